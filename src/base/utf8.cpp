@@ -1,0 +1,160 @@
+#include "base/utf8.h"
+
+#include <cstdint>
+
+namespace kavri {
+namespace {
+
+// The length of the well-formed sequence that starts at TEXT[I], or 0 when the bytes there are
+// ill-formed; *SUBPART receives the length of the maximal ill-formed subpart in that case.
+std::size_t sequence_length(std::string_view text, std::size_t i, std::size_t* subpart) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  const std::size_t left = text.size() - i;
+  *subpart = 1;
+  if (lead < 0x80) return 1;
+  std::size_t need;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  for (std::size_t k = 1; k < need; ++k) {
+    if (k >= left) return 0;
+    const unsigned char next = byte(i + k);
+    const unsigned char lo = k == 1 ? low : 0x80;
+    const unsigned char hi = k == 1 ? high : 0xBF;
+    if (next < lo || next > hi) return 0;
+    *subpart = k + 1;
+  }
+  return need;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    // Runs of ASCII are the common case; take eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t block;
+      __builtin_memcpy(&block, text.data() + i, 8);
+      if (block & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t subpart;
+    const std::size_t length = sequence_length(text, i, &subpart);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string repair_utf8(std::string_view text) {
+  if (is_valid_utf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t subpart;
+    const std::size_t length = sequence_length(text, i, &subpart);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      i += subpart;
+    } else {
+      out.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::size_t utf8_scalar_count(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+std::string_view utf8_prefix(std::string_view text, std::size_t max_scalars) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (seen == max_scalars) return text.substr(0, i);
+      ++seen;
+    }
+  }
+  return text;
+}
+
+std::size_t utf16_length(std::string_view text) {
+  std::size_t units = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+char32_t next_utf8_scalar(std::string_view text, std::size_t* index) {
+  std::size_t i = *index;
+  const auto byte = [&](std::size_t k) {
+    return static_cast<char32_t>(static_cast<unsigned char>(text[k]));
+  };
+  const char32_t lead = byte(i);
+  char32_t c;
+  std::size_t length;
+  if (lead < 0x80) {
+    c = lead;
+    length = 1;
+  } else if (lead < 0xE0) {
+    c = lead & 0x1F;
+    length = 2;
+  } else if (lead < 0xF0) {
+    c = lead & 0x0F;
+    length = 3;
+  } else {
+    c = lead & 0x07;
+    length = 4;
+  }
+  for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+    c = (c << 6) | (byte(i + k) & 0x3F);
+  *index = i + length;
+  return c;
+}
+
+}  // namespace kavri

@@ -1,0 +1,164 @@
+#include "json/messages.h"
+
+#include <cstdio>
+
+#include "json/value.h"
+#include "json/writer.h"
+
+namespace kavri::json {
+
+std::string describe_int(std::int64_t number) {
+  std::string out = "integer `";
+  append_int(out, number);
+  out += '`';
+  return out;
+}
+
+std::string describe_uint(std::uint64_t number) {
+  std::string out = "integer `";
+  append_uint(out, number);
+  out += '`';
+  return out;
+}
+
+std::string describe_double(double number) {
+  std::string out = "floating point `";
+  append_double(out, number);
+  out += '`';
+  return out;
+}
+
+std::string describe_bool(bool flag) { return flag ? "boolean `true`" : "boolean `false`"; }
+
+std::string describe_string(std::string_view text) {
+  std::string out = "string \"";
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          char buffer[12];
+          std::snprintf(buffer, sizeof buffer, "\\u{%x}",
+                        static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += buffer;
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string describe_value(const Value& value) {
+  switch (value.kind()) {
+    case Value::Kind::kNull:
+      return "null";
+    case Value::Kind::kBool:
+      return describe_bool(value.as_bool());
+    case Value::Kind::kInt:
+      return describe_int(value.as_int());
+    case Value::Kind::kUint:
+      return describe_uint(value.as_uint());
+    case Value::Kind::kDouble:
+      return describe_double(value.as_double());
+    case Value::Kind::kString:
+      return describe_string(value.as_string());
+    case Value::Kind::kArray:
+      return "sequence";
+    case Value::Kind::kObject:
+      return "map";
+  }
+  return "null";
+}
+
+std::string invalid_type(std::string_view found, std::string_view expected) {
+  std::string out = "invalid type: ";
+  out += found;
+  out += ", expected ";
+  out += expected;
+  return out;
+}
+
+std::string invalid_value(std::string_view found, std::string_view expected) {
+  std::string out = "invalid value: ";
+  out += found;
+  out += ", expected ";
+  out += expected;
+  return out;
+}
+
+std::string invalid_length(std::size_t count, std::string_view expected) {
+  std::string out = "invalid length ";
+  append_uint(out, count);
+  out += ", expected ";
+  out += expected;
+  return out;
+}
+
+std::string missing_field(std::string_view key) {
+  std::string out = "missing field `";
+  out += key;
+  out += '`';
+  return out;
+}
+
+std::string duplicate_field(std::string_view key) {
+  std::string out = "duplicate field `";
+  out += key;
+  out += '`';
+  return out;
+}
+
+std::string expected_one_of(std::span<const std::string_view> values) {
+  std::string out;
+  if (values.empty()) return "there are no variants";
+  if (values.size() == 1) return "`" + std::string(values[0]) + "`";
+  if (values.size() == 2) {
+    return "`" + std::string(values[0]) + "` or `" + std::string(values[1]) + "`";
+  }
+  out = "one of ";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += '`';
+    out += values[i];
+    out += '`';
+  }
+  return out;
+}
+
+std::string unknown_variant(std::string_view text, std::span<const std::string_view> values) {
+  std::string out = "unknown variant `";
+  out += text;
+  out += "`, expected ";
+  out += expected_one_of(values);
+  return out;
+}
+
+std::string array_form_text(std::string_view record_name, std::size_t field_count) {
+  std::string out = "struct ";
+  out += record_name;
+  out += " with ";
+  append_uint(out, field_count);
+  out += " elements";
+  return out;
+}
+
+}  // namespace kavri::json

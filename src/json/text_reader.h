@@ -1,0 +1,114 @@
+// The reader of JSON text: one pass over UTF-8 bytes, with the exact syntax errors and positions
+// that KAVRI's messages carry. Record readers (record.h) and the value parser (parse.h) are built
+// on its pieces; most callers want those, not this class.
+//
+// Positions: an error carries the line (from 1) and the column in bytes (from 1) of the character
+// at which the reader stopped within its line. Errors found on a character already read point at
+// it ("here"); errors found on the next, unread character point at that ("at peek"); at the end of
+// the text both point at the last character.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kavri::json {
+
+// A number as the text gave it: an integer that fits 64 bits keeps its integer kind (a
+// non-negative one is unsigned), anything else is a double. "-0" is the double -0.0.
+struct Number {
+  enum class Kind : std::uint8_t { kUint, kInt, kDouble };
+  Kind kind = Kind::kUint;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double d = 0.0;
+};
+
+std::string describe_number(const Number& number);
+
+class TextReader {
+ public:
+  // Arrays and objects nest at most this many levels minus one; opening the 128th fails.
+  static constexpr int kNestingBudget = 128;
+
+  explicit TextReader(std::string_view text) : text_(text) {}
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // ---- Position
+  // Skips space, tab, line feed and carriage return; gives the next byte or -1 at the end.
+  int skip_white_space();
+  int peek() const {
+    return index_ < text_.size() ? static_cast<unsigned char>(text_[index_]) : -1;
+  }
+  void eat() { ++index_; }
+  std::size_t offset() const { return index_; }
+
+  // ---- Failure: the first failure is kept; each of these returns false for `return fail...`.
+  bool fail_here(std::string reason);
+  bool fail_at_peek(std::string reason);
+  bool failed() const { return failed_; }
+  const std::string& reason() const { return reason_; }
+  std::size_t error_line() const;
+  std::size_t error_column() const;
+  // The reason followed by " at line L column C".
+  std::string message() const;
+
+  // ---- Scalars. Each expects the reader at the value's first character unless said otherwise.
+  // The rest of null, true or false after its first letter, which has been eaten.
+  bool parse_ident(std::string_view rest);
+  // A string whose opening quote has been eaten, into OUT (replaced).
+  bool parse_string(std::string& out);
+  // The same, as a view that lives until the next call on this reader.
+  bool parse_string_view(std::string_view& out);
+  // A number at its "-" or first digit.
+  bool parse_number(Number& out);
+  // Skips one well-formed value of any depth, without recursion and without nesting budget.
+  bool skip_value();
+
+  // ---- Containers (the protocol the record readers follow).
+  // Spends one unit of the nesting budget before an array or object is opened.
+  bool enter_nested();
+  void leave_nested() { ++budget_; }
+  // After "[": 1 when an element starts at the next character, 0 at the closing "]" (not eaten),
+  // -1 on failure. FIRST is true before the first element and is updated.
+  int next_element(bool& first);
+  // After "{": 1 when a key's opening quote is next (not eaten), 0 at "}" (not eaten), -1.
+  int next_key(bool& first);
+  bool parse_colon();
+  // The closing "]" or "}" after the last element or member a reader wanted.
+  bool end_array();
+  bool end_object();
+  // Only white space may be left.
+  bool end_of_text();
+
+  // Reads the scalar that stands next (or looks at the bracket) and fails with "invalid type:
+  // {found}, expected {expected}"; a character that starts no value gives "expected value".
+  bool fail_invalid_type(std::string_view expected);
+
+ private:
+  bool scan_string(std::string* out, bool keep);
+  bool parse_escape(std::string* out);
+  bool decode_hex_escape(std::uint32_t& out);
+  bool parse_integer(bool positive, std::size_t start, Number& out, bool convert);
+  bool parse_fraction_and_exponent(bool positive, std::size_t start, bool nonzero, Number& out,
+                                   bool convert);
+  bool finish_double(bool positive, std::size_t start, Number& out, bool convert);
+  std::size_t find_string_special(std::size_t from, bool* high) const;
+
+  std::string_view text_;
+  std::size_t index_ = 0;
+  int budget_ = kNestingBudget;
+  std::string scratch_;
+  // Where the last parse_string_view result lies when it needed no unescaping.
+  std::size_t scratch_view_begin_ = 0;
+  std::size_t scratch_view_length_ = 0;
+  bool scratch_view_borrowed_ = false;
+  std::string skip_stack_;
+  bool failed_ = false;
+  std::string reason_;
+  std::size_t error_index_ = 0;
+};
+
+}  // namespace kavri::json

@@ -1,0 +1,108 @@
+#include "json/value.h"
+
+#include <algorithm>
+
+namespace kavri::json {
+
+Value::Value(long long number) {
+  if (number >= 0) {
+    data_ = static_cast<std::uint64_t>(number);
+  } else {
+    data_ = static_cast<std::int64_t>(number);
+  }
+}
+
+Value Value::empty_object() {
+  Value value;
+  value.data_ = Object{};
+  return value;
+}
+
+Value Value::from_members(std::vector<Member> members) {
+  normalize_members(members);
+  Value value;
+  value.data_ = std::move(members);
+  return value;
+}
+
+double Value::number_as_double() const {
+  switch (kind()) {
+    case Kind::kInt:
+      return static_cast<double>(as_int());
+    case Kind::kUint:
+      return static_cast<double>(as_uint());
+    case Kind::kDouble:
+      return as_double();
+    default:
+      return 0.0;
+  }
+}
+
+namespace {
+
+struct KeyLess {
+  bool operator()(const Member& m, std::string_view key) const { return m.key < key; }
+};
+
+}  // namespace
+
+const Value* Value::find(std::string_view key) const {
+  if (!is_object()) return nullptr;
+  const Object& members = as_object();
+  const auto it = std::lower_bound(members.begin(), members.end(), key, KeyLess{});
+  return it != members.end() && it->key == key ? &it->value : nullptr;
+}
+
+Value* Value::find(std::string_view key) {
+  return const_cast<Value*>(static_cast<const Value*>(this)->find(key));
+}
+
+Value& Value::set(std::string_view key, Value value) {
+  if (is_null()) data_ = Object{};
+  Object& members = as_object();
+  const auto it = std::lower_bound(members.begin(), members.end(), key, KeyLess{});
+  if (it != members.end() && it->key == key) {
+    it->value = std::move(value);
+    return it->value;
+  }
+  return members.insert(it, Member{std::string(key), std::move(value)})->value;
+}
+
+void Value::push_back(Value value) {
+  if (is_null()) data_ = Array{};
+  as_array().push_back(std::move(value));
+}
+
+bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
+
+void normalize_members(std::vector<Member>& members) {
+  const std::size_t n = members.size();
+  if (n < 2) return;
+  // Objects are small as a rule: an insertion sort keeps equal keys in text order and needs no
+  // buffer; large ones go to the library's stable sort.
+  if (n <= 32) {
+    for (std::size_t i = 1; i < n; ++i) {
+      if (!(members[i].key < members[i - 1].key)) continue;
+      Member moving = std::move(members[i]);
+      std::size_t j = i;
+      while (j > 0 && moving.key < members[j - 1].key) {
+        members[j] = std::move(members[j - 1]);
+        --j;
+      }
+      members[j] = std::move(moving);
+    }
+  } else {
+    std::stable_sort(members.begin(), members.end(),
+                     [](const Member& x, const Member& y) { return x.key < y.key; });
+  }
+  // Of each run of one key keep the last, which the text gave last.
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 1 < n && members[i + 1].key == members[i].key) continue;
+    if (out != i) members[out] = std::move(members[i]);
+    ++out;
+  }
+  members.resize(out);
+}
+
+}  // namespace kavri::json
