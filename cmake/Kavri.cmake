@@ -72,6 +72,8 @@ function(kavri_fuzz_target name)
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # scripts/fuzz runs every target from the top of the build folder.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   kavri_register_fuzzer(${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
 endfunction()
 

@@ -3,6 +3,9 @@
 #include <unicode/uidna.h>
 #include <unicode/utf8.h>
 
+#include <array>
+#include <functional>
+
 #include "url/ip_text.h"
 #include "url/percent_encode.h"
 #include "url/utf8_text.h"
@@ -10,7 +13,7 @@
 namespace kavri::url::detail {
 namespace {
 
-bool is_forbidden_host_byte(unsigned char c) {
+constexpr bool is_forbidden_host_byte(unsigned char c) {
   switch (c) {
     case 0x00:
     case '\t':
@@ -35,9 +38,30 @@ bool is_forbidden_host_byte(unsigned char c) {
   }
 }
 
-bool is_forbidden_domain_byte(unsigned char c) {
+constexpr bool is_forbidden_domain_byte(unsigned char c) {
   return is_forbidden_host_byte(c) || c <= 0x1F || c == '%' || c == 0x7F;
 }
+
+constexpr std::uint8_t kForbiddenByte = 1;
+constexpr std::uint8_t kPercentByte = 2;
+constexpr std::uint8_t kNonAsciiByte = 4;
+constexpr std::uint8_t kNeedsDecoding = kPercentByte | kNonAsciiByte;
+
+constexpr std::array<std::uint8_t, 256> make_domain_bytes() {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80) {
+      table[c] = kNonAsciiByte;
+    } else if (b == '%') {
+      table[c] = kPercentByte | kForbiddenByte;
+    } else if (is_forbidden_domain_byte(b)) {
+      table[c] = kForbiddenByte;
+    }
+  }
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> kDomainBytes = make_domain_bytes();
 
 // Parses one dot-separated part; false when it is not a number in its radix. Values that do
 // not fit 32 bits saturate above 2^32 so that the range checks still refuse them.
@@ -139,29 +163,17 @@ UChar32 newer_idna_mapping(UChar32 c) {
   }
 }
 
-// DOMAIN with the newer mappings applied; DOMAIN is valid UTF-8.
-std::string apply_newer_idna_mappings(std::string_view domain) {
-  std::string out;
-  out.reserve(domain.size());
-  const auto* s = reinterpret_cast<const std::uint8_t*>(domain.data());
-  int32_t length = static_cast<int32_t>(domain.size());
-  int32_t i = 0;
-  while (i < length) {
-    int32_t start = i;
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    UChar32 mapped = newer_idna_mapping(c);
-    if (mapped == c) {
-      out.append(domain.data() + start, static_cast<std::size_t>(i - start));
-    } else if (mapped >= 0) {
-      char buffer[4];
-      int32_t n = 0;
-      U8_APPEND_UNSAFE(buffer, n, mapped);
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  return out;
-}
+std::optional<std::string> uts46_to_ascii(std::string_view domain);
+
+// ICU's conversion costs far more than the rest of a parse, and the links of one feed share
+// their host: the last few conversions of each thread are kept.
+struct RecentConversion {
+  std::string domain;
+  std::optional<std::string> ascii;
+  bool used = false;
+};
+constexpr std::size_t kRecentConversions = 32;
+constexpr std::size_t kLongestRemembered = 253;
 
 }  // namespace
 
@@ -173,9 +185,23 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
     }
     return out;
   }
+  if (domain.size() > kLongestRemembered) return uts46_to_ascii(domain);
+  thread_local std::array<RecentConversion, kRecentConversions> recent;
+  RecentConversion& slot = recent[std::hash<std::string_view>()(domain) % kRecentConversions];
+  if (!slot.used || slot.domain != domain) {
+    slot.ascii = uts46_to_ascii(domain);
+    slot.domain.assign(domain);
+    slot.used = true;
+  }
+  return slot.ascii;
+}
+
+namespace {
+
+std::optional<std::string> uts46_to_ascii(std::string_view domain) {
   // U+FFFD, which an ill-formed sequence decodes to, is disallowed by UTS 46.
   if (!is_valid_utf8(domain)) return std::nullopt;
-  const std::string mapped = apply_newer_idna_mappings(domain);
+  const std::string mapped = map_code_points(domain, newer_idna_mapping);
   domain = mapped;
   const UIDNA* idna = uts46();
   if (idna == nullptr) return std::nullopt;
@@ -198,6 +224,8 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 Ipv4Parse parse_ipv4_host(std::string_view text, std::uint32_t& address) {
   if (!ends_in_a_number(text)) return Ipv4Parse::not_a_number;
@@ -247,26 +275,27 @@ Result<HostKind> append_host(std::string& out, std::string_view input, bool spec
   }
 
   const std::size_t host_start = out.size();
-  if (input.find('%') == std::string_view::npos && is_ascii(input)) {
-    // The common case: lower-case the text straight into the serialization.
-    out.append(input);
-    for (std::size_t i = host_start; i < out.size(); ++i) {
-      char& c = out[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
-  } else {
-    std::string decoded =
-        input.find('%') == std::string_view::npos ? std::string(input) : percent_decode(input);
+  // The common case in one pass: an ASCII name without escapes is lower-cased straight into
+  // the serialization while its bytes are classified.
+  std::uint8_t seen = 0;
+  out.resize(host_start + input.size());
+  char* d = out.data() + host_start;
+  for (char c : input) {
+    auto b = static_cast<unsigned char>(c);
+    seen |= kDomainBytes[b];
+    *d++ = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+  }
+  if (seen & kNeedsDecoding) {
+    out.resize(host_start);
+    std::string decoded = (seen & kPercentByte) ? percent_decode(input) : std::string(input);
     auto ascii = domain_to_ascii(decoded);
     if (!ascii) return make_error("invalid domain");
     out.append(*ascii);
+    seen = 0;
+    for (char c : *ascii) seen |= kDomainBytes[static_cast<unsigned char>(c)];
   }
+  if (seen & kForbiddenByte) return make_error("forbidden code point in domain");
   std::string_view domain = std::string_view(out).substr(host_start);
-  for (char c : domain) {
-    if (is_forbidden_domain_byte(static_cast<unsigned char>(c))) {
-      return make_error("forbidden code point in domain");
-    }
-  }
   std::uint32_t address = 0;
   switch (parse_ipv4_host(domain, address)) {
     case Ipv4Parse::not_a_number:

@@ -1,7 +1,9 @@
 #include "url/url.h"
 
+#include <cstring>
 #include <limits>
 
+#include "url/byte_tables.h"
 #include "url/host_parser.h"
 #include "url/ip_text.h"
 #include "url/percent_encode.h"
@@ -67,6 +69,22 @@ std::string_view clean_input(std::string_view input, std::string& storage) {
   while (begin < end && static_cast<unsigned char>(input[begin]) <= 0x20) ++begin;
   while (end > begin && static_cast<unsigned char>(input[end - 1]) <= 0x20) --end;
   std::string_view s = input.substr(begin, end - begin);
+  // Eight bytes at a time: most inputs have no byte below 0x0E or above 0x7F at all.
+  bool plain = true;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (((word - 0x0E0E0E0E0E0E0E0Eull) | word) & 0x8080808080808080ull) {
+      plain = false;
+      break;
+    }
+  }
+  for (; plain && i < s.size(); ++i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x0E || c >= 0x80) plain = false;
+  }
+  if (plain) return s;
   bool has_control = false;
   bool has_high = false;
   for (char c : s) {
@@ -113,6 +131,9 @@ class Parser {
   void copy_path_from_base();
   void copy_query_from_base();
   void start_authority();
+  // Takes the base's authority, path and query; then the input's query or fragment when it
+  // starts with one (the whole parse is then done), else nothing, and a path follows.
+  std::optional<Status> continue_from_base(std::size_t p);
   void no_authority();
 
   Status authority(std::size_t p);
@@ -203,9 +224,25 @@ void Parser::copy_query_from_base() {
   }
 }
 
+std::optional<Status> Parser::continue_from_base(std::size_t p) {
+  copy_authority_from_base();
+  copy_path_from_base();
+  if (at_end(p)) {
+    copy_query_from_base();
+    return Status{};
+  }
+  if (in_[p] == '?') return query(p + 1);
+  if (in_[p] == '#') {
+    copy_query_from_base();
+    return fragment(p + 1);
+  }
+  return std::nullopt;
+}
+
 Result<Url> Parser::run() {
   if (in_.size() > kMaxInputBytes) return make_error("URL too long");
-  out_.reserve(in_.size() + 8);
+  // Relative references take the base's front part, so room for both avoids growing later.
+  out_.reserve(in_.size() + (base_ != nullptr ? base_->href_.size() : 0) + 16);
 
   // Scheme.
   std::size_t p = 0;
@@ -286,29 +323,23 @@ Status Parser::relative(std::size_t p) {
     url_.path_start_ = pos();
     return path(p + 1);
   }
-  copy_authority_from_base();
-  copy_path_from_base();
-  if (at_end(p)) {
-    copy_query_from_base();
-    return {};
-  }
-  if (in_[p] == '?') return query(p + 1);
-  if (in_[p] == '#') {
-    copy_query_from_base();
-    return fragment(p + 1);
-  }
+  if (auto done = continue_from_base(p)) return std::move(*done);
   shorten_path();
   return path(p);
 }
 
 Status Parser::authority(std::size_t p) {
   start_authority();
+  const detail::ByteTable& bytes =
+      special_ ? detail::kSpecialAuthorityBytes : detail::kAuthorityBytes;
   std::size_t end = p;
   std::size_t last_at = std::string_view::npos;
-  for (; end < in_.size(); ++end) {
-    char c = in_[end];
-    if (c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) break;
-    if (c == '@') last_at = end;
+  while (true) {
+    while (end < in_.size() && bytes[static_cast<unsigned char>(in_[end])] == 0) ++end;
+    if (end == in_.size() || bytes[static_cast<unsigned char>(in_[end])] == detail::kStopByte) {
+      break;
+    }
+    last_at = end++;
   }
   std::size_t host_begin = p;
   if (last_at != std::string_view::npos) {
@@ -356,9 +387,16 @@ Status Parser::authority(std::size_t p) {
       if (value > 65535) return make_error("invalid port");
     }
     if (!digits.empty() && static_cast<int>(value) != default_port(url_.scheme())) {
-      out_.push_back(':');
-      out_.append(std::to_string(value));
       url_.port_ = static_cast<std::int32_t>(value);
+      char digits_out[6];
+      char* digit_end = digits_out + sizeof digits_out;
+      char* d = digit_end;
+      do {
+        *--d = static_cast<char>('0' + value % 10);
+        value /= 10;
+      } while (value != 0);
+      out_.push_back(':');
+      out_.append(d, digit_end);
     }
   }
   url_.port_end_ = pos();
@@ -405,17 +443,7 @@ Status Parser::file(std::size_t p) {
     return path(p + 1);
   }
   if (base_is_file) {
-    copy_authority_from_base();
-    copy_path_from_base();
-    if (at_end(p)) {
-      copy_query_from_base();
-      return {};
-    }
-    if (in_[p] == '?') return query(p + 1);
-    if (in_[p] == '#') {
-      copy_query_from_base();
-      return fragment(p + 1);
-    }
+    if (auto done = continue_from_base(p)) return std::move(*done);
     if (!starts_with_windows_drive_letter(in_.substr(p))) {
       shorten_path();
     } else {
@@ -477,29 +505,25 @@ void Parser::shorten_path() {
 }
 
 Status Parser::path(std::size_t p) {
+  const detail::ByteTable& bytes = special_ ? detail::kSpecialPathBytes : detail::kPathBytes;
   while (true) {
-    std::size_t end = p;
-    while (end < in_.size()) {
-      char c = in_[end];
-      if (c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) break;
-      ++end;
-    }
+    const std::size_t segment_out = out_.size();
+    out_.push_back('/');
+    const std::size_t end = detail::append_encoded_until(out_, in_, p, bytes);
     std::string_view segment = in_.substr(p, end - p);
     const bool slash_follows = is_slash(end);
-    if (is_double_dot(segment)) {
-      shorten_path();
-      if (!slash_follows) out_.push_back('/');
-    } else if (is_single_dot(segment)) {
-      if (!slash_follows) out_.push_back('/');
-    } else {
-      const bool path_was_empty = pos() == url_.path_start_;
-      out_.push_back('/');
-      const std::size_t segment_start = out_.size();
-      append_percent_encoded(out_, segment, encode_set::kPath);
-      if (file_ && path_was_empty &&
-          is_windows_drive_letter(std::string_view(out_).substr(segment_start))) {
-        out_[segment_start + 1] = ':';
+    if (!segment.empty() && (segment[0] == '.' || segment[0] == '%') && segment.size() <= 6) {
+      if (is_double_dot(segment)) {
+        out_.resize(segment_out);
+        shorten_path();
+        if (!slash_follows) out_.push_back('/');
+      } else if (is_single_dot(segment)) {
+        out_.resize(segment_out);
+        if (!slash_follows) out_.push_back('/');
       }
+    } else if (file_ && segment_out == url_.path_start_ &&
+               is_windows_drive_letter(std::string_view(out_).substr(segment_out + 1))) {
+      out_[segment_out + 2] = ':';
     }
     if (slash_follows) {
       p = end + 1;
@@ -533,10 +557,8 @@ Status Parser::opaque_path(std::size_t p) {
 Status Parser::query(std::size_t p) {
   url_.query_start_ = pos();
   out_.push_back('?');
-  std::size_t end = in_.find('#', p);
-  if (end == std::string_view::npos) end = in_.size();
-  append_percent_encoded(out_, in_.substr(p, end - p),
-                         special_ ? encode_set::kSpecialQuery : encode_set::kQuery);
+  const std::size_t end = detail::append_encoded_until(
+      out_, in_, p, special_ ? detail::kSpecialQueryBytes : detail::kQueryBytes);
   if (at_end(end)) return {};
   return fragment(end + 1);
 }

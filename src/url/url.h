@@ -80,6 +80,8 @@ class Url {
 
  private:
   friend class Parser;
+  Url() = default;
+
   enum class SchemeKind : std::uint8_t { http, https, ws, wss, ftp, file, other };
 
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;

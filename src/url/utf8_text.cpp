@@ -32,22 +32,7 @@ bool is_valid_utf8(std::string_view text) {
 }
 
 std::string repair_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  int32_t length = static_cast<int32_t>(text.size());
-  int32_t i = 0;
-  while (i < length) {
-    int32_t start = i;
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) {
-      out.append("\xEF\xBF\xBD");
-    } else {
-      out.append(text.data() + start, static_cast<std::size_t>(i - start));
-    }
-  }
-  return out;
+  return map_code_points(text, [](UChar32 c) { return c < 0 ? UChar32{0xFFFD} : c; });
 }
 
 std::string_view trim_white_space(std::string_view text) {
