@@ -1,14 +1,14 @@
 #include "url/host_parser.h"
 
 #include <unicode/uidna.h>
-#include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
+#include "base/utf8.h"
 #include "url/ip_text.h"
 #include "url/percent_encode.h"
-#include "url/utf8_text.h"
 
 namespace kavri::url::detail {
 namespace {
@@ -133,15 +133,16 @@ constexpr std::uint32_t kIgnoredIdnaErrors =
 // The IDNA mapping table changed after the Unicode 15.0 data of ICU 72: characters kept
 // disallowed for IDNA2003 compatibility now map to their lower case, U+1E9E maps to U+00DF
 // rather than "ss", and a few deprecated format characters are ignored. These code points are
-// mapped here before ICU sees the domain; -1 means "ignored".
-UChar32 newer_idna_mapping(UChar32 c) {
+// mapped here before ICU sees the domain.
+constexpr char32_t kIgnored = 0xFFFFFFFF;
+char32_t newer_idna_mapping(char32_t c) {
   if (c >= 0x10A0 && c <= 0x10C5) return c - 0x10A0 + 0x2D00;
-  if (c >= 0x206A && c <= 0x206F) return -1;
+  if (c >= 0x206A && c <= 0x206F) return kIgnored;
   switch (c) {
     case 0x04C0:
       return 0x04CF;
     case 0x180E:
-      return -1;
+      return kIgnored;
     case 0x1E9E:
       return 0x00DF;
     case 0x2132:
@@ -178,7 +179,9 @@ constexpr std::size_t kLongestRemembered = 253;
 }  // namespace
 
 std::optional<std::string> domain_to_ascii(std::string_view domain) {
-  if (is_ascii(domain)) {
+  const bool ascii = std::all_of(domain.begin(), domain.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
     std::string out(domain);
     for (char& c : out) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
@@ -201,7 +204,12 @@ namespace {
 std::optional<std::string> uts46_to_ascii(std::string_view domain) {
   // U+FFFD, which an ill-formed sequence decodes to, is disallowed by UTS 46.
   if (!is_valid_utf8(domain)) return std::nullopt;
-  const std::string mapped = map_code_points(domain, newer_idna_mapping);
+  std::string mapped;
+  mapped.reserve(domain.size());
+  for (std::size_t i = 0; i < domain.size();) {
+    const char32_t mapping = newer_idna_mapping(next_utf8_scalar(domain, &i));
+    if (mapping != kIgnored) append_utf8(mapped, mapping);
+  }
   domain = mapped;
   const UIDNA* idna = uts46();
   if (idna == nullptr) return std::nullopt;

@@ -1,6 +1,6 @@
 #include "url/percent_encode.h"
 
-#include "url/utf8_text.h"
+#include "base/utf8.h"
 
 namespace kavri::url {
 namespace {
@@ -91,7 +91,7 @@ std::vector<std::pair<std::string, std::string>> parse_form_urlencoded(std::stri
     for (char& c : plus_as_space) {
       if (c == '+') c = ' ';
     }
-    return detail::repair_utf8(percent_decode(plus_as_space));
+    return repair_utf8(percent_decode(plus_as_space));
   };
   std::size_t start = 0;
   while (start <= text.size()) {

@@ -1,6 +1,7 @@
 #include "url/public_address.h"
 
-#include "url/utf8_text.h"
+#include "base/unicode_text.h"
+#include "base/utf8.h"
 
 namespace kavri::url {
 namespace {
@@ -54,11 +55,18 @@ const AddressPolicy& public_address_policy() {
 }
 
 Result<std::string> check_public_host(std::string_view host, const AddressPolicy& policy) {
-  std::string_view text = detail::trim_white_space(host);
+  // Ill-formed bytes (a name handed over by a SOCKS client, say) read as U+FFFD: such a name
+  // can only fail its lookup.
+  std::string repaired;
+  if (!is_valid_utf8(host)) {
+    repaired = repair_utf8(host);
+    host = repaired;
+  }
+  std::string_view text = trim_unicode_white_space(host);
   while (!text.empty() && (text.front() == '[' || text.front() == ']')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == '[' || text.back() == ']')) text.remove_suffix(1);
   while (!text.empty() && text.back() == '.') text.remove_suffix(1);
-  std::string normalized = detail::to_lower_full(text);
+  std::string normalized = to_lower_full(text);
   if (normalized.empty()) return error_of(kNoHostMessage);
   if (normalized == "localhost" || ends_with(normalized, ".localhost") ||
       ends_with(normalized, ".local") || ends_with(normalized, ".internal")) {

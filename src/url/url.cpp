@@ -3,11 +3,11 @@
 #include <cstring>
 #include <limits>
 
+#include "base/utf8.h"
 #include "url/byte_tables.h"
 #include "url/host_parser.h"
 #include "url/ip_text.h"
 #include "url/percent_encode.h"
-#include "url/utf8_text.h"
 
 namespace kavri::url {
 namespace {
@@ -98,8 +98,8 @@ std::string_view clean_input(std::string_view input, std::string& storage) {
     }
     s = storage;
   }
-  if (has_high && !detail::is_valid_utf8(s)) {
-    storage = detail::repair_utf8(s);
+  if (has_high && !is_valid_utf8(s)) {
+    storage = repair_utf8(s);
     s = storage;
   }
   return s;

@@ -160,6 +160,8 @@ TEST(CheckPublicHost, NormalisesAndRefusesByName) {
       {"[::ffff:203.0.113.7]", "::ffff:203.0.113.7"},
       {"[fe80::1%25eth0]", kLocalAddressMessage},
       {"B\u00dcCHER.example", "b\u00fccher.example"},
+      {"\xff", kLocalAddressMessage},
+      {"Exa\xffmple.COM", "exa\ufffdmple.com"},
       {"\u0130.example", "i\u0307.example"},
       // Only the plain literal forms are literals; the URL parser has already turned these into
       // dotted quads where a URL is concerned, and a lookup of them is checked by its answer.
