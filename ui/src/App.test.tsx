@@ -1,11 +1,143 @@
 import { createRoot } from "react-dom/client";
+import type { Root } from "react-dom/client";
 import { act } from "react";
 import { App } from "./App";
+import { FakeHost } from "./host/fakeHost";
+import { VISUAL_BOOTSTRAP_KEY } from "./bootstrap/visualBootstrap";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
-test("the app renders its root", () => {
-  const host = document.createElement("div");
-  act(() => createRoot(host).render(<App />));
-  expect(host.querySelector(".kavri-app")?.textContent).toBe("KAVRI");
+let mount: HTMLDivElement;
+let root: Root;
+
+async function render(host: FakeHost | null) {
+  mount = document.createElement("div");
+  document.body.append(mount);
+  root = createRoot(mount);
+  await act(async () => root.render(<App shell={host} />));
+  await act(async () => {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  });
+}
+
+const text = (selector: string) => mount.querySelector(selector)?.textContent ?? "";
+const button = (label: string) =>
+  [...mount.querySelectorAll<HTMLButtonElement>("button")].find(
+    (element) =>
+      element.textContent?.includes(label) || element.getAttribute("aria-label") === label || element.title === label,
+  )!;
+const click = (element: Element) => act(async () => void element.dispatchEvent(new MouseEvent("click", { bubbles: true })));
+const frames = () => act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  mount.remove();
+  vi.restoreAllMocks();
+  Object.defineProperty(window, "innerWidth", { value: 1024, configurable: true });
+});
+
+test("boots into the desktop, shows and focuses the window, and paints the native background", async () => {
+  const host = new FakeHost({ region: "RU" });
+  await render(host);
+  await frames();
+  expect(mount.querySelector("main.desktop")?.getAttribute("data-runtime")).toBe("desktop");
+  expect(host.windowCalls).toEqual(expect.arrayContaining(["show", "setFocus"]));
+  expect(host.windowCalls.indexOf("show")).toBeLessThan(host.windowCalls.indexOf("setFocus"));
+  expect(host.windowCalls.some((call) => call.startsWith("background "))).toBe(true);
+  expect(text(".status-bar")).toContain("0 ист. / 0 новых");
+  expect(JSON.parse(localStorage.getItem(VISUAL_BOOTSTRAP_KEY)!)).toMatchObject({ locale: "ru" });
+});
+
+test("the boot screen stays until the library has loaded, and a closed start keeps the stored look", async () => {
+  const host = new FakeHost();
+  const release = host.hold("load_persisted_state");
+  localStorage.setItem(VISUAL_BOOTSTRAP_KEY, JSON.stringify({ theme: "dark", locale: "en", scheme: "dark-plum" }));
+  await render(host);
+  expect(text("main.kavri-boot")).toContain("LOADING DATA");
+  expect(document.documentElement.getAttribute("data-scheme")).toBe("dark-plum");
+  expect(JSON.parse(localStorage.getItem(VISUAL_BOOTSTRAP_KEY)!)).toEqual({ theme: "dark", locale: "en", scheme: "dark-plum" });
+  await act(async () => release());
+  await frames();
+  expect(mount.querySelector("main.kavri-boot")).toBeNull();
+  expect(text(".title-bar")).toContain("_kavri.exe");
+});
+
+test("a failed load shows the error in the region's language and leaves an empty desktop", async () => {
+  const host = new FakeHost();
+  host.failNext("load_persisted_state", "Не удалось открыть локальную базу: нет доступа");
+  vi.stubGlobal("navigator", { language: "en-US" });
+  await render(host);
+  await frames();
+  expect(text(".toast")).toContain("Could not open the local database.");
+  vi.unstubAllGlobals();
+});
+
+test("language, theme and scheme choices: the picker closes on the language switch", async () => {
+  const host = new FakeHost();
+  await render(host);
+  await click(button("ТЕМЫ"));
+  expect(mount.querySelector(".theme-picker")).not.toBeNull();
+  await click(button("RU"));
+  expect(mount.querySelector(".theme-picker")).toBeNull();
+  expect(text(".menu-bar")).toContain("File");
+  expect(document.documentElement.lang).toBe("en");
+  await click(button("THEMES"));
+  await click(mount.querySelector("[data-scheme-id='light-sage']")!);
+  await click(button("THEMES"));
+  await click(mount.querySelector("[data-scheme-id='dark-espresso']")!);
+  const desktop = mount.querySelector("main.desktop")!;
+  expect([desktop.getAttribute("data-theme"), desktop.getAttribute("data-scheme")]).toEqual(["dark", "dark-espresso"]);
+  await click(button("Switch color theme"));
+  expect([desktop.getAttribute("data-theme"), desktop.getAttribute("data-scheme")]).toEqual(["light", "light-sage"]);
+});
+
+test("a splitter moved by keyboard is stored whole and persisted 220 ms later", async () => {
+  const host = new FakeHost();
+  await render(host);
+  await act(async () => new Promise((resolve) => setTimeout(resolve, 300)));
+  const splitter = mount.querySelector<HTMLElement>(".splitter-sources")!;
+  expect(splitter.getAttribute("aria-valuenow")).toBe("235");
+  await act(async () => void splitter.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowRight", shiftKey: true, bubbles: true })));
+  expect(splitter.getAttribute("aria-valuenow")).toBe("267");
+  await act(async () => new Promise((resolve) => setTimeout(resolve, 300)));
+  expect(host.ui.sourcesPaneWidth).toBe(267);
+  expect(host.ui.articlesPaneWidth).toBe(398);
+});
+
+test("text size steps by a tenth and stops at its ends", async () => {
+  await render(new FakeHost());
+  for (let index = 0; index < 5; index += 1) await click(button("Увеличить текст"));
+  expect(button("Увеличить текст").disabled).toBe(true);
+  expect(text(".text-size-value")).toBe("A\u00a0140%");
+  expect(document.documentElement.style.getPropertyValue("--ui-heading-text-size")).toBe("28.0px");
+  await click(button("Сбросить масштаб текста"));
+  await click(button("Уменьшить текст"));
+  expect(text(".text-size-value")).toBe("A\u00a090%");
+});
+
+test("the narrow layout shows section tabs and no splitters", async () => {
+  Object.defineProperty(window, "innerWidth", { value: 700, configurable: true });
+  await render(new FakeHost());
+  expect(mount.querySelector(".section-tabs")).not.toBeNull();
+  expect(mount.querySelector("[role='separator']")).toBeNull();
+  expect(mount.querySelector<HTMLElement>(".sources-pane")!.hidden).toBe(true);
+  await click(button("ИСТОЧНИКИ"));
+  expect(mount.querySelector<HTMLElement>(".sources-pane")!.hidden).toBe(false);
+});
+
+test("the close button closes through the host once the changes are saved", async () => {
+  const host = new FakeHost();
+  await render(host);
+  await click(button("Закрыть"));
+  await act(async () => new Promise((resolve) => setTimeout(resolve, 150)));
+  const commands = host.calls.map((call) => call.command);
+  expect(commands).toContain("arm_shutdown_watchdog");
+  expect(commands.indexOf("apply_persisted_changes")).toBeLessThan(commands.indexOf("exit_application"));
+  await click(button("Закрыть"));
+  expect(host.callsOf("arm_shutdown_watchdog")).toHaveLength(1);
 });

@@ -1,3 +1,9 @@
-export function App() {
-  return <div className="kavri-app">KAVRI</div>;
+import { useState } from "react";
+import type { ShellApi } from "./shell/api";
+import { AppWindow } from "./window/AppWindow";
+import { createAppRuntime } from "./window/appRuntime";
+
+export function App({ shell }: { shell: ShellApi | null }) {
+  const [runtime] = useState(() => createAppRuntime(shell));
+  return <AppWindow runtime={runtime} />;
 }

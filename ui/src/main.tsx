@@ -1,5 +1,13 @@
+// The page entry. The visual bootstrap is imported first so that it runs before anything renders.
+import "./bootstrap/start";
+import "./look/styles/index.css";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";
+import { createShell } from "./host/shellBridge";
+import { createFakeHost } from "./host/fakeHost";
 
 const root = document.getElementById("root");
-if (root) createRoot(root).render(<App />);
+if (!root) throw new Error("Не найден корневой элемент KAVRI.");
+// The development server has no desktop host: an in-memory one stands in for it there.
+const shell = createShell() ?? (import.meta.env.DEV ? createFakeHost() : null);
+createRoot(root).render(<App shell={shell} />);

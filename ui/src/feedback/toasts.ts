@@ -1,0 +1,76 @@
+// Notices at the bottom right: a plain toast that goes 2800 ms after its text last changed, and an
+// undo toast that goes after 9000 ms; while an undo toast shows, plain toasts run out unseen.
+
+export interface UndoToast {
+  readonly message: string;
+  readonly actionLabel: string;
+  readonly undo: () => void;
+}
+
+export interface ToastState {
+  readonly plain: string | null;
+  readonly undo: UndoToast | null;
+}
+
+export const PLAIN_TOAST_MS = 2800;
+export const UNDO_TOAST_MS = 9000;
+
+export class Toasts {
+  private state: ToastState = { plain: null, undo: null };
+  private plainTimer: ReturnType<typeof setTimeout> | null = null;
+  private undoTimer: ReturnType<typeof setTimeout> | null = null;
+  private readonly listeners = new Set<() => void>();
+
+  get = (): ToastState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private set(next: ToastState): void {
+    this.state = next;
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  /** Shows a text; an empty text hides the plain toast. The same text again keeps its time. */
+  showToast = (text: string): void => {
+    if (text === "") {
+      this.clearPlainTimer();
+      this.set({ ...this.state, plain: null });
+      return;
+    }
+    if (text === this.state.plain) return;
+    this.clearPlainTimer();
+    this.plainTimer = setTimeout(() => {
+      this.plainTimer = null;
+      this.set({ ...this.state, plain: null });
+    }, PLAIN_TOAST_MS);
+    this.set({ ...this.state, plain: text });
+  };
+
+  showUndoToast = (message: string, actionLabel: string, undo: () => void): void => {
+    this.clearPlainTimer();
+    if (this.undoTimer !== null) clearTimeout(this.undoTimer);
+    const toast: UndoToast = { message, actionLabel, undo };
+    this.undoTimer = setTimeout(() => {
+      this.undoTimer = null;
+      if (this.state.undo === toast) this.set({ ...this.state, undo: null });
+    }, UNDO_TOAST_MS);
+    this.set({ plain: null, undo: toast });
+  };
+
+  /** Runs the shown undo action once and hides its toast; a replaced toast's undo cannot run. */
+  runUndo = (toast: UndoToast): void => {
+    if (this.state.undo !== toast) return;
+    if (this.undoTimer !== null) clearTimeout(this.undoTimer);
+    this.undoTimer = null;
+    this.set({ ...this.state, undo: null });
+    toast.undo();
+  };
+
+  private clearPlainTimer(): void {
+    if (this.plainTimer !== null) clearTimeout(this.plainTimer);
+    this.plainTimer = null;
+  }
+}

@@ -1,0 +1,8 @@
+// The one place that finds the real WebKitGTK bridge. Outside the application (a plain browser, the
+// test runner) there is none and the page runs with its outside-the-shell behaviours.
+import type { ShellApi } from "../shell/api";
+
+// TODO(shell): becomes `export { createWebkitShell as createShell } from "../shell/webkitShell";`
+export function createShell(): ShellApi | null {
+  return null;
+}

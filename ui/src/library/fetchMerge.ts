@@ -1,0 +1,77 @@
+// Folding a fetched feed into the library: new article records, the feed's own fields, and the
+// merge that keeps what the user did to known items (read, favourite, read later, reader copy).
+
+import { cleanArticleText, cleanFeedText } from "./textCleanup";
+import type { Article, Feed, FeedFetchResult } from "./records";
+
+export function articlesFromFetch(result: FeedFetchResult, feedId: string, read: boolean): Article[] {
+  return result.items.map((item) => ({
+    id: `${feedId}:${item.id}`,
+    feedId,
+    title: cleanFeedText(item.title),
+    url: item.url,
+    publishedAt: item.publishedAt,
+    excerpt: cleanArticleText(item.excerpt),
+    content: cleanArticleText(item.content),
+    imageUrl: item.imageUrl,
+    readerHtml: "",
+    readerTitle: "",
+    readerByline: "",
+    readerSiteName: "",
+    readerFetchedAt: "",
+    read,
+    favoriteAt: null,
+    readLaterAt: null,
+  }));
+}
+
+export interface FetchValidators {
+  readonly etag: string;
+  readonly lastModified: string;
+  readonly force: boolean;
+}
+
+/** A forced refresh sends no validators, so the server answers with the whole feed. */
+export function fetchValidators(feed: Pick<Feed, "etag" | "lastModified">, forced: boolean): FetchValidators {
+  return forced
+    ? { etag: "", lastModified: "", force: true }
+    : { etag: feed.etag, lastModified: feed.lastModified, force: false };
+}
+
+export function mergeFetchResult(feed: Feed, result: FeedFetchResult, now: string): Feed {
+  return {
+    ...feed,
+    siteUrl: result.siteUrl !== "" ? result.siteUrl : feed.siteUrl,
+    faviconUrl: result.faviconUrl !== "" ? result.faviconUrl : feed.faviconUrl,
+    useFavicon: feed.useFavicon || (feed.faviconUrl === "" && result.faviconUrl !== ""),
+    status: "ok",
+    lastUpdated: now,
+    historyExhausted: result.notModified ? feed.historyExhausted : false,
+    etag: result.etag !== "" ? result.etag : feed.etag,
+    lastModified: result.lastModified !== "" ? result.lastModified : feed.lastModified,
+  };
+}
+
+export function mergeFetchedItems(articles: readonly Article[], incoming: readonly Article[]): Article[] {
+  const byId = new Map<string, Article>();
+  for (const article of incoming) byId.set(article.id, article);
+  const known = new Set(articles.map((article) => article.id));
+  const fresh: Article[] = [];
+  for (const [id, article] of byId) if (!known.has(id)) fresh.push(article);
+  const merged = articles.map((existing) => {
+    const twin = byId.get(existing.id);
+    if (!twin) return existing;
+    return {
+      ...twin,
+      readerHtml: existing.readerHtml,
+      readerTitle: existing.readerTitle,
+      readerByline: existing.readerByline,
+      readerSiteName: existing.readerSiteName,
+      readerFetchedAt: existing.readerFetchedAt,
+      read: existing.read,
+      favoriteAt: existing.favoriteAt,
+      readLaterAt: existing.readLaterAt,
+    };
+  });
+  return fresh.concat(merged);
+}

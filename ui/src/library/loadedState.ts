@@ -1,0 +1,120 @@
+// Normalising the library as it comes from the store (or a backup): every record gets the form the
+// page relies on, and a value the host could not read back is replaced by its default.
+
+import { cleanArticleText, cleanFeedText } from "./textCleanup";
+import { normalizeFeedAppearance } from "./feedAppearance";
+import { sortFolders, renumberFolders } from "./folders";
+import { normalizeUiSettings } from "./uiSettings";
+import { isoNow } from "./records";
+import type { Article, BackupSettings, Feed, FeedStatus, Folder, Snapshot, Theme } from "./records";
+
+type Raw = Record<string, unknown>;
+
+function asRecord(value: unknown): Raw {
+  return value !== null && typeof value === "object" && !Array.isArray(value) ? (value as Raw) : {};
+}
+
+function asList(value: unknown): Raw[] {
+  return Array.isArray(value) ? value.map(asRecord) : [];
+}
+
+function text(value: unknown): string {
+  return typeof value === "string" ? value : "";
+}
+
+function textOrNull(value: unknown): string | null {
+  return typeof value === "string" ? value : null;
+}
+
+function normalizeFolders(raw: unknown, now: string): Folder[] {
+  const folders: Folder[] = [];
+  asList(raw).forEach((entry, index) => {
+    if (typeof entry.id !== "string" || entry.id === "") return;
+    const name = cleanFeedText(entry.name).normalize("NFC").trim();
+    if (name === "") return;
+    folders.push({
+      id: entry.id,
+      name,
+      position: Number.isInteger(entry.position) ? (entry.position as number) : index,
+      createdAt: typeof entry.createdAt === "string" ? entry.createdAt : now,
+    });
+  });
+  return renumberFolders(sortFolders(folders));
+}
+
+function normalizeStatus(value: unknown): FeedStatus {
+  return value === "error" ? "error" : "ok";
+}
+
+function normalizeFeed(entry: Raw, folderIds: ReadonlySet<string>): Feed {
+  const { icon, color } = normalizeFeedAppearance(entry.icon, entry.color);
+  const faviconUrl = text(entry.faviconUrl);
+  const historyPage = Number(entry.historyPage);
+  return {
+    id: entry.id as string,
+    name: cleanFeedText(entry.name),
+    url: entry.url as string,
+    siteUrl: entry.siteUrl as string,
+    folderId: typeof entry.folderId === "string" && folderIds.has(entry.folderId) ? entry.folderId : "",
+    icon,
+    color,
+    faviconUrl,
+    useFavicon: faviconUrl !== "" && entry.useFavicon === true,
+    status: normalizeStatus(entry.status),
+    lastUpdated: entry.lastUpdated as string,
+    // The host reads the page as an integer; a fractional one would make it refuse every write.
+    historyPage: typeof entry.historyPage !== "boolean" && historyPage >= 1 ? Math.min(Math.floor(historyPage), Number.MAX_SAFE_INTEGER) : 1,
+    historyExhausted: entry.historyExhausted === true,
+    subscribed: entry.subscribed !== false,
+    etag: text(entry.etag),
+    lastModified: text(entry.lastModified),
+  };
+}
+
+function normalizeArticle(entry: Raw): Article {
+  return {
+    id: entry.id as string,
+    feedId: entry.feedId as string,
+    title: cleanFeedText(entry.title),
+    url: entry.url as string,
+    publishedAt: entry.publishedAt as string,
+    excerpt: cleanArticleText(entry.excerpt),
+    content: cleanArticleText(entry.content),
+    imageUrl: text(entry.imageUrl),
+    readerHtml: text(entry.readerHtml),
+    readerTitle: text(entry.readerTitle),
+    readerByline: text(entry.readerByline),
+    readerSiteName: text(entry.readerSiteName),
+    readerFetchedAt: text(entry.readerFetchedAt),
+    read: entry.read === true,
+    favoriteAt: textOrNull(entry.favoriteAt),
+    readLaterAt: textOrNull(entry.readLaterAt),
+  };
+}
+
+export function normalizeTheme(value: unknown): Theme | null {
+  return value === "light" || value === "dark" ? value : null;
+}
+
+export function normalizeBackup(value: unknown): BackupSettings {
+  const raw = asRecord(value);
+  return {
+    automatic: raw.automatic === true,
+    directory: text(raw.directory),
+    lastBackupAt: textOrNull(raw.lastBackupAt),
+  };
+}
+
+export function normalizeLoadedState(state: unknown, region: unknown, now: string = isoNow()): Snapshot {
+  const raw = asRecord(state);
+  const folders = normalizeFolders(raw.folders, now);
+  const folderIds = new Set(folders.map((folder) => folder.id));
+  return {
+    folders,
+    feeds: asList(raw.feeds).map((entry) => normalizeFeed(entry, folderIds)),
+    articles: asList(raw.articles).map(normalizeArticle),
+    theme: normalizeTheme(raw.theme),
+    backup: normalizeBackup(raw.backup),
+    ui: normalizeUiSettings(raw.ui, region),
+  };
+}

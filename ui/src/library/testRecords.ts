@@ -1,0 +1,64 @@
+// Small record builders shared by the page's tests.
+import type { Article, Feed, Folder, Snapshot } from "./records";
+import { DEFAULT_BACKUP } from "./records";
+import { defaultUiSettings } from "./uiSettings";
+
+export function makeFeed(id: string, overrides: Partial<Feed> = {}): Feed {
+  return {
+    id,
+    name: `Feed ${id}`,
+    url: `https://example.com/${id}.xml`,
+    siteUrl: "https://example.com/",
+    folderId: "",
+    icon: "news",
+    color: "#075bd8",
+    faviconUrl: "",
+    useFavicon: false,
+    status: "ok",
+    lastUpdated: "2024-01-01T00:00:00.000Z",
+    historyPage: 1,
+    historyExhausted: false,
+    subscribed: true,
+    etag: "",
+    lastModified: "",
+    ...overrides,
+  };
+}
+
+export function makeArticle(id: string, feedId: string, overrides: Partial<Article> = {}): Article {
+  return {
+    id,
+    feedId,
+    title: `Title ${id}`,
+    url: `https://example.com/${id}`,
+    publishedAt: "2024-01-01T00:00:00.000Z",
+    excerpt: "",
+    content: "",
+    imageUrl: "",
+    readerHtml: "",
+    readerTitle: "",
+    readerByline: "",
+    readerSiteName: "",
+    readerFetchedAt: "",
+    read: false,
+    favoriteAt: null,
+    readLaterAt: null,
+    ...overrides,
+  };
+}
+
+export function makeFolder(id: string, name: string, position: number): Folder {
+  return { id, name, position, createdAt: "2024-01-01T00:00:00.000Z" };
+}
+
+export function makeSnapshot(overrides: Partial<Snapshot> = {}): Snapshot {
+  return {
+    folders: [],
+    feeds: [],
+    articles: [],
+    theme: "light",
+    backup: DEFAULT_BACKUP,
+    ui: defaultUiSettings("ru"),
+    ...overrides,
+  };
+}

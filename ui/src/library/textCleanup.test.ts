@@ -1,0 +1,82 @@
+import { cleanArticleText, cleanFeedText, excerptStartsContent, stripReadMore } from "./textCleanup";
+
+describe("cleanFeedText", () => {
+  test.each([
+    ["a doubly encoded bold tag cleans to the bare word", "&amp;lt;b&amp;gt;Word&amp;lt;/b&amp;gt;", "Word"],
+    ["CDATA is unwrapped", "<![CDATA[Hello]]> <![CDATA[world]]>", "Hello world"],
+    ["decimal and hex references decode", "&#65;&#x42;&#X43;&#x1F600;", "ABC😀"],
+    ["a reference above U+10FFFF stays", "&#1114112;", "&#1114112;"],
+    ["a named reference outside the table stays", "&copy; &hellip;", "&copy; &hellip;"],
+    ["NBSP in capitals becomes a collapsed space", "a&NBSP;&nbsp;b", "a b"],
+    ["quotes and dashes", "&laquo;x&raquo; &ndash; &mdash; &quot;&apos;", "«x» – — \"'"],
+    ["script and style blocks go whole", "a<SCRIPT>alert(1)</script>b<style>p{}</STYLE>c", "a b c"],
+    ["an unclosed script keeps its text, only the tag goes", "a<script>b", "a b"],
+    ["tags become spaces, an empty pair stays", "x<br/>y <> z", "x y <> z"],
+    ["a lone angle bracket stays", "1 < 2", "1 < 2"],
+    ["white space collapses and trims", "  a\n\t b  ", "a b"],
+    ["three passes at most", "&amp;amp;amp;amp;lt;", "&amp;lt;"],
+  ])("%s", (_name, input, expected) => {
+    expect(cleanFeedText(input)).toBe(expected);
+  });
+
+  test("non-text gives empty", () => {
+    expect(cleanFeedText(null)).toBe("");
+    expect(cleanFeedText(42)).toBe("");
+  });
+});
+
+describe("stripReadMore", () => {
+  test.each([
+    ["ellipsis and Russian phrase with guillemet", "Новость дня… Читать далее »", "Новость дня"],
+    ["full stop, read more with dots, continue reading", "The end. Read more... Continue reading", "The end"],
+    ["glued подробнее", "Словоподробнее", "Слово"],
+    ["read more followed by words stays", "Read more about cats", "Read more about cats"],
+    ["only the phrase becomes empty", "подробнее", ""],
+    ["дальше with arrow marks", "Текст → читать   дальше →", "Текст"],
+    ["no-break spaces count as white space", "Text\u00a0—\u00a0read\u00a0more!", "Text"],
+    ["a plain text is only trimmed", "  Plain text.  ", "Plain text."],
+  ])("%s", (_name, input, expected) => {
+    expect(stripReadMore(input)).toBe(expected);
+  });
+});
+
+describe("cleanArticleText", () => {
+  test.each([
+    ["spaces around line breaks go", "a  \n  b\t\n\tc", "a\nb\nc"],
+    ["three or more breaks become two", "a\n\n\n\nb", "a\n\nb"],
+    ["references are not decoded", "a &amp; b", "a &amp; b"],
+    ["read-more is removed first", "Body text\n\nRead more", "Body text"],
+    ["inner spaces of a line stay", "a    b", "a    b"],
+  ])("%s", (_name, input, expected) => {
+    expect(cleanArticleText(input)).toBe(expected);
+  });
+
+  test("2 MB texts of white space finish and clean", () => {
+    const spaces = " ".repeat(2 * 1024 * 1024);
+    const tabsAndSpaces = " \t".repeat(1024 * 1024);
+    // Compared as flags: a failure must not print megabytes.
+    expect(cleanArticleText(`start${spaces}`) === "start").toBe(true);
+    expect(cleanArticleText(`start${tabsAndSpaces}end${spaces}`) === `start${tabsAndSpaces}end`).toBe(true);
+    expect(cleanFeedText(`a${spaces}<${spaces}`) === "a <").toBe(true);
+    expect(cleanFeedText(`${"<script>".repeat(200000)}x`) === "x").toBe(true);
+    expect(cleanFeedText(`${"<a".repeat(200000)}`).length).toBe(400000);
+    expect(stripReadMore(`x${spaces}y${spaces}`) === `x${spaces}y`).toBe(true);
+  });
+});
+
+describe("excerptStartsContent", () => {
+  test.each([
+    ["excerpt with ellipsis", "The start…", "<p>The start of the story</p>", true],
+    ["excerpt with three dots", "The start...", "The start of it", true],
+    ["different text", "Other", "The start", false],
+    ["empty excerpt", "  ", "Anything", false],
+  ])("%s", (_name, excerpt, content, expected) => {
+    expect(excerptStartsContent(excerpt, content)).toBe(expected);
+  });
+});
+
+test("every letter of every phrase is looked at, in either case", () => {
+  for (const phrase of ["читать далее", "ЧИТАТЬ ДАЛЬШЕ", "подробнее", "READ MORE", "continue reading", "Continue Reading"]) {
+    expect(stripReadMore(`Text. ${phrase}`)).toBe("Text");
+  }
+});

@@ -1,0 +1,230 @@
+import { FakeHost } from "../host/fakeHost";
+import { HostClient } from "../host/hostClient";
+import { LibraryStore } from "../library/libraryStore";
+import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
+import type { Article, Snapshot } from "../library/records";
+import type { PersistedChanges } from "./changeSet";
+import { PersistenceDriver } from "./persistenceDriver";
+
+function newestFirst(count: number, feedId: string, extra: (index: number) => Partial<Article> = () => ({})): Article[] {
+  return Array.from({ length: count }, (_, index) =>
+    makeArticle(`${feedId}:${index}`, feedId, {
+      publishedAt: new Date(Date.UTC(2024, 0, 1) - index * 60_000).toISOString(),
+      content: `body ${index}`,
+      ...extra(index),
+    }),
+  );
+}
+
+async function seed(host: FakeHost, state: Snapshot): Promise<void> {
+  await host.invoke("save_persisted_state", { state });
+  host.calls.length = 0;
+}
+
+async function start(host: FakeHost) {
+  const store = new LibraryStore(makeSnapshot());
+  const driver = new PersistenceDriver(new HostClient(host), store, { prefersDark: () => true });
+  const outcome = await driver.startupLoad();
+  return { store, driver, outcome };
+}
+
+function changesSent(host: FakeHost): PersistedChanges[] {
+  return host.callsOf("apply_persisted_changes").map((call) => call.args!.changes as PersistedChanges);
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe("start-up load", () => {
+  test("a fresh store gets its settings written 220 ms after the load, with the system theme", async () => {
+    const host = new FakeHost();
+    const { store, outcome } = await start(host);
+    expect(outcome).toMatchObject({ ok: true, openStarterCatalog: true });
+    expect(store.get().theme).toBe("dark");
+    await vi.advanceTimersByTimeAsync(219);
+    expect(changesSent(host)).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(changesSent(host)).toHaveLength(1);
+    expect(host.theme).toBe("dark");
+    expect(host.ui.locale).toBe("ru");
+  });
+
+  test("an unsubscribed feed without library items is dropped, and the first change set deletes it", async () => {
+    const host = new FakeHost();
+    const kept = makeFeed("kept", { subscribed: false });
+    const gone = makeFeed("gone", { subscribed: false });
+    await seed(
+      host,
+      makeSnapshot({
+        feeds: [makeFeed("live"), kept, gone],
+        articles: [
+          makeArticle("kept:1", "kept", { favoriteAt: "t" }),
+          makeArticle("kept:2", "kept"),
+          makeArticle("gone:1", "gone"),
+        ],
+        ui: { ...makeSnapshot().ui, starterCatalogSeen: false },
+      }),
+    );
+    const { store, outcome } = await start(host);
+    expect(outcome.openStarterCatalog).toBe(false);
+    expect(store.get().feeds.map((feed) => feed.id)).toEqual(["live", "kept"]);
+    expect(store.get().articles.map((article) => article.id)).toEqual(["kept:1"]);
+    await vi.advanceTimersByTimeAsync(220);
+    const [changes] = changesSent(host);
+    expect(changes!.deleteFeedIds).toEqual(["gone"]);
+    expect([...changes!.deleteArticleIds].sort()).toEqual(["gone:1", "kept:2"]);
+    expect([...host.feeds.keys()]).toEqual(["live", "kept"]);
+  });
+
+  test("a failed load leaves persistence off: nothing is ever written", async () => {
+    const host = new FakeHost();
+    host.failNext("load_persisted_state", "Не удалось открыть локальную базу: диск");
+    const { store, driver, outcome } = await start(host);
+    expect(outcome.ok).toBe(false);
+    expect(driver.bootFinished).toBe(true);
+    expect(driver.libraryLoaded).toBe(false);
+    store.update((state) => ({ ...state, theme: "light" }));
+    driver.setPersistenceEnabled(true);
+    await vi.advanceTimersByTimeAsync(1000);
+    await expect(driver.persistNow()).resolves.toBeDefined();
+    expect(changesSent(host)).toHaveLength(0);
+    expect(console.error).toHaveBeenCalledWith("Не удалось загрузить локальную базу KAVRI", expect.anything());
+  });
+});
+
+describe("change scheduling", () => {
+  async function loaded() {
+    const host = new FakeHost();
+    await seed(host, makeSnapshot({ feeds: [makeFeed("a")], articles: newestFirst(3, "a") }));
+    const started = await start(host);
+    await vi.advanceTimersByTimeAsync(220);
+    host.calls.length = 0;
+    return { host, ...started };
+  }
+
+  const markRead = (id: string) => (state: Snapshot): Snapshot => ({
+    ...state,
+    articles: state.articles.map((article) => (article.id === id ? { ...article, read: true } : article)),
+  });
+
+  test.each([
+    [100, 1],
+    [300, 2],
+  ])("two changes %d ms apart send %d change sets", async (gap, sets) => {
+    const { host, store } = await loaded();
+    store.update(markRead("a:0"));
+    await vi.advanceTimersByTimeAsync(gap);
+    store.update(markRead("a:1"));
+    await vi.advanceTimersByTimeAsync(220);
+    expect(changesSent(host)).toHaveLength(sets);
+    expect(changesSent(host).at(-1)!.upsertArticles.map((a) => a.id)).toEqual(sets === 1 ? ["a:0", "a:1"] : ["a:1"]);
+  });
+
+  test("a failed change set is logged and its records go out again with the next change", async () => {
+    const { host, store } = await loaded();
+    host.failNext("apply_persisted_changes", "database is locked");
+    store.update(markRead("a:0"));
+    await vi.advanceTimersByTimeAsync(220);
+    expect(console.error).toHaveBeenCalledWith("Не удалось сохранить локальную базу KAVRI", "database is locked");
+    store.update(markRead("a:2"));
+    await vi.advanceTimersByTimeAsync(220);
+    expect(changesSent(host)[1]!.upsertArticles.map((a) => a.id)).toEqual(["a:0", "a:2"]);
+    expect(host.storedArticles().filter((a) => a.read).map((a) => a.id)).toEqual(["a:0", "a:2"]);
+  });
+
+  test("a failed persistNow rejects and keeps the base, so the flush is sent again", async () => {
+    const { host, store, driver } = await loaded();
+    store.update(markRead("a:1"));
+    host.failNext("apply_persisted_changes", "disk full");
+    await expect(driver.persistNow()).rejects.toBe("disk full");
+    await expect(driver.persistNow()).resolves.toBe(store.get());
+    expect(changesSent(host)).toHaveLength(2);
+    expect(changesSent(host)[1]!.upsertArticles.map((a) => a.id)).toEqual(["a:1"]);
+    await vi.advanceTimersByTimeAsync(220);
+    expect(changesSent(host)).toHaveLength(2);
+  });
+
+  test("writes run one at a time in order on the save chain", async () => {
+    const { host, store, driver } = await loaded();
+    const release = host.hold("apply_persisted_changes");
+    store.update(markRead("a:0"));
+    await vi.advanceTimersByTimeAsync(220);
+    const reset = driver.resetAllKnownDatabaseData();
+    host.on("reset_all_known_database_data", () => null);
+    await vi.advanceTimersByTimeAsync(50);
+    expect(host.calls.map((call) => call.command)).toEqual(["apply_persisted_changes"]);
+    release();
+    await reset;
+    expect(host.calls.map((call) => call.command)).toEqual(["apply_persisted_changes", "reset_all_known_database_data"]);
+  });
+
+  test("switching persistence off cancels the pending change set; on again sends it", async () => {
+    const { host, store, driver } = await loaded();
+    store.update(markRead("a:0"));
+    driver.setPersistenceEnabled(false);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(changesSent(host)).toHaveLength(0);
+    driver.setPersistenceEnabled(true);
+    await vi.advanceTimersByTimeAsync(220);
+    expect(changesSent(host)).toHaveLength(1);
+  });
+});
+
+describe("article bodies", () => {
+  async function withOlderArticles() {
+    const host = new FakeHost();
+    const articles = newestFirst(60, "a", (index) =>
+      index === 55 ? { readerHtml: "<p>kept copy</p>", readerTitle: "Copy", readerFetchedAt: "t" } : {},
+    );
+    await seed(host, makeSnapshot({ feeds: [makeFeed("a")], articles }));
+    // The reader copy of an older article is stored, but the first load leaves it out.
+    const started = await start(host);
+    await vi.advanceTimersByTimeAsync(220);
+    host.calls.length = 0;
+    return { host, ...started };
+  }
+
+  test("only the 50 newest bodies come with the first load", async () => {
+    const { store, driver } = await withOlderArticles();
+    expect(store.get().articles[49]!.content).toBe("body 49");
+    expect(store.get().articles[55]!.content).toBe("");
+    expect(driver.isBodyLoaded("a:49")).toBe(true);
+    expect(driver.isBodyLoaded("a:55")).toBe(false);
+  });
+
+  test("body loads are shared while in flight and tried again after a failure", async () => {
+    const { host, driver, store } = await withOlderArticles();
+    host.failNext("load_article_body", "busy");
+    await expect(driver.ensureArticleBody("a:55")).rejects.toBe("busy");
+    const first = driver.ensureArticleBody("a:55");
+    const second = driver.ensureArticleBody("a:55");
+    expect(second).toBe(first);
+    await expect(first).resolves.toMatchObject({ readerHtml: "<p>kept copy</p>" });
+    await expect(driver.ensureArticleBody("a:55")).resolves.toBeNull();
+    expect(host.callsOf("load_article_body")).toHaveLength(2);
+    expect(store.get().articles[55]).toMatchObject({ content: "body 55", readerTitle: "Copy" });
+  });
+
+  test("a refresh that merges an older item again does not wipe its stored reader copy", async () => {
+    const { host, store } = await withOlderArticles();
+    store.update((state) => ({
+      ...state,
+      articles: state.articles.map((article) =>
+        article.id === "a:55" ? { ...article, title: "Updated", content: "fresh text" } : article,
+      ),
+    }));
+    await vi.advanceTimersByTimeAsync(220);
+    const [changes] = changesSent(host);
+    expect(changes!.upsertArticles.map((a) => a.id)).toEqual(["a:55"]);
+    expect(changes!.upsertArticleBodies).toEqual([]);
+    const stored = host.storedArticles().find((article) => article.id === "a:55")!;
+    expect(stored).toMatchObject({ title: "Updated", readerHtml: "<p>kept copy</p>", content: "body 55" });
+  });
+});

@@ -1,0 +1,255 @@
+// The page decides when the library is written. It loads the store once, then sends only what
+// changed: 220 ms after the last change, the difference against the last snapshot the store is
+// known to hold. Every write runs on one chain, one at a time and in order.
+//
+// The known-held snapshot (the base) advances only when a write succeeded: a failed change set is
+// built again into the next one, so nothing the user did is forgotten after a failed write.
+
+import { isLibraryItem } from "../library/records";
+import type { ArticleBodyChange, Snapshot, Theme } from "../library/records";
+import type { LibraryStore } from "../library/libraryStore";
+import { normalizeLoadedState } from "../library/loadedState";
+import { systemPrefersDark } from "../bootstrap/visualBootstrap";
+import type { HostClient } from "../host/hostClient";
+import { timeOperation } from "../host/perfLog";
+import { buildChangeSet } from "./changeSet";
+
+export const CHANGE_SET_DELAY_MS = 220;
+const FIRST_LOAD_BODIES = 50;
+
+export interface StartupOutcome {
+  readonly ok: boolean;
+  readonly error?: unknown;
+  /** The starter catalog opens: it was never seen and no loaded feed is subscribed. */
+  readonly openStarterCatalog: boolean;
+  readonly refreshOnStartup: boolean;
+}
+
+export interface PersistenceOptions {
+  readonly delayMs?: number;
+  readonly prefersDark?: () => boolean;
+}
+
+const noop = () => undefined;
+
+export class PersistenceDriver {
+  private base: Snapshot | null = null;
+  private generation = 0;
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private chain: Promise<unknown> = Promise.resolve();
+  private lastWrite: Promise<unknown> = Promise.resolve();
+  private readonly loadedBodies = new Set<string>();
+  private readonly bodyLoads = new Map<string, Promise<ArticleBodyChange | null>>();
+  private readonly listeners = new Set<() => void>();
+  private readonly unsubscribeStore: () => void;
+  private bootDone = false;
+  private enabled = false;
+  private loaded = false;
+  private readonly delayMs: number;
+  private readonly prefersDark: () => boolean;
+
+  constructor(
+    private readonly client: HostClient,
+    private readonly store: LibraryStore,
+    options: PersistenceOptions = {},
+  ) {
+    this.delayMs = options.delayMs ?? CHANGE_SET_DELAY_MS;
+    this.prefersDark = options.prefersDark ?? systemPrefersDark;
+    this.unsubscribeStore = store.subscribe(() => this.schedule());
+  }
+
+  get bootFinished(): boolean {
+    return this.bootDone;
+  }
+
+  /** True only after a successful start-up load. */
+  get libraryLoaded(): boolean {
+    return this.loaded;
+  }
+
+  get persistenceEnabled(): boolean {
+    return this.enabled;
+  }
+
+  get lastPersisted(): Snapshot | null {
+    return this.base;
+  }
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private notify(): void {
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  dispose(): void {
+    this.cancelTimer();
+    this.unsubscribeStore();
+    this.listeners.clear();
+  }
+
+  /** The stored library, normalised with the system's region. */
+  async loadLibrary(includeAllBodies = false): Promise<Snapshot> {
+    const [state, region] = await Promise.all([
+      this.client.loadPersistedState(includeAllBodies),
+      this.client.systemRegion(),
+    ]);
+    return normalizeLoadedState(state, region);
+  }
+
+  async startupLoad(): Promise<StartupOutcome> {
+    try {
+      const state = await timeOperation("desktop.bootstrap.load", () => this.loadLibrary(false));
+      const theme: Theme = state.theme ?? (this.prefersDark() ? "dark" : "light");
+      const ownsLibraryItem = new Set(state.articles.filter(isLibraryItem).map((article) => article.feedId));
+      const feeds = state.feeds.filter((feed) => feed.subscribed || ownsLibraryItem.has(feed.id));
+      const kept = new Set(feeds.map((feed) => feed.id));
+      const subscribed = new Set(feeds.filter((feed) => feed.subscribed).map((feed) => feed.id));
+      const articles = state.articles.filter(
+        (article) => kept.has(article.feedId) && (subscribed.has(article.feedId) || isLibraryItem(article)),
+      );
+      const keptArticles = new Set(articles);
+      state.articles.slice(0, FIRST_LOAD_BODIES).forEach((article) => {
+        if (keptArticles.has(article)) this.loadedBodies.add(article.id);
+      });
+      for (const article of articles) {
+        if (article.readerHtml !== "" || article.readerTitle !== "" || article.readerFetchedAt !== "") {
+          this.loadedBodies.add(article.id);
+        }
+      }
+      // The base is the store as loaded: what was dropped above is deleted by the first change set.
+      this.base = state;
+      this.store.replace({ ...state, feeds, articles, theme });
+      this.loaded = true;
+      this.enabled = true;
+      return {
+        ok: true,
+        openStarterCatalog: !state.ui.starterCatalogSeen && !state.feeds.some((feed) => feed.subscribed),
+        refreshOnStartup: state.ui.refreshFeedsOnStartup,
+      };
+    } catch (error) {
+      console.error("Не удалось загрузить локальную базу KAVRI", error);
+      return { ok: false, error, openStarterCatalog: false, refreshOnStartup: false };
+    } finally {
+      this.bootDone = true;
+      this.schedule();
+      this.notify();
+    }
+  }
+
+  /** Off for the cache clearing, a database move and the full reset; on again when they end. */
+  setPersistenceEnabled(on: boolean): void {
+    if (on && !this.loaded) return;
+    if (this.enabled === on) return;
+    this.enabled = on;
+    if (!on) this.cancelTimer();
+    this.schedule();
+    this.notify();
+  }
+
+  private cancelTimer(): void {
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+  }
+
+  private schedule(): void {
+    if (!this.bootDone || !this.enabled) return;
+    if (!this.base) {
+      this.base = this.store.get();
+      return;
+    }
+    this.generation += 1;
+    const generation = this.generation;
+    this.cancelTimer();
+    this.timer = setTimeout(() => {
+      this.timer = null;
+      const base = this.base;
+      const next = this.store.get();
+      if (!base) return;
+      this.applyChanges(base, next).then(
+        () => {
+          if (this.generation === generation) this.base = next;
+        },
+        (error: unknown) => console.error("Не удалось сохранить локальную базу KAVRI", error),
+      );
+    }, this.delayMs);
+  }
+
+  private enqueue<T>(write: () => Promise<T>): Promise<T> {
+    const link = this.chain.then(write, write);
+    this.chain = link.catch(noop);
+    this.lastWrite = link;
+    link.catch(noop);
+    return link;
+  }
+
+  /** Sends the difference on the save chain; with none, answers the last queued write. */
+  applyChanges(base: Snapshot, next: Snapshot): Promise<void> {
+    const changes = buildChangeSet(base, next, { bodyLoaded: (id) => this.loadedBodies.has(id) });
+    if (!changes) return this.lastWrite.then(noop);
+    return this.enqueue(() => this.client.applyPersistedChanges(changes));
+  }
+
+  /** Writes a whole snapshot (a restored backup); it becomes the base once written. */
+  async saveSnapshot(snapshot: Snapshot): Promise<void> {
+    await this.enqueue(() => this.client.savePersistedState(snapshot));
+    this.base = snapshot;
+  }
+
+  /**
+   * Sends what is pending at once. Rejects when the write fails, and the base then stays where it
+   * was, so that the next change set carries the same records again.
+   */
+  async persistNow(): Promise<Snapshot> {
+    const next = this.store.get();
+    const base = this.base;
+    if (!base) return next;
+    await this.applyChanges(base, next);
+    this.base = next;
+    return next;
+  }
+
+  resetAllKnownDatabaseData(): Promise<void> {
+    return this.enqueue(() => this.client.resetAllKnownDatabaseData());
+  }
+
+  isBodyLoaded(articleId: string): boolean {
+    return this.loadedBodies.has(articleId);
+  }
+
+  /** Loads an article's stored body once; a failed load is tried again on the next request. */
+  ensureArticleBody(articleId: string): Promise<ArticleBodyChange | null> {
+    if (this.loadedBodies.has(articleId)) return Promise.resolve(null);
+    const inFlight = this.bodyLoads.get(articleId);
+    if (inFlight) return inFlight;
+    const load = this.client
+      .loadArticleBody(articleId)
+      .then((body) => {
+        this.loadedBodies.add(articleId);
+        if (!body) return null;
+        this.store.update((state) => {
+          let found = false;
+          const articles = state.articles.map((article) => {
+            if (article.id !== articleId) return article;
+            found = true;
+            return {
+              ...article,
+              content: body.content,
+              readerHtml: body.readerHtml,
+              readerTitle: body.readerTitle,
+              readerByline: body.readerByline,
+              readerSiteName: body.readerSiteName,
+              readerFetchedAt: body.readerFetchedAt,
+            };
+          });
+          return found ? { ...state, articles } : state;
+        });
+        return body;
+      })
+      .finally(() => this.bodyLoads.delete(articleId));
+    this.bodyLoads.set(articleId, load);
+    return load;
+  }
+}

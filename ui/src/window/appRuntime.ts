@@ -1,0 +1,57 @@
+// The page's long-lived services, made once per page load and shared by the components.
+
+import type { ShellApi } from "../shell/api";
+import { HostClient } from "../host/hostClient";
+import { WindowControls } from "../host/windowControls";
+import { CloseRequestHook } from "../host/closeRequest";
+import { LibraryStore } from "../library/libraryStore";
+import { PersistenceDriver } from "../persistence/persistenceDriver";
+import { readVisualBootstrap } from "../bootstrap/visualBootstrap";
+import { defaultUiSettings } from "../library/uiSettings";
+import { DEFAULT_BACKUP } from "../library/records";
+import type { Locale, Snapshot } from "../library/records";
+import { Toasts } from "../feedback/toasts";
+import { Confirmations } from "../feedback/confirmation";
+
+export interface AppRuntime {
+  readonly shell: ShellApi | null;
+  readonly client: HostClient;
+  readonly store: LibraryStore;
+  readonly persistence: PersistenceDriver;
+  readonly windowControls: WindowControls;
+  readonly closeHook: CloseRequestHook;
+  readonly toasts: Toasts;
+  readonly confirmations: Confirmations;
+}
+
+/** The library before the load: defaults, seeded with the appearance of the last run. */
+export function seededSnapshot(): Snapshot {
+  const record = readVisualBootstrap();
+  const ui = {
+    ...defaultUiSettings(record.locale),
+    fontChoice: record.fontChoice,
+    systemFontFamily: record.systemFontFamily,
+    ...(record.scheme.startsWith("light-") ? { lightScheme: record.scheme } : {}),
+    ...(record.scheme.startsWith("dark-") ? { darkScheme: record.scheme } : {}),
+  };
+  return { folders: [], feeds: [], articles: [], theme: record.theme, backup: DEFAULT_BACKUP, ui };
+}
+
+export function createAppRuntime(shell: ShellApi | null): AppRuntime {
+  const store = new LibraryStore(seededSnapshot());
+  let locale: Locale = store.get().ui.locale;
+  store.subscribe(() => {
+    locale = store.get().ui.locale;
+  });
+  const client = new HostClient(shell, () => locale);
+  return {
+    shell,
+    client,
+    store,
+    persistence: new PersistenceDriver(client, store),
+    windowControls: new WindowControls(shell?.window ?? null),
+    closeHook: new CloseRequestHook(),
+    toasts: new Toasts(),
+    confirmations: new Confirmations(),
+  };
+}
