@@ -89,21 +89,22 @@ function diffList<T extends { readonly id: string }>(
 ): string[] {
   if (base === next) return [];
   if (base.length === next.length) {
+    // One pass: untouched records are skipped by identity; the pairs found are reported only
+    // when every position turned out to hold the same id on both sides.
+    const touched: number[] = [];
     let aligned = true;
     for (let index = 0; index < next.length; index += 1) {
       const before = base[index]!;
       const after = next[index]!;
-      if (before !== after && before.id !== after.id) {
+      if (before === after) continue;
+      if (before.id !== after.id) {
         aligned = false;
         break;
       }
+      touched.push(index);
     }
     if (aligned) {
-      for (let index = 0; index < next.length; index += 1) {
-        const before = base[index]!;
-        const after = next[index]!;
-        if (before !== after) onPair(before, after);
-      }
+      for (const index of touched) onPair(base[index]!, next[index]!);
       return [];
     }
   }
