@@ -5,7 +5,7 @@
 #include "base/os_error.h"
 #include "database_storage/database_location.h"
 #include "database_storage/path_text.h"
-#include "database_storage/side_file_records.h"
+#include "database_storage/placement_records.h"
 #include "database_storage/side_file_write.h"
 
 namespace kavri::storage {

@@ -7,7 +7,7 @@
 
 #include "base/result.h"
 #include "database_storage/placement_services.h"
-#include "database_storage/side_file_records.h"
+#include "database_storage/placement_records.h"
 
 namespace kavri::storage {
 

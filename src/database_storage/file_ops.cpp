@@ -111,6 +111,14 @@ int FileOps::remove_file(const std::string& path) {
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
+int FileOps::sync_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int result = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return result;
+}
+
 FileOps& system_file_ops() {
   static FileOps* ops = new FileOps();
   return *ops;

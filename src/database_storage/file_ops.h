@@ -40,6 +40,8 @@ class FileOps {
   // Renames FROM over TO without the folder flush.
   virtual int rename(const std::string& from, const std::string& to);
   virtual int remove_file(const std::string& path);
+  // Flushes an existing file's data to the disk.
+  virtual int sync_file(const std::string& path);
 };
 
 // The process's real file system.

@@ -80,6 +80,9 @@ class FailingFileOps : public FileOps {
   int remove_file(const std::string& path) override {
     return check("remove_file", path) ?: FileOps::remove_file(path);
   }
+  int sync_file(const std::string& path) override {
+    return check("sync_file", path) ?: FileOps::sync_file(path);
+  }
 
  private:
   int check(const char* operation, const std::string& path) {

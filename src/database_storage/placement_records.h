@@ -1,11 +1,12 @@
-// The records of the two database side files in the default database folder, and the answer
-// record of the location: DatabaseLocationConfig (database-location-v1.json),
-// DatabaseCopyInventory (database-copy-inventory-v1.json) and DatabaseLocationInfo. They are read
-// and written through the record framework of src/json; the side files are pretty-printed with a
-// two-space indent and no final newline.
+// The records of the database placement: the two side files in the default database folder,
+// DatabaseLocationConfig (database-location-v1.json) and DatabaseCopyInventory
+// (database-copy-inventory-v1.json), and the answers of the placement commands. They are read and
+// written through the record framework of src/json; the side files are pretty-printed with a
+// two-space indent and no final newline, the answers are compact.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +43,16 @@ Result<DatabaseCopyInventory> copy_inventory_from_json(std::string_view bytes);
 std::string location_config_to_json(const DatabaseLocationConfig& config);
 std::string copy_inventory_to_json(const DatabaseCopyInventory& inventory);
 
-// The compact answer of get_database_location.
+struct DatabaseRelocationResult {
+  DatabaseLocationInfo location;
+  std::string previous_database_path;
+  std::optional<std::string> displaced_database_path;
+};
+
+// The compact answers.
 std::string location_info_to_json(const DatabaseLocationInfo& info);
+std::string relocation_result_to_json(const DatabaseRelocationResult& result);
+// {"databaseFiles":[...]}
+std::string reset_scope_to_json(const std::vector<std::string>& database_files);
 
 }  // namespace kavri::storage

@@ -1,0 +1,162 @@
+#include "database_storage/copy_inventory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/testing/temp_folder.h"
+#include "database_storage/tests/fake_placement.h"
+
+namespace kavri::storage {
+namespace {
+
+using kavri::testing::read_test_file;
+using kavri::testing::TempFolder;
+using kavri::testing::write_test_file;
+namespace fs = std::filesystem;
+
+constexpr const char* kUnsupported = "Инвентарь содержит неподдерживаемый путь базы.";
+
+class CopyInventoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_.roots.roaming = temp_.file("data");
+    fs::create_directories(temp_.file("data/ru.kavri.app"));
+    fs::create_directories(temp_.file("other"));
+    home_ = fs::canonical(temp_.file("data/ru.kavri.app")).string();
+    other_ = fs::canonical(temp_.file("other")).string();
+    active_ = home_ + "/kavri-v3.db";
+  }
+
+  std::string file() { return home_ + "/database-copy-inventory-v1.json"; }
+  void write_paths(const std::vector<std::string>& paths) {
+    std::string text = "{\"version\":1,\"paths\":[";
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      text += (i ? ",\"" : "\"") + paths[i] + "\"";
+    }
+    write_test_file(file(), text + "]}");
+  }
+  std::string read_error() {
+    auto list = read_copy_inventory(fake_.services);
+    return list.ok() ? "ok" : list.error().message;
+  }
+
+  TempFolder temp_;
+  testing::FakePlacement fake_;
+  std::string home_, other_, active_;
+};
+
+TEST_F(CopyInventoryTest, StartsWithTheActiveDatabaseAndWritesThePrettyForm) {
+  auto list = read_copy_inventory(fake_.services);
+  ASSERT_TRUE(list.ok()) << list.error().message;
+  EXPECT_EQ(list.value(), std::vector<std::string>{active_});
+  ASSERT_TRUE(write_copy_inventory(fake_.services, {active_}).ok());
+  EXPECT_EQ(read_test_file(file()), "{\n  \"version\": 1,\n  \"paths\": [\n    \"" + active_ +
+                                        "\"\n  ]\n}");
+  // A path given twice, or given through a link to its folder, is added once.
+  fs::create_directory_symlink(other_, temp_.file("link"));
+  ASSERT_TRUE(write_copy_inventory(fake_.services, {other_ + "/kavri-v3.db",
+                                                    temp_.file("link") + "/kavri-v3.db"})
+                  .ok());
+  EXPECT_EQ(read_test_file(file()), "{\n  \"version\": 1,\n  \"paths\": [\n    \"" + active_ +
+                                        "\",\n    \"" + other_ + "/kavri-v3.db\"\n  ]\n}");
+}
+
+TEST_F(CopyInventoryTest, ListsTheActiveDatabaseFirstAndOnce) {
+  const std::string displaced = other_ + "/kavri-v3.before-kavri-move-1-2.db";
+  write_paths({other_ + "/kavri-v3.db", displaced, active_});
+  auto list = read_copy_inventory(fake_.services);
+  ASSERT_TRUE(list.ok()) << list.error().message;
+  // The displaced copy's file does not exist: its folder does, so it stays listed.
+  EXPECT_EQ(list.value(), (std::vector<std::string>{active_, other_ + "/kavri-v3.db", displaced}));
+}
+
+TEST_F(CopyInventoryTest, RefusesInventoriesByTheirLimitsAndNames) {
+  std::vector<std::string> full;
+  for (int i = 0; i < 128; ++i) {
+    full.push_back(other_ + "/kavri-v3.before-kavri-move-" + std::to_string(i) + ".db");
+  }
+  write_paths(full);
+  EXPECT_EQ(read_error(), "ok");
+  full.push_back(other_ + "/kavri-v3.before-kavri-move-x.db");
+  write_paths(full);
+  EXPECT_EQ(read_error(), "Инвентарь копий базы имеет неизвестный формат.");
+
+  write_test_file(file(), std::string(65537, ' '));
+  EXPECT_EQ(read_error(), "Инвентарь копий базы повреждён.");
+  write_test_file(file(), "{\"version\":1,\"paths\":[]}" + std::string(65536 - 24, ' '));
+  EXPECT_EQ(read_error(), "ok");
+  write_test_file(file(), "{\"version\":2,\"paths\":[]}");
+  EXPECT_EQ(read_error(), "Инвентарь копий базы имеет неизвестный формат.");
+  write_test_file(file(), "{\"version\":1}");
+  EXPECT_EQ(read_error(), "Инвентарь копий базы повреждён.");
+
+  for (const std::string& entry :
+       {other_ + "/kavri-v3.db-wal", std::string("relative/kavri-v3.db"), other_ + "/KAVRI-v3.db",
+        other_ + "/", other_ + "/kavri-v3.before-kavri-move-.sqlite",
+        other_ + "/kavri-v3.before-kavri-move-db"}) {
+    SCOPED_TRACE(entry);
+    write_paths({entry});
+    EXPECT_EQ(read_error(), kUnsupported);
+  }
+}
+
+TEST_F(CopyInventoryTest, KeepsAnEntryWhoseFolderHasGoneSoTheLibraryStillOpens) {
+  // A copy on a drive that is not plugged in: every opening reads the inventory.
+  const std::string unplugged = temp_.file("unplugged/kavri-v3.db");
+  write_paths({unplugged});
+  auto list = read_copy_inventory(fake_.services);
+  ASSERT_TRUE(list.ok()) << list.error().message;
+  EXPECT_EQ(list.value(), (std::vector<std::string>{active_, unplugged}));
+  ASSERT_TRUE(write_copy_inventory(fake_.services, {active_}).ok());
+  EXPECT_NE(read_test_file(file()).find(unplugged), std::string::npos);
+  // A path given by a caller must still name an existing folder.
+  EXPECT_EQ(write_copy_inventory(fake_.services, {temp_.file("gone/kavri-v3.db")}).error().message,
+            "Не удалось открыть папку из инвентаря базы: No such file or directory (os error 2)");
+}
+
+TEST_F(CopyInventoryTest, NeverWritesMoreEntriesThanAReaderAccepts) {
+  std::vector<std::string> full = {active_};
+  for (int i = 0; i < 127; ++i) {
+    full.push_back(other_ + "/kavri-v3.before-kavri-move-" + std::to_string(i) + ".db");
+  }
+  write_paths(full);
+  const std::string before = read_test_file(file());
+  EXPECT_EQ(inventory_size_after(fake_.services, {other_ + "/kavri-v3.db"}).value(), 129u);
+  Status status = write_copy_inventory(fake_.services, {other_ + "/kavri-v3.db"});
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(read_test_file(file()), before);
+  // The full list itself is still rewritten, so opening the library keeps working.
+  EXPECT_TRUE(write_copy_inventory(fake_.services, {active_}).ok());
+  EXPECT_EQ(read_error(), "ok");
+}
+
+TEST_F(CopyInventoryTest, KeepsThePreviousInventoryWhenAWriteFails) {
+  ASSERT_TRUE(write_copy_inventory(fake_.services, {active_}).ok());
+  const std::string before = read_test_file(file());
+  const struct {
+    const char* operation;
+    const char* expected;
+  } cases[] = {
+      {"create_file", "Не удалось подготовить инвентарь копий базы: Read-only file system (os error 30)"},
+      {"sync", "Не удалось надёжно записать инвентарь копий базы: Read-only file system (os error 30)"},
+      {"rename", "Не удалось применить инвентарь копий базы: Read-only file system (os error 30)"},
+      {"status", "Не удалось проверить инвентарь копий базы: Read-only file system (os error 30)"},
+      {"read_file", "Не удалось прочитать инвентарь копий базы: Read-only file system (os error 30)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operation);
+    fake_.files.fail_when = [&](const std::string& operation, const std::string& path) {
+      bool inventory = path.find("database-copy-inventory") != std::string::npos;
+      return inventory && operation == std::string(c.operation) ? EROFS : 0;
+    };
+    Status status = write_copy_inventory(fake_.services, {other_ + "/kavri-v3.db"});
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().message, c.expected);
+    fake_.files.fail_when = nullptr;
+    EXPECT_EQ(read_test_file(file()), before);
+  }
+}
+
+}  // namespace
+}  // namespace kavri::storage
