@@ -3,10 +3,10 @@
 #include <cerrno>
 
 #include "base/os_error.h"
+#include "base/unicode_text.h"
 #include "database_storage/folder_rules.h"
 #include "database_storage/path_text.h"
 #include "database_storage/side_file_write.h"
-#include "database_storage/unicode_blank.h"
 
 namespace kavri::storage {
 namespace {
@@ -54,7 +54,7 @@ Result<ResolvedDatabaseLocation> resolve_database_location(const PlacementServic
     auto config = location_config_from_json(bytes);
     if (!config) return make_error(kDamaged);
     const std::string& directory = config->directory;
-    if (config->version != 1 || is_blank_text(directory)) {
+    if (config->version != 1 || is_blank(directory)) {
       return make_error("Файл настройки расположения базы имеет неизвестный формат.");
     }
     FileInfo folder_info;

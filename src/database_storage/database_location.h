@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/result.h"
-#include "database_storage/placement_services.h"
 #include "database_storage/placement_records.h"
+#include "database_storage/placement_services.h"
 
 namespace kavri::storage {
 

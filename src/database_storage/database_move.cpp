@@ -65,10 +65,10 @@ Result<std::string> probe_database_folder(const PlacementServices& services,
   if (int error = files.create_file(probe, true, &descriptor); error != 0) {
     result = make_error("В выбранную папку нельзя записывать данные: " + os_error_text(error));
   } else {
-    int error = files.write_all(descriptor, "kavri");
-    if (error == 0) error = files.sync(descriptor);
-    if (error != 0) {
-      result = make_error("Не удалось надёжно записать данные в папку: " + os_error_text(error));
+    int failed = files.write_all(descriptor, "kavri");
+    if (failed == 0) failed = files.sync(descriptor);
+    if (failed != 0) {
+      result = make_error("Не удалось надёжно записать данные в папку: " + os_error_text(failed));
     }
     files.close_file(descriptor);
   }
@@ -125,9 +125,9 @@ Result<DatabaseRelocationResult> move_database_to_folder(const PlacementServices
   if (!is_regular_file(files, current.database_path)) {
     return make_error("Текущая локальная база не найдена.");
   }
-  KAVRI_TRY_ASSIGN(std::string folder, probe_database_folder(services, target,
-                                                             current.default_directory,
-                                                             restoring_default));
+  KAVRI_TRY_ASSIGN(
+      std::string folder,
+      probe_database_folder(services, target, current.default_directory, restoring_default));
   const bool target_is_default = same_path_text(folder, current.default_directory);
   const std::string target_database = join_path(folder, kDatabaseFileName);
 
@@ -155,8 +155,8 @@ Result<DatabaseRelocationResult> move_database_to_folder(const PlacementServices
         "полным сбросом локальной базы.");
   }
 
-  const std::string temporary = join_path(folder, "." + std::string(kDatabaseFileName) +
-                                                      ".migrating-" + suffix);
+  const std::string temporary =
+      join_path(folder, "." + std::string(kDatabaseFileName) + ".migrating-" + suffix);
   if (Status copied = copy_database_verified(current.database_path, temporary); !copied) {
     remove_database_files(services, temporary);
     return std::move(copied).error();

@@ -1,44 +1,11 @@
 #include "database_storage/path_text.h"
 
-#include "state_store/utf8_check.h"
+#include "base/utf8.h"
 
 namespace kavri::storage {
-namespace {
+std::string path_text(std::string_view path) { return repair_utf8(path); }
 
-// The length of the well-formed UTF-8 sequence at the start of BYTES, or 0.
-std::size_t sequence_length(std::string_view bytes) {
-  for (std::size_t length = 2; length <= 4 && length <= bytes.size(); ++length) {
-    if (sqlite::is_valid_utf8(bytes.substr(0, length))) return length;
-  }
-  return 0;
-}
-
-}  // namespace
-
-std::string path_text(std::string_view path) {
-  if (sqlite::is_valid_utf8(path)) return std::string(path);
-  std::string text;
-  text.reserve(path.size() + 8);
-  std::size_t i = 0;
-  while (i < path.size()) {
-    auto byte = static_cast<unsigned char>(path[i]);
-    if (byte < 0x80) {
-      text += path[i++];
-      continue;
-    }
-    std::size_t length = sequence_length(path.substr(i));
-    if (length == 0) {
-      text += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      text.append(path.substr(i, length));
-      i += length;
-    }
-  }
-  return text;
-}
-
-bool is_valid_unicode_path(std::string_view path) { return sqlite::is_valid_utf8(path); }
+bool is_valid_unicode_path(std::string_view path) { return is_valid_utf8(path); }
 
 bool is_absolute_path(std::string_view path) { return !path.empty() && path.front() == '/'; }
 

@@ -8,10 +8,10 @@
 namespace kavri::store {
 namespace {
 
-#define KAVRI_COPY_SIZE                                                                      \
-  "CASE WHEN b.reader_html = '' AND b.reader_title = '' AND b.reader_byline = '' AND "       \
-  "b.reader_site_name = '' AND b.reader_fetched_at = '' THEN 0 ELSE 64 + 2 * "               \
-  "(LENGTH(b.reader_html) + LENGTH(b.reader_title) + LENGTH(b.reader_byline) + "             \
+#define KAVRI_COPY_SIZE                                                                \
+  "CASE WHEN b.reader_html = '' AND b.reader_title = '' AND b.reader_byline = '' AND " \
+  "b.reader_site_name = '' AND b.reader_fetched_at = '' THEN 0 ELSE 64 + 2 * "         \
+  "(LENGTH(b.reader_html) + LENGTH(b.reader_title) + LENGTH(b.reader_byline) + "       \
   "LENGTH(b.reader_site_name) + LENGTH(b.reader_fetched_at)) END"
 
 constexpr const char* kMeasure =
@@ -27,14 +27,14 @@ constexpr const char* kCandidates =
 
 #undef KAVRI_COPY_SIZE
 
-#define KAVRI_BLANK_COPY                                                                   \
-  "UPDATE article_bodies SET reader_html = '', reader_title = '', reader_byline = '', "    \
+#define KAVRI_BLANK_COPY                                                                \
+  "UPDATE article_bodies SET reader_html = '', reader_title = '', reader_byline = '', " \
   "reader_site_name = '', reader_fetched_at = '' "
 
 // One template; the only part that varies is the fixed condition on saved articles.
-constexpr const char* kClearUnsaved =
-    KAVRI_BLANK_COPY "WHERE article_id IN (SELECT id FROM articles WHERE favorite_at IS NULL AND "
-                     "read_later_at IS NULL)";
+constexpr const char* kClearUnsaved = KAVRI_BLANK_COPY
+    "WHERE article_id IN (SELECT id FROM articles WHERE favorite_at IS NULL AND "
+    "read_later_at IS NULL)";
 constexpr const char* kClearAll = KAVRI_BLANK_COPY "WHERE article_id IN (SELECT id FROM articles )";
 constexpr const char* kBlankOne = KAVRI_BLANK_COPY "WHERE article_id = ?1";
 
@@ -57,10 +57,9 @@ Status clear_reader_copies(sqlite::Connection& connection, bool include_library)
   return connection.execute(include_library ? kClearAll : kClearUnsaved);
 }
 
-Result<std::int64_t> trim_reader_copies(sqlite::Connection& connection,
-                                              std::int64_t maximum_bytes,
-                                              std::int64_t browser_cache_bytes,
-                                              const std::string& protected_article_id) {
+Result<std::int64_t> trim_reader_copies(sqlite::Connection& connection, std::int64_t maximum_bytes,
+                                        std::int64_t browser_cache_bytes,
+                                        const std::string& protected_article_id) {
   std::vector<Candidate> candidates;
   std::int64_t total = 0;
   {

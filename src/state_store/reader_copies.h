@@ -22,9 +22,8 @@ Status clear_reader_copies(sqlite::Connection& connection, bool include_library)
 // Blanks the oldest copies (except PROTECTED_ARTICLE_ID's) until the rest fits
 // max(MAXIMUM_BYTES, 0) - max(BROWSER_CACHE_BYTES, 0); answers the counted size that remains.
 // Each blanking is its own statement: a failure keeps the blankings made before it.
-Result<std::int64_t> trim_reader_copies(sqlite::Connection& connection,
-                                              std::int64_t maximum_bytes,
-                                              std::int64_t browser_cache_bytes,
-                                              const std::string& protected_article_id);
+Result<std::int64_t> trim_reader_copies(sqlite::Connection& connection, std::int64_t maximum_bytes,
+                                        std::int64_t browser_cache_bytes,
+                                        const std::string& protected_article_id);
 
 }  // namespace kavri::store

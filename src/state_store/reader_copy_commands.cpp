@@ -25,9 +25,8 @@ Result<std::string> trim_stored_reader_cache(const storage::PlacementServices& s
                                              std::int64_t browser_cache_bytes,
                                              const std::string& protected_article_id) {
   return with_library_connection(services, [&](sqlite::Connection& db) -> Result<std::string> {
-    KAVRI_TRY_ASSIGN(std::int64_t left, trim_reader_copies(db, maximum_bytes,
-                                                                 browser_cache_bytes,
-                                                                 protected_article_id));
+    KAVRI_TRY_ASSIGN(std::int64_t left, trim_reader_copies(db, maximum_bytes, browser_cache_bytes,
+                                                           protected_article_id));
     return std::to_string(left);
   });
 }

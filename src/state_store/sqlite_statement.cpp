@@ -1,6 +1,6 @@
 #include "state_store/sqlite_statement.h"
 
-#include "state_store/utf8_check.h"
+#include "base/utf8.h"
 
 namespace kavri::sqlite {
 namespace {
@@ -119,7 +119,7 @@ Result<std::string_view> Statement::text_view(int column) const {
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column));
   std::string_view view(bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0);
-  if (!is_valid_utf8(view)) return decode_error(column, "invalid utf-8 sequence");
+  if (!kavri::is_valid_utf8(view)) return decode_error(column, "invalid utf-8 sequence");
   return view;
 }
 

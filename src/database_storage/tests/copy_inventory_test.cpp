@@ -51,12 +51,12 @@ TEST_F(CopyInventoryTest, StartsWithTheActiveDatabaseAndWritesThePrettyForm) {
   ASSERT_TRUE(list.ok()) << list.error().message;
   EXPECT_EQ(list.value(), std::vector<std::string>{active_});
   ASSERT_TRUE(write_copy_inventory(fake_.services, {active_}).ok());
-  EXPECT_EQ(read_test_file(file()), "{\n  \"version\": 1,\n  \"paths\": [\n    \"" + active_ +
-                                        "\"\n  ]\n}");
+  EXPECT_EQ(read_test_file(file()),
+            "{\n  \"version\": 1,\n  \"paths\": [\n    \"" + active_ + "\"\n  ]\n}");
   // A path given twice, or given through a link to its folder, is added once.
   fs::create_directory_symlink(other_, temp_.file("link"));
-  ASSERT_TRUE(write_copy_inventory(fake_.services, {other_ + "/kavri-v3.db",
-                                                    temp_.file("link") + "/kavri-v3.db"})
+  ASSERT_TRUE(write_copy_inventory(fake_.services,
+                                   {other_ + "/kavri-v3.db", temp_.file("link") + "/kavri-v3.db"})
                   .ok());
   EXPECT_EQ(read_test_file(file()), "{\n  \"version\": 1,\n  \"paths\": [\n    \"" + active_ +
                                         "\",\n    \"" + other_ + "/kavri-v3.db\"\n  ]\n}");
@@ -138,11 +138,14 @@ TEST_F(CopyInventoryTest, KeepsThePreviousInventoryWhenAWriteFails) {
     const char* operation;
     const char* expected;
   } cases[] = {
-      {"create_file", "Не удалось подготовить инвентарь копий базы: Read-only file system (os error 30)"},
-      {"sync", "Не удалось надёжно записать инвентарь копий базы: Read-only file system (os error 30)"},
+      {"create_file",
+       "Не удалось подготовить инвентарь копий базы: Read-only file system (os error 30)"},
+      {"sync",
+       "Не удалось надёжно записать инвентарь копий базы: Read-only file system (os error 30)"},
       {"rename", "Не удалось применить инвентарь копий базы: Read-only file system (os error 30)"},
       {"status", "Не удалось проверить инвентарь копий базы: Read-only file system (os error 30)"},
-      {"read_file", "Не удалось прочитать инвентарь копий базы: Read-only file system (os error 30)"},
+      {"read_file",
+       "Не удалось прочитать инвентарь копий базы: Read-only file system (os error 30)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operation);

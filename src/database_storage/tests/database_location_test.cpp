@@ -151,9 +151,8 @@ TEST_F(DatabaseLocationTest, WritesTheLocationFileInItsPrettyForm) {
   const std::string chosen = temp_.file("chosen/Папка \"x\"");
   fs::create_directories(chosen);
   ASSERT_TRUE(write_database_location(fake_.services, chosen, false).ok());
-  EXPECT_EQ(read_test_file(location_file()),
-            "{\n  \"version\": 1,\n  \"directory\": \"" + temp_.file("chosen") +
-                "/Папка \\\"x\\\"\"\n}");
+  EXPECT_EQ(read_test_file(location_file()), "{\n  \"version\": 1,\n  \"directory\": \"" +
+                                                 temp_.file("chosen") + "/Папка \\\"x\\\"\"\n}");
   EXPECT_FALSE(fs::exists(location_file() + ".tmp"));
   auto resolved = resolve_database_location(fake_.services);
   ASSERT_TRUE(resolved.ok()) << resolved.error().message;
@@ -175,10 +174,13 @@ TEST_F(DatabaseLocationTest, KeepsThePreviousFileWhenAWriteFails) {
     const char* operation;
     const char* expected;
   } cases[] = {
-      {"create_file", "Не удалось подготовить настройку базы: No space left on device (os error 28)"},
-      {"write_all", "Не удалось надёжно записать настройку базы: No space left on device (os error 28)"},
+      {"create_file",
+       "Не удалось подготовить настройку базы: No space left on device (os error 28)"},
+      {"write_all",
+       "Не удалось надёжно записать настройку базы: No space left on device (os error 28)"},
       {"sync", "Не удалось надёжно записать настройку базы: No space left on device (os error 28)"},
-      {"rename", "Не удалось применить новое расположение базы: No space left on device (os error 28)"},
+      {"rename",
+       "Не удалось применить новое расположение базы: No space left on device (os error 28)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operation);

@@ -14,20 +14,23 @@ using testing::StoreTestDb;
 class ReaderCopiesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    store_.exec("INSERT INTO feeds (id, name, url, site_url, last_updated) VALUES ('f', 'F', 'u', "
-                "'s', 't')");
+    store_.exec(
+        "INSERT INTO feeds (id, name, url, site_url, last_updated) VALUES ('f', 'F', 'u', "
+        "'s', 't')");
   }
 
   // An article published at PUBLISHED with a body whose reader copy is HTML (and TITLE), fetched
   // at FETCHED; SAVED makes it a favourite.
   void article(const std::string& id, const std::string& published, const std::string& html,
                const std::string& fetched, bool saved = false, const std::string& title = "") {
-    store_.exec("INSERT INTO articles (id, feed_id, title, url, published_at, excerpt, "
-                "favorite_at) VALUES ('" + id + "', 'f', 't', 'u', '" + published + "', 'e', " +
-                (saved ? "'2024'" : "NULL") + ")");
-    store_.exec("INSERT INTO article_bodies (article_id, content, reader_html, reader_title, "
-                "reader_fetched_at) VALUES ('" + id + "', 'the content', '" + html + "', '" +
-                title + "', '" + fetched + "')");
+    store_.exec(
+        "INSERT INTO articles (id, feed_id, title, url, published_at, excerpt, "
+        "favorite_at) VALUES ('" +
+        id + "', 'f', 't', 'u', '" + published + "', 'e', " + (saved ? "'2024'" : "NULL") + ")");
+    store_.exec(
+        "INSERT INTO article_bodies (article_id, content, reader_html, reader_title, "
+        "reader_fetched_at) VALUES ('" +
+        id + "', 'the content', '" + html + "', '" + title + "', '" + fetched + "')");
   }
 
   std::int64_t measure() { return measure_reader_copies(store_.db()).value(); }
