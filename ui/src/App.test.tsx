@@ -141,3 +141,28 @@ test("the close button closes through the host once the changes are saved", asyn
   await click(button("Закрыть"));
   expect(host.callsOf("arm_shutdown_watchdog")).toHaveLength(1);
 });
+
+test("a confirmation takes the focus on its cancel button, answers false on Escape and gives the focus back", async () => {
+  const { AppWindow } = await import("./window/AppWindow");
+  const { createAppRuntime } = await import("./window/appRuntime");
+  const runtime = createAppRuntime(new FakeHost());
+  mount = document.createElement("div");
+  document.body.append(mount);
+  root = createRoot(mount);
+  await act(async () => root.render(<AppWindow runtime={runtime} />));
+  await frames();
+  const opener = button("ТЕМЫ");
+  opener.focus();
+  let answer!: Promise<boolean>;
+  await act(async () => {
+    answer = runtime.confirmations.askConfirmation({ title: "Удалить?", message: "Строка 1\nСтрока 2", confirmLabel: "УДАЛИТЬ", danger: true });
+  });
+  await frames();
+  const dialog = mount.querySelector("[role='alertdialog']")!;
+  expect(dialog.classList.contains("danger")).toBe(true);
+  expect(document.activeElement?.textContent).toBe("ОТМЕНА");
+  await act(async () => void document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
+  await expect(answer).resolves.toBe(false);
+  expect(mount.querySelector("[role='alertdialog']")).toBeNull();
+  expect(document.activeElement).toBe(opener);
+});
