@@ -1,18 +1,13 @@
-// Where decode jobs run: threads of their own ("kavri-image"), so that a decode occupies a
-// command thread only while the command waits for it. The command holds a permit of the
-// image-job limit around each job, so these threads never queue more than that.
+// Where decode jobs run: a blocking pool of their own ("kavri-image"), so that a decode occupies
+// a command thread only while the command waits for it. The command holds a permit of the
+// image-job limit around each job, so the pool never queues more than that.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <future>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "base/blocking_pool.h"
 #include "base/result.h"
 
 namespace kavri::media {
@@ -23,31 +18,17 @@ using ImageJob = std::function<Result<std::string>()>;
 class ImageJobRunner {
  public:
   virtual ~ImageJobRunner() = default;
-  // The job's result; nothing when the job ended without one (it threw, or the runner stopped).
+  // The job's result; nothing when the job ended without one (it threw).
   virtual std::optional<Result<std::string>> run_and_wait(ImageJob job) = 0;
 };
 
 class ImageJobThreads final : public ImageJobRunner {
  public:
-  explicit ImageJobThreads(int threads);
-  ~ImageJobThreads() override;  // drops queued jobs (their callers get nothing) and joins
-  ImageJobThreads(const ImageJobThreads&) = delete;
-  ImageJobThreads& operator=(const ImageJobThreads&) = delete;
-
+  explicit ImageJobThreads(int threads) : pool_("kavri-image", static_cast<std::size_t>(threads)) {}
   std::optional<Result<std::string>> run_and_wait(ImageJob job) override;
 
  private:
-  struct Queued {
-    ImageJob job;
-    std::promise<std::optional<Result<std::string>>> result;
-  };
-  void work();
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Queued> queue_;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  BlockingPool pool_;
 };
 
 // The process's decode threads, one per image-job permit, started on first use.

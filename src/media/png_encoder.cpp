@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <vector>
 
@@ -48,7 +49,9 @@ bool write_png(png_structp png, png_infop info, const DecodedImage& image, PngWr
   png_set_write_fn(png, &state, write_bytes, flush);
   png_set_compression_level(png, Z_BEST_SPEED);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-  png_set_compression_buffer_size(png, 256 * 1024);
+  // Big buffers mean fewer write calls for photographs; icons need only a little.
+  const std::size_t raw = image.row_bytes() * image.height;
+  png_set_compression_buffer_size(png, std::clamp<std::size_t>(raw / 4, 8 * 1024, 256 * 1024));
   png_set_IHDR(png, info, image.width, image.height, image.bit_depth, colour_type(image.layout),
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_write_info(png, info);
