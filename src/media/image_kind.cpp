@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/unicode_text.h"
 #include "media/media_limits.h"
 #include "media/text_helpers.h"
 
@@ -9,7 +10,7 @@ namespace kavri::media {
 
 Result<ImageKind> image_kind_from_content_type(std::string_view content_type) {
   const std::string type =
-      ascii_lower(trim_white_space(content_type.substr(0, content_type.find(';'))));
+      ascii_lower(trim_unicode_white_space(content_type.substr(0, content_type.find(';'))));
   if (type == "image/png") return ImageKind::kPng;
   if (type == "image/jpeg") return ImageKind::kJpeg;
   if (type == "image/gif") return ImageKind::kGif;

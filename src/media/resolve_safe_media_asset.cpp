@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "base/unicode_text.h"
+#include "base/utf8.h"
 #include "media/decode_image_job.h"
 #include "media/http_reason.h"
 #include "media/image_kind.h"
@@ -69,7 +71,8 @@ Result<std::string> run_decode_job(std::string body, ImageKind kind,
 
 Result<std::string> resolve_safe_media_asset(std::string_view url, const MediaServices& services) {
   if (url.size() > kMaxAddressBytes) return error_text(kAddressTooLong);
-  auto parsed = url::Url::parse(trim_white_space(url));
+  if (!is_valid_utf8(url)) return error_text(kAddressInvalid);
+  auto parsed = url::Url::parse(trim_unicode_white_space(url));
   if (!parsed) return error_text(kAddressInvalid);
   KAVRI_TRY(url::check_fetch_url(*parsed, services.policy));
 

@@ -6,9 +6,7 @@
 
 namespace kavri::media {
 
-// Removes Unicode White_Space characters (UTF-8 encoded) from both ends.
-std::string_view trim_white_space(std::string_view text);
-
+// Header names and media types compare without regard to ASCII case.
 std::string ascii_lower(std::string_view text);
 
 }  // namespace kavri::media

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "media/media_limits.h"
-#include "media/text_helpers.h"
 
 namespace kavri::media {
 namespace {
@@ -33,14 +32,6 @@ TEST(ImageKind, MapsTheTypeBeforeItsParameters) {
     ASSERT_FALSE(kind.ok()) << refused;
     EXPECT_EQ(kind.error().message, kUnsupportedType);
   }
-}
-
-TEST(TextHelpers, TrimsUnicodeWhiteSpaceOnly) {
-  EXPECT_EQ(trim_white_space(" \t\n\u00a0\u3000https://a.example/\u2029\u205f "),
-            "https://a.example/");
-  EXPECT_EQ(trim_white_space("\u200bx\u200b"), "\u200bx\u200b");  // zero-width space is not white
-  EXPECT_EQ(trim_white_space("   "), "");
-  EXPECT_EQ(trim_white_space("\xff x \xc2"), "\xff x \xc2");  // broken bytes stay
 }
 
 }  // namespace

@@ -119,11 +119,14 @@ TEST(ResolveSafeMediaAsset, ChecksTheAddressBeforeAnyRequest) {
   expect_error(h.run(std::string(kMaxAddressBytes - 4, ' ') + "https://a.example/x"),
                "Адрес изображения слишком длинный.");
   expect_error(h.run("not a url"), "Адрес изображения некорректен.");
+  expect_error(h.run("https://images.example/\xff.png"), "Адрес изображения некорректен.");
+  // Unicode white space around the address is trimmed, not only ASCII.
+  EXPECT_TRUE(h.run("\u3000https://images.example/a.png\u00a0").ok());
   expect_error(h.run("/relative.png"), "Адрес изображения некорректен.");
   expect_error(h.run("ftp://images.example/a.png"), url::kOnlyHttpMessage);
   expect_error(h.run("https://user:secret@images.example/a.png"), url::kCredentialsMessage);
   expect_error(h.run("http://127.0.0.2/a.png"), url::kLocalAddressMessage);
-  EXPECT_EQ(h.fetcher.sends, 1);
+  EXPECT_EQ(h.fetcher.sends, 2);  // the two addresses that passed
 }
 
 TEST(ResolveSafeMediaAsset, ReportsFailedRequestsAndServerErrors) {
