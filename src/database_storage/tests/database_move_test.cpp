@@ -1,0 +1,278 @@
+#include "database_storage/database_move.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "base/testing/temp_folder.h"
+#include "database_storage/database_location.h"
+#include "database_storage/path_text.h"
+#include "database_storage/placement_commands.h"
+#include "database_storage/tests/fake_placement.h"
+#include "database_storage/tests/library_fixture.h"
+
+namespace kavri::storage {
+namespace {
+
+using kavri::testing::read_test_file;
+using kavri::testing::TempFolder;
+using kavri::testing::write_test_file;
+namespace fs = std::filesystem;
+
+// The names in a folder.
+std::set<std::string> names_in(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+class DatabaseMoveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_.roots.roaming = temp_.file("data");
+    fs::create_directories(temp_.file("data/ru.kavri.app"));
+    fs::create_directories(temp_.file("chosen"));
+    home_ = fs::canonical(temp_.file("data/ru.kavri.app")).string();
+    chosen_ = fs::canonical(temp_.file("chosen")).string();
+    testing::make_library(home_ + "/kavri-v3.db", "home");
+    original_ = testing::dump_library(home_ + "/kavri-v3.db");
+    ASSERT_EQ(original_.back(), "ok");
+  }
+
+  std::string active_database() {
+    auto location = resolve_database_location(fake_.services);
+    return location.ok() ? location->database_path : "unresolved: " + location.error().message;
+  }
+  std::string answer(const Result<std::string>& result) {
+    return result.ok() ? result.value() : "error: " + result.error().message;
+  }
+  std::string info_json(const std::string& directory, bool is_default) {
+    const std::string path = directory + "/kavri-v3.db";
+    return "{\"path\":\"" + path + "\",\"directory\":\"" + directory +
+           "\",\"defaultDirectory\":\"" + home_ +
+           "\",\"isDefault\":" + (is_default ? "true" : "false") +
+           ",\"exists\":true,\"sizeBytes\":" + std::to_string(sizes(path)) + "}";
+  }
+  std::uint64_t sizes(const std::string& path) {
+    std::uint64_t total = 0;
+    for (const std::string& file : database_file_set(path)) {
+      std::error_code error;
+      auto size = fs::file_size(file, error);
+      if (!error) total += size;
+    }
+    return total;
+  }
+
+  TempFolder temp_;
+  testing::FakePlacement fake_;
+  std::string home_, chosen_;
+  std::vector<std::string> original_;
+};
+
+TEST_F(DatabaseMoveTest, MovesToAChosenFolderAndBack) {
+  fake_.now = 111;
+  std::string moved = answer(relocate_database(fake_.services, temp_.file("chosen")));
+  EXPECT_EQ(moved, "{\"location\":" + info_json(chosen_, false) + ",\"previousDatabasePath\":\"" +
+                       home_ + "/kavri-v3.db\",\"displacedDatabasePath\":null}");
+  EXPECT_EQ(active_database(), chosen_ + "/kavri-v3.db");
+  EXPECT_EQ(testing::dump_library(chosen_ + "/kavri-v3.db"), original_);
+  EXPECT_EQ(names_in(chosen_), (std::set<std::string>{"kavri-v3.db"}));
+  EXPECT_EQ(read_test_file(home_ + "/database-location-v1.json"),
+            "{\n  \"version\": 1,\n  \"directory\": \"" + chosen_ + "\"\n}");
+  EXPECT_EQ(read_test_file(home_ + "/database-copy-inventory-v1.json"),
+            "{\n  \"version\": 1,\n  \"paths\": [\n    \"" + home_ + "/kavri-v3.db\",\n    \"" +
+                chosen_ + "/kavri-v3.db\"\n  ]\n}");
+
+  // Back home: the copy left in the default folder is set aside, never overwritten.
+  fake_.now = 222;
+  const std::string set_aside = home_ + "/kavri-v3.before-kavri-move-4242-222.db";
+  std::string back = answer(restore_default_database_location(fake_.services));
+  EXPECT_EQ(back, "{\"location\":" + info_json(home_, true) + ",\"previousDatabasePath\":\"" +
+                      chosen_ + "/kavri-v3.db\",\"displacedDatabasePath\":\"" + set_aside + "\"}");
+  EXPECT_EQ(active_database(), home_ + "/kavri-v3.db");
+  EXPECT_FALSE(fs::exists(home_ + "/database-location-v1.json"));
+  EXPECT_TRUE(fs::exists(set_aside));
+  EXPECT_TRUE(fs::exists(chosen_ + "/kavri-v3.db"));
+  EXPECT_EQ(testing::dump_library(home_ + "/kavri-v3.db"), original_);
+  EXPECT_EQ(read_test_file(home_ + "/database-copy-inventory-v1.json"),
+            "{\n  \"version\": 1,\n  \"paths\": [\n    \"" + chosen_ + "/kavri-v3.db\",\n    \"" +
+                home_ + "/kavri-v3.db\",\n    \"" + set_aside + "\"\n  ]\n}");
+  std::set<std::string> leftovers;
+  for (const std::string& name : names_in(home_)) {
+    if (name.rfind(".kavri", 0) == 0) leftovers.insert(name);
+  }
+  EXPECT_TRUE(leftovers.empty());
+}
+
+TEST_F(DatabaseMoveTest, SetsAsideEveryFileOfADatabaseAlreadyInTheTarget) {
+  testing::make_library(chosen_ + "/kavri-v3.db", "chosen");
+  write_test_file(chosen_ + "/kavri-v3.db-shm", "stale");
+  fake_.now = 5;
+  std::string moved = answer(relocate_database(fake_.services, chosen_));
+  const std::string set_aside = chosen_ + "/kavri-v3.before-kavri-move-4242-5.db";
+  EXPECT_NE(moved.find("\"displacedDatabasePath\":\"" + set_aside + "\""), std::string::npos)
+      << moved;
+  EXPECT_EQ(read_test_file(set_aside + "-shm"), "stale");
+  EXPECT_EQ(testing::dump_library(set_aside)[1], "settings|mark|chosen");
+  EXPECT_EQ(testing::dump_library(chosen_ + "/kavri-v3.db"), original_);
+  EXPECT_NE(read_test_file(home_ + "/database-copy-inventory-v1.json").find(set_aside),
+            std::string::npos);
+}
+
+TEST_F(DatabaseMoveTest, RefusesUnusableTargetsBeforeCopying) {
+  const struct {
+    std::string target;
+    std::string expected;
+  } cases[] = {
+      {"", "error: Выберите существующую локальную папку."},
+      {"chosen", "error: Выберите существующую локальную папку."},
+      {temp_.file("missing"), "error: Выберите существующую локальную папку."},
+      {home_ + "/kavri-v3.db", "error: Выберите существующую локальную папку."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(answer(relocate_database(fake_.services, c.target)), c.expected) << c.target;
+  }
+  fake_.drives.fallback = FolderDrive{DriveKind::kNetwork, false};
+  EXPECT_EQ(answer(relocate_database(fake_.services, chosen_)),
+            "error: Сетевая папка не подходит для рабочей базы SQLite.");
+  // The default folder is never put to the rules, and moving to the folder in force copies
+  // nothing.
+  EXPECT_EQ(answer(relocate_database(fake_.services, home_)),
+            "{\"location\":" + info_json(home_, true) + ",\"previousDatabasePath\":\"" + home_ +
+                "/kavri-v3.db\",\"displacedDatabasePath\":null}");
+  EXPECT_EQ(names_in(chosen_), std::set<std::string>{});
+  fs::remove(home_ + "/kavri-v3.db");
+  EXPECT_EQ(answer(relocate_database(fake_.services, chosen_)),
+            "error: Текущая локальная база не найдена.");
+}
+
+TEST_F(DatabaseMoveTest, ProvesTheTargetWritableWithAProbeItRemoves) {
+  fake_.files.fail_when = [](const std::string& operation, const std::string& path) {
+    return operation == "write_all" && path.find(".kavri-write-test-") != std::string::npos ? EIO
+                                                                                            : 0;
+  };
+  EXPECT_EQ(answer(relocate_database(fake_.services, chosen_)),
+            "error: Не удалось надёжно записать данные в папку: Input/output error (os error 5)");
+  EXPECT_EQ(names_in(chosen_), std::set<std::string>{});
+}
+
+// Each step of a move that fails undoes what the move did: the old library stays in force with
+// its content, the files already in the target come back, and nothing temporary is left.
+TEST_F(DatabaseMoveTest, UndoesEveryFailedStep) {
+  testing::make_library(chosen_ + "/kavri-v3.db", "chosen");
+  write_test_file(chosen_ + "/kavri-v3.db-shm", "stale");
+  const std::string chosen_db = read_test_file(chosen_ + "/kavri-v3.db");
+  fake_.now = 77;
+  const std::string temporary = chosen_ + "/.kavri-v3.db.migrating-4242-77";
+  const struct {
+    const char* operation;
+    std::string path_part;
+    std::string expected;
+  } steps[] = {
+      {"create_file", ".kavri-write-test-",
+       "В выбранную папку нельзя записывать данные: Permission denied (os error 13)"},
+      {"sync", ".kavri-write-test-",
+       "Не удалось надёжно записать данные в папку: Permission denied (os error 13)"},
+      {"sync_file", ".migrating-",
+       "Не удалось установить проверенную копию базы: Permission denied (os error 13)"},
+      {"rename", ".before-kavri-move-4242-77.db-shm",
+       "Не удалось сохранить существующую базу в целевой папке: Permission denied (os error 13)"},
+      {"install", chosen_ + "/kavri-v3.db",
+       "Не удалось установить проверенную копию базы: Permission denied (os error 13)"},
+      {"create_file", "database-copy-inventory-v1.json.tmp",
+       "Не удалось подготовить инвентарь копий базы: Permission denied (os error 13)"},
+      {"rename", "database-location-v1.json",
+       "Не удалось применить новое расположение базы: Permission denied (os error 13)"},
+      {"copy", "", "Не удалось создать согласованную копию базы: "},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.operation + std::string(" ") + step.path_part);
+    bool installed = false;
+    fake_.files.fail_when = [&](const std::string& operation, const std::string& path) {
+      if (std::string(step.operation) == "install") {
+        if (operation != "rename" || path != step.path_part || installed) return 0;
+        installed = true;
+        return EACCES;
+      }
+      return operation == step.operation && path.find(step.path_part) != std::string::npos ? EACCES
+                                                                                           : 0;
+    };
+    // A file already at the temporary copy's name makes the copy itself fail.
+    if (std::string(step.operation) == "copy") write_test_file(temporary, "occupied");
+    std::string result = answer(relocate_database(fake_.services, chosen_));
+    EXPECT_EQ(result.rfind("error: " + step.expected, 0), 0u) << result;
+    fake_.files.fail_when = nullptr;
+    EXPECT_EQ(active_database(), home_ + "/kavri-v3.db");
+    EXPECT_EQ(testing::dump_library(home_ + "/kavri-v3.db"), original_);
+    EXPECT_EQ(names_in(chosen_), (std::set<std::string>{"kavri-v3.db", "kavri-v3.db-shm"}));
+    EXPECT_EQ(read_test_file(chosen_ + "/kavri-v3.db"), chosen_db);
+    EXPECT_EQ(read_test_file(chosen_ + "/kavri-v3.db-shm"), "stale");
+  }
+}
+
+TEST_F(DatabaseMoveTest, RefusesAMoveThatWouldOverfillTheInventoryBeforeCopying) {
+  std::string paths;
+  for (int i = 0; i < 127; ++i) {
+    paths += ",\"" + home_ + "/kavri-v3.before-kavri-move-0-" + std::to_string(i) + ".db\"";
+  }
+  write_test_file(home_ + "/database-copy-inventory-v1.json",
+                  "{\"version\":1,\"paths\":[\"" + home_ + "/kavri-v3.db\"" + paths + "]}");
+  std::string result = answer(relocate_database(fake_.services, chosen_));
+  EXPECT_EQ(result.rfind("error: Список копий базы заполнен", 0), 0u) << result;
+  EXPECT_EQ(names_in(chosen_), std::set<std::string>{});
+  EXPECT_EQ(active_database(), home_ + "/kavri-v3.db");
+}
+
+// A move killed at any file operation leaves a library that opens: the old one until the
+// location file names the new one, and never a temporary copy.
+TEST_F(DatabaseMoveTest, SurvivesBeingKilledAtAnyStep) {
+  testing::make_library(chosen_ + "/kavri-v3.db", "chosen");
+  const std::string old_path = home_ + "/kavri-v3.db";
+  const std::string new_path = chosen_ + "/kavri-v3.db";
+  bool finished = false;
+  int steps = 0;
+  for (int kill_at = 1; !finished && kill_at < 400; ++kill_at) {
+    int operations = 0;
+    // Reads change nothing, so the points between two changes of the disk are all alike.
+    fake_.files.fail_when = [&](const std::string& operation, const std::string&) {
+      static const std::set<std::string> kReads = {"status", "canonicalize", "read_file"};
+      if (kReads.count(operation) == 0 && ++operations == kill_at) ::raise(SIGKILL);
+      return 0;
+    };
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto moved = relocate_database(fake_.services, chosen_);
+      ::_exit(moved.ok() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fake_.files.fail_when = nullptr;
+    finished = WIFEXITED(status);
+    if (finished) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    const std::string active = active_database();
+    ASSERT_TRUE(active == old_path || active == new_path)
+        << "killed at " << kill_at << ": " << active;
+    EXPECT_EQ(testing::dump_library(active), original_) << "killed at " << kill_at;
+    ++steps;
+    if (finished) break;
+    // Start the next round from the first state again.
+    ASSERT_TRUE(write_database_location(fake_.services, "", true).ok());
+    for (const std::string& name : names_in(chosen_)) fs::remove(chosen_ + "/" + name);
+    testing::make_library(new_path, "chosen");
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(steps, 10);
+  std::printf("move killed at %d points\n", steps - 1);
+}
+
+}  // namespace
+}  // namespace kavri::storage
