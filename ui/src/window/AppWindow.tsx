@@ -37,6 +37,7 @@ import type { PaneBoundary } from "./paneLayout";
 import { ClosingOverlay, ConfirmationDialog, ToastView } from "../feedback/FeedbackViews";
 import { trapDialogFocus } from "../feedback/dialogFocus";
 import { runCloseSequence } from "../close/closeFlow";
+import { holdSubscription } from "../host/subscription";
 
 type SectionTab = "sources" | "feed" | "reader";
 
@@ -148,18 +149,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
     runtime.toasts.showToast(t("Не удалось закрыть приложение. Повторите попытку."));
   }, [runtime, t]);
 
-  useEffect(() => {
-    let unlisten: (() => void) | null = null;
-    let gone = false;
-    void runtime.closeHook.install(runtime.shell, () => void startClose()).then((stop) => {
-      if (gone) stop();
-      else unlisten = stop;
-    });
-    return () => {
-      gone = true;
-      unlisten?.();
-    };
-  }, [runtime, startClose]);
+  useEffect(() => holdSubscription(runtime.closeHook.install(runtime.shell, () => void startClose())), [runtime, startClose]);
 
   // Keeping the page in step with the appearance, and the native window's colour with the page.
   useLayoutEffect(() => {
