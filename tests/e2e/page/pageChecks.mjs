@@ -1,0 +1,138 @@
+// End-to-end checks of the page in the real application (or, with --dev URL, in WebKit's
+// MiniBrowser against the development server): start-up through the host, persistence across a
+// restart, the splitters, the palettes of all sixteen schemes, and screenshots.
+//
+//   node pageChecks.mjs --app BUILD/kavri --out BUILD/e2e/page
+//   node pageChecks.mjs --dev http://127.0.0.1:1420/ --out /tmp/page
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { Session, sleep, startDriver } from "./webdriver.mjs";
+
+const args = process.argv.slice(2);
+const option = (name) => {
+  const index = args.indexOf(name);
+  return index >= 0 ? args[index + 1] : undefined;
+};
+const app = option("--app");
+const dev = option("--dev");
+const out = option("--out") ?? join(tmpdir(), "kavri-page-e2e");
+if (!app && !dev) {
+  console.error("usage: pageChecks.mjs (--app BINARY | --dev URL) [--out FOLDER]");
+  process.exit(2);
+}
+mkdirSync(out, { recursive: true });
+const palettes = JSON.parse(readFileSync(new URL("./palettes.json", import.meta.url), "utf8"));
+
+const home = mkdtempSync(join(tmpdir(), "kavri-page-"));
+const env = {
+  ...process.env,
+  HOME: home,
+  XDG_DATA_HOME: join(home, "data"),
+  XDG_STATE_HOME: join(home, "state"),
+  XDG_CONFIG_HOME: join(home, "config"),
+  XDG_CACHE_HOME: join(home, "cache"),
+  XDG_RUNTIME_DIR: join(home, "runtime"),
+  LANG: "ru_RU.UTF-8",
+};
+for (const folder of ["data", "state", "config", "cache", "runtime"]) mkdirSync(join(home, folder), { recursive: true, mode: 0o700 });
+
+const results = [];
+function check(name, ok, detail = "") {
+  results.push({ name, ok, detail });
+  console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? `: ${detail}` : ""}`);
+}
+
+async function open(driver) {
+  const session = await Session.create(
+    driver.base,
+    app ? { binary: app, args: [] } : { binary: "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser", args: ["--automation"] },
+  );
+  if (dev) await session.navigate(dev);
+  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
+  return session;
+}
+
+const readPalette = `
+  const style = getComputedStyle(document.documentElement);
+  const names = arguments[0];
+  return Object.fromEntries(names.map((name) => [name, style.getPropertyValue('--' + name).trim().toLowerCase()]));
+`;
+
+async function pickScheme(session, id) {
+  await session.execute(`
+    if (!document.querySelector('.theme-picker')) document.querySelector('.scheme-gallery-button').click();
+  `);
+  await session.waitFor(`document.querySelector('[data-scheme-id="${id}"]')`, `the option ${id}`);
+  await session.click(`[data-scheme-id="${id}"]`);
+  await session.waitFor(`document.documentElement.getAttribute('data-scheme') === '${id}'`, `scheme ${id}`);
+}
+
+async function firstRun(driver) {
+  const session = await open(driver);
+  try {
+    const shown = await session.execute("return [document.visibilityState, innerWidth, innerHeight]");
+    check("the window shows after the first render", shown[0] === "visible" && shown[1] > 0, JSON.stringify(shown));
+    const boot = await session.execute("return document.querySelector('.toast')?.textContent ?? ''");
+    check("the library loads through the host without an error", boot === "", boot);
+
+    await session.click(".text-size-group .text-size-step:last-child");
+    await session.waitFor("document.querySelector('.text-size-value').textContent.includes('110%')", "text size 110%");
+    const before = Number(await session.execute("return document.querySelector('.splitter-sources').getAttribute('aria-valuenow')"));
+    await session.dragBy(".splitter-sources", 60);
+    const after = Number(await session.execute("return document.querySelector('.splitter-sources').getAttribute('aria-valuenow')"));
+    check("dragging the first splitter moves the sources pane", after === before + 60, `${before} -> ${after}`);
+
+    const names = Object.keys(palettes["light-classic"]);
+    const wrong = [];
+    for (const [id, expected] of Object.entries(palettes)) {
+      await pickScheme(session, id);
+      const actual = await session.execute(readPalette, names);
+      for (const name of names) if (actual[name] !== expected[name]) wrong.push(`${id} --${name}: ${actual[name]} (want ${expected[name]})`);
+    }
+    check("the sixteen palettes", wrong.length === 0, wrong.slice(0, 8).join("; "));
+
+    for (const theme of ["light", "dark"]) {
+      await pickScheme(session, theme === "light" ? "light-classic" : "dark-terminal");
+      await session.execute("document.querySelector('.theme-picker .dialog-close')?.click()");
+      for (const width of [1380, 1050, 760, 520]) {
+        await session.setWindowRect({ width, height: 860 });
+        await sleep(300);
+        const viewport = await session.execute("return innerWidth");
+        writeFileSync(join(out, `window-${width}-${theme}.png`), await session.screenshot());
+        console.log(`screenshot window-${width}-${theme}.png (page ${viewport} px wide)`);
+      }
+    }
+    await session.setWindowRect({ width: 1380, height: 860 });
+    await sleep(800);
+    return { after };
+  } finally {
+    if (app) await session.close();
+  }
+}
+
+async function secondRun(driver, expected) {
+  const session = await open(driver);
+  try {
+    const scale = await session.execute("return document.querySelector('.text-size-value').textContent");
+    check("a change persisted in the store shows after a restart", scale.includes("110%"), scale);
+    const width = Number(await session.execute("return document.querySelector('.splitter-sources').getAttribute('aria-valuenow')"));
+    check("the dragged pane width persists through a restart", width === expected.after, `${width}`);
+  } finally {
+    await session.close();
+  }
+}
+
+const driver = await startDriver(env);
+try {
+  const first = await firstRun(driver);
+  if (app) await secondRun(driver, first);
+} catch (error) {
+  check("page checks ran to the end", false, String(error));
+} finally {
+  driver.stop();
+  rmSync(home, { recursive: true, force: true });
+}
+const failed = results.filter((result) => !result.ok).length;
+console.log(`${results.length - failed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);

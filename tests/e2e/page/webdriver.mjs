@@ -1,0 +1,147 @@
+// A small W3C WebDriver client for WebKitWebDriver: enough to drive the page end to end.
+import { spawn } from "node:child_process";
+import { createServer } from "node:net";
+
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** Starts WebKitWebDriver on a free loopback port with the given environment. */
+export async function startDriver(env) {
+  const port = await freePort();
+  const child = spawn("/usr/bin/WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env,
+    stdio: ["ignore", "ignore", "inherit"],
+  });
+  const base = `http://127.0.0.1:${port}`;
+  for (let attempt = 0; attempt < 100; attempt += 1) {
+    try {
+      await fetch(`${base}/status`);
+      return { base, stop: () => child.kill("SIGTERM") };
+    } catch {
+      await sleep(50);
+    }
+  }
+  child.kill("SIGKILL");
+  throw new Error("WebKitWebDriver did not start");
+}
+
+export class Session {
+  constructor(base, id) {
+    this.base = base;
+    this.id = id;
+  }
+
+  static async create(base, browserOptions) {
+    const value = await request(base, "POST", "/session", {
+      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": browserOptions } },
+    });
+    return new Session(base, value.sessionId);
+  }
+
+  call(method, path, body) {
+    return request(this.base, method, `/session/${this.id}${path}`, body);
+  }
+
+  navigate(url) {
+    return this.call("POST", "/url", { url });
+  }
+
+  /** Runs a function body in the page; `arguments` holds the arguments. */
+  execute(script, ...args) {
+    return this.call("POST", "/execute/sync", { script, args });
+  }
+
+  executeAsync(script, ...args) {
+    return this.call("POST", "/execute/async", { script, args });
+  }
+
+  async find(selector) {
+    const value = await this.call("POST", "/element", { using: "css selector", value: selector });
+    return value[ELEMENT];
+  }
+
+  async click(selector) {
+    await this.call("POST", `/element/${await this.find(selector)}/click`, {});
+  }
+
+  async dragBy(selector, dx) {
+    const element = await this.find(selector);
+    await this.call("POST", "/actions", {
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [
+            { type: "pointerMove", origin: { [ELEMENT]: element }, x: 0, y: 0 },
+            { type: "pointerDown", button: 0 },
+            { type: "pointerMove", origin: "pointer", x: Math.round(dx / 2), y: 0, duration: 100 },
+            { type: "pointerMove", origin: "pointer", x: dx - Math.round(dx / 2), y: 0, duration: 100 },
+            { type: "pointerUp", button: 0 },
+          ],
+        },
+      ],
+    });
+    await this.call("DELETE", "/actions");
+  }
+
+  async keys(selector, text) {
+    await this.call("POST", `/element/${await this.find(selector)}/value`, { text });
+  }
+
+  windowRect() {
+    return this.call("GET", "/window/rect");
+  }
+
+  setWindowRect(rect) {
+    return this.call("POST", "/window/rect", rect);
+  }
+
+  async screenshot() {
+    return Buffer.from(await this.call("GET", "/screenshot"), "base64");
+  }
+
+  /** Polls a page expression until it is truthy; answers its value. */
+  async waitFor(expression, what, timeoutMs = 10_000) {
+    const started = Date.now();
+    for (;;) {
+      const value = await this.execute(`return (${expression});`);
+      if (value) return value;
+      if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for ${what}`);
+      await sleep(50);
+    }
+  }
+
+  async close() {
+    try {
+      await this.call("DELETE", "");
+    } catch {
+      // The application may already have ended the session by exiting.
+    }
+  }
+}
+
+async function request(base, method, path, body) {
+  const response = await fetch(base + path, {
+    method,
+    headers: { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await response.json();
+  if (json.value && json.value.error) throw new Error(`${method} ${path}: ${json.value.error}: ${json.value.message}`);
+  return json.value;
+}
+
+export { sleep };
