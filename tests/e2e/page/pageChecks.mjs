@@ -118,6 +118,35 @@ async function secondRun(driver, expected) {
     check("a change persisted in the store shows after a restart", scale.includes("110%"), scale);
     const width = Number(await session.execute("return document.querySelector('.splitter-sources').getAttribute('aria-valuenow')"));
     check("the dragged pane width persists through a restart", width === expected.after, `${width}`);
+    // A change made just before closing is saved by the close flow, which then ends the process.
+    await session.click(".theme-switch");
+    const theme = await session.execute("return document.documentElement.getAttribute('data-theme')");
+    await session.click(".caption-close");
+    check("the caption's close button ends the application", await ended(session), "");
+    return { theme };
+  } finally {
+    await session.close();
+  }
+}
+
+async function ended(session) {
+  const started = Date.now();
+  while (Date.now() - started < 8000) {
+    try {
+      await session.execute("return 1");
+    } catch {
+      return true;
+    }
+    await sleep(100);
+  }
+  return false;
+}
+
+async function thirdRun(driver, expected) {
+  const session = await open(driver);
+  try {
+    const theme = await session.execute("return document.documentElement.getAttribute('data-theme')");
+    check("the close flow saved the last change", theme === expected.theme, `${theme}`);
   } finally {
     await session.close();
   }
@@ -126,7 +155,7 @@ async function secondRun(driver, expected) {
 const driver = await startDriver(env);
 try {
   const first = await firstRun(driver);
-  if (app) await secondRun(driver, first);
+  if (app) await thirdRun(driver, await secondRun(driver, first));
 } catch (error) {
   check("page checks ran to the end", false, String(error));
 } finally {
