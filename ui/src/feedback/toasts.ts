@@ -74,3 +74,8 @@ export class Toasts {
     this.plainTimer = null;
   }
 }
+
+/** The undo toast's button text. */
+export function undoActionLabel(locale: "ru" | "en"): string {
+  return locale === "en" ? "UNDO" : "ОТМЕНИТЬ";
+}

@@ -181,7 +181,7 @@ export class HostClient {
 
   armShutdownWatchdog(): void {
     this.invoke("arm_shutdown_watchdog", { delayMs: 4000 }).catch((error: unknown) => {
-      console.error("Не удалось запустить сторожевой таймер закрытия", error);
+      console.error("[kavri:close] Не удалось запустить watchdog", error);
     });
   }
 
