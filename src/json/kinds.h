@@ -325,6 +325,12 @@ struct Optional {
 };
 
 using OptionalText = Optional<Text>;
+
+// True for the kinds whose value may be left out (an absent key reads as null).
+template <typename K>
+inline constexpr bool kIsOptional = false;
+template <typename K>
+inline constexpr bool kIsOptional<Optional<K>> = true;
 using OptionalI32 = Optional<I32>;
 
 // A JSON array whose elements are each read by K, in order.
@@ -384,8 +390,11 @@ struct Map {
   static std::string_view expected() { return "a map"; }
   static bool from_value(const Value& value, Type& out, std::string& error) {
     if (!value.is_object()) return detail::fail_value(value, expected(), error);
+    return from_members(value.as_object(), out, error);
+  }
+  static bool from_members(const Value::Object& members, Type& out, std::string& error) {
     out.clear();
-    for (const Member& member : value.as_object()) {
+    for (const Member& member : members) {
       typename K::Type item{};
       if (!K::from_value(member.value, item, error)) {
         out.clear();

@@ -68,6 +68,15 @@ Value& Value::set(std::string_view key, Value value) {
   return members.insert(it, Member{std::string(key), std::move(value)})->value;
 }
 
+bool Value::erase(std::string_view key) {
+  if (!is_object()) return false;
+  Object& members = as_object();
+  const auto it = std::lower_bound(members.begin(), members.end(), key, KeyLess{});
+  if (it == members.end() || it->key != key) return false;
+  members.erase(it);
+  return true;
+}
+
 void Value::push_back(Value value) {
   if (is_null()) data_ = Array{};
   as_array().push_back(std::move(value));

@@ -72,6 +72,8 @@ class Value {
   Value* find(std::string_view key);
   // Sets KEY of an object (a null value becomes an empty object first), replacing an old value.
   Value& set(std::string_view key, Value value);
+  // Removes KEY from an object; false when there was no such member.
+  bool erase(std::string_view key);
   // Appends to an array (a null value becomes an empty array first).
   void push_back(Value value);
 

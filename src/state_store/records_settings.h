@@ -1,0 +1,94 @@
+// The user settings that the host stores for the page: BackupSettings (automatic backups) and
+// UiPreferences (27 fields, eleven of them defaulted when their key is absent). Read from parsed
+// command arguments in object or array form and written compactly, through src/json. The
+// readers accept any value of the right kind; only validate_state_snapshot looks further.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+#include "json/json.h"
+
+namespace kavri::store {
+
+struct BackupSettings {
+  bool automatic = false;
+  std::string directory;                      // empty: none chosen
+  std::optional<std::string> last_backup_at;  // lastBackupAt
+
+  friend bool operator==(const BackupSettings&, const BackupSettings&) = default;
+};
+
+// Per-source maps: keys are feed ids as the page uses them, taken as they come.
+using FlagMap = std::map<std::string, bool>;
+using TextMap = std::map<std::string, std::string>;
+
+// The member initializers are the defaults of the defaulted fields (an absent key, or a missing
+// element at the end of the array form).
+struct UiPreferences {
+  std::string locale;
+  bool starter_catalog_seen = false;
+  std::string feed_density;
+  bool group_similar = false;
+  bool refresh_feeds_on_startup = true;        // defaulted
+  bool periodic_refresh_enabled = true;        // defaulted
+  std::int64_t refresh_interval_minutes = 30;  // defaulted
+  std::int64_t sources_pane_width = 0;
+  std::int64_t articles_pane_width = 0;
+  double text_scale = 0.0;
+  std::string light_scheme;
+  std::string dark_scheme;
+  bool ad_block_enabled = true;            // defaulted
+  bool darken_websites = true;             // defaulted
+  FlagMap source_website_dark_modes;       // defaulted
+  FlagMap source_website_audio_modes;      // defaulted
+  FlagMap source_website_mobile_modes;     // defaulted
+  FlagMap source_website_ad_block_modes;   // defaulted
+  bool remember_source_view_modes = true;  // defaulted
+  TextMap source_view_modes;               // defaulted
+  std::int64_t cache_limit_mb = 0;
+  bool hotkeys_enabled = false;
+  std::string font_choice;
+  std::string system_font_family;
+  std::int64_t sidebar_feed_height = 0;
+  std::int64_t sidebar_library_height = 0;
+  std::int64_t sidebar_folders_height = 0;
+
+  friend bool operator==(const UiPreferences&, const UiPreferences&) = default;
+};
+
+// An object goes to the object form, an array to the array form; any other value, null
+// included, fails with "invalid type: {found}, expected struct BackupSettings".
+Result<BackupSettings> backup_settings_from_value(const json::Value& value);
+Result<BackupSettings> backup_settings_from_json(const json::Value::Object& members);
+Result<BackupSettings> backup_settings_from_json_array(const json::Value::Array& elements);
+void backup_settings_to_json(const BackupSettings& backup, std::string& out);
+
+Result<UiPreferences> ui_preferences_from_value(const json::Value& value);
+Result<UiPreferences> ui_preferences_from_json(const json::Value::Object& members);
+Result<UiPreferences> ui_preferences_from_json_array(const json::Value::Array& elements);
+// The maps come out sorted by key. The page's sourceWebsiteZoomLevels is never written.
+void ui_preferences_to_json(const UiPreferences& ui, std::string& out);
+
+// Every member of a parsed object as one entry; a value of another kind fails with "invalid
+// type: {found}, expected a boolean" (or "a string").
+Result<FlagMap> flag_map_from_json(const json::Value::Object& members);
+Result<TextMap> string_map_from_json(const json::Value::Object& members);
+
+}  // namespace kavri::store
+
+namespace kavri::json {
+
+template <>
+struct RecordTraits<store::BackupSettings> {
+  static const RecordDescriptor<store::BackupSettings>& descriptor();
+};
+template <>
+struct RecordTraits<store::UiPreferences> {
+  static const RecordDescriptor<store::UiPreferences>& descriptor();
+};
+
+}  // namespace kavri::json

@@ -1,0 +1,89 @@
+#include "state_store/records_snapshot.h"
+
+namespace kavri::json {
+
+using store::PersistedChanges;
+using store::PersistedState;
+
+const RecordDescriptor<PersistedState>& RecordTraits<PersistedState>::descriptor() {
+  using S = PersistedState;
+  static const RecordDescriptor<S> record(
+      "PersistedState",
+      {
+          field<&S::folders, kind::List<kind::Record<store::Folder>>>("folders"),
+          field<&S::feeds, kind::List<kind::Record<store::Feed>>>("feeds"),
+          field<&S::articles, kind::List<kind::Record<store::Article>>>("articles"),
+          field<&S::theme, kind::OptionalText>("theme", Presence::kOptional),
+          field<&S::backup, kind::Record<store::BackupSettings>>("backup"),
+          field<&S::ui, kind::Record<store::UiPreferences>>("ui"),
+      });
+  return record;
+}
+
+const RecordDescriptor<PersistedChanges>& RecordTraits<PersistedChanges>::descriptor() {
+  using C = PersistedChanges;
+  using Ids = kind::List<kind::Text>;
+  static const RecordDescriptor<C> record(
+      "PersistedChanges",
+      {
+          field<&C::upsert_folders, kind::List<kind::Record<store::Folder>>>("upsertFolders"),
+          field<&C::delete_folder_ids, Ids>("deleteFolderIds"),
+          field<&C::upsert_feeds, kind::List<kind::Record<store::Feed>>>("upsertFeeds"),
+          field<&C::delete_feed_ids, Ids>("deleteFeedIds"),
+          field<&C::upsert_articles, kind::List<kind::Record<store::Article>>>("upsertArticles"),
+          field<&C::upsert_article_bodies, kind::List<kind::Record<store::ArticleBodyChange>>>(
+              "upsertArticleBodies"),
+          field<&C::delete_article_ids, Ids>("deleteArticleIds"),
+          field<&C::theme, kind::OptionalText>("theme", Presence::kOptional),
+          field<&C::backup, kind::Record<store::BackupSettings>>("backup"),
+          field<&C::ui, kind::Record<store::UiPreferences>>("ui"),
+      });
+  return record;
+}
+
+}  // namespace kavri::json
+
+namespace kavri::store {
+
+Result<PersistedState> persisted_state_from_value(const json::Value& arguments) {
+  return json::decode_argument<json::kind::Record<PersistedState>>(arguments, kSaveStateCommand,
+                                                                   "state");
+}
+
+Result<PersistedChanges> persisted_changes_from_value(const json::Value& arguments) {
+  return json::decode_argument<json::kind::Record<PersistedChanges>>(
+      arguments, kApplyChangesCommand, "changes");
+}
+
+Result<PersistedState> persisted_state_from_json(const json::Value::Object& members) {
+  return json::record_from_object<PersistedState>(members);
+}
+Result<PersistedState> persisted_state_from_json_array(const json::Value::Array& elements) {
+  return json::record_from_array<PersistedState>(elements);
+}
+Result<PersistedChanges> persisted_changes_from_json(const json::Value::Object& members) {
+  return json::record_from_object<PersistedChanges>(members);
+}
+Result<PersistedChanges> persisted_changes_from_json_array(const json::Value::Array& elements) {
+  return json::record_from_array<PersistedChanges>(elements);
+}
+
+void persisted_state_to_json(const PersistedState& state, std::string& out) {
+  json::append_record(out, state);
+}
+
+std::string persisted_state_to_json(const PersistedState& state) {
+  std::string out;
+  // Articles dominate the text; reserving close to its size spares the copies of regrowth.
+  std::size_t estimate = 256;
+  for (const Article& article : state.articles) {
+    estimate += 320 + article.id.size() + article.feed_id.size() + article.title.size() +
+                article.url.size() + article.excerpt.size() + article.content.size() +
+                article.image_url.size() + article.reader_html.size();
+  }
+  out.reserve(estimate + state.feeds.size() * 400);
+  persisted_state_to_json(state, out);
+  return out;
+}
+
+}  // namespace kavri::store
