@@ -134,8 +134,8 @@ class FilterEngineBuilder {
       options.set_max_mem(256 << 10);
       auto regex = std::make_unique<RE2>(parsed_.pattern, options);
       if (!regex->ok()) return false;
+      rule.pattern_offset = static_cast<uint32_t>(store.regexes.size());
       store.regexes.push_back(std::move(regex));
-      rule.regex = static_cast<uint32_t>(store.regexes.size());
     } else {
       rule.pattern_offset = static_cast<uint32_t>(store.patterns.size());
       rule.pattern_length = static_cast<uint16_t>(parsed_.pattern.size());

@@ -139,6 +139,24 @@ std::string_view registrable_domain(std::string_view host) {
   return host.substr(static_cast<size_t>(found - buffer));
 }
 
+std::string_view cached_registrable_domain(std::string_view host) {
+  constexpr size_t kSlots = 1024;
+  struct Slot {
+    uint64_t key = 0;
+    uint32_t host_length = 0;
+    uint32_t domain_length = 0;
+  };
+  thread_local Slot slots[kSlots];
+  const uint64_t key = domain_hash(host);
+  Slot& slot = slots[key & (kSlots - 1)];
+  if (slot.key == key && slot.host_length == host.size() && slot.domain_length != 0) {
+    return host.substr(host.size() - slot.domain_length);
+  }
+  std::string_view domain = registrable_domain(host);
+  slot = Slot{key, static_cast<uint32_t>(host.size()), static_cast<uint32_t>(domain.size())};
+  return domain;
+}
+
 size_t public_suffix_length(std::string_view host) {
   if (host.empty() || is_ip_literal(host)) return 0;
   char buffer[256];

@@ -42,6 +42,10 @@ std::string address_host(std::string_view address);
 // host itself when it is an address literal, a public suffix or unknown to the list.
 std::string_view registrable_domain(std::string_view host);
 
+// registrable_domain through a small per-thread cache: libpsl normalises every label it is asked
+// about, which costs far more than a whole rule lookup.
+std::string_view cached_registrable_domain(std::string_view host);
+
 // Length of the public suffix at the end of `host` (0 for address literals).
 size_t public_suffix_length(std::string_view host);
 

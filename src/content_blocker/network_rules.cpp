@@ -39,6 +39,25 @@ bool domains_allow(const RuleStore& store, uint32_t list, bool entities, MatchCo
   return included;
 }
 
+// Two hosts share a registrable domain only when they share at least its two last labels, so
+// most third-party requests are told apart without asking the public-suffix list.
+bool differ_in_site(std::string_view host, std::string_view source) {
+  if (source.empty() || host == source) return false;
+  if (host.empty() || is_ip_literal(host) || is_ip_literal(source)) return true;
+  size_t common = 0;
+  size_t labels = 0;
+  while (common < host.size() && common < source.size() &&
+         host[host.size() - 1 - common] == source[source.size() - 1 - common]) {
+    ++common;
+    if (host[host.size() - common] == '.') ++labels;
+  }
+  bool whole_label = (common == host.size() || host[host.size() - common - 1] == '.') &&
+                     (common == source.size() || source[source.size() - common - 1] == '.');
+  if (whole_label && common > 0) ++labels;
+  if (labels < 2) return true;
+  return cached_registrable_domain(host) != cached_registrable_domain(source);
+}
+
 bool host_has_suffix(std::string_view host, std::string_view suffix) {
   if (host.size() < suffix.size()) return false;
   if (std::memcmp(host.data() + host.size() - suffix.size(), suffix.data(), suffix.size()) != 0) {
@@ -105,14 +124,7 @@ MatchContext::MatchContext(std::string_view url, std::string_view source_host, R
 }
 
 bool MatchContext::third_party() {
-  if (third_party_ < 0) {
-    if (source_host_.empty()) {
-      third_party_ = 0;
-    } else {
-      std::string_view request_host = host();
-      third_party_ = registrable_domain(request_host) != registrable_domain(source_host_) ? 1 : 0;
-    }
-  }
+  if (third_party_ < 0) third_party_ = differ_in_site(host(), source_host_) ? 1 : 0;
   return third_party_ == 1;
 }
 
@@ -131,15 +143,23 @@ const uint64_t* MatchContext::source_hashes(bool entities, size_t& count) {
   return source_hashes_;
 }
 
-bool rule_matches(const NetworkRule& rule, const RuleStore& store, MatchContext& context) {
-  if ((rule.types & context.type()) == 0) {
-    if (!(rule.flags & kWebsocketScheme)) return false;
-  }
+bool options_match(const NetworkRule& rule, const RuleStore& store, MatchContext& context) {
+  if ((rule.types & context.type()) == 0) return false;
   if ((rule.flags & (kFirstParty | kThirdParty)) != (kFirstParty | kThirdParty)) {
     bool third = context.third_party();
     if (!(rule.flags & (third ? kThirdParty : kFirstParty))) return false;
   }
+  return rule.domains == 0 ||
+         domains_allow(store, rule.domains - 1, (rule.flags & kEntityDomains) != 0, context);
+}
+
+bool rule_matches(const NetworkRule& rule, const RuleStore& store, MatchContext& context) {
   const uint16_t flags = rule.flags;
+  if ((rule.types & context.type()) == 0 && !(flags & kWebsocketScheme)) return false;
+  if ((flags & (kFirstParty | kThirdParty)) != (kFirstParty | kThirdParty)) {
+    bool third = context.third_party();
+    if (!(flags & (third ? kThirdParty : kFirstParty))) return false;
+  }
   if (flags & kHostSuffix) {
     if (!host_has_suffix(context.host(), store.pattern(rule))) return false;
   } else if (flags & kWebsocketScheme) {
@@ -147,7 +167,7 @@ bool rule_matches(const NetworkRule& rule, const RuleStore& store, MatchContext&
     if (!context.websocket_scheme() && !websocket) return false;
     if (!websocket && (rule.types & context.type()) == 0) return false;
   } else if (flags & kRegex) {
-    if (!RE2::PartialMatch(context.url(), *store.regexes[rule.regex - 1])) return false;
+    if (!RE2::PartialMatch(context.url(), *store.regexes[rule.pattern_offset])) return false;
   } else {
     std::string_view text = (flags & kMatchCase) ? context.url() : context.lower_url();
     if (!pattern_matches(store.pattern(rule), flags, text, context.host_begin(),
@@ -162,7 +182,30 @@ bool rule_matches(const NetworkRule& rule, const RuleStore& store, MatchContext&
   return true;
 }
 
+const NetworkRule* RuleSet::find_host_rule(const RuleStore& store, MatchContext& context) const {
+  const NetworkRule* found = nullptr;
+  const std::string_view host = context.host();
+  auto try_host = [&](uint32_t index) {
+    const HostRule& rule = host_rules_[index];
+    std::string_view suffix(store.patterns.data() + rule.host_offset, rule.host_length);
+    if (!host_has_suffix(host, suffix)) return false;
+    const NetworkRule& options = host_options_[rule.options];
+    if (!options_match(options, store, context)) return false;
+    found = &options;
+    return true;
+  };
+  size_t count = 0;
+  const uint64_t* hashes = context.host_hashes(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (by_host_.find_first(index_key(hashes[i]), try_host)) return found;
+  }
+  return nullptr;
+}
+
 const NetworkRule* RuleSet::find(const RuleStore& store, MatchContext& context) const {
+  if (!by_host_.empty()) {
+    if (const NetworkRule* rule = find_host_rule(store, context)) return rule;
+  }
   if (rules_.empty()) return nullptr;
   const NetworkRule* found = nullptr;
   auto try_rule = [&](uint32_t index) {
@@ -173,13 +216,6 @@ const NetworkRule* RuleSet::find(const RuleStore& store, MatchContext& context) 
     }
     return false;
   };
-  if (!by_host_.empty()) {
-    size_t count = 0;
-    const uint64_t* hashes = context.host_hashes(count);
-    for (size_t i = 0; i < count; ++i) {
-      if (by_host_.find_first(index_key(hashes[i]), try_rule)) return found;
-    }
-  }
   if (!by_token_.empty() &&
       context.for_each_token([&](uint32_t token) { return by_token_.find_first(token, try_rule); })) {
     return found;
@@ -198,7 +234,8 @@ const NetworkRule* RuleSet::find(const RuleStore& store, MatchContext& context) 
 }
 
 size_t RuleSet::memory_bytes() const {
-  return rules_.capacity() * sizeof(NetworkRule) + by_host_.memory_bytes() +
+  return rules_.capacity() * sizeof(NetworkRule) + host_rules_.capacity() * sizeof(HostRule) +
+         host_options_.capacity() * sizeof(NetworkRule) + by_host_.memory_bytes() +
          by_token_.memory_bytes() + by_source_domain_.memory_bytes() +
          unindexed_.capacity() * sizeof(uint32_t);
 }
@@ -251,6 +288,32 @@ uint32_t TokenHistogram::count(uint32_t token) const {
 
 void RuleSetBuilder::add(const NetworkRule& rule, const ParsedNetworkRule& parsed,
                          const uint32_t* tokens, size_t token_count) {
+  if ((rule.flags & kHostSuffix) && rule.pattern_length <= 255) {
+    // Options records are shared by value: types, flags and the domain list's number.
+    uint64_t signature = (static_cast<uint64_t>(rule.types) << 48) |
+                         (static_cast<uint64_t>(rule.flags) << 32) | rule.domains;
+    auto found = host_option_ids_.find(signature);
+    if (found == host_option_ids_.end() && host_options_.size() < 0xFFFF) {
+      NetworkRule options = rule;
+      options.pattern_offset = 0;
+      options.pattern_length = 0;
+      options.flags &= static_cast<uint16_t>(~kHostSuffix);
+      found = host_option_ids_.emplace(signature, static_cast<uint16_t>(host_options_.size())).first;
+      host_options_.push_back(options);
+    }
+    if (found != host_option_ids_.end()) {
+      HostRule host;
+      host.host_offset = rule.pattern_offset;
+      host.host_length = static_cast<uint8_t>(rule.pattern_length);
+      host.options = found->second;
+      Pending pending;
+      pending.host_rule = static_cast<uint32_t>(host_rules_.size());
+      pending.host_key = index_key(domain_hash(parsed.pattern));
+      host_rules_.push_back(host);
+      pending_.push_back(std::move(pending));
+      return;
+    }
+  }
   Pending pending;
   pending.rule = rule;
   pending.token_begin = static_cast<uint32_t>(tokens_.size());
@@ -265,12 +328,17 @@ void RuleSetBuilder::finish(const TokenHistogram& histogram, RuleSet& out) {
   std::vector<std::pair<uint32_t, uint32_t>> by_host;
   std::vector<std::pair<uint32_t, uint32_t>> by_token;
   std::vector<std::pair<uint32_t, uint32_t>> by_domain;
-  out.rules_.reserve(pending_.size());
+  out.rules_.reserve(pending_.size() - host_rules_.size());
   for (const Pending& pending : pending_) {
+    if (pending.host_rule != UINT32_MAX) {
+      by_host.emplace_back(pending.host_key, pending.host_rule);
+      continue;
+    }
     uint32_t index = static_cast<uint32_t>(out.rules_.size());
     out.rules_.push_back(pending.rule);
     if (pending.rule.flags & kHostSuffix) {
-      by_host.emplace_back(pending.host_key, index);
+      // A host rule whose host is too long for the compact form: tried for every request.
+      out.unindexed_.push_back(index);
       continue;
     }
     uint32_t best = 0;
@@ -295,6 +363,13 @@ void RuleSetBuilder::finish(const TokenHistogram& histogram, RuleSet& out) {
   }
   std::vector<Pending>().swap(pending_);
   std::vector<uint32_t>().swap(tokens_);
+  host_rules_.shrink_to_fit();
+  host_options_.shrink_to_fit();
+  out.host_rules_ = std::move(host_rules_);
+  out.host_options_ = std::move(host_options_);
+  host_rules_ = {};
+  host_options_ = {};
+  host_option_ids_.clear();
   out.by_host_.build(by_host);
   out.by_token_.build(by_token);
   out.by_source_domain_.build(by_domain);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "content_blocker/key_index.h"
@@ -22,13 +23,21 @@
 namespace kavri::content_blocker {
 
 struct NetworkRule {
-  uint32_t pattern_offset = 0;
+  uint32_t pattern_offset = 0;  // for a regular expression: its number
   uint16_t pattern_length = 0;
   uint16_t flags = 0;
   TypeMask types = 0;
   uint16_t unused = 0;
   uint32_t domains = 0;  // 0: no $domain=, else 1 + the list's number
-  uint32_t regex = 0;    // 0: none, else 1 + the expression's number
+};
+
+// "||host^" rules, nine in ten of the real lists, keep only their host and share the record of
+// their options with every other host rule that has the same options.
+struct HostRule {
+  uint32_t host_offset = 0;
+  uint8_t host_length = 0;
+  uint8_t unused = 0;
+  uint16_t options = 0;  // number of the shared options record
 };
 
 // Shared storage of every rule set of one engine.
@@ -102,14 +111,15 @@ class RuleSet {
  public:
   struct Pending {
     NetworkRule rule;
+    uint32_t host_rule = UINT32_MAX;  // for a host rule: its number in host_rules_
     uint32_t token_begin = 0;
     uint32_t token_count = 0;
     uint32_t host_key = 0;
     std::vector<uint32_t> domain_keys;  // index keys of the included domains
   };
 
-  bool empty() const { return rules_.empty(); }
-  size_t size() const { return rules_.size(); }
+  bool empty() const { return rules_.empty() && host_rules_.empty(); }
+  size_t size() const { return rules_.size() + host_rules_.size(); }
   size_t memory_bytes() const;
 
   // The first rule of the set that matches, or null.
@@ -117,7 +127,11 @@ class RuleSet {
 
  private:
   friend class RuleSetBuilder;
+  const NetworkRule* find_host_rule(const RuleStore& store, MatchContext& context) const;
+
   std::vector<NetworkRule> rules_;
+  std::vector<HostRule> host_rules_;
+  std::vector<NetworkRule> host_options_;
   KeyIndex by_host_;
   KeyIndex by_token_;
   KeyIndex by_source_domain_;
@@ -148,9 +162,14 @@ class RuleSetBuilder {
   using Pending = RuleSet::Pending;
   std::vector<Pending> pending_;
   std::vector<uint32_t> tokens_;
+  std::vector<HostRule> host_rules_;
+  std::vector<NetworkRule> host_options_;
+  std::unordered_map<uint64_t, uint16_t> host_option_ids_;
 };
 
 bool rule_matches(const NetworkRule& rule, const RuleStore& store, MatchContext& context);
+// The options of a rule (types, party, domains) without its pattern.
+bool options_match(const NetworkRule& rule, const RuleStore& store, MatchContext& context);
 
 template <typename F>
 bool MatchContext::for_each_token(F&& f) const {
