@@ -1,10 +1,12 @@
 #include "content_blocker/filter_engine.h"
 
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "content_blocker/host_names.h"
+#include "url/url.h"
 
 namespace kavri::content_blocker {
 namespace {
@@ -29,28 +31,26 @@ void for_each_line(std::string_view text, F&& f) {
   }
 }
 
-// The page's host in lower-case ASCII, without allocating in the common case.
-class SourceHost {
- public:
-  explicit SourceHost(std::string_view url) {
-    AddressParts parts = split_address(url);
-    std::string_view host = url.substr(parts.host_begin, parts.host_end - parts.host_begin);
-    if (host.size() < sizeof buffer_ && is_ascii(host)) {
-      std::memcpy(buffer_, host.data(), host.size());
-      ascii_lower_in_place(buffer_, host.size());
-      view_ = std::string_view(buffer_, host.size());
-    } else {
-      owned_ = host_to_ascii(host);
-      view_ = owned_;
-    }
+// The page's host. Requests of one page come one after another with the same page address, so
+// each thread keeps the last one it parsed.
+std::string_view page_host(std::string_view source_url) {
+  struct Last {
+    std::string url;
+    std::string host;
+    bool valid = false;
+  };
+  thread_local Last last;
+  if (last.valid && last.url == source_url) return last.host;
+  last.url.assign(source_url);
+  last.host.clear();
+  if (auto parsed = url::Url::parse(source_url); parsed.ok()) {
+    std::string_view host = parsed->hostname();
+    while (!host.empty() && host.back() == '.') host.remove_suffix(1);
+    last.host.assign(host);
   }
-  std::string_view view() const { return view_; }
-
- private:
-  char buffer_[256];
-  std::string owned_;
-  std::string_view view_;
-};
+  last.valid = true;
+  return last.host;
+}
 
 }  // namespace
 
@@ -205,21 +205,18 @@ std::shared_ptr<const FilterEngine> FilterEngine::build(std::string_view list) {
   return build(std::span<const std::string_view>(&list, 1));
 }
 
-NetworkVerdict FilterEngine::evaluate(std::string_view url, std::string_view source_url,
+NetworkVerdict FilterEngine::evaluate(std::string_view address, std::string_view source_url,
                                       RequestType type, bool always_exceptions) const {
   NetworkVerdict verdict;
-  SourceHost source(source_url);
-  AddressParts parts = split_address(url);
-  std::string rebuilt;
-  std::string_view host = url.substr(parts.host_begin, parts.host_end - parts.host_begin);
-  if (!is_ascii(host)) {
-    // Browsers send punycode; an address given with Unicode letters is brought to that form.
-    rebuilt.assign(url.substr(0, parts.host_begin));
-    rebuilt.append(host_to_ascii(host));
-    rebuilt.append(url.substr(parts.host_end));
-    url = rebuilt;
+  std::string_view source_host = page_host(source_url);
+  auto parsed = url::Url::parse(address);
+  std::optional<MatchContext> made;
+  if (parsed.ok()) {
+    made.emplace(*parsed, source_host, type);
+  } else {
+    made.emplace(address, source_host, type);
   }
-  MatchContext context(url, source.view(), type);
+  MatchContext& context = *made;
   if (important_.find(store_, context) != nullptr) {
     verdict.matched = true;
     verdict.important = true;
@@ -244,12 +241,14 @@ NetworkVerdict FilterEngine::check_all(std::string_view url, std::string_view so
 
 std::vector<std::string> FilterEngine::cosmetic_selectors(std::string_view page_url) const {
   std::vector<std::string> out;
-  std::string host = address_host(page_url);
+  auto parsed = url::Url::parse(page_url);
+  if (!parsed.ok()) return out;
+  std::string host(parsed->hostname());
+  while (!host.empty() && host.back() == '.') host.pop_back();
   bool generic = true;
   bool specific = true;
   if (!elemhide_.empty() || !generichide_.empty() || !specifichide_.empty()) {
-    SourceHost source(page_url);
-    MatchContext context(page_url, source.view(), RequestType::kDocument);
+    MatchContext context(*parsed, host, RequestType::kDocument);
     if (elemhide_.find(store_, context) != nullptr) return out;
     generic = generichide_.find(store_, context) == nullptr;
     specific = specifichide_.find(store_, context) == nullptr;

@@ -1,7 +1,8 @@
 #include "content_blocker/host_names.h"
 
+#include "url/host_parser.h"
+
 #include <libpsl.h>
-#include <unicode/uidna.h>
 
 #include <cstring>
 
@@ -29,53 +30,6 @@ bool terminated_copy(std::string_view host, char* buffer) {
 
 }  // namespace
 
-AddressParts split_address(std::string_view address) {
-  AddressParts parts;
-  size_t colon = address.find(':');
-  if (colon == std::string_view::npos || colon == 0) return parts;
-  for (size_t i = 0; i < colon; ++i) {
-    char c = address[i];
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-              (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
-    if (!ok) return parts;
-  }
-  parts.scheme_end = colon;
-  if (address.size() < colon + 3 || address[colon + 1] != '/' || address[colon + 2] != '/') {
-    return parts;
-  }
-  parts.has_authority = true;
-  size_t begin = colon + 3;
-  size_t end = begin;
-  while (end < address.size()) {
-    char c = address[end];
-    if (c == '/' || c == '?' || c == '#' || c == '\\') break;
-    ++end;
-  }
-  // User info ends at the last '@' of the authority.
-  for (size_t i = end; i > begin; --i) {
-    if (address[i - 1] == '@') {
-      begin = i;
-      break;
-    }
-  }
-  size_t host_end = end;
-  if (begin < end && address[begin] == '[') {
-    size_t close = address.find(']', begin);
-    host_end = (close == std::string_view::npos || close > end) ? end : close + 1;
-  } else {
-    for (size_t i = begin; i < end; ++i) {
-      if (address[i] == ':') {
-        host_end = i;
-        break;
-      }
-    }
-  }
-  while (host_end > begin && address[host_end - 1] == '.') --host_end;
-  parts.host_begin = begin;
-  parts.host_end = host_end;
-  return parts;
-}
-
 void ascii_lower(std::string_view text, std::string& out) {
   out.assign(text.data(), text.size());
   ascii_lower_in_place(out.data(), out.size());
@@ -86,34 +40,14 @@ void ascii_lower_in_place(char* text, size_t length) {
 }
 
 std::string host_to_ascii(std::string_view host) {
+  std::string out;
   if (is_ascii(host)) {
-    std::string out;
     ascii_lower(host, out);
     return out;
   }
-  UErrorCode status = U_ZERO_ERROR;
-  static UIDNA* const idna = [] {
-    UErrorCode open_status = U_ZERO_ERROR;
-    UIDNA* made = uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII, &open_status);
-    return U_SUCCESS(open_status) ? made : nullptr;
-  }();
-  if (idna == nullptr || host.size() > 1024) return {};
-  char buffer[2048];
-  UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-  int32_t length = uidna_nameToASCII_UTF8(idna, host.data(), static_cast<int32_t>(host.size()),
-                                          buffer, sizeof buffer, &info, &status);
-  if (U_FAILURE(status) || info.errors != 0 || length <= 0 ||
-      length >= static_cast<int32_t>(sizeof buffer)) {
-    return {};
-  }
-  std::string out(buffer, static_cast<size_t>(length));
-  ascii_lower_in_place(out.data(), out.size());
-  return out;
-}
-
-std::string address_host(std::string_view address) {
-  AddressParts parts = split_address(address);
-  return host_to_ascii(address.substr(parts.host_begin, parts.host_end - parts.host_begin));
+  // The URL parser's own domain-to-ASCII step, so that a rule's host and a request's host come
+  // out of the same mapping.
+  return url::detail::domain_to_ascii(host).value_or(std::string());
 }
 
 bool is_ip_literal(std::string_view host) {

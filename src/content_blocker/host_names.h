@@ -1,7 +1,5 @@
-// Host names as the filter engine sees them: the host of an address, its registrable domain
-// (libpsl, the public-suffix list shipped with the system) and the hashes that the rule indexes
-// are keyed by. Host extraction is deliberately one small function so that the engine can move to
-// the shared URL parser without touching the matcher.
+// Host names as the filter engine sees them: their ASCII form, their registrable domain (libpsl,
+// with the public-suffix list the system ships) and the hashes the rule indexes are keyed by.
 #pragma once
 
 #include <cstddef>
@@ -10,16 +8,6 @@
 #include <string_view>
 
 namespace kavri::content_blocker {
-
-// Where the parts of an address lie inside the address text itself.
-struct AddressParts {
-  size_t host_begin = 0;  // the host, without user info, brackets' content kept, port dropped
-  size_t host_end = 0;
-  size_t scheme_end = 0;  // position of the ':' after the scheme, 0 when there is no scheme
-  bool has_authority = false;
-};
-
-AddressParts split_address(std::string_view address);
 
 // ASCII lower-casing into `out` (replaced); bytes beyond ASCII are kept as they are.
 void ascii_lower(std::string_view text, std::string& out);
@@ -34,9 +22,6 @@ inline bool is_ascii(std::string_view text) {
 
 // The lower-case ASCII (punycode) form of a host name; empty when ICU refuses it.
 std::string host_to_ascii(std::string_view host);
-
-// The host of `address`, lower-case ASCII, without a trailing dot.
-std::string address_host(std::string_view address);
 
 // The registrable domain of `host` (lower-case ASCII): the public suffix and one label more; the
 // host itself when it is an address literal, a public suffix or unknown to the list.

@@ -76,8 +76,26 @@ size_t RuleStore::memory_bytes() const {
   return bytes;
 }
 
-MatchContext::MatchContext(std::string_view url, std::string_view source_host, RequestType type)
-    : url_(url), source_host_(source_host), type_(type_bit(type)) {
+MatchContext::MatchContext(const url::Url& address, std::string_view source_host,
+                           RequestType type)
+    : url_(address.href()), source_host_(source_host), type_(type_bit(type)) {
+  std::string_view hostname = address.hostname();
+  host_begin_ = static_cast<size_t>(hostname.data() - address.href().data());
+  host_end_ = host_begin_ + hostname.size();
+  // A fully qualified host ("example.com.") is the same host to the rules.
+  while (host_end_ > host_begin_ && url_[host_end_ - 1] == '.') --host_end_;
+  prepare(address.scheme());
+}
+
+MatchContext::MatchContext(std::string_view raw_address, std::string_view source_host,
+                           RequestType type)
+    : url_(raw_address), source_host_(source_host), type_(type_bit(type)) {
+  size_t colon = raw_address.find(':');
+  prepare(colon == std::string_view::npos ? std::string_view() : raw_address.substr(0, colon));
+}
+
+void MatchContext::prepare(std::string_view scheme) {
+  const std::string_view url = url_;
   char* lower;
   if (url.size() <= kInlineUrl) {
     lower = inline_lower_;
@@ -88,10 +106,6 @@ MatchContext::MatchContext(std::string_view url, std::string_view source_host, R
   std::memcpy(lower, url.data(), url.size());
   ascii_lower_in_place(lower, url.size());
   lower_ = std::string_view(lower, url.size());
-  AddressParts parts = split_address(lower_);
-  host_begin_ = parts.host_begin;
-  host_end_ = parts.host_end;
-  std::string_view scheme = lower_.substr(0, parts.scheme_end);
   websocket_scheme_ = scheme == "ws" || scheme == "wss";
 
   for_each_suffix_hash(host(), kDomainHashSeed, [this](uint64_t hash) {

@@ -19,6 +19,7 @@
 #include "content_blocker/key_index.h"
 #include "content_blocker/network_rule_parser.h"
 #include "content_blocker/request_type.h"
+#include "url/url.h"
 
 namespace kavri::content_blocker {
 
@@ -58,8 +59,10 @@ struct RuleStore {
 // forms of the page's host are worked out only when a rule asks.
 class MatchContext {
  public:
-  // `url` must stay alive while the context is used.
-  MatchContext(std::string_view url, std::string_view source_host, RequestType type);
+  // `address` and `source_host` must stay alive while the context is used.
+  MatchContext(const url::Url& address, std::string_view source_host, RequestType type);
+  // An address the URL parser refuses ("https://" alone) is matched as text, without a host.
+  MatchContext(std::string_view raw_address, std::string_view source_host, RequestType type);
   MatchContext(const MatchContext&) = delete;
   MatchContext& operator=(const MatchContext&) = delete;
 
@@ -83,6 +86,7 @@ class MatchContext {
   bool for_each_token(F&& f) const;
 
  private:
+  void prepare(std::string_view scheme);
   static constexpr size_t kMaxLabels = 128;
   static constexpr size_t kInlineUrl = 1024;
   static constexpr size_t kMaxTokens = 256;
