@@ -122,6 +122,24 @@ bool normalise_non_ascii(std::string& pattern, bool host_anchored, bool match_ca
   return true;
 }
 
+// The text an expression stands for when it holds no operator at all ("\/" and "\." allowed).
+bool regex_literal(std::string_view body, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < body.size(); ++i) {
+    char c = body[i];
+    if (c == '\\') {
+      if (i + 1 == body.size()) return false;
+      char escaped = body[++i];
+      if (std::string_view("/.-_:=&?%,;~@!").find(escaped) == std::string_view::npos) return false;
+      out.push_back(escaped);
+      continue;
+    }
+    if (std::string_view(".^$*+?()[]{}|").find(c) != std::string_view::npos) return false;
+    out.push_back(c);
+  }
+  return !out.empty();
+}
+
 void collapse_stars(std::string& pattern) {
   size_t write = 0;
   for (size_t read = 0; read < pattern.size(); ++read) {
@@ -336,10 +354,17 @@ ParseOutcome parse_network_rule(std::string_view line, ParsedNetworkRule& out) {
   }
   if (match_case) out.flags |= kMatchCase;
 
+  std::string literal;
   if (pattern.size() > 2 && pattern.front() == '/' && pattern.back() == '/') {
-    out.flags |= kRegex;
-    out.pattern.assign(pattern.substr(1, pattern.size() - 2));
-    return ParseOutcome::kRule;
+    std::string_view body = pattern.substr(1, pattern.size() - 2);
+    if (!regex_literal(body, literal)) {
+      out.flags |= kRegex;
+      out.pattern.assign(body);
+      return ParseOutcome::kRule;
+    }
+    // An expression of literal characters only is an ordinary pattern, which can be indexed and
+    // brought to the percent-encoded form of addresses.
+    pattern = literal;
   }
   if (pattern.size() >= 2 && pattern[0] == '|' && pattern[1] == '|') {
     out.flags |= kHostAnchor;

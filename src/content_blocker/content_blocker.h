@@ -1,0 +1,99 @@
+// The content blocker of Site mode: the process-wide state (built-in set, or the stored lists
+// with it), the status the page shows, the counter of refused requests and the filter-list
+// update. One object per process, owned by the application; everything it needs from outside
+// (data folder, clock, files, HTTP client, list addresses) is handed to its constructor.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "content_blocker/filter_engine.h"
+#include "content_blocker/filter_files.h"
+#include "content_blocker/filter_list_client.h"
+#include "content_blocker/utc_time.h"
+
+namespace kavri::content_blocker {
+
+struct ContentBlockerStatus {
+  std::string source;  // "builtin" or "downloaded"
+  uint64_t rule_count = 0;
+  uint64_t byte_count = 0;
+  std::optional<std::string> updated_at;
+  std::vector<std::string> filter_names;
+  uint64_t blocked_requests = 0;
+  bool update_recommended = true;
+};
+
+// Compact JSON with the seven keys in order.
+std::string content_blocker_status_to_json(const ContentBlockerStatus& status);
+
+struct ContentBlockerState {
+  ContentBlockerStatus status;  // blocked_requests stays 0; recomputed when asked
+  std::shared_ptr<const FilterEngine> engine;
+};
+
+struct FilterListSource {
+  std::string name;
+  std::string url;
+};
+
+// AdGuard Base, Tracking Protection and Russian filters, in download order.
+const std::vector<FilterListSource>& default_filter_lists();
+
+// Limits of the update, each with its own message.
+inline constexpr uint64_t kMaxListBytes = 16 * 1024 * 1024;
+inline constexpr uint64_t kMaxCombinedBytes = 36 * 1024 * 1024;
+inline constexpr uint64_t kMinListRules = 1000;
+inline constexpr int64_t kUpdateIntervalSeconds = 604800;
+
+ContentBlockerState builtin_content_blocker_state();
+
+class ContentBlocker {
+ public:
+  struct Options {
+    // The per-user roaming folder joined with the application identifier, or its error text.
+    std::function<Result<std::filesystem::path>()> data_folder;
+    Clock clock = system_utc_now;
+    FileSystem* files = &real_file_system();
+    FilterListClientFactory make_client;
+    std::vector<FilterListSource> lists = default_filter_lists();
+  };
+
+  explicit ContentBlocker(Options options);
+
+  Result<ContentBlockerStatus> status();
+  // The engine the article browser is configured with; it keeps it after later updates.
+  Result<std::shared_ptr<const FilterEngine>> engine();
+  // Downloads, checks and stores the lists and installs the new engine; without `force` only
+  // when an update is recommended. Updates run one at a time.
+  Result<ContentBlockerStatus> update_filters(bool force);
+
+  void count_blocked_request() { blocked_.fetch_add(1, std::memory_order_relaxed); }
+  void reset_blocked_requests() { blocked_.store(0, std::memory_order_relaxed); }
+  uint64_t blocked_requests() const { return blocked_.load(std::memory_order_relaxed); }
+
+  // Reads the stored pair; any missing, unreadable or inconsistent file gives the built-in state.
+  ContentBlockerState load_state();
+
+ private:
+  void ensure_loaded();
+  bool update_recommended(const std::optional<std::string>& updated_at) const;
+  Result<std::string> download_lists(FilterListClient& client, std::vector<std::string>& names);
+
+  Options options_;
+  std::once_flag loaded_;
+  std::mutex state_mutex_;
+  std::optional<ContentBlockerState> state_;
+  std::mutex update_mutex_;
+  std::atomic<uint64_t> blocked_{0};
+};
+
+}  // namespace kavri::content_blocker
