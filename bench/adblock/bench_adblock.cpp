@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "content_blocker/filter_engine.h"
-#include "content_blocker/json_text.h"
+#include "json/parse.h"
+#include "json/value.h"
 
 using namespace kavri::content_blocker;
 
@@ -25,11 +26,8 @@ std::string read_file(const std::string& path) {
   return buffer.str();
 }
 
-const json::Value* member(const json::Value& object, std::string_view key) {
-  for (const auto& [name, value] : object.members) {
-    if (name == key) return &value;
-  }
-  return nullptr;
+const std::string& text_of(const kavri::json::Value& object, std::string_view key) {
+  return object.find(key)->as_string();
 }
 
 double now_ns() {
@@ -58,14 +56,14 @@ int main(int argc, char** argv) {
   }
   std::vector<Case> cases;
   {
-    auto parsed = json::parse(read_file(argv[3]));
+    auto parsed = kavri::json::parse_value(read_file(argv[3]));
     if (!parsed.ok()) {
       std::fprintf(stderr, "%s\n", parsed.error().message.c_str());
       return 1;
     }
-    for (const json::Value& request : parsed->items) {
-      auto type = request_type_from_name(member(request, "type")->text);
-      cases.push_back({member(request, "url")->text, member(request, "sourceUrl")->text,
+    for (const kavri::json::Value& request : parsed->as_array()) {
+      auto type = request_type_from_name(text_of(request, "type"));
+      cases.push_back({text_of(request, "url"), text_of(request, "sourceUrl"),
                        type.value_or(RequestType::kOther)});
     }
   }

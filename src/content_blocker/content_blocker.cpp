@@ -1,10 +1,12 @@
 #include "content_blocker/content_blocker.h"
 
+#include <future>
+
+#include "base/utf8.h"
 #include "content_blocker/builtin_filters.h"
 #include "content_blocker/filter_metadata.h"
-#include "content_blocker/json_text.h"
 #include "content_blocker/rule_counter.h"
-#include "url/utf8_text.h"
+#include "json/json.h"
 
 namespace kavri::content_blocker {
 namespace {
@@ -19,29 +21,46 @@ std::shared_ptr<const FilterEngine> build_engine(std::string_view downloaded) {
   return FilterEngine::build(lists);
 }
 
+bool at_least_seconds_apart(Timestamp earlier, Timestamp later, int64_t seconds) {
+  __int128 difference =
+      (static_cast<__int128>(later.seconds) - earlier.seconds) * 1000000000 +
+      (static_cast<int64_t>(later.nanoseconds) - static_cast<int64_t>(earlier.nanoseconds));
+  return difference >= static_cast<__int128>(seconds) * 1000000000;
+}
+
 }  // namespace
+}  // namespace kavri::content_blocker
+
+namespace kavri::json {
+
+template <>
+struct RecordTraits<content_blocker::ContentBlockerStatus> {
+  static const RecordDescriptor<content_blocker::ContentBlockerStatus>& descriptor() {
+    using content_blocker::ContentBlockerStatus;
+    static const RecordDescriptor<ContentBlockerStatus> d(
+        "ContentBlockerStatus",
+        {
+            field<&ContentBlockerStatus::source, kind::Text>("source"),
+            field<&ContentBlockerStatus::rule_count, kind::U64>("ruleCount"),
+            field<&ContentBlockerStatus::byte_count, kind::U64>("byteCount"),
+            field<&ContentBlockerStatus::updated_at, kind::OptionalText>("updatedAt",
+                                                                         Presence::kOptional),
+            field<&ContentBlockerStatus::filter_names, kind::List<kind::Text>>("filterNames"),
+            field<&ContentBlockerStatus::blocked_requests, kind::U64>("blockedRequests"),
+            field<&ContentBlockerStatus::update_recommended, kind::Flag>("updateRecommended"),
+        });
+    return d;
+  }
+};
+
+}  // namespace kavri::json
+
+namespace kavri::content_blocker {
+
+Timestamp system_now() { return timestamp_from(std::chrono::system_clock::now()); }
 
 std::string content_blocker_status_to_json(const ContentBlockerStatus& status) {
-  std::string out = "{\"source\":";
-  json::append_quoted(out, status.source);
-  out += ",\"ruleCount\":" + std::to_string(status.rule_count);
-  out += ",\"byteCount\":" + std::to_string(status.byte_count);
-  out += ",\"updatedAt\":";
-  if (status.updated_at) {
-    json::append_quoted(out, *status.updated_at);
-  } else {
-    out += "null";
-  }
-  out += ",\"filterNames\":[";
-  for (size_t i = 0; i < status.filter_names.size(); ++i) {
-    if (i > 0) out.push_back(',');
-    json::append_quoted(out, status.filter_names[i]);
-  }
-  out += "],\"blockedRequests\":" + std::to_string(status.blocked_requests);
-  out += ",\"updateRecommended\":";
-  out += status.update_recommended ? "true" : "false";
-  out += "}";
-  return out;
+  return json::record_to_json(status);
 }
 
 const std::vector<FilterListSource>& default_filter_lists() {
@@ -69,7 +88,7 @@ ContentBlocker::ContentBlocker(Options options) : options_(std::move(options)) {
 
 bool ContentBlocker::update_recommended(const std::optional<std::string>& updated_at) const {
   if (!updated_at) return true;
-  std::optional<UtcTime> stored = parse_rfc3339(*updated_at);
+  std::optional<Timestamp> stored = parse_rfc3339(*updated_at);
   if (!stored) return true;
   return at_least_seconds_apart(*stored, options_.clock(), kUpdateIntervalSeconds);
 }
@@ -82,11 +101,11 @@ ContentBlockerState ContentBlocker::load_state() {
   auto paths = content_blocker_paths(*folder, files);
   if (!paths.ok()) return builtin_content_blocker_state();
   auto filters = files.read(paths->filters, kMaxStoredFilters);
-  if (!filters.ok() || !url::detail::is_valid_utf8(*filters)) {
+  if (!filters.ok() || !is_valid_utf8(*filters)) {
     return builtin_content_blocker_state();
   }
   auto metadata_text = files.read(paths->metadata, kMaxStoredMetadata);
-  if (!metadata_text.ok() || !url::detail::is_valid_utf8(*metadata_text)) {
+  if (!metadata_text.ok() || !is_valid_utf8(*metadata_text)) {
     return builtin_content_blocker_state();
   }
   auto metadata = filter_metadata_from_json(*metadata_text);
@@ -150,7 +169,7 @@ Result<std::string> ContentBlocker::download_lists(FilterListClient& client,
         (fetched.declared_length && *fetched.declared_length > kMaxListBytes)) {
       return make_error(list.name + ": filter list is too large");
     }
-    if (!url::detail::is_valid_utf8(fetched.body)) {
+    if (!is_valid_utf8(fetched.body)) {
       return make_error(list.name + ": filter list is not valid UTF-8");
     }
     if (count_filter_rules(fetched.body) < kMinListRules) {
@@ -184,12 +203,20 @@ Result<ContentBlockerStatus> ContentBlocker::update_filters(bool force) {
   client.reset();
 
   FilterMetadata metadata;
-  metadata.updated_at = format_rfc3339_utc(options_.clock());
+  metadata.updated_at = format_rfc3339(options_.clock(), Rfc3339Form::kUtcOffset);
   metadata.rule_count = count_filter_rules(composed);
   metadata.byte_count = composed.size();
   metadata.filter_names = names;
 
-  std::shared_ptr<const FilterEngine> engine = build_engine(composed);
+  std::shared_ptr<const FilterEngine> engine;
+  if (options_.build_pool != nullptr) {
+    std::promise<std::shared_ptr<const FilterEngine>> built;
+    std::future<std::shared_ptr<const FilterEngine>> ready = built.get_future();
+    options_.build_pool->post([&] { built.set_value(build_engine(composed)); });
+    engine = ready.get();
+  } else {
+    engine = build_engine(composed);
+  }
 
   if (!options_.data_folder) return make_error("the content-blocker folder is not available");
   KAVRI_TRY_ASSIGN(std::filesystem::path folder, options_.data_folder());

@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "base/blocking_pool.h"
 #include "base/result.h"
+#include "base/rfc3339.h"
 #include "content_blocker/filter_engine.h"
 #include "content_blocker/filter_files.h"
 #include "content_blocker/filter_list_client.h"
-#include "content_blocker/utc_time.h"
 
 namespace kavri::content_blocker {
 
@@ -39,6 +40,10 @@ struct ContentBlockerState {
   ContentBlockerStatus status;  // blocked_requests stays 0; recomputed when asked
   std::shared_ptr<const FilterEngine> engine;
 };
+
+// The clock of the update time and of the seven-day rule; tests pass their own.
+using Clock = std::function<Timestamp()>;
+Timestamp system_now();
 
 struct FilterListSource {
   std::string name;
@@ -61,9 +66,12 @@ class ContentBlocker {
   struct Options {
     // The per-user roaming folder joined with the application identifier, or its error text.
     std::function<Result<std::filesystem::path>()> data_folder;
-    Clock clock = system_utc_now;
+    Clock clock = system_now;
     FileSystem* files = &real_file_system();
     FilterListClientFactory make_client;
+    // Where the engine of downloaded lists is built, off the command threads; null: in the
+    // calling thread.
+    BlockingPool* build_pool = nullptr;
     std::vector<FilterListSource> lists = default_filter_lists();
   };
 

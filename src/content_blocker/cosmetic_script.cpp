@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "content_blocker/json_text.h"
+#include "json/writer.h"
 
 namespace kavri::content_blocker {
 namespace {
@@ -80,7 +80,7 @@ std::string cosmetic_filter_script(const FilterEngine& engine, std::string_view 
   std::string array = "[";
   for (size_t i = 0; i < selectors.size(); ++i) {
     if (i > 0) array.push_back(',');
-    json::append_quoted(array, selectors[i]);
+    json::append_string(array, selectors[i]);
   }
   array.push_back(']');
   std::string script;

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "base/os_error.h"
-#include "url/utf8_text.h"
+#include "base/utf8.h"
 
 namespace kavri::content_blocker {
 namespace {
@@ -116,7 +116,7 @@ Result<std::filesystem::path> filter_file_sibling_path(const std::filesystem::pa
                                                        std::string_view suffix) {
   std::filesystem::path name = path.filename();
   const std::string& text = name.native();
-  if (text.empty() || text == "." || text == ".." || !url::detail::is_valid_utf8(text)) {
+  if (text.empty() || text == "." || text == ".." || !is_valid_utf8(text)) {
     return make_error("Invalid content-blocker cache path");
   }
   std::filesystem::path sibling = path;

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "url/utf8_text.h"
+#include "base/unicode_text.h"
+#include "base/utf8.h"
 
 namespace kavri::content_blocker {
 
@@ -18,7 +19,14 @@ uint64_t count_filter_rules(std::string_view text) {
     // Most lines begin with a visible ASCII character; only the others need Unicode trimming.
     unsigned char first = line.empty() ? 0 : static_cast<unsigned char>(line.front());
     if (first <= 0x20 || first >= 0x80) {
-      std::string_view trimmed = url::detail::trim_white_space(line);
+      std::string_view trimmed = line;
+      if (is_valid_utf8(line)) {
+        trimmed = trim_unicode_white_space(line);
+      } else {
+        while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) {
+          trimmed.remove_prefix(1);
+        }
+      }
       first = trimmed.empty() ? 0 : static_cast<unsigned char>(trimmed.front());
     }
     if (first != 0 && first != '!' && first != '[') ++count;

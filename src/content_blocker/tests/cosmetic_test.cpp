@@ -6,7 +6,8 @@
 
 #include "content_blocker/cosmetic_script.h"
 #include "content_blocker/filter_engine.h"
-#include "content_blocker/json_text.h"
+#include "json/parse.h"
+#include "json/value.h"
 
 namespace kavri::content_blocker {
 namespace {
@@ -67,10 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<std::string> script_selectors(const std::string& script) {
   size_t start = script.find("const selectors = ") + 18;
   size_t end = script.find(";\n", start);
-  auto parsed = json::parse(script.substr(start, end - start));
+  auto parsed = json::parse_value(script.substr(start, end - start));
   EXPECT_TRUE(parsed.ok());
   std::vector<std::string> out;
-  for (const json::Value& item : parsed->items) out.push_back(item.text);
+  for (const json::Value& item : parsed->as_array()) out.push_back(item.as_string());
   return out;
 }
 

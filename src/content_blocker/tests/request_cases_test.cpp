@@ -5,7 +5,8 @@
 #include <sstream>
 
 #include "content_blocker/filter_engine.h"
-#include "content_blocker/json_text.h"
+#include "json/parse.h"
+#include "json/value.h"
 
 namespace kavri::content_blocker {
 namespace {
@@ -17,32 +18,29 @@ std::string read_file(const std::string& path) {
   return buffer.str();
 }
 
-const json::Value* member(const json::Value& object, std::string_view key) {
-  for (const auto& [name, value] : object.members) {
-    if (name == key) return &value;
-  }
-  return nullptr;
+const std::string& text_of(const json::Value& object, std::string_view key) {
+  return object.find(key)->as_string();
 }
 
 TEST(RequestCases, EveryListedFilterMatchesItsRequestOnItsOwn) {
   std::string text = read_file(KAVRI_SHARED_DIR "/testdata/adblock/requests.json");
   ASSERT_FALSE(text.empty());
-  auto cases = json::parse(text);
+  auto cases = json::parse_value(text);
   ASSERT_TRUE(cases.ok()) << cases.error().message;
   size_t checked = 0;
   std::vector<std::string> failures;
-  for (const json::Value& request : cases->items) {
-    const std::string& url = member(request, "url")->text;
-    const std::string& source = member(request, "sourceUrl")->text;
-    auto type = request_type_from_name(member(request, "type")->text);
-    ASSERT_TRUE(type.has_value()) << member(request, "type")->text;
-    for (const json::Value& filter : member(request, "filters")->items) {
-      auto engine = FilterEngine::build(filter.text);
+  for (const json::Value& request : cases->as_array()) {
+    const std::string& url = text_of(request, "url");
+    const std::string& source = text_of(request, "sourceUrl");
+    auto type = request_type_from_name(text_of(request, "type"));
+    ASSERT_TRUE(type.has_value()) << text_of(request, "type");
+    for (const json::Value& filter : request.find("filters")->as_array()) {
+      auto engine = FilterEngine::build(filter.as_string());
       NetworkVerdict verdict = engine->check_all(url, source, *type);
       ++checked;
       if (!verdict.matched && !verdict.exception) {
-        failures.push_back(filter.text + "  <-  " + url + " from " + source + " (" +
-                           member(request, "type")->text + ")");
+        failures.push_back(filter.as_string() + "  <-  " + url + " from " + source + " (" +
+                           text_of(request, "type") + ")");
       }
     }
   }

@@ -51,7 +51,7 @@ class StoredPair : public ::testing::Test {
   }
 
   testing::TempFolder temp_;
-  UtcTime now_{kNow, 0};
+  Timestamp now_{kNow, 0};
 };
 
 TEST_F(StoredPair, NoFolderGivesTheBuiltInSetAndCreatesTheFolder) {
@@ -167,9 +167,9 @@ TEST_F(StoredPair, UpdateRecommendedFollowsTheClock) {
   const std::vector<Age> cases = {
       {"never", true},
       {"2026-05-28", true},
-      {format_rfc3339_utc({kNow - 604800, 0}), true},
-      {format_rfc3339_utc({kNow - 604799, 0}), false},
-      {format_rfc3339_utc({kNow + 86400, 0}), false},
+      {format_rfc3339(Timestamp{kNow - 604800, 0}, Rfc3339Form::kUtcOffset), true},
+      {format_rfc3339(Timestamp{kNow - 604799, 0}, Rfc3339Form::kUtcOffset), false},
+      {format_rfc3339(Timestamp{kNow + 86400, 0}, Rfc3339Form::kUtcOffset), false},
   };
   for (const Age& age : cases) {
     write_pair(filters, age.updated_at, 0, 0);
@@ -177,7 +177,7 @@ TEST_F(StoredPair, UpdateRecommendedFollowsTheClock) {
     EXPECT_EQ(s.source, "downloaded") << age.updated_at;
     EXPECT_EQ(s.update_recommended, age.recommended) << age.updated_at;
   }
-  write_pair(filters, format_rfc3339_utc({kNow - 604799, 0}), 0, 0);
+  write_pair(filters, format_rfc3339(Timestamp{kNow - 604799, 0}, Rfc3339Form::kUtcOffset), 0, 0);
   ContentBlocker blocker(options());
   ASSERT_FALSE(blocker.status()->update_recommended);
   now_.seconds += 1;  // the status always follows the clock, not the loaded state

@@ -93,7 +93,7 @@ class Update : public ::testing::Test {
 
   testing::LoopbackHttpServer server_;
   testing::TempFolder temp_;
-  UtcTime now_{kNow, 125000000};
+  Timestamp now_{kNow, 125000000};
   std::vector<std::string> bodies_;
 };
 
@@ -112,7 +112,7 @@ TEST_F(Update, SuccessWritesTheExactPairAndInstallsTheEngine) {
                           filters.size(),
                           {"AdGuard Base filter", "AdGuard Tracking Protection filter",
                            "AdGuard Russian filter"}};
-  EXPECT_EQ(format_rfc3339_utc(now_), metadata.updated_at);
+  EXPECT_EQ(format_rfc3339(now_, Rfc3339Form::kUtcOffset), metadata.updated_at);
   EXPECT_EQ(read_file(blocker_folder() / "metadata.json"), filter_metadata_to_json(metadata));
   EXPECT_EQ(metadata.rule_count, 3700u);
   EXPECT_EQ(*answer,
