@@ -11,7 +11,7 @@
 #include "content_blocker/content_blocker.h"
 #include "content_blocker/filter_metadata.h"
 #include "content_blocker/rule_counter.h"
-#include "tests/temp_folder.h"
+#include "content_blocker/tests/temp_folder.h"
 
 namespace kavri::content_blocker {
 namespace {

@@ -10,8 +10,8 @@
 #include "content_blocker/curl_list_client.h"
 #include "content_blocker/filter_metadata.h"
 #include "content_blocker/rule_counter.h"
-#include "tests/loopback_http_server.h"
-#include "tests/temp_folder.h"
+#include "content_blocker/tests/loopback_http_server.h"
+#include "content_blocker/tests/temp_folder.h"
 
 namespace kavri::content_blocker {
 namespace {
