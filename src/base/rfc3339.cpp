@@ -76,7 +76,7 @@ class Cursor {
 
 std::optional<Timestamp> parse_rfc3339(std::string_view text) {
   Cursor in(text);
-  unsigned year, month, day, hour, minute, second;
+  unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   if (!in.digits(4, &year) || !in.literal('-') || !in.digits(2, &month) || !in.literal('-') ||
       !in.digits(2, &day)) {
     return std::nullopt;
