@@ -1,0 +1,359 @@
+#include "rss/feed_dates.h"
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+
+namespace kavri::rss {
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<std::int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y += m <= 2;
+}
+
+bool leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+unsigned days_in_month(std::int64_t y, unsigned m) {
+  static constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30,
+                                                     31, 31, 30, 31, 30, 31};
+  return m == 2 && leap(y) ? 29 : kDays[m - 1];
+}
+
+struct Fields {
+  std::int64_t year = 0;
+  unsigned month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  std::uint32_t nanos = 0;
+  std::int32_t offset = 0;
+};
+
+std::optional<DateTime> assemble(const Fields& f) {
+  if (f.year < 1 || f.year > 9999 || f.month < 1 || f.month > 12 || f.day < 1 ||
+      f.day > days_in_month(f.year, f.month) || f.hour > 23 || f.minute > 59 || f.second > 59) {
+    return std::nullopt;
+  }
+  DateTime out;
+  out.unix_seconds = days_from_civil(f.year, f.month, f.day) * 86400 + f.hour * 3600 +
+                     f.minute * 60 + f.second - f.offset;
+  out.nanos = f.nanos;
+  out.offset_seconds = f.offset;
+  return out;
+}
+
+// A small cursor over the date text.
+struct Cursor {
+  std::string_view s;
+  std::size_t i = 0;
+  bool done() const { return i >= s.size(); }
+  char peek() const { return done() ? '\0' : s[i]; }
+  bool eat(char c) {
+    if (peek() != c) return false;
+    ++i;
+    return true;
+  }
+  // Reads between min and max decimal digits.
+  bool digits(std::size_t min, std::size_t max, unsigned& value) {
+    std::size_t n = 0;
+    unsigned v = 0;
+    while (n < max && !done() && std::isdigit(static_cast<unsigned char>(peek()))) {
+      v = v * 10 + static_cast<unsigned>(peek() - '0');
+      ++i;
+      ++n;
+    }
+    if (n < min) return false;
+    value = v;
+    return true;
+  }
+  void skip_spaces() {
+    while (!done() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r')) ++i;
+  }
+};
+
+// Fraction digits after the point: up to nine kept, the rest read and dropped.
+bool fraction(Cursor& c, std::uint32_t& nanos) {
+  std::size_t n = 0;
+  std::uint32_t v = 0;
+  while (!c.done() && std::isdigit(static_cast<unsigned char>(c.peek()))) {
+    if (n < 9) v = v * 10 + static_cast<std::uint32_t>(c.peek() - '0');
+    ++n;
+    ++c.i;
+  }
+  if (n == 0) return false;
+  for (std::size_t k = n; k < 9; ++k) v *= 10;
+  nanos = v;
+  return true;
+}
+
+// "+HH:MM", "+HHMM", "+HH" (the colon form only when `colon_required`).
+bool numeric_offset(Cursor& c, std::int32_t& offset, bool strict) {
+  const char sign = c.peek();
+  if (sign != '+' && sign != '-') return false;
+  ++c.i;
+  unsigned h = 0, m = 0;
+  if (!c.digits(2, 2, h)) return false;
+  if (c.eat(':')) {
+    if (!c.digits(2, 2, m)) return false;
+  } else if (strict) {
+    return false;
+  } else if (!c.done() && std::isdigit(static_cast<unsigned char>(c.peek()))) {
+    if (!c.digits(2, 2, m)) return false;
+  }
+  if (h > 23 || m > 59) return false;
+  offset = static_cast<std::int32_t>(h * 3600 + m * 60) * (sign == '-' ? -1 : 1);
+  return true;
+}
+
+std::optional<DateTime> parse_iso(std::string_view text, bool strict) {
+  Cursor c{text};
+  Fields f;
+  unsigned year = 0;
+  if (!c.digits(4, 4, year)) return std::nullopt;
+  f.year = year;
+  if (!c.eat('-') || !c.digits(2, 2, f.month) || !c.eat('-') || !c.digits(2, 2, f.day)) {
+    return std::nullopt;
+  }
+  if (c.done()) {
+    if (strict) return std::nullopt;
+    return assemble(f);
+  }
+  const char sep = c.peek();
+  if (sep != 'T' && sep != 't' && sep != ' ') return std::nullopt;
+  ++c.i;
+  if (!c.digits(2, 2, f.hour) || !c.eat(':') || !c.digits(2, 2, f.minute)) return std::nullopt;
+  if (c.eat(':')) {
+    if (!c.digits(2, 2, f.second)) return std::nullopt;
+    if ((c.peek() == '.' || (!strict && c.peek() == ',')) && (++c.i, !fraction(c, f.nanos))) {
+      return std::nullopt;
+    }
+  } else if (strict) {
+    return std::nullopt;
+  }
+  if (!strict) c.skip_spaces();
+  if (c.eat('Z') || c.eat('z')) {
+    f.offset = 0;
+  } else if (c.done()) {
+    if (strict) return std::nullopt;
+  } else if (!numeric_offset(c, f.offset, strict)) {
+    if (strict) return std::nullopt;
+    // A named zone after an ISO time ("2024-01-02 10:00:00 GMT") is read like RFC 822's.
+    return std::nullopt;
+  }
+  if (!strict) c.skip_spaces();
+  if (!c.done()) return std::nullopt;
+  return assemble(f);
+}
+
+struct NamedZone {
+  const char* name;
+  std::int32_t offset_minutes;
+};
+
+constexpr NamedZone kZones[] = {
+    {"ut", 0},       {"utc", 0},      {"gmt", 0},      {"z", 0},        {"est", -300},
+    {"edt", -240},   {"cst", -360},   {"cdt", -300},   {"mst", -420},   {"mdt", -360},
+    {"pst", -480},   {"pdt", -420},   {"akst", -540},  {"akdt", -480},  {"hst", -600},
+    {"ast", -240},   {"adt", -180},   {"nst", -210},   {"ndt", -150},   {"wet", 0},
+    {"west", 60},    {"bst", 60},     {"ist", 330},    {"cet", 60},     {"cest", 120},
+    {"met", 60},     {"mest", 120},   {"eet", 120},    {"eest", 180},   {"msk", 180},
+    {"msd", 240},    {"sgt", 480},    {"hkt", 480},    {"awst", 480},   {"jst", 540},
+    {"kst", 540},    {"acst", 570},   {"acdt", 630},   {"aest", 600},   {"aedt", 660},
+    {"nzst", 720},   {"nzdt", 780}};
+
+std::optional<unsigned> month_from_name(std::string_view word) {
+  static constexpr std::array<const char*, 12> kMonths = {
+      "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+  if (word.size() < 3) return std::nullopt;
+  std::string lower;
+  for (char ch : word) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+  for (unsigned m = 0; m < 12; ++m) {
+    if (lower.compare(0, 3, kMonths[m]) == 0) {
+      // Abbreviations ("Sept" included) and full English names.
+      static constexpr std::array<const char*, 12> kFull = {
+          "january", "february", "march",     "april",   "may",      "june",
+          "july",    "august",   "september", "october", "november", "december"};
+      const std::string_view full = kFull[m];
+      if (lower.size() <= full.size() && full.substr(0, lower.size()) == lower) return m + 1;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+bool is_word_char(char ch) { return std::isalpha(static_cast<unsigned char>(ch)) != 0; }
+
+// "[Weekday,] D Mon YYYY H:MM[:SS] [zone]" and the looser forms feeds write.
+std::optional<DateTime> parse_rfc822(std::string_view text) {
+  Cursor c{text};
+  Fields f;
+  c.skip_spaces();
+  // Optional weekday, with or without its comma.
+  if (is_word_char(c.peek())) {
+    const std::size_t start = c.i;
+    while (is_word_char(c.peek())) ++c.i;
+    if (month_from_name(text.substr(start, c.i - start))) {
+      c.i = start;  // "Jun 10 2003" style: month first, read below
+    } else {
+      c.eat(',');
+      c.skip_spaces();
+    }
+  }
+  unsigned day = 0;
+  bool month_first = false;
+  if (is_word_char(c.peek())) {
+    month_first = true;
+  } else if (!c.digits(1, 2, day)) {
+    return std::nullopt;
+  }
+  auto read_month = [&]() -> bool {
+    c.skip_spaces();
+    c.eat('-');
+    const std::size_t start = c.i;
+    while (is_word_char(c.peek())) ++c.i;
+    auto m = month_from_name(text.substr(start, c.i - start));
+    if (!m) return false;
+    f.month = *m;
+    c.eat('.');
+    c.eat('-');
+    return true;
+  };
+  if (month_first) {
+    if (!read_month()) return std::nullopt;
+    c.skip_spaces();
+    if (!c.digits(1, 2, day)) return std::nullopt;
+    c.eat(',');
+  } else if (!read_month()) {
+    return std::nullopt;
+  }
+  f.day = day;
+  c.skip_spaces();
+  unsigned year = 0;
+  const std::size_t year_start = c.i;
+  if (!c.digits(2, 4, year)) return std::nullopt;
+  const std::size_t year_digits = c.i - year_start;
+  if (year_digits == 2) {
+    year += year < 50 ? 2000 : 1900;
+  } else if (year_digits == 3) {
+    year += 1900;
+  }
+  f.year = year;
+  c.skip_spaces();
+  if (c.done()) return assemble(f);
+  if (!c.digits(1, 2, f.hour) || !c.eat(':') || !c.digits(2, 2, f.minute)) return std::nullopt;
+  if (c.eat(':')) {
+    if (!c.digits(2, 2, f.second)) return std::nullopt;
+    if (f.second == 60) f.second = 59;  // a leap second reads as the second before it
+    if (c.eat('.') && !fraction(c, f.nanos)) return std::nullopt;
+  }
+  c.skip_spaces();
+  if (c.peek() == '+' || c.peek() == '-') {
+    if (!numeric_offset(c, f.offset, false)) return std::nullopt;
+  } else if (is_word_char(c.peek())) {
+    const std::size_t start = c.i;
+    while (is_word_char(c.peek())) ++c.i;
+    std::string zone;
+    for (char ch : text.substr(start, c.i - start)) {
+      zone.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+    }
+    f.offset = 0;  // an unknown zone (and a military letter) reads as UTC
+    for (const auto& z : kZones) {
+      if (zone == z.name) f.offset = z.offset_minutes * 60;
+    }
+    // "GMT+0300" and "UTC-05:00".
+    if ((c.peek() == '+' || c.peek() == '-') && !numeric_offset(c, f.offset, false)) {
+      return std::nullopt;
+    }
+  }
+  c.skip_spaces();
+  // A trailing comment such as "(PST)" is allowed.
+  if (c.eat('(')) {
+    while (!c.done() && c.peek() != ')') ++c.i;
+    if (!c.eat(')')) return std::nullopt;
+    c.skip_spaces();
+  }
+  if (!c.done()) return std::nullopt;
+  return assemble(f);
+}
+
+std::string_view trim_ascii(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::optional<DateTime> parse_rfc3339(std::string_view text) { return parse_iso(text, true); }
+
+std::optional<DateTime> parse_lenient_date(std::string_view text) {
+  text = trim_ascii(text);
+  if (text.empty()) return std::nullopt;
+  if (text.size() >= 10 && std::isdigit(static_cast<unsigned char>(text[0])) && text[4] == '-') {
+    return parse_iso(text, false);
+  }
+  return parse_rfc822(text);
+}
+
+std::string format_rfc3339(const DateTime& value, bool in_own_offset) {
+  const std::int32_t offset = in_own_offset ? value.offset_seconds : 0;
+  const std::int64_t local = value.unix_seconds + offset;
+  std::int64_t days = local / 86400;
+  std::int64_t secs = local % 86400;
+  if (secs < 0) {
+    secs += 86400;
+    --days;
+  }
+  std::int64_t y = 0;
+  unsigned m = 0, d = 0;
+  civil_from_days(days, y, m, d);
+  char buffer[64];
+  int n = std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lld",
+                        static_cast<long long>(y), m, d, static_cast<long long>(secs / 3600),
+                        static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60));
+  std::string out(buffer, static_cast<std::size_t>(n));
+  if (value.nanos != 0) {
+    if (value.nanos % 1000000 == 0) {
+      n = std::snprintf(buffer, sizeof buffer, ".%03u", value.nanos / 1000000);
+    } else if (value.nanos % 1000 == 0) {
+      n = std::snprintf(buffer, sizeof buffer, ".%06u", value.nanos / 1000);
+    } else {
+      n = std::snprintf(buffer, sizeof buffer, ".%09u", value.nanos);
+    }
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  const std::int32_t abs = offset < 0 ? -offset : offset;
+  n = std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", offset < 0 ? '-' : '+', abs / 3600,
+                    abs / 60 % 60);
+  out.append(buffer, static_cast<std::size_t>(n));
+  return out;
+}
+
+DateTime date_time_from(std::chrono::system_clock::time_point point) {
+  const auto since = point.time_since_epoch();
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(since);
+  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs);
+  if (nanos.count() < 0) {
+    secs -= std::chrono::seconds(1);
+    nanos += std::chrono::seconds(1);
+  }
+  return DateTime{secs.count(), static_cast<std::uint32_t>(nanos.count()), 0};
+}
+
+}  // namespace kavri::rss

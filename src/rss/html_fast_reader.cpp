@@ -1,0 +1,362 @@
+#include "rss/html_fast_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "rss/html_tokenizer.h"
+#include "rss/html_tree.h"
+#include "rss/unicode_text.h"
+
+namespace kavri::rss {
+namespace {
+
+enum class Kind {
+  kBail,        // needs the full tree builder
+  kOrdinary,    // no rule of its own (also every unknown name)
+  kFormatting,  // the adoption-agency elements
+  kBlock,       // closes an open p; its end tag generates implied end tags
+  kHeading,
+  kListItem,    // li, dd, dt
+  kVoid,
+  kVoidBlock,   // hr: void and closes an open p
+  kRawText,     // script, style
+  kRcdata,      // title, textarea
+  kParagraph,
+  kPre,
+};
+
+struct Named {
+  const char* name;
+  Kind kind;
+};
+
+// Names the tree builder treats in a way we can predict; every other name it knows is kBail.
+constexpr Named kKnown[] = {
+    {"a", Kind::kFormatting},       {"abbr", Kind::kOrdinary},      {"acronym", Kind::kBail},
+    {"address", Kind::kBlock},      {"applet", Kind::kBail},        {"area", Kind::kVoid},
+    {"article", Kind::kBlock},      {"aside", Kind::kBlock},        {"audio", Kind::kOrdinary},
+    {"b", Kind::kFormatting},       {"base", Kind::kBail},          {"basefont", Kind::kBail},
+    {"bdi", Kind::kOrdinary},       {"bdo", Kind::kOrdinary},       {"bgsound", Kind::kBail},
+    {"big", Kind::kFormatting},     {"blink", Kind::kBail},         {"blockquote", Kind::kBlock},
+    {"body", Kind::kBail},          {"br", Kind::kVoid},            {"button", Kind::kBail},
+    {"canvas", Kind::kOrdinary},    {"caption", Kind::kBail},       {"center", Kind::kBlock},
+    {"cite", Kind::kOrdinary},      {"code", Kind::kFormatting},    {"col", Kind::kBail},
+    {"colgroup", Kind::kBail},      {"data", Kind::kOrdinary},      {"datalist", Kind::kBail},
+    {"dd", Kind::kListItem},        {"del", Kind::kOrdinary},       {"desc", Kind::kBail},
+    {"details", Kind::kBlock},      {"dfn", Kind::kOrdinary},       {"dir", Kind::kBlock},
+    {"div", Kind::kBlock},          {"dl", Kind::kBlock},           {"dt", Kind::kListItem},
+    {"em", Kind::kFormatting},      {"embed", Kind::kVoid},         {"fieldset", Kind::kBlock},
+    {"figcaption", Kind::kBlock},   {"figure", Kind::kBlock},       {"font", Kind::kFormatting},
+    {"footer", Kind::kBlock},       {"foreignobject", Kind::kBail}, {"form", Kind::kBail},
+    {"frame", Kind::kBail},         {"frameset", Kind::kBail},      {"h1", Kind::kHeading},
+    {"h2", Kind::kHeading},         {"h3", Kind::kHeading},         {"h4", Kind::kHeading},
+    {"h5", Kind::kHeading},         {"h6", Kind::kHeading},         {"head", Kind::kBail},
+    {"header", Kind::kBlock},       {"hgroup", Kind::kBlock},       {"hr", Kind::kVoidBlock},
+    {"html", Kind::kBail},          {"i", Kind::kFormatting},       {"iframe", Kind::kBail},
+    {"image", Kind::kBail},         {"img", Kind::kVoid},           {"input", Kind::kBail},
+    {"ins", Kind::kOrdinary},       {"isindex", Kind::kBail},       {"kbd", Kind::kOrdinary},
+    {"keygen", Kind::kBail},        {"label", Kind::kOrdinary},     {"legend", Kind::kBail},
+    {"li", Kind::kListItem},        {"link", Kind::kBail},          {"listing", Kind::kBail},
+    {"main", Kind::kBlock},         {"malignmark", Kind::kBail},    {"map", Kind::kBail},
+    {"mark", Kind::kOrdinary},      {"marquee", Kind::kBail},       {"math", Kind::kBail},
+    {"menu", Kind::kBlock},         {"menuitem", Kind::kBail},      {"meta", Kind::kBail},
+    {"meter", Kind::kBail},         {"mglyph", Kind::kBail},        {"mi", Kind::kBail},
+    {"mn", Kind::kBail},            {"mo", Kind::kBail},            {"ms", Kind::kBail},
+    {"mtext", Kind::kBail},         {"multicol", Kind::kBail},      {"nav", Kind::kBlock},
+    {"nextid", Kind::kBail},        {"nobr", Kind::kBail},          {"noembed", Kind::kBail},
+    {"noframes", Kind::kBail},      {"noscript", Kind::kBail},      {"object", Kind::kBail},
+    {"ol", Kind::kBlock},           {"optgroup", Kind::kBail},      {"option", Kind::kBail},
+    {"output", Kind::kBail},        {"p", Kind::kParagraph},        {"param", Kind::kBail},
+    {"plaintext", Kind::kBail},     {"pre", Kind::kPre},            {"progress", Kind::kBail},
+    {"q", Kind::kOrdinary},         {"rb", Kind::kBail},            {"rp", Kind::kBail},
+    {"rt", Kind::kBail},            {"rtc", Kind::kBail},           {"ruby", Kind::kBail},
+    {"s", Kind::kFormatting},       {"samp", Kind::kOrdinary},      {"script", Kind::kRawText},
+    {"section", Kind::kBlock},      {"select", Kind::kBail},        {"small", Kind::kFormatting},
+    {"source", Kind::kVoid},        {"spacer", Kind::kBail},        {"span", Kind::kOrdinary},
+    {"strike", Kind::kFormatting},  {"strong", Kind::kFormatting},  {"style", Kind::kRawText},
+    {"sub", Kind::kOrdinary},       {"summary", Kind::kBlock},      {"sup", Kind::kOrdinary},
+    {"svg", Kind::kBail},           {"table", Kind::kBail},         {"tbody", Kind::kBail},
+    {"td", Kind::kBail},            {"template", Kind::kBail},      {"textarea", Kind::kRcdata},
+    {"tfoot", Kind::kBail},         {"th", Kind::kBail},            {"thead", Kind::kBail},
+    {"time", Kind::kOrdinary},      {"title", Kind::kRcdata},       {"tr", Kind::kBail},
+    {"track", Kind::kVoid},         {"tt", Kind::kFormatting},      {"u", Kind::kFormatting},
+    {"ul", Kind::kBlock},           {"var", Kind::kOrdinary},       {"video", Kind::kOrdinary},
+    {"wbr", Kind::kVoid},           {"xmp", Kind::kBail},
+};
+
+Kind kind_of(std::string_view name) {
+  const auto* end = std::end(kKnown);
+  const auto* it = std::lower_bound(std::begin(kKnown), end, name,
+                                    [](const Named& e, std::string_view n) { return e.name < n; });
+  if (it != end && it->name == name) return it->kind;
+  // Names the tree builder does not know are ordinary elements; a name that is not plain
+  // letters, digits and hyphens may be compared differently by it, so it is left to gumbo.
+  for (char c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return Kind::kBail;
+  }
+  return Kind::kOrdinary;
+}
+
+bool is_implied_end(Kind kind, std::string_view name) {
+  return kind == Kind::kParagraph || (kind == Kind::kListItem && !name.empty());
+}
+
+// The stack of open elements of the fragment, for the subset of markup read here.
+class OpenElements {
+ public:
+  // Applies a start tag; false when the tree builder would do something not modelled here.
+  bool start(const std::string& name, Kind kind) {
+    switch (kind) {
+      case Kind::kBail:
+        return false;
+      case Kind::kOrdinary:
+      case Kind::kRawText:
+      case Kind::kRcdata:
+        return push(name, kind);
+      case Kind::kFormatting:
+        if (name == "a" && contains("a")) return false;
+        return push(name, kind);
+      case Kind::kVoid:
+        return true;
+      case Kind::kVoidBlock:
+        return close_open_paragraph();
+      case Kind::kBlock:
+      case Kind::kParagraph:
+      case Kind::kPre:
+        if (!close_open_paragraph()) return false;
+        return push(name, kind);
+      case Kind::kHeading:
+        if (!close_open_paragraph()) return false;
+        if (!stack_.empty() && stack_.back().kind == Kind::kHeading) return false;
+        return push(name, kind);
+      case Kind::kListItem: {
+        // An open item of the same family closes, when it is the current node.
+        const bool is_li = name == "li";
+        for (std::size_t i = stack_.size(); i-- > 0;) {
+          const auto& e = stack_[i];
+          const bool same_family =
+              e.kind == Kind::kListItem && (is_li ? e.name == "li" : e.name != "li");
+          if (same_family) {
+            if (i != stack_.size() - 1) return false;
+            stack_.pop_back();
+            break;
+          }
+          if ((e.kind == Kind::kBlock && e.name != "address" && e.name != "div") ||
+              e.kind == Kind::kHeading || e.kind == Kind::kPre || e.kind == Kind::kRawText ||
+              e.kind == Kind::kRcdata) {
+            break;
+          }
+        }
+        if (!close_open_paragraph()) return false;
+        return push(name, kind);
+      }
+    }
+    return false;
+  }
+
+  bool end(const std::string& name, Kind kind) {
+    switch (kind) {
+      case Kind::kBail:
+      case Kind::kVoid:
+      case Kind::kVoidBlock:
+      case Kind::kRawText:
+      case Kind::kRcdata:
+        return false;
+      case Kind::kOrdinary:
+      case Kind::kFormatting:
+        if (stack_.empty() || stack_.back().name != name) return false;
+        stack_.pop_back();
+        return true;
+      case Kind::kParagraph:
+        if (stack_.empty() || stack_.back().kind != Kind::kParagraph) return false;
+        stack_.pop_back();
+        return true;
+      case Kind::kBlock:
+      case Kind::kPre:
+      case Kind::kHeading:
+      case Kind::kListItem: {
+        if (!contains(name)) return false;
+        // Implied end tags (open p, li, dd, dt) close first.
+        while (!stack_.empty() && stack_.back().name != name &&
+               is_implied_end(stack_.back().kind, stack_.back().name)) {
+          stack_.pop_back();
+        }
+        if (stack_.empty() || stack_.back().name != name) return false;
+        stack_.pop_back();
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct Element {
+    std::string name;
+    Kind kind;
+  };
+
+  // Deeper nesting is flattened before gumbo reads it, so it is not answered here.
+  bool push(const std::string& name, Kind kind) {
+    if (stack_.size() >= kMaxHtmlDepth) return false;
+    stack_.push_back({name, kind});
+    return true;
+  }
+
+  bool contains(std::string_view name) const {
+    for (const auto& e : stack_) {
+      if (e.name == name) return true;
+    }
+    return false;
+  }
+
+  // "Close a p element" when one is open: only the plain case, the p being the current node.
+  bool close_open_paragraph() {
+    for (std::size_t i = stack_.size(); i-- > 0;) {
+      if (stack_[i].kind == Kind::kParagraph) {
+        if (i != stack_.size() - 1) return false;
+        stack_.pop_back();
+        return true;
+      }
+    }
+    return true;
+  }
+
+  std::vector<Element> stack_;
+};
+
+// Walks the fragment's tokens through the tree model; `on_text` gets each text run (decoded),
+// `on_tag` every start tag. Answers false when the fragment needs gumbo, or when a callback
+// asks to stop (then `stopped` is set).
+template <typename OnText, typename OnStart>
+bool walk(std::string_view html, OnText&& on_text, OnStart&& on_start, bool& stopped) {
+  stopped = false;
+  if (std::memchr(html.data(), '\0', html.size()) != nullptr) return false;
+  HtmlTokenizer tokenizer(html);
+  OpenElements open;
+  std::string decoded;
+  while (true) {
+    const HtmlToken& token = tokenizer.next();
+    switch (token.kind) {
+      case HtmlTokenKind::kEnd:
+        return true;
+      case HtmlTokenKind::kDoctype:
+        return false;
+      case HtmlTokenKind::kComment:
+        if (token.unusual) return false;
+        on_text(std::string_view(" "));
+        break;
+      case HtmlTokenKind::kText:
+        if (token.raw_text) {
+          on_text(token.text);
+        } else {
+          decoded.clear();
+          if (!decode_html_text(token.text, false, decoded)) return false;
+          on_text(std::string_view(decoded));
+        }
+        break;
+      case HtmlTokenKind::kStartTag: {
+        const Kind kind = kind_of(token.name);
+        if (!open.start(token.name, kind)) return false;
+        on_text(std::string_view(" "));
+        if (on_start(token)) {
+          stopped = true;
+          return false;
+        }
+        if (kind == Kind::kRawText || kind == Kind::kRcdata) {
+          const bool decodes = kind == Kind::kRcdata;
+          tokenizer.enter_text_element(token.name, decodes);
+          const HtmlToken& content = tokenizer.next();
+          if (token.name == "script" && content.text.find("<!--") != std::string_view::npos) {
+            return false;
+          }
+          if (content.raw_text) {
+            on_text(content.text);
+          } else {
+            decoded.clear();
+            if (!decode_html_text(content.text, false, decoded)) return false;
+            on_text(std::string_view(decoded));
+          }
+          const HtmlToken& close = tokenizer.next();
+          if (close.kind == HtmlTokenKind::kEnd) return true;
+          if (!open.end(close.name, Kind::kOrdinary)) return false;
+          on_text(std::string_view(" "));
+        }
+        break;
+      }
+      case HtmlTokenKind::kEndTag:
+        if (!open.end(token.name, kind_of(token.name))) return false;
+        on_text(std::string_view(" "));
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> fast_fragment_text(std::string_view html) {
+  std::string out;
+  out.reserve(html.size());
+  bool pending_space = false;
+  auto on_text = [&](std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      if (b < 0x80) {
+        if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
+          pending_space = true;
+        } else {
+          if (pending_space && !out.empty()) out.push_back(' ');
+          pending_space = false;
+          out.push_back(static_cast<char>(b));
+        }
+        ++i;
+        continue;
+      }
+      const std::size_t start = i;
+      const char32_t c = next_scalar(text, i);
+      if (is_white_space(c)) {
+        pending_space = true;
+      } else {
+        if (pending_space && !out.empty()) out.push_back(' ');
+        pending_space = false;
+        out.append(text.data() + start, i - start);
+      }
+    }
+  };
+  bool stopped = false;
+  if (!walk(html, on_text, [](const HtmlToken&) { return false; }, stopped)) return std::nullopt;
+  return out;
+}
+
+bool fast_fragment_images(std::string_view html,
+                          const std::function<bool(const ImageAttributeLookup&)>& visit) {
+  bool stopped = false;
+  bool bad_reference = false;
+  auto on_start = [&](const HtmlToken& token) {
+    if (token.name != "img") return false;
+    const ImageAttributeLookup lookup =
+        [&](std::string_view name) -> std::optional<std::string> {
+      for (const auto& a : token.attributes) {
+        if (a.name == name) {
+          std::string value;
+          if (!decode_html_text(a.value, true, value)) {
+            bad_reference = true;
+            return std::nullopt;
+          }
+          return value;
+        }
+      }
+      return std::nullopt;
+    };
+    const bool accepted = visit(lookup);
+    if (bad_reference) return true;  // stop; the answer is left to gumbo
+    return accepted;
+  };
+  const bool complete = walk(html, [](std::string_view) {}, on_start, stopped);
+  if (bad_reference) return false;
+  return complete || stopped;
+}
+
+}  // namespace kavri::rss

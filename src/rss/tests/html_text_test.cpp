@@ -1,0 +1,134 @@
+#include "rss/html_text.h"
+
+#include <gtest/gtest.h>
+
+#include "rss/html_fast_reader.h"
+#include "rss/html_tree.h"
+
+namespace kavri::rss {
+namespace {
+
+TEST(HtmlToText, JoinsTheWordsOfTextNodes) {
+  struct Case {
+    const char* html;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {" \n\t ", ""},
+      {"a\xC2\xA0" "b", "a b"},
+      {"<p>one</p><p>two</p>", "one two"},
+      {"a<b>b</b>", "a b"},
+      {"<script>var x = 1;</script>after", "var x = 1; after"},
+      {"<style>p{}</style>x", "p{} x"},
+      {"x<!-- hidden -->y", "x y"},
+      {"AT&amp;T &lt;3 &nbsp;&mdash;&#x41;&#66;", "AT&T <3 \xE2\x80\x94" "AB"},
+      {"a</span>b", "ab"},  // an end tag that closes nothing leaves one text node
+      {"<table><tr><td>cell</td></tr>before</table>", "before cell"},
+      {"<p>a<p>b<ul><li>c<li>d</ul>", "a b c d"},
+      {"<title>&amp; t</title>", "& t"},
+      {"Q&A &unknown; &amp", "Q&A &unknown; &"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(html_to_text(c.html), c.text) << c.html;
+  }
+}
+
+TEST(HtmlToText, UndoesUpToThreeLevelsOfEscaping) {
+  EXPECT_EQ(html_to_text("&lt;p&gt;Hello&lt;/p&gt;"), "Hello");
+  EXPECT_EQ(html_to_text("&amp;lt;p&amp;gt;Hello&amp;lt;/p&amp;gt;"), "Hello");
+  // Escaped three times: the third pass's output keeps one level, a fourth is never made.
+  EXPECT_EQ(html_to_text("&amp;amp;amp;lt;b&amp;amp;amp;gt;x"), "&lt;b&gt;x");
+  EXPECT_EQ(html_to_text("one &lt;b&gt; two"), "one two");
+}
+
+TEST(HtmlFastReader, AgreesWithTheTreeWhereItAnswers) {
+  const char* fragments[] = {
+      "<div>a<span>b</span>c</div>d",
+      "<p>x<b>y</b><i>z</i></p><p>w",
+      "<h1>t</h1><h2>u</h2>",
+      "<ul><li>a<ul><li>b</li></ul></li></ul>",
+      "<dl><dt>a<dd>b<dt>c</dl>",
+      "text<br>more<br/>end<img src=x>",
+      "<a href='x'>link</a> &copy; 2024",
+      "<pre>\ncode</pre>",
+      "<custom-tag>inner</custom-tag>tail",
+      "<!---->x<!-- a -- b -->y",
+      "<textarea>a<b>c</textarea>d",
+      "<p>a</div>b",
+  };
+  for (const char* html : fragments) {
+    auto fast = fast_fragment_text(html);
+    if (fast) {
+      EXPECT_EQ(*fast, html_fragment_text_by_tree(html)) << html;
+    }
+  }
+  EXPECT_TRUE(fast_fragment_text("<div>a<span>b</span>c</div>d").has_value());
+  EXPECT_FALSE(fast_fragment_text("<table><td>x</table>").has_value());
+}
+
+TEST(HtmlTree, SurvivesDeepNesting) {
+  std::string deep;
+  while (deep.size() < 10'000'000) deep += "<div>";
+  deep += "x";
+  EXPECT_EQ(html_to_text(deep), "x");
+  bool changed = false;
+  const std::string flat = flatten_deep_nesting(deep, kMaxHtmlDepth, changed);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(flat.size(), kMaxHtmlDepth * 5 + 1);
+}
+
+TEST(StripReadMore, RemovesTrailingPhrases) {
+  struct Case {
+    const char* text;
+    const char* stripped;
+  };
+  const Case cases[] = {
+      {"Начало. Читать далее →", "Начало."},
+      {"ПОДРОБНЕЕ...", ""},
+      {"word - Read More\xC2\xBB", "word"},
+      {"Continue reading → read more", ""},
+      {"x read more read more read more read more", "x read more"},
+      {"Wow!", "Wow!"},
+      {"Ends with a stop.", "Ends with a stop."},
+      {"  spread more  ", "sp"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(strip_read_more_suffix(c.text), c.stripped) << c.text;
+  }
+}
+
+TEST(HtmlFirstImage, FollowsTheAttributeOrder) {
+  const ImageAddressResolver resolve = [](std::string_view v) -> std::optional<std::string> {
+    if (v.rfind("https://", 0) == 0) return std::string(v);
+    return std::nullopt;
+  };
+  struct Case {
+    const char* html;
+    const char* image;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"<img src='data:x' data-src='https://a/1.png'>", "https://a/1.png"},
+      {"<img srcset='https://a/s.png 1x, https://a/l.png 2x'>", "https://a/s.png"},
+      {"<img data-srcset='https://a/d.png'>", nullptr},
+      {"<img srcset='bad' data-srcset='https://a/d.png 2x'>", "https://a/d.png"},
+      {"<p>text</p><img src=\"https://a/x.jpg?a=1&amp;b=2\">", "https://a/x.jpg?a=1&b=2"},
+      {"<table><tr><td><img src='https://a/in.png'></td></tr><img src='https://a/out.png'>",
+       "https://a/out.png"},
+      {"<img src='no'><img data-original='https://a/o.gif'>", "https://a/o.gif"},
+      {"no images", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto image = html_first_image(c.html, resolve);
+    auto by_tree = html_first_image_by_tree(c.html, resolve);
+    EXPECT_EQ(image, by_tree) << c.html;
+    if (c.image == nullptr) {
+      EXPECT_FALSE(image.has_value()) << c.html;
+    } else {
+      EXPECT_EQ(image.value_or(""), c.image) << c.html;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kavri::rss
