@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <iterator>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "rss/html_tokenizer.h"
@@ -82,6 +84,18 @@ bool in(const char* const (&names)[N], std::string_view name) {
     if (name == n) return true;
   }
   return false;
+}
+
+bool is_void_name(std::string_view name) {
+  static const std::unordered_set<std::string_view> names(std::begin(kVoidNames),
+                                                          std::end(kVoidNames));
+  return names.count(name) != 0;
+}
+
+bool is_text_name(std::string_view name) {
+  static const std::unordered_set<std::string_view> names(std::begin(kTextNames),
+                                                          std::end(kTextNames));
+  return names.count(name) != 0;
 }
 
 bool is_scope_boundary(std::string_view name) {
@@ -173,21 +187,30 @@ std::string flatten_deep_nesting(std::string_view html, std::size_t max_depth, b
   HtmlTokenizer tokenizer(html);
   DepthModel model;
   std::unordered_map<std::string, std::size_t> dropped;
-  std::vector<std::pair<std::size_t, std::size_t>> cuts;
+  std::string out;
+  std::size_t copied = 0;  // html before this offset is in `out` (once something was cut)
+  auto cut = [&](std::size_t from, std::size_t to) {
+    if (!changed) {
+      changed = true;
+      out.reserve(html.size());
+    }
+    out.append(html.data() + copied, from - copied);
+    copied = to;
+  };
   while (true) {
     const std::size_t start = tokenizer.position();
     const HtmlToken& token = tokenizer.next();
     if (token.kind == HtmlTokenKind::kEnd) break;
     if (token.kind == HtmlTokenKind::kStartTag) {
-      const std::string name = token.name;
-      if (in(kTextNames, name)) {
-        tokenizer.enter_text_element(name, false);
+      const std::string& name = token.name;
+      if (is_text_name(name)) {
+        tokenizer.enter_text_element(std::string(name), false);
         tokenizer.next();  // the content
         continue;          // its end tag is read as a plain end tag
       }
       if (name == "plaintext") break;
-      if (!in(kVoidNames, name) && model.depth() >= max_depth) {
-        cuts.emplace_back(start, tokenizer.position());
+      if (model.depth() >= max_depth && !is_void_name(name)) {
+        cut(start, tokenizer.position());
         ++dropped[name];
         continue;
       }
@@ -196,22 +219,14 @@ std::string flatten_deep_nesting(std::string_view html, std::size_t max_depth, b
       auto it = dropped.find(token.name);
       if (it != dropped.end() && it->second > 0) {
         --it->second;
-        cuts.emplace_back(start, tokenizer.position());
+        cut(start, tokenizer.position());
         continue;
       }
       model.end(token.name);
     }
   }
-  if (cuts.empty()) return {};
-  changed = true;
-  std::string out;
-  out.reserve(html.size());
-  std::size_t at = 0;
-  for (const auto& [from, to] : cuts) {
-    out.append(html.data() + at, from - at);
-    at = to;
-  }
-  out.append(html.data() + at, html.size() - at);
+  if (!changed) return {};
+  out.append(html.data() + copied, html.size() - copied);
   return out;
 }
 

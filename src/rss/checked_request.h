@@ -1,0 +1,72 @@
+// The one HTTP GET of the feed engine (feeds, article pages, images). Every hop's host is
+// resolved and checked by the public-address rules first, and libcurl is then pinned to exactly
+// the addresses that passed (CURLOPT_RESOLVE), with a socket-open hook that refuses any other
+// address, so no second lookup can lead a connection elsewhere. No proxy, no automatic
+// redirects (each target is checked like the first, at most 8), a new connection per hop, and
+// the body is handed back unread for the caller to limit.
+//
+// On libcurl (HTTP/1.1, TLS verified against the system's roots, gzip/brotli/zstd decoding).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/result.h"
+#include "url/public_address.h"
+#include "url/resolver.h"
+#include "url/url.h"
+
+namespace kavri::rss {
+
+inline constexpr std::string_view kUserAgent = "KAVRI/0.1 (Windows; RSS reader)";
+inline constexpr int kMaxRedirects = 8;
+
+struct CheckedRequest {
+  explicit CheckedRequest(url::Url first) : url(std::move(first)) {}
+
+  url::Url url;
+  std::chrono::milliseconds timeout{10'000};  // per hop, from connecting to the body's end
+  std::string accept;
+  std::string etag;           // If-None-Match, unless empty or `force`
+  std::string last_modified;  // If-Modified-Since, unless empty or `force`
+  std::string timeout_message;
+  std::string failure_context;
+  bool force = false;
+};
+
+// Where outgoing connections may go: name lookups and the address rules. Production code passes
+// a SystemResolver and url::public_address_policy(); tests pass their own.
+struct NetworkAccess {
+  url::Resolver& resolver;
+  const url::AddressPolicy& policy = url::public_address_policy();
+};
+
+// The first response that is not a redirect, with its body still to be read.
+class CheckedResponse {
+ public:
+  virtual ~CheckedResponse() = default;
+  virtual int status() const = 0;
+  // The address of the last hop.
+  virtual const url::Url& final_url() const = 0;
+  // The first header of that name (ASCII case ignored), its value without surrounding blanks.
+  virtual std::optional<std::string_view> header(std::string_view name) const = 0;
+  // The next piece of the body, nothing at its end, or the HTTP client's description of why
+  // reading failed (the hop's time-out keeps running while the body is read).
+  virtual Result<std::optional<std::string>> read_chunk() = 0;
+};
+
+Result<std::unique_ptr<CheckedResponse>> send_checked_request(const CheckedRequest& request,
+                                                              const NetworkAccess& network);
+
+// A header value made only of visible ASCII and tab, else nothing.
+std::optional<std::string_view> visible_header(const CheckedResponse& response,
+                                               std::string_view name);
+// A Content-Length of an optional "+" and decimal digits, else nothing.
+std::optional<std::uint64_t> declared_length(const CheckedResponse& response);
+
+}  // namespace kavri::rss
