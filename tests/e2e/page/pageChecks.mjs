@@ -104,11 +104,34 @@ async function firstRun(driver) {
       }
     }
     await session.setWindowRect({ width: 1380, height: 860 });
+    await sleep(300);
+    if (app) await maximiseChecks(session);
     await sleep(800);
     return { after };
   } finally {
     if (app) await session.close();
   }
+}
+
+async function waitForRect(session, test, what) {
+  const started = Date.now();
+  for (;;) {
+    const rect = await session.windowRect();
+    if (test(rect)) return rect;
+    if (Date.now() - started > 5000) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(rect)}`);
+    await sleep(50);
+  }
+}
+
+async function maximiseChecks(session) {
+  const normal = await session.windowRect();
+  const screen = await session.execute("return [screen.width, screen.height]");
+  await session.click(".caption-buttons button:nth-child(2)");
+  const maximised = await waitForRect(session, (rect) => rect.width >= screen[0] - 2, "the maximised window");
+  check("the caption's maximise button maximises the window", maximised.width > normal.width, JSON.stringify(maximised));
+  await session.click(".caption-buttons button:nth-child(2)");
+  const restored = await waitForRect(session, (rect) => rect.width < screen[0] - 2, "the restored window");
+  check("pressed again, it restores the window", Math.abs(restored.width - normal.width) <= 2, JSON.stringify(restored));
 }
 
 async function secondRun(driver, expected) {
@@ -147,6 +170,9 @@ async function thirdRun(driver, expected) {
   try {
     const theme = await session.execute("return document.documentElement.getAttribute('data-theme')");
     check("the close flow saved the last change", theme === expected.theme, `${theme}`);
+    await session.click(".caption-buttons button:nth-child(1)");
+    const hidden = await session.waitFor("document.visibilityState === 'hidden'", "the minimised window", 5000).catch(() => false);
+    check("the caption's minimise button minimises the window", hidden === true, "");
   } finally {
     await session.close();
   }
