@@ -15,6 +15,9 @@ namespace kavri::media {
 Status check_decode_size(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel,
                          std::uint64_t extra_bytes = 0, std::uint64_t allowance = kMaxDecodeBytes);
 
+// The one answer of every decoder for a file it cannot read completely.
+Error corrupt_image();
+
 // Multiplies with saturation at UINT64_MAX, for memory estimates built from header fields.
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b);
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "media/decode_budget.h"
 #include "media/decoders.h"
 #include "media/media_limits.h"
 
@@ -18,7 +19,7 @@ Result<DecodedImage> decode_image(Bytes body, ImageKind kind) {
     case ImageKind::kIco:
       return decode_ico(body);
   }
-  return make_error(std::string(kCorrupt));
+  return corrupt_image();
 }
 
 }  // namespace kavri::media

@@ -13,8 +13,6 @@ namespace {
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kUncompressed = 0;
 
-Error corrupt() { return make_error(std::string(kCorrupt)); }
-
 std::uint64_t row_stride(std::uint64_t width, std::uint64_t bits) {
   return (width * bits + 31) / 32 * 4;
 }
@@ -42,12 +40,12 @@ Result<DecodedImage> decode_icon_dib(Bytes entry) {
   header.u32();  // vertical resolution
   const auto colours_used = header.u32();
   if (!colours_used || *header_size < kInfoHeaderSize || *header_size > entry.size()) {
-    return corrupt();
+    return corrupt_image();
   }
   if (*width <= 0 || *double_height <= 1 || *planes > 1 || *compression != kUncompressed) {
-    return corrupt();
+    return corrupt_image();
   }
-  if (*bits != 1 && *bits != 4 && *bits != 8 && *bits != 24 && *bits != 32) return corrupt();
+  if (*bits != 1 && *bits != 4 && *bits != 8 && *bits != 24 && *bits != 32) return corrupt_image();
   const std::uint32_t w = static_cast<std::uint32_t>(*width);
   const std::uint32_t h = static_cast<std::uint32_t>(*double_height) / 2;
   KAVRI_TRY(check_decode_size(w, h, 4));
@@ -56,7 +54,7 @@ Result<DecodedImage> decode_icon_dib(Bytes entry) {
   std::uint64_t palette_entries = 0;
   if (*bits <= 8) {
     palette_entries = *colours_used != 0 ? *colours_used : (1u << *bits);
-    if (palette_entries > 256) return corrupt();
+    if (palette_entries > 256) return corrupt_image();
   } else {
     palette_entries = *colours_used;  // an optional optimisation palette, skipped
   }
@@ -66,7 +64,7 @@ Result<DecodedImage> decode_icon_dib(Bytes entry) {
   const std::uint64_t colour_offset = std::uint64_t{*header_size} + palette_bytes;
   const std::uint64_t mask_offset = colour_offset + colour_stride * h;
   const bool has_mask = mask_offset + mask_stride * h <= entry.size();
-  if (mask_offset > entry.size() || (!has_mask && *bits != 32)) return corrupt();
+  if (mask_offset > entry.size() || (!has_mask && *bits != 32)) return corrupt_image();
 
   std::vector<Colour> palette;
   if (*bits <= 8) {

@@ -35,27 +35,25 @@ struct GifCloser {
 };
 using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
 
-Error corrupt() { return make_error(std::string(kCorrupt)); }
-
 // Skips extension records up to the first image, keeping the transparent index of the graphic
 // control block that belongs to it.
 Result<int> read_up_to_first_image(GifFileType* gif) {
   int transparent = NO_TRANSPARENT_COLOR;
   for (;;) {
     GifRecordType record = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif, &record) == GIF_ERROR) return corrupt();
+    if (DGifGetRecordType(gif, &record) == GIF_ERROR) return corrupt_image();
     if (record == IMAGE_DESC_RECORD_TYPE) return transparent;
-    if (record != EXTENSION_RECORD_TYPE) return corrupt();  // the file ends without an image
+    if (record != EXTENSION_RECORD_TYPE) return corrupt_image();  // the file ends without an image
     int code = 0;
     GifByteType* block = nullptr;
-    if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return corrupt();
+    if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return corrupt_image();
     if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
       GraphicsControlBlock control{};
-      if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_ERROR) return corrupt();
+      if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_ERROR) return corrupt_image();
       transparent = control.TransparentColor;
     }
     while (block != nullptr) {
-      if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return corrupt();
+      if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return corrupt_image();
     }
   }
 }
@@ -82,14 +80,15 @@ Result<DecodedImage> decode_gif(Bytes body) {
   GifSource source{body};
   int open_error = 0;
   GifHandle gif(DGifOpen(&source, read_bytes, &open_error));
-  if (!gif) return corrupt();
+  if (!gif) return corrupt_image();
   KAVRI_TRY_ASSIGN(const int transparent, read_up_to_first_image(gif.get()));
-  if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return corrupt();
+  if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return corrupt_image();
 
   const GifImageDesc& frame = gif->Image;
-  if (frame.Left < 0 || frame.Top < 0 || frame.Width < 0 || frame.Height < 0) return corrupt();
+  if (frame.Left < 0 || frame.Top < 0 || frame.Width < 0 || frame.Height < 0)
+    return corrupt_image();
   const ColorMapObject* colours = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
-  if (colours == nullptr || colours->Colors == nullptr) return corrupt();
+  if (colours == nullptr || colours->Colors == nullptr) return corrupt_image();
 
   // A first frame that reaches past the logical screen widens the canvas, as browsers do.
   const std::uint32_t frame_width = frame.Width;
@@ -113,7 +112,7 @@ Result<DecodedImage> decode_gif(Bytes body) {
   std::vector<GifPixelType> line(std::max<std::uint32_t>(frame_width, 1));
   for (const std::uint32_t y : row_order(frame_height, frame.Interlace)) {
     if (DGifGetLine(gif.get(), line.data(), static_cast<int>(frame_width)) == GIF_ERROR) {
-      return corrupt();
+      return corrupt_image();
     }
     std::uint8_t* out = image.pixels.data() + image.row_bytes() * (frame.Top + y) +
                         static_cast<std::size_t>(frame.Left) * pixel_bytes;

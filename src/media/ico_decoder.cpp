@@ -3,6 +3,7 @@
 #include <string>
 
 #include "media/byte_reader.h"
+#include "media/decode_budget.h"
 #include "media/decoders.h"
 #include "media/dib_reader.h"
 #include "media/media_limits.h"
@@ -14,8 +15,6 @@ constexpr std::uint16_t kIconType = 1;
 constexpr std::uint16_t kCursorType = 2;
 constexpr std::size_t kDirectoryEntryBytes = 16;
 constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-Error corrupt() { return make_error(std::string(kCorrupt)); }
 
 struct DirectoryEntry {
   std::uint32_t width = 0;
@@ -46,9 +45,9 @@ Result<DecodedImage> decode_ico(Bytes body) {
   const auto type = reader.u16();
   const auto count = reader.u16();
   if (!count || *reserved != 0 || (*type != kIconType && *type != kCursorType) || *count == 0) {
-    return corrupt();
+    return corrupt_image();
   }
-  if (reader.remaining() < std::size_t{*count} * kDirectoryEntryBytes) return corrupt();
+  if (reader.remaining() < std::size_t{*count} * kDirectoryEntryBytes) return corrupt_image();
 
   // Every entry must lie inside the file, not only the one that is decoded: an entry pointing
   // past the end means the file is damaged.
@@ -67,7 +66,7 @@ Result<DecodedImage> decode_ico(Bytes body) {
     if (entry.width == 0) entry.width = 256;
     if (entry.height == 0) entry.height = 256;
     if (entry.size == 0 || entry.offset > body.size() || entry.size > body.size() - entry.offset) {
-      return corrupt();
+      return corrupt_image();
     }
     if (i == 0 || better(entry, best)) best = entry;
   }

@@ -128,14 +128,14 @@ bool read_png(png_structp png, png_infop info, PngReadState& state) {
 
 Result<DecodedImage> decode_png(Bytes body) {
   if (body.size() < 8 || png_sig_cmp(body.data(), 0, 8) != 0) {
-    return make_error(std::string(kCorrupt));
+    return corrupt_image();
   }
   PngReadState state;
   state.body = body;
   state.library_allowance = kMaxDecodeBytes;
   png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, fail, ignore_warning,
                                              &state, counted_malloc, counted_free);
-  if (png == nullptr) return make_error(std::string(kCorrupt));
+  if (png == nullptr) return corrupt_image();
   png_infop info = png_create_info_struct(png);
   const bool ok = info != nullptr && read_png(png, info, state);
   png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);

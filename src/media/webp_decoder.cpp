@@ -13,8 +13,6 @@
 namespace kavri::media {
 namespace {
 
-Error corrupt() { return make_error(std::string(kCorrupt)); }
-
 struct DemuxDeleter {
   void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
 };
@@ -44,11 +42,11 @@ DecodedImage blank(std::uint32_t width, std::uint32_t height, bool alpha) {
 Result<DecodedImage> decode_first_frame(Bytes body) {
   const WebPData data{body.data(), body.size()};
   std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&data));
-  if (!demux) return corrupt();
+  if (!demux) return corrupt_image();
   const std::uint32_t width = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH);
   const std::uint32_t height = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT);
   WebPIterator frame{};
-  if (!WebPDemuxGetFrame(demux.get(), 1, &frame)) return corrupt();
+  if (!WebPDemuxGetFrame(demux.get(), 1, &frame)) return corrupt_image();
   struct Release {
     WebPIterator* frame;
     ~Release() { WebPDemuxReleaseIterator(frame); }
@@ -59,7 +57,7 @@ Result<DecodedImage> decode_first_frame(Bytes body) {
           width ||
       static_cast<std::uint64_t>(frame.y_offset) + static_cast<std::uint64_t>(frame.height) >
           height) {
-    return corrupt();
+    return corrupt_image();
   }
   const std::uint32_t frame_width = frame.width;
   const std::uint32_t frame_height = frame.height;
@@ -71,11 +69,11 @@ Result<DecodedImage> decode_first_frame(Bytes body) {
 
   DecodedImage canvas = blank(width, height, alpha);
   if (covers) {
-    if (!decode_into(frame.fragment.bytes, frame.fragment.size, canvas)) return corrupt();
+    if (!decode_into(frame.fragment.bytes, frame.fragment.size, canvas)) return corrupt_image();
     return canvas;
   }
   DecodedImage part = blank(frame_width, frame_height, true);
-  if (!decode_into(frame.fragment.bytes, frame.fragment.size, part)) return corrupt();
+  if (!decode_into(frame.fragment.bytes, frame.fragment.size, part)) return corrupt_image();
   for (std::uint32_t y = 0; y < frame_height; ++y) {
     std::memcpy(canvas.pixels.data() + canvas.row_bytes() * (frame.y_offset + y) +
                     std::size_t{static_cast<std::uint32_t>(frame.x_offset)} * 4,
@@ -88,16 +86,16 @@ Result<DecodedImage> decode_first_frame(Bytes body) {
 
 Result<DecodedImage> decode_webp(Bytes body) {
   WebPBitstreamFeatures features{};
-  if (WebPGetFeatures(body.data(), body.size(), &features) != VP8_STATUS_OK) return corrupt();
+  if (WebPGetFeatures(body.data(), body.size(), &features) != VP8_STATUS_OK) return corrupt_image();
   if (features.has_animation) return decode_first_frame(body);
-  if (features.width <= 0 || features.height <= 0) return corrupt();
+  if (features.width <= 0 || features.height <= 0) return corrupt_image();
   const std::uint32_t width = features.width;
   const std::uint32_t height = features.height;
   // The lossless decoder keeps a 32-bit working copy of the whole image.
   const std::uint64_t working = saturating_mul(saturating_mul(width, height), 4);
   KAVRI_TRY(check_decode_size(width, height, features.has_alpha ? 4 : 3, working));
   DecodedImage image = blank(width, height, features.has_alpha);
-  if (!decode_into(body.data(), body.size(), image)) return corrupt();
+  if (!decode_into(body.data(), body.size(), image)) return corrupt_image();
   return image;
 }
 
