@@ -14,10 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr ImageKind kKinds[] = {ImageKind::kPng, ImageKind::kJpeg, ImageKind::kGif,
                                   ImageKind::kWebp, ImageKind::kIco};
   const ImageKind kind = kKinds[data[0] % 5];
-  auto image = decode_image(Bytes(data + 1, size - 1), kind);
+  // Smaller limits than the command's keep each run short; the unit tests cover the real ones.
+  const DecodeLimits limits{64ull << 20, 1'000'000};
+  auto image = decode_image(Bytes(data + 1, size - 1), kind, limits);
   if (!image.ok()) return 0;
-  // Keep each run short: large rasters are exercised by the unit tests.
-  if (std::uint64_t{image->width} * image->height > 250'000) return 0;
   const ImageSize target{(image->width + 1) / 2, (image->height + 2) / 3};
   const DecodedImage reduced = box_downscale(*image, target);
   (void)encode_png(reduced);

@@ -19,12 +19,12 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 Error corrupt_image() { return make_error(std::string(kCorrupt)); }
 
-Status check_decode_size(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel,
-                         std::uint64_t extra_bytes, std::uint64_t allowance) {
+Status check_decode_size(const DecodeLimits& limits, std::uint64_t width, std::uint64_t height,
+                         std::uint64_t bytes_per_pixel, std::uint64_t extra_bytes) {
   const std::uint64_t pixels = saturating_mul(width, height);
   const std::uint64_t needed = saturating_add(saturating_mul(pixels, bytes_per_pixel), extra_bytes);
-  if (needed > allowance) return corrupt_image();
-  if (pixels == 0 || pixels > kMaxPixels) return make_error(std::string(kTooLarge));
+  if (needed > limits.max_bytes) return corrupt_image();
+  if (pixels == 0 || pixels > limits.max_pixels) return make_error(std::string(kTooLarge));
   return {};
 }
 

@@ -9,11 +9,18 @@
 
 namespace kavri::media {
 
+// What a decode may take: the memory of the decoder (raster and working buffers) and the pixels
+// of the image. The image command uses the defaults; the fuzz target lowers them to stay fast.
+struct DecodeLimits {
+  std::uint64_t max_bytes = kMaxDecodeBytes;
+  std::uint64_t max_pixels = kMaxPixels;
+};
+
 // Refuses a decode whose raster (width x height x bytes_per_pixel) plus extra_bytes of working
-// memory would pass the allowance, as a damaged image (the allowance is part of decoding), then
+// memory would pass the memory limit, as a damaged image (the limit is part of decoding), then
 // an image with no pixels or too many, as too large. All arithmetic is overflow-free.
-Status check_decode_size(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel,
-                         std::uint64_t extra_bytes = 0, std::uint64_t allowance = kMaxDecodeBytes);
+Status check_decode_size(const DecodeLimits& limits, std::uint64_t width, std::uint64_t height,
+                         std::uint64_t bytes_per_pixel, std::uint64_t extra_bytes = 0);
 
 // The one answer of every decoder for a file it cannot read completely.
 Error corrupt_image();

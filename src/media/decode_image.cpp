@@ -6,18 +6,18 @@
 
 namespace kavri::media {
 
-Result<DecodedImage> decode_image(Bytes body, ImageKind kind) {
+Result<DecodedImage> decode_image(Bytes body, ImageKind kind, const DecodeLimits& limits) {
   switch (kind) {
     case ImageKind::kPng:
-      return decode_png(body);
+      return decode_png(body, limits);
     case ImageKind::kJpeg:
-      return decode_jpeg(body);
+      return decode_jpeg(body, limits);
     case ImageKind::kGif:
-      return decode_gif(body);
+      return decode_gif(body, limits);
     case ImageKind::kWebp:
-      return decode_webp(body);
+      return decode_webp(body, limits);
     case ImageKind::kIco:
-      return decode_ico(body);
+      return decode_ico(body, limits);
   }
   return corrupt_image();
 }

@@ -27,7 +27,7 @@ Colour palette_colour(const std::vector<Colour>& palette, unsigned index) {
 
 }  // namespace
 
-Result<DecodedImage> decode_icon_dib(Bytes entry) {
+Result<DecodedImage> decode_icon_dib(Bytes entry, const DecodeLimits& limits) {
   ByteReader header(entry);
   const auto header_size = header.u32();
   const auto width = header.i32();
@@ -48,7 +48,7 @@ Result<DecodedImage> decode_icon_dib(Bytes entry) {
   if (*bits != 1 && *bits != 4 && *bits != 8 && *bits != 24 && *bits != 32) return corrupt_image();
   const std::uint32_t w = static_cast<std::uint32_t>(*width);
   const std::uint32_t h = static_cast<std::uint32_t>(*double_height) / 2;
-  KAVRI_TRY(check_decode_size(w, h, 4));
+  KAVRI_TRY(check_decode_size(limits, w, h, 4));
 
   // A palette sits between the header and the rows: biClrUsed entries, or all of them.
   std::uint64_t palette_entries = 0;

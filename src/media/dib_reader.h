@@ -11,6 +11,6 @@ namespace kavri::media {
 
 // Reads one icon DIB as RGBA. 32-bit images carry their own alpha; when every alpha byte is
 // zero the image predates alpha and the AND mask (optional for 32 bits) decides instead.
-Result<DecodedImage> decode_icon_dib(Bytes entry);
+Result<DecodedImage> decode_icon_dib(Bytes entry, const DecodeLimits& limits = {});
 
 }  // namespace kavri::media

@@ -76,7 +76,7 @@ std::vector<std::uint32_t> row_order(std::uint32_t height, bool interlaced) {
 
 }  // namespace
 
-Result<DecodedImage> decode_gif(Bytes body) {
+Result<DecodedImage> decode_gif(Bytes body, const DecodeLimits& limits) {
   GifSource source{body};
   int open_error = 0;
   GifHandle gif(DGifOpen(&source, read_bytes, &open_error));
@@ -99,7 +99,7 @@ Result<DecodedImage> decode_gif(Bytes body) {
       frame.Left == 0 && frame.Top == 0 && frame_width == width && frame_height == height;
   const bool opaque = covers && transparent == NO_TRANSPARENT_COLOR;
   const int pixel_bytes = opaque ? 3 : 4;
-  KAVRI_TRY(check_decode_size(width, height, pixel_bytes,
+  KAVRI_TRY(check_decode_size(limits, width, height, pixel_bytes,
                               std::uint64_t{frame_width} + 4ull * frame_height));
 
   DecodedImage image;

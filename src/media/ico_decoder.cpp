@@ -39,7 +39,7 @@ bool is_png(Bytes data) {
 
 }  // namespace
 
-Result<DecodedImage> decode_ico(Bytes body) {
+Result<DecodedImage> decode_ico(Bytes body, const DecodeLimits& limits) {
   ByteReader reader(body);
   const auto reserved = reader.u16();
   const auto type = reader.u16();
@@ -71,7 +71,7 @@ Result<DecodedImage> decode_ico(Bytes body) {
     if (i == 0 || better(entry, best)) best = entry;
   }
   const Bytes image = body.subspan(best.offset, best.size);
-  return is_png(image) ? decode_png(image) : decode_icon_dib(image);
+  return is_png(image) ? decode_png(image, limits) : decode_icon_dib(image, limits);
 }
 
 }  // namespace kavri::media

@@ -20,6 +20,7 @@ namespace {
 constexpr int kMaxScans = 1000;
 
 struct JpegReadState {
+  DecodeLimits limits;
   jpeg_error_mgr errors{};
   jpeg_progress_mgr progress{};
   std::jmp_buf jump{};
@@ -72,7 +73,7 @@ std::uint64_t coefficient_bytes(const jpeg_decompress_struct& info) {
 
 bool accept_size(JpegReadState& state, const jpeg_decompress_struct& info, int channels,
                  std::uint64_t working) {
-  const Status size = check_decode_size(info.output_width, info.output_height,
+  const Status size = check_decode_size(state.limits, info.output_width, info.output_height,
                                         static_cast<std::uint64_t>(channels), working);
   if (!size) state.failure = size.error().message;
   return size.ok();
@@ -112,8 +113,8 @@ bool read_jpeg(jpeg_decompress_struct& info, JpegReadState& state, Bytes body,
   if (!accept_size(state, info, channels, working)) return false;
   // Bounds libjpeg's large buffers by what the raster leaves of the allowance.
   info.mem->max_memory_to_use = static_cast<long>(
-      kMaxDecodeBytes - saturating_mul(saturating_mul(info.output_width, info.output_height),
-                                       static_cast<std::uint64_t>(channels)));
+      state.limits.max_bytes - saturating_mul(saturating_mul(info.output_width, info.output_height),
+                                              static_cast<std::uint64_t>(channels)));
 
   if (!jpeg_start_decompress(&info)) return false;
   if (info.output_components != (cmyk ? 4 : channels)) return false;
@@ -138,8 +139,9 @@ bool read_jpeg(jpeg_decompress_struct& info, JpegReadState& state, Bytes body,
 
 }  // namespace
 
-Result<DecodedImage> decode_jpeg(Bytes body) {
+Result<DecodedImage> decode_jpeg(Bytes body, const DecodeLimits& limits) {
   JpegReadState state;
+  state.limits = limits;
   jpeg_decompress_struct info{};
   info.err = jpeg_std_error(&state.errors);
   info.client_data = &state;

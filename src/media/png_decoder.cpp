@@ -17,6 +17,7 @@ namespace {
 // to, so no value is lost to the jump and no destructor is skipped.
 struct PngReadState {
   Bytes body;
+  DecodeLimits limits;
   std::size_t position = 0;
   std::uint64_t library_bytes = 0;      // what libpng itself holds
   std::uint64_t library_allowance = 0;  // shrinks once the raster is known
@@ -78,14 +79,14 @@ PixelLayout layout_of(int channels) {
 bool accept_size(PngReadState& state, std::uint64_t width, std::uint64_t height,
                  std::uint64_t pixel_bytes) {
   const std::uint64_t pointers = saturating_mul(height, sizeof(png_bytep));
-  const Status size =
-      check_decode_size(width, height, pixel_bytes, saturating_add(state.library_bytes, pointers));
+  const Status size = check_decode_size(state.limits, width, height, pixel_bytes,
+                                        saturating_add(state.library_bytes, pointers));
   if (!size) {
     state.failure = size.error().message;
     return false;
   }
-  state.library_allowance =
-      kMaxDecodeBytes - saturating_mul(saturating_mul(width, height), pixel_bytes) - pointers;
+  state.library_allowance = state.limits.max_bytes -
+                            saturating_mul(saturating_mul(width, height), pixel_bytes) - pointers;
   return true;
 }
 
@@ -126,13 +127,14 @@ bool read_png(png_structp png, png_infop info, PngReadState& state) {
 
 }  // namespace
 
-Result<DecodedImage> decode_png(Bytes body) {
+Result<DecodedImage> decode_png(Bytes body, const DecodeLimits& limits) {
   if (body.size() < 8 || png_sig_cmp(body.data(), 0, 8) != 0) {
     return corrupt_image();
   }
   PngReadState state;
   state.body = body;
-  state.library_allowance = kMaxDecodeBytes;
+  state.limits = limits;
+  state.library_allowance = limits.max_bytes;
   png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, fail, ignore_warning,
                                              &state, counted_malloc, counted_free);
   if (png == nullptr) return corrupt_image();

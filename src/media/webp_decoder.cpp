@@ -39,7 +39,7 @@ DecodedImage blank(std::uint32_t width, std::uint32_t height, bool alpha) {
 
 // The first frame lies on a transparent canvas; blending it over transparency leaves its own
 // pixels, so it is copied in place.
-Result<DecodedImage> decode_first_frame(Bytes body) {
+Result<DecodedImage> decode_first_frame(Bytes body, const DecodeLimits& limits) {
   const WebPData data{body.data(), body.size()};
   std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&data));
   if (!demux) return corrupt_image();
@@ -65,7 +65,7 @@ Result<DecodedImage> decode_first_frame(Bytes body) {
   const bool alpha = !covers || frame.has_alpha;
   // The frame's own raster and the lossless decoder's working copy of it.
   const std::uint64_t frame_bytes = saturating_mul(saturating_mul(frame_width, frame_height), 8);
-  KAVRI_TRY(check_decode_size(width, height, alpha ? 4 : 3, frame_bytes));
+  KAVRI_TRY(check_decode_size(limits, width, height, alpha ? 4 : 3, frame_bytes));
 
   DecodedImage canvas = blank(width, height, alpha);
   if (covers) {
@@ -84,16 +84,16 @@ Result<DecodedImage> decode_first_frame(Bytes body) {
 
 }  // namespace
 
-Result<DecodedImage> decode_webp(Bytes body) {
+Result<DecodedImage> decode_webp(Bytes body, const DecodeLimits& limits) {
   WebPBitstreamFeatures features{};
   if (WebPGetFeatures(body.data(), body.size(), &features) != VP8_STATUS_OK) return corrupt_image();
-  if (features.has_animation) return decode_first_frame(body);
+  if (features.has_animation) return decode_first_frame(body, limits);
   if (features.width <= 0 || features.height <= 0) return corrupt_image();
   const std::uint32_t width = features.width;
   const std::uint32_t height = features.height;
   // The lossless decoder keeps a 32-bit working copy of the whole image.
   const std::uint64_t working = saturating_mul(saturating_mul(width, height), 4);
-  KAVRI_TRY(check_decode_size(width, height, features.has_alpha ? 4 : 3, working));
+  KAVRI_TRY(check_decode_size(limits, width, height, features.has_alpha ? 4 : 3, working));
   DecodedImage image = blank(width, height, features.has_alpha);
   if (!decode_into(body.data(), body.size(), image)) return corrupt_image();
   return image;
