@@ -1,7 +1,5 @@
 #include "media/resolve_safe_media_asset.h"
 
-#include <limits>
-
 #include "base/unicode_text.h"
 #include "base/utf8.h"
 #include "media/decode_image_job.h"
@@ -23,28 +21,18 @@ std::string json_address(std::string_view key) {
   return text;
 }
 
-bool visible_ascii_or_tab(std::string_view value) {
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return false;
-  }
-  return true;
+// The length the client knows in advance: Content-Length, unless the body is content-encoded
+// (gzip, brotli, zstd), which the client decodes on the fly into something longer.
+std::optional<std::uint64_t> known_length(const rss::CheckedResponse& response) {
+  const auto encoding = response.header("Content-Encoding");
+  if (encoding && !encoding->empty() && ascii_lower(*encoding) != "identity") return std::nullopt;
+  return rss::declared_length(response);
 }
 
-// The first Content-Type header, when its value is plain visible text; else empty.
-std::string content_type_of(const ImageResponse& response) {
-  for (const auto& [name, value] : response.headers) {
-    if (ascii_lower(name) == "content-type") {
-      return visible_ascii_or_tab(value) ? value : std::string();
-    }
-  }
-  return {};
-}
-
-Result<std::string> read_body(ImageResponseBody& body) {
+Result<std::string> read_body(rss::CheckedResponse& response) {
   std::string buffer;
   for (;;) {
-    auto chunk = body.next_chunk();
+    auto chunk = response.read_chunk();
     if (!chunk) {
       return make_error(std::string(kFetchFailureContext) + ": " + chunk.error().message);
     }
@@ -82,24 +70,26 @@ Result<std::string> resolve_safe_media_asset(std::string_view url, const MediaSe
   if (!stored) return error_text(kStoreUnavailable);
   if (*stored) return json_address(**stored);
 
-  KAVRI_TRY_ASSIGN(ImageResponse response, services.fetcher.send(ImageFetchRequest{
-                                               *parsed, kFetchAccept, kFetchTimeout,
-                                               kFetchTimeoutMessage, kFetchFailureContext}));
-  if (response.status < 200 || response.status > 299) {
+  rss::CheckedRequest request(*parsed);
+  request.accept = kFetchAccept;
+  request.timeout = kFetchTimeout;
+  request.timeout_message = kFetchTimeoutMessage;
+  request.failure_context = kFetchFailureContext;
+  request.force = true;
+  KAVRI_TRY_ASSIGN(std::unique_ptr<rss::CheckedResponse> response, services.fetcher.send(request));
+  const int status = response->status();
+  if (status < 200 || status > 299) {
     std::string message(kServerErrorPrefix);
-    message.append(std::to_string(response.status)).append(" ");
-    message.append(http_reason_phrase(response.status));
+    message.append(std::to_string(status)).append(" ");
+    message.append(http_reason_phrase(status));
     return make_error(std::move(message));
   }
-  const std::string content_type = content_type_of(response);
-  if (response.declared_length && *response.declared_length > kMaxDownloadBytes) {
+  const std::string content_type(rss::visible_header(*response, "Content-Type").value_or(""));
+  if (const auto length = known_length(*response); length && *length > kMaxDownloadBytes) {
     return error_text(kTooLarge);
   }
-  std::string body;
-  if (response.body) {
-    KAVRI_TRY_ASSIGN(body, read_body(*response.body));
-    response.body.reset();
-  }
+  KAVRI_TRY_ASSIGN(std::string body, read_body(*response));
+  response.reset();  // the connection closes before the decode waits for a permit
   KAVRI_TRY_ASSIGN(const ImageKind kind, image_kind_from_content_type(content_type));
   KAVRI_TRY_ASSIGN(std::string png, run_decode_job(std::move(body), kind, services));
 

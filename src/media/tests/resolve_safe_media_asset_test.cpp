@@ -10,17 +10,34 @@
 #include "media/media_limits.h"
 #include "media/media_scheme.h"
 #include "media/tests/test_images.h"
+#include "media/text_helpers.h"
 #include "url/public_address.h"
 
 namespace kavri::media {
 namespace {
 
-// A body that hands out its chunks, or fails at the given chunk; every read is counted.
-class ChunkedBody final : public ImageResponseBody {
+// A response whose body hands out its chunks, or fails at the given chunk; every read is
+// counted.
+class FakeResponse final : public rss::CheckedResponse {
  public:
-  ChunkedBody(std::vector<std::string> chunks, std::atomic<int>* reads, int fail_at)
-      : chunks_(std::move(chunks)), reads_(reads), fail_at_(fail_at) {}
-  Result<std::optional<std::string>> next_chunk() override {
+  FakeResponse(int status, std::vector<std::pair<std::string, std::string>> headers,
+               std::vector<std::string> chunks, std::atomic<int>* reads, int fail_at,
+               url::Url final_url)
+      : status_(status),
+        headers_(std::move(headers)),
+        chunks_(std::move(chunks)),
+        reads_(reads),
+        fail_at_(fail_at),
+        final_url_(std::move(final_url)) {}
+  int status() const override { return status_; }
+  const url::Url& final_url() const override { return final_url_; }
+  std::optional<std::string_view> header(std::string_view name) const override {
+    for (const auto& [key, value] : headers_) {
+      if (ascii_lower(key) == ascii_lower(name)) return std::string_view(value);
+    }
+    return std::nullopt;
+  }
+  Result<std::optional<std::string>> read_chunk() override {
     ++*reads_;
     const int index = next_++;
     if (index == fail_at_) return make_error("connection reset by peer");
@@ -29,9 +46,12 @@ class ChunkedBody final : public ImageResponseBody {
   }
 
  private:
+  int status_;
+  std::vector<std::pair<std::string, std::string>> headers_;
   std::vector<std::string> chunks_;
   std::atomic<int>* reads_;
   int fail_at_;
+  url::Url final_url_;
   int next_ = 0;
 };
 
@@ -40,7 +60,6 @@ class FakeFetcher final : public ImageFetcher {
  public:
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers = {{"Content-Type", "image/png"}};
-  std::optional<std::uint64_t> declared_length;
   std::vector<std::string> chunks;
   int fail_at = -1;
   std::optional<std::string> refusal;
@@ -49,21 +68,19 @@ class FakeFetcher final : public ImageFetcher {
   std::string last_url;
   std::function<void()> on_send;
 
-  Result<ImageResponse> send(const ImageFetchRequest& request) override {
+  Result<std::unique_ptr<rss::CheckedResponse>> send(const rss::CheckedRequest& request) override {
     ++sends;
     last_url = request.url.href();
     EXPECT_EQ(request.accept, "image/png,image/jpeg,image/gif,image/webp;q=0.9,*/*;q=0.1");
     EXPECT_EQ(request.timeout, std::chrono::seconds(20));
     EXPECT_EQ(request.timeout_message, "Загрузка изображения заняла слишком много времени.");
     EXPECT_EQ(request.failure_context, "Не удалось загрузить изображение");
+    EXPECT_TRUE(request.force);
+    EXPECT_TRUE(request.etag.empty() && request.last_modified.empty());
     if (on_send) on_send();
     if (refusal) return make_error(*refusal);
-    ImageResponse response;
-    response.status = status;
-    response.headers = headers;
-    response.declared_length = declared_length;
-    response.body = std::make_unique<ChunkedBody>(chunks, &reads, fail_at);
-    return response;
+    return std::unique_ptr<rss::CheckedResponse>(
+        std::make_unique<FakeResponse>(status, headers, chunks, &reads, fail_at, request.url));
   }
 };
 
@@ -170,22 +187,27 @@ TEST(ResolveSafeMediaAsset, JudgesTheTypeOnlyAfterReadingTheBody) {
     EXPECT_EQ(h.fetcher.reads, 2);  // the chunk and the end
   }
   // A declared length over the limit is reported first, without reading the body.
-  h.fetcher.headers = {};
-  h.fetcher.declared_length = kMaxDownloadBytes + 1;
+  h.fetcher.headers = {{"Content-Length", std::to_string(kMaxDownloadBytes + 1)}};
   h.fetcher.reads = 0;
   expect_error(h.run("https://images.example/3.png"), kTooLarge);
   EXPECT_EQ(h.fetcher.reads, 0);
+  // A content-encoded body's length is not known in advance: it is read, then judged.
+  h.fetcher.headers = {{"Content-Length", std::to_string(kMaxDownloadBytes + 1)},
+                       {"Content-Encoding", "gzip"}};
+  expect_error(h.run("https://images.example/4.png"),
+               "Сервер вернул неподдерживаемый тип изображения.");
+  EXPECT_EQ(h.fetcher.reads, 2);
 }
 
 TEST(ResolveSafeMediaAsset, BoundsTheDownload) {
   Harness h;
   // Exactly the limit, declared and received, passes the size checks (and fails as a PNG).
-  h.fetcher.declared_length = kMaxDownloadBytes;
+  h.fetcher.headers.emplace_back("Content-Length", std::to_string(kMaxDownloadBytes));
   h.fetcher.chunks = {std::string(kMaxDownloadBytes / 2, 'x'),
                       std::string(kMaxDownloadBytes / 2, 'x')};
   expect_error(h.run("https://images.example/a.png"), kCorrupt);
   // Undeclared, the download stops at the chunk that would pass it.
-  h.fetcher.declared_length.reset();
+  h.fetcher.headers.pop_back();
   h.fetcher.chunks = {std::string(kMaxDownloadBytes, 'x'), "x", "never read"};
   h.fetcher.reads = 0;
   expect_error(h.run("https://images.example/b.png"), kTooLarge);
