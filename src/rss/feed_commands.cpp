@@ -1,0 +1,167 @@
+#include "rss/feed_commands.h"
+
+#include "json/arguments.h"
+#include "rss/document_charset.h"
+#include "rss/feed_discovery.h"
+#include "rss/unicode_text.h"
+#include "url/public_address.h"
+
+namespace kavri::rss {
+namespace {
+
+constexpr std::string_view kFeedAccept =
+    "application/rss+xml, application/atom+xml, application/feed+json, application/json, "
+    "application/xml, text/xml, text/html;q=0.8, */*;q=0.1";
+constexpr std::string_view kArticleAccept = "text/html, application/xhtml+xml;q=0.9, */*;q=0.1";
+
+// A validator header made of visible ASCII and tab, else the one that was sent.
+std::string chosen_validator(const CheckedResponse& response, std::string_view name,
+                             std::string_view sent) {
+  auto value = visible_header(response, name);
+  return value ? std::string(*value) : std::string(sent);
+}
+
+// Reads the body into one buffer; `too_large` and `read_failed` word the two failures.
+Result<std::string> read_body(CheckedResponse& response, std::uint64_t limit,
+                              std::string_view too_large, std::string_view read_failed) {
+  std::string buffer;
+  while (true) {
+    auto chunk = response.read_chunk();
+    if (!chunk) return make_error(std::string(read_failed) + chunk.error().message);
+    if (!chunk->has_value()) return buffer;
+    if (buffer.size() + (*chunk)->size() > limit) return make_error(std::string(too_large));
+    buffer += **chunk;
+  }
+}
+
+}  // namespace
+
+Result<std::variant<FeedDocument, NotModified>> fetch_feed_body(
+    const url::Url& address, std::string_view etag, std::string_view last_modified,
+    std::chrono::seconds timeout, bool force, const NetworkAccess& network) {
+  CheckedRequest request(address);
+  request.timeout = timeout;
+  request.accept = std::string(kFeedAccept);
+  request.etag = std::string(etag);
+  request.last_modified = std::string(last_modified);
+  request.timeout_message =
+      "Источник не ответил за " + std::to_string(timeout.count()) + " секунд.";
+  request.failure_context = "Не удалось подключиться к источнику";
+  request.force = force;
+  KAVRI_TRY_ASSIGN(std::unique_ptr<CheckedResponse> response,
+                   send_checked_request(request, network));
+  std::string new_etag = chosen_validator(*response, "ETag", etag);
+  std::string new_modified = chosen_validator(*response, "Last-Modified", last_modified);
+  const int status = response->status();
+  if (status == 304) {
+    return std::variant<FeedDocument, NotModified>(
+        NotModified{std::move(new_etag), std::move(new_modified)});
+  }
+  if (status < 200 || status > 299) {
+    return make_error("Источник ответил с кодом " + std::to_string(status) + ".");
+  }
+  KAVRI_TRY(url::check_fetch_url(response->final_url(), network.policy));
+  constexpr std::string_view kTooLarge = "Источник слишком большой для KAVRI.";
+  if (auto length = declared_length(*response); length && *length > kFeedSizeLimit) {
+    return make_error(std::string(kTooLarge));
+  }
+  const std::string content_type =
+      ascii_lower(visible_header(*response, "Content-Type").value_or(""));
+  KAVRI_TRY_ASSIGN(std::string body, read_body(*response, kFeedSizeLimit, kTooLarge,
+                                               "Не удалось прочитать ответ источника: "));
+  FeedDocument document(response->final_url());
+  document.body = detect_document_charset(body, content_type);
+  document.content_type = content_type;
+  document.etag = std::move(new_etag);
+  document.last_modified = std::move(new_modified);
+  return std::variant<FeedDocument, NotModified>(std::move(document));
+}
+
+Result<FeedFetchResult> fetch_feed(std::string_view url, std::string_view etag,
+                                   std::string_view last_modified, bool force,
+                                   const NetworkAccess& network, Clock::time_point now) {
+  if (trim_white_space(url).empty()) return make_error("Введите адрес сайта или RSS-ленты.");
+  KAVRI_TRY_ASSIGN(url::Url address, parse_site_address(url));
+  KAVRI_TRY_ASSIGN(auto first, fetch_feed_body(address, etag, last_modified,
+                                               std::chrono::seconds(10), force, network));
+  if (auto* unchanged = std::get_if<NotModified>(&first)) {
+    FeedFetchResult result;
+    result.feed_url = std::string(url);
+    result.not_modified = true;
+    result.etag = std::move(unchanged->etag);
+    result.last_modified = std::move(unchanged->last_modified);
+    return result;
+  }
+  const FeedDocument& document = std::get<FeedDocument>(first);
+  const std::optional<url::Url> icon = discover_site_icon(document.body, document.final_url);
+  if (auto parsed = parse_feed_document(document, icon, now)) return parsed;
+  for (const url::Url& candidate : discover_feed_links(document.body, document.final_url)) {
+    if (!url::check_fetch_url(candidate, network.policy)) continue;
+    auto fetched = fetch_feed_body(candidate, "", "", std::chrono::seconds(3), true, network);
+    if (!fetched) continue;
+    auto* candidate_document = std::get_if<FeedDocument>(&*fetched);
+    if (candidate_document == nullptr) continue;
+    if (auto parsed = parse_feed_document(*candidate_document, icon, now)) return parsed;
+  }
+  return make_error(
+      "На этом сайте не найден рабочий RSS, Atom или JSON Feed. Можно вставить прямую ссылку на "
+      "ленту.");
+}
+
+Result<FullArticlePage> fetch_full_article(std::string_view url, const NetworkAccess& network) {
+  if (trim_white_space(url).empty()) return make_error("У публикации отсутствует адрес оригинала.");
+  KAVRI_TRY_ASSIGN(url::Url address, parse_site_address(url));
+  CheckedRequest request(address);
+  request.timeout = std::chrono::seconds(15);
+  request.accept = std::string(kArticleAccept);
+  request.timeout_message = "Страница не ответила за 15 секунд.";
+  request.failure_context = "Не удалось загрузить страницу статьи";
+  request.force = true;
+  KAVRI_TRY_ASSIGN(std::unique_ptr<CheckedResponse> response,
+                   send_checked_request(request, network));
+  const int status = response->status();
+  if (status < 200 || status > 299) {
+    return make_error("Страница ответила с кодом " + std::to_string(status) + ".");
+  }
+  KAVRI_TRY(url::check_fetch_url(response->final_url(), network.policy));
+  constexpr std::string_view kTooLarge = "Страница слишком большая для режима чтения KAVRI.";
+  if (auto length = declared_length(*response); length && *length > kArticleSizeLimit) {
+    return make_error(std::string(kTooLarge));
+  }
+  const std::string content_type =
+      ascii_lower(visible_header(*response, "Content-Type").value_or(""));
+  if (!content_type.empty() && content_type.find("text/html") == std::string::npos &&
+      content_type.find("application/xhtml+xml") == std::string::npos) {
+    return make_error("По этому адресу открывается не HTML-страница.");
+  }
+  FullArticlePage page;
+  page.final_url = response->final_url().href();
+  KAVRI_TRY_ASSIGN(std::string body, read_body(*response, kArticleSizeLimit, kTooLarge,
+                                               "Не удалось прочитать страницу статьи: "));
+  page.html = detect_document_charset(body, content_type);
+  if (trim_white_space(page.html).empty()) return make_error("Сайт вернул пустую страницу.");
+  return page;
+}
+
+Result<std::string> fetch_feed_command(const json::Value& arguments, const NetworkAccess& network) {
+  constexpr std::string_view kCommand = "fetch_feed";
+  KAVRI_TRY_ASSIGN(std::string url, json::decode_argument<json::kind::Text>(arguments, kCommand, "url"));
+  KAVRI_TRY_ASSIGN(std::string etag,
+                   json::decode_argument<json::kind::Text>(arguments, kCommand, "etag"));
+  KAVRI_TRY_ASSIGN(std::string modified,
+                   json::decode_argument<json::kind::Text>(arguments, kCommand, "lastModified"));
+  KAVRI_TRY_ASSIGN(bool force, json::decode_argument<json::kind::Flag>(arguments, kCommand, "force"));
+  KAVRI_TRY_ASSIGN(FeedFetchResult result,
+                   fetch_feed(url, etag, modified, force, network, Clock::now()));
+  return feed_fetch_result_to_json(result);
+}
+
+Result<std::string> fetch_full_article_command(const json::Value& arguments,
+                                               const NetworkAccess& network) {
+  KAVRI_TRY_ASSIGN(std::string url,
+                   json::decode_argument<json::kind::Text>(arguments, "fetch_full_article", "url"));
+  KAVRI_TRY_ASSIGN(FullArticlePage page, fetch_full_article(url, network));
+  return full_article_page_to_json(page);
+}
+
+}  // namespace kavri::rss

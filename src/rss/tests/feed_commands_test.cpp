@@ -1,0 +1,167 @@
+#include "rss/feed_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "json/parse.h"
+#include "rss/testing/network_fixture.h"
+
+namespace kavri::rss {
+namespace {
+
+using testing::HttpRequest;
+using testing::HttpResponse;
+using testing::NetworkFixture;
+
+const std::string kRss =
+    "<rss version=\"2.0\"><channel><title>Feed</title><item><title>One</title></item></channel>"
+    "</rss>";
+
+HttpResponse site(const HttpRequest& request) {
+  const std::string& t = request.target;
+  if (t == "/page") {
+    return HttpResponse{200, {{"Content-Type", "text/html"}},
+                        "<html><head><link rel=icon href='/i.png'>"
+                        "<link rel=alternate type=application/rss+xml href='/news.rss'></head>"
+                        "<body><a href='/rss.php'>x</a></body></html>"};
+  }
+  if (t == "/news.rss") return HttpResponse{302, {{"Location", "/real.rss"}}, ""};
+  if (t == "/real.rss") return HttpResponse{200, {{"ETag", "\"c\""}}, kRss};
+  if (t == "/anchor") {
+    return HttpResponse{200, {}, "<a href='/blog/feed'>Feed</a>"};
+  }
+  if (t == "/blog/feed") return HttpResponse{200, {}, kRss};
+  if (t == "/guess/") return HttpResponse{200, {}, "<p>nothing</p>"};
+  if (t == "/guess/feed") return HttpResponse{503, {}, ""};
+  if (t == "/feed/rss") return HttpResponse{200, {}, kRss};
+  if (t == "/cond") {
+    const std::string* tag = request.header("If-None-Match");
+    if (tag && *tag == "\"v1\"") return HttpResponse{304, {}, ""};
+    return HttpResponse{200, {{"ETag", "\"v2\""}}, kRss};
+  }
+  if (t == "/down") return HttpResponse{503, {}, ""};
+  if (t == "/declared") return HttpResponse{200, {{"Content-Length", "10000001"}}, ""};
+  if (t == "/exact") {
+    std::string body = kRss;
+    body.resize(kFeedSizeLimit, ' ');
+    HttpResponse r{200, {}, body};
+    return r;
+  }
+  if (t == "/over") {
+    HttpResponse r{200, {}, std::string(kFeedSizeLimit + 1, ' ')};
+    r.chunked = true;
+    return r;
+  }
+  if (t == "/article") {
+    return HttpResponse{200, {{"Content-Type", "TEXT/HTML; charset=windows-1251"}},
+                        "\n\n <p>\xCF\xF0\xE8\xE2\xE5\xF2</p>\n"};
+  }
+  if (t == "/pdf") return HttpResponse{200, {{"Content-Type", "application/pdf"}}, "x"};
+  if (t == "/blank") return HttpResponse{200, {{"Content-Type", "text/html"}}, " \n\t "};
+  return HttpResponse{404, {}, ""};
+}
+
+struct FetchFeed : ::testing::Test {
+  NetworkFixture net{site};
+  Result<FeedFetchResult> fetch(const std::string& path, std::string etag = "",
+                                bool force = false) {
+    return fetch_feed(net.url(path), etag, "", force, net.access(), Clock::now());
+  }
+};
+
+TEST_F(FetchFeed, DiscoversFromLinkAnchorAndGuesses) {
+  auto linked = fetch("/page");
+  ASSERT_TRUE(linked.ok()) << linked.error().message;
+  EXPECT_EQ(linked->feed_url, net.url("/real.rss"));
+  EXPECT_EQ(linked->favicon_url, net.url("/i.png"));
+  EXPECT_EQ(linked->etag, "\"c\"");
+
+  auto anchored = fetch("/anchor");
+  ASSERT_TRUE(anchored.ok()) << anchored.error().message;
+  EXPECT_EQ(anchored->feed_url, net.url("/blog/feed"));
+
+  auto guessed = fetch("/guess/");  // /feed 404, /feed/rss answers
+  ASSERT_TRUE(guessed.ok()) << guessed.error().message;
+  EXPECT_EQ(guessed->feed_url, net.url("/feed/rss"));
+}
+
+TEST_F(FetchFeed, AnswersNotModifiedWithTheValidators) {
+  auto unchanged = fetch_feed(" " + net.url("/cond"), "\"v1\"", "", false, net.access(),
+                              Clock::now());
+  ASSERT_TRUE(unchanged.ok()) << unchanged.error().message;
+  EXPECT_EQ(feed_fetch_result_to_json(*unchanged),
+            R"({"title":"","feedUrl":" )" + net.url("/cond") +
+                R"(","siteUrl":"","faviconUrl":"","notModified":true,"etag":"\"v1\"",)"
+                R"("lastModified":"","items":[]})");
+  auto forced = fetch("/cond", "\"v1\"", true);
+  ASSERT_TRUE(forced.ok());
+  EXPECT_FALSE(forced->not_modified);
+  EXPECT_EQ(forced->etag, "\"v2\"");
+}
+
+TEST_F(FetchFeed, ReportsStatusSizeAndAddressFailures) {
+  struct Case {
+    std::string address;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"   ", "Введите адрес сайта или RSS-ленты."},
+      {net.url("/down"), "Источник ответил с кодом 503."},
+      {net.url("/missing"), "Источник ответил с кодом 404."},
+      {net.url("/declared"), "Источник слишком большой для KAVRI."},
+      {net.url("/over"), "Источник слишком большой для KAVRI."},
+      {"http://localhost/feed", "Локальные и служебные адреса не поддерживаются."},
+      {net.url("/guess/").replace(net.url("/guess/").find("/guess/"), 7, "/nothing"),
+       "Источник ответил с кодом 404."},
+  };
+  for (const auto& c : cases) {
+    auto result = fetch_feed(c.address, "", "", false, net.access(), Clock::now());
+    ASSERT_FALSE(result.ok()) << c.address;
+    EXPECT_EQ(result.error().message, c.message) << c.address;
+  }
+  auto exact = fetch("/exact");
+  EXPECT_TRUE(exact.ok()) << exact.error().message;
+}
+
+TEST_F(FetchFeed, ArticlePages) {
+  auto page = fetch_full_article(net.url("/article"), net.access());
+  ASSERT_TRUE(page.ok()) << page.error().message;
+  EXPECT_EQ(page->html, "<p>Привет</p>\n");
+  EXPECT_EQ(page->final_url, net.url("/article"));
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"/pdf", "По этому адресу открывается не HTML-страница."},
+      {"/blank", "Сайт вернул пустую страницу."},
+      {"/down", "Страница ответила с кодом 503."},
+      {"/cond", "Страница ответила с кодом 200."},
+  };
+  for (const auto& c : cases) {
+    auto result = fetch_full_article(net.url(c.path), net.access());
+    if (c.path == "/cond") {
+      EXPECT_TRUE(result.ok());  // no content type: accepted as HTML
+      continue;
+    }
+    ASSERT_FALSE(result.ok()) << c.path;
+    EXPECT_EQ(result.error().message, c.message) << c.path;
+  }
+}
+
+TEST_F(FetchFeed, CommandsReadTheirArguments) {
+  auto args = json::parse_value(R"({"url":")" + net.url("/real.rss") +
+                                R"(","etag":"","lastModified":"","force":true})");
+  ASSERT_TRUE(args.ok());
+  auto answer = fetch_feed_command(*args, net.access());
+  ASSERT_TRUE(answer.ok()) << answer.error().message;
+  EXPECT_EQ(answer->rfind(R"({"title":"Feed","feedUrl":")", 0), 0u);
+  auto missing = json::parse_value(R"({"url":"x","etag":"","lastModified":""})");
+  auto refused = fetch_feed_command(*missing, net.access());
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message,
+            "invalid args `force` for command `fetch_feed`: command fetch_feed missing required "
+            "key force");
+}
+
+}  // namespace
+}  // namespace kavri::rss

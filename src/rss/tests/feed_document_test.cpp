@@ -1,0 +1,200 @@
+#include "rss/feed_document.h"
+
+#include <gtest/gtest.h>
+
+#include "rss/document_charset.h"
+
+namespace kavri::rss {
+namespace {
+
+const Clock::time_point kNow = Clock::from_time_t(1'700'000'000);  // 2023-11-14T22:13:20Z
+
+Result<FeedFetchResult> parse(std::string body, std::string content_type = "",
+                              std::string address = "https://news.example.com/feed.xml") {
+  FeedDocument document(*url::Url::parse(address));
+  document.body = std::move(body);
+  document.content_type = std::move(content_type);
+  document.etag = "\"e1\"";
+  return parse_feed_document(document, std::nullopt, kNow);
+}
+
+std::string json_of(const Result<FeedFetchResult>& result) {
+  if (!result) return "error: " + result.error().message;
+  return feed_fetch_result_to_json(*result);
+}
+
+TEST(FeedFixtures, Rss2WithHtmlEntitiesAndUndeclaredContentPrefix) {
+  const std::string rss =
+      "\xEF\xBB\xBF\n<?xml version=\"1.0\"?>\n<RSS version=\"2.0\"><channel>"
+      "<title>News&nbsp;Site</title><link>https://news.example.com/</link>"
+      "<item><title>First &mdash; story</title><link>/a/1</link><guid>id-1</guid>"
+      "<pubDate>Tue, 10 Jun 2003 04:00:00 +0300</pubDate>"
+      "<description>Short&hellip; Read more</description>"
+      "<content:encoded><![CDATA[<p>Longer body with <img src=\"/i/1.jpg\"> picture.</p>]]>"
+      "</content:encoded></item></channel></RSS>";
+  // The root is in upper case: not XML's rss, so the parser refuses it after the repair.
+  EXPECT_EQ(json_of(parse(rss)).rfind("error: Не удалось разобрать RSS или Atom: ", 0), 0u);
+
+  std::string lower = rss;
+  lower.replace(lower.find("<RSS"), 4, "<rss");
+  lower.replace(lower.find("</RSS>"), 6, "</rss>");
+  EXPECT_EQ(json_of(parse(lower)),
+            R"({"title":"News Site","feedUrl":"https://news.example.com/feed.xml",)"
+            R"("siteUrl":"https://news.example.com/",)"
+            R"("faviconUrl":"https://news.example.com/favicon.ico","notModified":false,)"
+            R"("etag":"\"e1\"","lastModified":"","items":[{"id":"id-1",)"
+            R"("title":"First — story","url":"https://news.example.com/a/1",)"
+            R"("publishedAt":"2003-06-10T01:00:00+00:00","excerpt":"Longer body with picture.",)"
+            R"("content":"Longer body with picture.",)"
+            R"("imageUrl":"https://news.example.com/i/1.jpg"}]})");
+}
+
+TEST(FeedFixtures, Windows1251Feed) {
+  const std::string bytes =
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?><rss version=\"2.0\"><channel>"
+      "<title>\xCD\xEE\xE2\xEE\xF1\xF2\xE8</title><item><title>\xD2\xE5\xEC\xE0</title>"
+      "<link>https://ru.example.com/1</link></item></channel></rss>";
+  auto result = parse(detect_document_charset(bytes, "text/xml"));
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result->title, "Новости");
+  EXPECT_EQ(result->items.at(0).title, "Тема");
+  EXPECT_EQ(result->items[0].content, "У этой публикации нет текстового анонса.");
+  EXPECT_EQ(result->items[0].published_at, "2023-11-14T22:13:20+00:00");
+}
+
+TEST(FeedFixtures, YandexAndTurboFullTexts) {
+  const std::string rss =
+      "<rss version=\"2.0\"><channel><title>T</title>"
+      "<item><title>A</title><description>short</description>"
+      "<yandex:full-text>  <![CDATA[ The whole <b>long</b> text ]]> </yandex:full-text>"
+      "<turbo:content><![CDATA[<p>turbo text</p>]]></turbo:content></item>"
+      "<item><title>B</title><description>same len</description>"
+      "<yandex:full-text>eq length</yandex:full-text></item></channel></rss>";
+  auto result = parse(rss);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  ASSERT_EQ(result->items.size(), 2u);
+  EXPECT_EQ(result->items[0].content, "The whole long text");
+  EXPECT_EQ(result->items[1].content, "eq length");  // a tie goes to the later part
+}
+
+TEST(FeedFixtures, AtomWithXhtmlContentAndEnclosureImage) {
+  const std::string atom =
+      "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title type=\"html\">A &amp;lt;b&amp;gt;"
+      "</title><link rel=\"self\" href=\"/feed.atom\"/><link href=\"https://blog.example.org/\"/>"
+      "<entry><id>tag:1</id><title>Post</title><link rel=\"alternate\" href=\"/p/1\"/>"
+      "<link rel=\"enclosure\" href=\"/m/PIC.JPG\"/>"
+      "<published>2024-01-02T03:04:05+02:00</published><updated>2024-02-02T00:00:00Z</updated>"
+      "<content type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\"><p>Hello "
+      "<em>xhtml</em> world</p></div></content></entry></feed>";
+  auto result = parse(atom, "application/atom+xml");
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result->title, "A");
+  EXPECT_EQ(result->site_url, "https://blog.example.org/");
+  const FeedItem& item = result->items.at(0);
+  EXPECT_EQ(item.url, "https://blog.example.org/p/1");
+  EXPECT_EQ(item.content, "Hello xhtml world");
+  EXPECT_EQ(item.image_url, "https://blog.example.org/m/PIC.JPG");
+  EXPECT_EQ(item.published_at, "2024-01-02T01:04:05+00:00");
+}
+
+TEST(FeedFixtures, RdfFeed) {
+  const std::string rdf =
+      "<?xml version=\"1.0\"?><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\""
+      " xmlns=\"http://purl.org/rss/1.0/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+      "<channel rdf:about=\"https://rdf.example.com/\"><title>RDF</title>"
+      "<link>https://rdf.example.com/</link></channel>"
+      "<item rdf:about=\"https://rdf.example.com/1\"><title>One</title>"
+      "<link>https://rdf.example.com/1</link><dc:date>2020-05-06T07:08:09Z</dc:date>"
+      "<description>Desc</description></item></rdf:RDF>";
+  auto result = parse(rdf);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result->title, "RDF");
+  EXPECT_EQ(result->items.at(0).id, "https://rdf.example.com/1");
+  EXPECT_EQ(result->items[0].published_at, "2020-05-06T07:08:09+00:00");
+}
+
+TEST(FeedFixtures, RefusesWhatIsNotAFeed) {
+  struct Case {
+    std::string body;
+    std::string content_type;
+    const char* message_start;
+  };
+  const Case cases[] = {
+      {"<html><body>hi</body></html>", "text/html",
+       "Документ не является RSS, Atom или JSON Feed."},
+      {"<rss version=\"3.0\"><channel/></rss>", "", "Не удалось разобрать RSS или Atom: "},
+      {"<rss version=\"2.0\"><channel><title>x</title></channel></rss>", "",
+       "RSS найден, но в нём нет доступных публикаций."},
+      {"<rss version=\"2.0\"><channel><item><title>x</item></channel></rss>", "",
+       "Не удалось разобрать RSS или Atom: "},
+      {"<!DOCTYPE rss [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;\">]><rss version=\"2.0\">"
+       "<channel><item><title>&b;</title></item></channel></rss>",
+       "", "Не удалось разобрать RSS или Atom: "},
+      {"<!DOCTYPE rss [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><rss version=\"2.0\">"
+       "<channel><item><title>&x;</title></item></channel></rss>",
+       "", "Не удалось разобрать RSS или Atom: "},
+      {R"({"version":"https://jsonfeed.org/version/1.1","title":"J"})", "",
+       "Документ не является RSS, Atom или JSON Feed."},
+      {R"({"version":"https://jsonfeed.org/version/1","items":[]})", "",
+       "JSON Feed найден, но в нём нет доступных публикаций."},
+      {R"({"version":"https://jsonfeed.org/version/1","items":[{"id":7}]})", "",
+       "Не удалось разобрать JSON Feed: invalid type: integer `7`, expected a string at line 1"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = json_of(parse(c.body, c.content_type));
+    EXPECT_EQ(text.rfind("error: " + std::string(c.message_start), 0), 0u) << c.body << "\n" << text;
+  }
+}
+
+TEST(FeedFixtures, PlainInternalEntitiesAreRead) {
+  auto result = parse(
+      "<!DOCTYPE rss [<!ENTITY site \"Example\">]><rss version=\"2.0\"><channel>"
+      "<item><title>&site; news</title></item></channel></rss>");
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result->items.at(0).title, "Example news");
+}
+
+TEST(FeedFixtures, JsonFeedVersionsOneAndOnePointOne) {
+  const std::string feed =
+      R"({"version":"http://jsonfeed.org/version/1","title":"JF","home_page_url":"/home/",)"
+      R"("icon":"https://cdn.example.net/icon.png","favicon":"/fav.ico","items":[)"
+      R"({"id":"1","url":"p/1","title":"One","content_text":"same","content_html":"<b>same</b>",)"
+      R"("date_published":"2024-05-06T07:08:09+03:00","attachments":[)"
+      R"({"url":"https://cdn.example.net/a.png","mime_type":"IMAGE/PNG"}]},)"
+      R"({"title":"Two","summary":"s","date_modified":"2024-05-06T07:08:09Z",)"
+      R"("url":"http://127.0.0.1/private"}]})";
+  auto one = parse(feed, "text/plain", "https://j.example.com/feed.json");
+  ASSERT_TRUE(one.ok()) << one.error().message;
+  EXPECT_EQ(one->site_url, "https://j.example.com/home/");
+  EXPECT_EQ(one->favicon_url, "https://cdn.example.net/icon.png");
+  EXPECT_EQ(one->items.at(0).url, "https://j.example.com/home/p/1");
+  EXPECT_EQ(one->items[0].content, "same");
+  EXPECT_EQ(one->items[0].image_url, "https://cdn.example.net/a.png");
+  EXPECT_EQ(one->items[0].published_at, "2024-05-06T07:08:09+03:00");
+  EXPECT_EQ(one->items[1].url, "https://j.example.com/home/");
+  EXPECT_EQ(one->items[1].id, "Two:https://j.example.com/home/:1");
+  EXPECT_EQ(one->items[1].published_at, "2024-05-06T07:08:09+00:00");
+
+  std::string v11 = feed;
+  v11.replace(v11.find("http://jsonfeed.org/version/1"), 29, "https://jsonfeed.org/version/1.1");
+  auto eleven = parse(v11, "application/feed+json", "https://j.example.com/feed.json");
+  ASSERT_TRUE(eleven.ok()) << eleven.error().message;
+  EXPECT_EQ(eleven->items.size(), 2u);
+}
+
+TEST(FeedFixtures, KeepsFortyItems) {
+  std::string rss = "<rss version=\"2.0\"><channel>";
+  for (int i = 0; i < 50; ++i) rss += "<item><title>t" + std::to_string(i) + "</title></item>";
+  rss += "</channel></rss>";
+  auto result = parse(rss);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result->items.size(), 40u);
+  EXPECT_EQ(result->items.back().title, "t39");
+  // Generated identifiers are stable across runs and builds.
+  EXPECT_EQ(result->items[0].id, generated_entry_id("", "t0"));
+  EXPECT_EQ(generated_entry_id("https://a/", "T"), generated_entry_id("https://a/", "T"));
+  EXPECT_NE(generated_entry_id("https://a/", "T"), generated_entry_id("https://a/", "U"));
+}
+
+}  // namespace
+}  // namespace kavri::rss
