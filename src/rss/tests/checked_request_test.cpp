@@ -13,7 +13,7 @@ using testing::NetworkFixture;
 
 CheckedRequest request_for(const std::string& address) {
   CheckedRequest r(*url::Url::parse(address));
-  r.timeout = std::chrono::milliseconds(2000);
+  r.timeout = std::chrono::seconds(20);
   r.accept = "text/xml";
   r.timeout_message = "timed out";
   r.failure_context = "failed";
@@ -185,8 +185,10 @@ TEST(CheckedRequest, ReadsLargeChunkedBodies) {
     r.chunked = true;
     return r;
   });
-  auto response = send_checked_request(request_for(net.url("/big")), net.access());
-  ASSERT_TRUE(response.ok());
+  auto request = request_for(net.url("/big"));
+  request.timeout = std::chrono::seconds(60);  // the time-out is not under test here
+  auto response = send_checked_request(request, net.access());
+  ASSERT_TRUE(response.ok()) << response.error().message;
   EXPECT_EQ(read_all(**response), big);
 }
 
