@@ -95,8 +95,9 @@ std::string html_fragment_text_by_tree(std::string_view html) {
 }
 
 std::string html_to_text(std::string_view html) {
-  std::string current(html);
-  for (int pass = 0; pass < 3; ++pass) {
+  std::string current = one_pass(html);
+  if (current == html) return current;
+  for (int pass = 1; pass < 3; ++pass) {
     std::string out = one_pass(current);
     if (out == current) return out;
     current = std::move(out);

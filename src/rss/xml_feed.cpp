@@ -523,6 +523,10 @@ Result<FeedFetchResult> parse_xml_feed(const FeedDocument& document,
   const std::string open = "<" + tag;
   const std::string close = "</" + tag + ">";
   std::vector<std::vector<std::string>> block_texts;
+  bool any_extension = false;  // no block can hold an element the whole text lacks
+  for (auto name : kExtensionElements) {
+    if (lower.find("<" + std::string(name)) != std::string::npos) any_extension = true;
+  }
   for (std::size_t at = 0; block_texts.size() < kMaxItems;) {
     const std::size_t found = lower.find(open, at);
     if (found == std::string::npos) break;
@@ -533,8 +537,9 @@ Result<FeedFetchResult> parse_xml_feed(const FeedDocument& document,
     }
     const std::size_t end = lower.find(close, after);
     if (end == std::string::npos) break;
-    block_texts.push_back(
-        extension_texts(std::string_view(working).substr(found, end + close.size() - found)));
+    block_texts.push_back(any_extension ? extension_texts(std::string_view(working).substr(
+                                              found, end + close.size() - found))
+                                        : std::vector<std::string>());
     at = end + close.size();
   }
 
