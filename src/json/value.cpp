@@ -4,24 +4,52 @@
 
 namespace kavri::json {
 
-Value::Value(long long number) {
-  if (number >= 0) {
-    data_ = static_cast<std::uint64_t>(number);
-  } else {
-    data_ = static_cast<std::int64_t>(number);
+Value::Value(const Value& other) : kind_(other.kind_) {
+  switch (kind_) {
+    case Kind::kString:
+      new (&string_) std::string(other.string_);
+      break;
+    case Kind::kArray:
+      new (&array_) Array(other.array_);
+      break;
+    case Kind::kObject:
+      new (&object_) Object(other.object_);
+      break;
+    case Kind::kBool:
+      flag_ = other.flag_;
+      break;
+    case Kind::kInt:
+      int_ = other.int_;
+      break;
+    case Kind::kDouble:
+      double_ = other.double_;
+      break;
+    default:
+      uint_ = other.uint_;
+      break;
   }
+}
+
+Value& Value::operator=(const Value& other) {
+  if (this != &other) {
+    Value copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
 }
 
 Value Value::empty_object() {
   Value value;
-  value.data_ = Object{};
+  value.kind_ = Kind::kObject;
+  new (&value.object_) Object();
   return value;
 }
 
 Value Value::from_members(std::vector<Member> members) {
   normalize_members(members);
   Value value;
-  value.data_ = std::move(members);
+  value.kind_ = Kind::kObject;
+  new (&value.object_) Object(std::move(members));
   return value;
 }
 
@@ -58,7 +86,7 @@ Value* Value::find(std::string_view key) {
 }
 
 Value& Value::set(std::string_view key, Value value) {
-  if (is_null()) data_ = Object{};
+  if (is_null()) *this = empty_object();
   Object& members = as_object();
   const auto it = std::lower_bound(members.begin(), members.end(), key, KeyLess{});
   if (it != members.end() && it->key == key) {
@@ -78,11 +106,32 @@ bool Value::erase(std::string_view key) {
 }
 
 void Value::push_back(Value value) {
-  if (is_null()) data_ = Array{};
+  if (is_null()) *this = empty_array();
   as_array().push_back(std::move(value));
 }
 
-bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
+bool operator==(const Value& a, const Value& b) {
+  if (a.kind_ != b.kind_) return false;
+  switch (a.kind_) {
+    case Value::Kind::kNull:
+      return true;
+    case Value::Kind::kBool:
+      return a.flag_ == b.flag_;
+    case Value::Kind::kInt:
+      return a.int_ == b.int_;
+    case Value::Kind::kUint:
+      return a.uint_ == b.uint_;
+    case Value::Kind::kDouble:
+      return a.double_ == b.double_;
+    case Value::Kind::kString:
+      return a.string_ == b.string_;
+    case Value::Kind::kArray:
+      return a.array_ == b.array_;
+    case Value::Kind::kObject:
+      return a.object_ == b.object_;
+  }
+  return false;
+}
 
 void normalize_members(std::vector<Member>& members) {
   const std::size_t n = members.size();

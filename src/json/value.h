@@ -5,11 +5,12 @@
 // exponent (and any integer beyond the 64-bit ranges) is `kDouble`.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace kavri::json {
@@ -23,49 +24,56 @@ class Value {
   // Sorted by key bytes, keys unique. Build objects through set() or from_members() to keep that.
   using Object = std::vector<Member>;
 
-  Value() = default;                 // null
-  Value(std::nullptr_t) {}           // NOLINT: implicit, reads as JSON null
-  Value(bool flag) : data_(flag) {}  // NOLINT
-  Value(int number) : Value(static_cast<long long>(number)) {}                     // NOLINT
-  Value(long number) : Value(static_cast<long long>(number)) {}                    // NOLINT
-  Value(long long number);                                                         // NOLINT
-  Value(unsigned number) : data_(static_cast<std::uint64_t>(number)) {}            // NOLINT
-  Value(unsigned long number) : data_(static_cast<std::uint64_t>(number)) {}       // NOLINT
-  Value(unsigned long long number) : data_(static_cast<std::uint64_t>(number)) {}  // NOLINT
-  Value(double number) : data_(number) {}                                          // NOLINT
-  Value(std::string text) : data_(std::move(text)) {}                              // NOLINT
-  Value(std::string_view text) : data_(std::string(text)) {}                       // NOLINT
-  Value(const char* text) : data_(std::string(text)) {}                            // NOLINT
-  Value(Array elements) : data_(std::move(elements)) {}                            // NOLINT
+  Value() noexcept : uint_(0) {}                // null
+  Value(std::nullptr_t) noexcept : uint_(0) {}  // NOLINT: implicit, reads as JSON null
+  Value(bool flag) noexcept : kind_(Kind::kBool), flag_(flag) {}                       // NOLINT
+  Value(int number) noexcept : Value(static_cast<long long>(number)) {}                // NOLINT
+  Value(long number) noexcept : Value(static_cast<long long>(number)) {}               // NOLINT
+  Value(long long number) noexcept;                                                    // NOLINT
+  Value(unsigned number) noexcept : Value(static_cast<unsigned long long>(number)) {}  // NOLINT
+  Value(unsigned long number) noexcept
+      : Value(static_cast<unsigned long long>(number)) {}                           // NOLINT
+  Value(unsigned long long number) noexcept : kind_(Kind::kUint), uint_(number) {}  // NOLINT
+  Value(double number) noexcept : kind_(Kind::kDouble), double_(number) {}          // NOLINT
+  Value(std::string text) noexcept;                                                 // NOLINT
+  Value(std::string_view text) : Value(std::string(text)) {}                        // NOLINT
+  Value(const char* text) : Value(std::string(text)) {}                             // NOLINT
+  Value(Array elements) noexcept;                                                   // NOLINT
+
+  Value(const Value& other);
+  Value(Value&& other) noexcept;
+  Value& operator=(const Value& other);
+  Value& operator=(Value&& other) noexcept;
+  ~Value();
 
   static Value empty_array() { return Value(Array{}); }
   static Value empty_object();
   // An object from members in any order; a repeated key keeps the last of its values.
   static Value from_members(std::vector<Member> members);
 
-  Kind kind() const { return static_cast<Kind>(data_.index()); }
-  bool is_null() const { return kind() == Kind::kNull; }
-  bool is_bool() const { return kind() == Kind::kBool; }
-  bool is_string() const { return kind() == Kind::kString; }
-  bool is_array() const { return kind() == Kind::kArray; }
-  bool is_object() const { return kind() == Kind::kObject; }
+  Kind kind() const { return kind_; }
+  bool is_null() const { return kind_ == Kind::kNull; }
+  bool is_bool() const { return kind_ == Kind::kBool; }
+  bool is_string() const { return kind_ == Kind::kString; }
+  bool is_array() const { return kind_ == Kind::kArray; }
+  bool is_object() const { return kind_ == Kind::kObject; }
   bool is_number() const {
-    return kind() == Kind::kInt || kind() == Kind::kUint || kind() == Kind::kDouble;
+    return kind_ == Kind::kInt || kind_ == Kind::kUint || kind_ == Kind::kDouble;
   }
 
-  // Accessors for the kind at hand (checked only by assertions in debug builds).
-  bool as_bool() const { return std::get<bool>(data_); }
-  std::int64_t as_int() const { return std::get<std::int64_t>(data_); }
-  std::uint64_t as_uint() const { return std::get<std::uint64_t>(data_); }
-  double as_double() const { return std::get<double>(data_); }
+  // Accessors for the kind at hand; asking for another kind is a programming error.
+  bool as_bool() const { return assert_kind(Kind::kBool), flag_; }
+  std::int64_t as_int() const { return assert_kind(Kind::kInt), int_; }
+  std::uint64_t as_uint() const { return assert_kind(Kind::kUint), uint_; }
+  double as_double() const { return assert_kind(Kind::kDouble), double_; }
   // Any number as the nearest double.
   double number_as_double() const;
-  const std::string& as_string() const { return std::get<std::string>(data_); }
-  std::string& as_string() { return std::get<std::string>(data_); }
-  const Array& as_array() const { return std::get<Array>(data_); }
-  Array& as_array() { return std::get<Array>(data_); }
-  const Object& as_object() const { return std::get<Object>(data_); }
-  Object& as_object() { return std::get<Object>(data_); }
+  const std::string& as_string() const { return assert_kind(Kind::kString), string_; }
+  std::string& as_string() { return assert_kind(Kind::kString), string_; }
+  const Array& as_array() const { return assert_kind(Kind::kArray), array_; }
+  Array& as_array() { return assert_kind(Kind::kArray), array_; }
+  const Object& as_object() const { return assert_kind(Kind::kObject), object_; }
+  Object& as_object() { return assert_kind(Kind::kObject), object_; }
 
   // The member of an object under KEY, or nullptr (also when this is not an object).
   const Value* find(std::string_view key) const;
@@ -80,9 +88,25 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
 
  private:
-  std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string, Array,
-               Object>
-      data_;
+  void assert_kind(Kind kind) const {
+    assert(kind_ == kind);
+    (void)kind;
+  }
+  void destroy() noexcept;
+  void move_from(Value&& other) noexcept;
+
+  Kind kind_ = Kind::kNull;
+  // The members of Value's own kinds are only touched by functions defined where Member is
+  // complete (below and in value.cpp).
+  union {
+    bool flag_;
+    std::int64_t int_;
+    std::uint64_t uint_;
+    double double_;
+    std::string string_;
+    Array array_;
+    Object object_;
+  };
 };
 
 struct Member {
@@ -91,6 +115,76 @@ struct Member {
 
   friend bool operator==(const Member&, const Member&) = default;
 };
+
+inline Value::Value(long long number) noexcept {
+  if (number >= 0) {
+    kind_ = Kind::kUint;
+    uint_ = static_cast<std::uint64_t>(number);
+  } else {
+    kind_ = Kind::kInt;
+    int_ = static_cast<std::int64_t>(number);
+  }
+}
+
+inline Value::Value(std::string text) noexcept : kind_(Kind::kString), string_(std::move(text)) {}
+
+inline Value::Value(Array elements) noexcept : kind_(Kind::kArray), array_(std::move(elements)) {}
+
+inline void Value::destroy() noexcept {
+  switch (kind_) {
+    case Kind::kString:
+      string_.~basic_string();
+      break;
+    case Kind::kArray:
+      array_.~vector();
+      break;
+    case Kind::kObject:
+      object_.~vector();
+      break;
+    default:
+      break;
+  }
+  kind_ = Kind::kNull;
+}
+
+inline void Value::move_from(Value&& other) noexcept {
+  kind_ = other.kind_;
+  switch (kind_) {
+    case Kind::kString:
+      new (&string_) std::string(std::move(other.string_));
+      break;
+    case Kind::kArray:
+      new (&array_) Array(std::move(other.array_));
+      break;
+    case Kind::kObject:
+      new (&object_) Object(std::move(other.object_));
+      break;
+    case Kind::kBool:
+      flag_ = other.flag_;
+      break;
+    case Kind::kInt:
+      int_ = other.int_;
+      break;
+    case Kind::kDouble:
+      double_ = other.double_;
+      break;
+    default:
+      uint_ = other.uint_;
+      break;
+  }
+}
+
+inline Value::Value(Value&& other) noexcept { move_from(std::move(other)); }
+
+inline Value& Value::operator=(Value&& other) noexcept {
+  if (this != &other) {
+    destroy();
+    move_from(std::move(other));
+  }
+  return *this;
+}
+
+inline Value::~Value() { destroy(); }
 
 // Sorts MEMBERS by key bytes and keeps, of each repeated key, the last value given.
 void normalize_members(std::vector<Member>& members);

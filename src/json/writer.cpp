@@ -15,13 +15,13 @@ constexpr auto kEscapes = [] {
     char code[256] = {};
   } table;
   for (int c = 0; c < 0x20; ++c) table.code[c] = 'u';
-  table.code['\b'] = 'b';
-  table.code['\t'] = 't';
-  table.code['\n'] = 'n';
-  table.code['\f'] = 'f';
-  table.code['\r'] = 'r';
-  table.code['"'] = '"';
-  table.code['\\'] = '\\';
+  table.code[0x08] = 'b';
+  table.code[0x09] = 't';
+  table.code[0x0A] = 'n';
+  table.code[0x0C] = 'f';
+  table.code[0x0D] = 'r';
+  table.code[0x22] = '"';
+  table.code[0x5C] = '\\';
   return table;
 }();
 

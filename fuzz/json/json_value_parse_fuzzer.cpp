@@ -1,0 +1,45 @@
+// Parses arbitrary bytes into a value tree. What parses must write and parse back to the same
+// tree in both layouts, and reading the library snapshot from it must not go wrong.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "json/json.h"
+#include "state_store/records_snapshot.h"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kavri;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto value = json::parse_value(text);
+  if (!value.ok()) {
+    require(value.error().message.find(" at line ") != std::string::npos);
+    return 0;
+  }
+  for (const json::Layout layout : {json::Layout::kCompact, json::Layout::kPretty}) {
+    auto again = json::parse_value(json::to_json_text(*value, layout));
+    require(again.ok() && *again == *value);
+  }
+  // A value that parses is well-formed, so skipping it succeeds and reaches the end.
+  json::TextReader skipper(text);
+  require(skipper.skip_value() && skipper.end_of_text());
+
+  auto state = json::record_from_value<store::PersistedState>(*value);
+  if (state.ok()) {
+    auto back = json::parse_value(store::persisted_state_to_json(*state));
+    require(back.ok());
+    auto reread = json::record_from_value<store::PersistedState>(*back);
+    require(reread.ok());
+  }
+  auto changes = json::record_from_value<store::PersistedChanges>(*value);
+  (void)changes;
+  return 0;
+}
