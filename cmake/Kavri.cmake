@@ -14,6 +14,11 @@ if(KAVRI_TESTS AND NOT KAVRI_FUZZ)
 endif()
 
 add_compile_options(-Wall -Wextra -Werror)
+# GCC 12 reports overlaps inside std::string concatenation at -O3 that cannot happen (GCC bug
+# 105329); release builds would otherwise fail on correct code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 if(KAVRI_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
