@@ -165,6 +165,21 @@ describe("change scheduling", () => {
     expect(host.calls.map((call) => call.command)).toEqual(["apply_persisted_changes", "reset_all_known_database_data"]);
   });
 
+  test("a change set built while an earlier one is queued repeats it; only the newest advances the base", async () => {
+    const { host, store, driver } = await loaded();
+    const release = host.hold("apply_persisted_changes");
+    store.update(markRead("a:0"));
+    await vi.advanceTimersByTimeAsync(220);
+    store.update(markRead("a:1"));
+    const afterBoth = store.get();
+    await vi.advanceTimersByTimeAsync(220);
+    release();
+    await vi.advanceTimersByTimeAsync(0);
+    const sent = changesSent(host);
+    expect(sent.map((changes) => changes.upsertArticles.map((a) => a.id))).toEqual([["a:0"], ["a:0", "a:1"]]);
+    expect(driver.lastPersisted).toBe(afterBoth);
+  });
+
   test("switching persistence off cancels the pending change set; on again sends it", async () => {
     const { host, store, driver } = await loaded();
     store.update(markRead("a:0"));
