@@ -116,25 +116,12 @@ void MatchContext::prepare(std::string_view scheme) {
   });
   source_all_count_ = source_plain_count_;
 
-  const std::string_view text = lower_;
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!is_token_char(c)) {
-      ++i;
-      continue;
-    }
-    uint32_t hash = kTokenHashSeed;
-    while (i < text.size() && is_token_char(static_cast<unsigned char>(text[i]))) {
-      hash = token_hash_step(hash, static_cast<unsigned char>(text[i]));
-      ++i;
-    }
-    if (token_count_ == kMaxTokens) {
-      tokens_overflow_ = true;
-      break;
-    }
+  // Addresses longer than the token buffer are tokenised again for each rule set.
+  tokens_overflow_ = for_each_address_token(lower_, [this](uint32_t hash) {
+    if (token_count_ == kMaxTokens) return true;
     tokens_[token_count_++] = hash;
-  }
+    return false;
+  });
 }
 
 bool MatchContext::third_party() {

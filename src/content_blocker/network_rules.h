@@ -175,19 +175,13 @@ bool rule_matches(const NetworkRule& rule, const RuleStore& store, MatchContext&
 // The options of a rule (types, party, domains) without its pattern.
 bool options_match(const NetworkRule& rule, const RuleStore& store, MatchContext& context);
 
+// Calls f(hash) for each token of an address (each run of token characters) until f answers
+// true; answers whether it did.
 template <typename F>
-bool MatchContext::for_each_token(F&& f) const {
-  if (!tokens_overflow_) {
-    for (size_t i = 0; i < token_count_; ++i) {
-      if (f(tokens_[i])) return true;
-    }
-    return false;
-  }
-  const std::string_view text = lower_;
+bool for_each_address_token(std::string_view text, F&& f) {
   size_t i = 0;
   while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!is_token_char(c)) {
+    if (!is_token_char(static_cast<unsigned char>(text[i]))) {
       ++i;
       continue;
     }
@@ -199,6 +193,17 @@ bool MatchContext::for_each_token(F&& f) const {
     if (f(hash)) return true;
   }
   return false;
+}
+
+template <typename F>
+bool MatchContext::for_each_token(F&& f) const {
+  if (!tokens_overflow_) {
+    for (size_t i = 0; i < token_count_; ++i) {
+      if (f(tokens_[i])) return true;
+    }
+    return false;
+  }
+  return for_each_address_token(lower_, f);
 }
 
 }  // namespace kavri::content_blocker

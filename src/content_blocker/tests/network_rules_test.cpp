@@ -168,3 +168,19 @@ TEST(Verdict, ReportsMatchExceptionAndImportantApart) {
 
 }  // namespace
 }  // namespace kavri::content_blocker
+
+namespace kavri::content_blocker {
+namespace {
+
+TEST(LongAddresses, TokensPastTheBufferStillFindTheirRules) {
+  auto engine = FilterEngine::build("/tail-marker/\n||ads.test^$domain=page.test");
+  std::string url = "https://site.test/?";
+  for (int i = 0; i < 600; ++i) url += "k" + std::to_string(i) + "=v&";
+  EXPECT_FALSE(engine->should_block(url, "", RequestType::kScript));
+  EXPECT_TRUE(engine->should_block(url + "/tail-marker/", "", RequestType::kScript));
+  EXPECT_TRUE(engine->should_block("https://ads.test/" + url.substr(19), "https://page.test/",
+                                   RequestType::kScript));
+}
+
+}  // namespace
+}  // namespace kavri::content_blocker
