@@ -1,0 +1,71 @@
+// How the rows of the library tables become records: columns are read by name with their
+// storage class checked (a TEXT in an INTEGER column fails the load with the driver's text),
+// and the settings rows become the theme, BackupSettings and UiPreferences with the store's own
+// defaults for what is missing or unreadable. Nothing else is validated or repaired on load:
+// only a NULL folder (no folder) and the status "refreshing" (read as "ok") change a value.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "base/result.h"
+#include "state_store/records_library.h"
+#include "state_store/records_settings.h"
+#include "state_store/setting_values.h"
+#include "state_store/sqlite_statement.h"
+
+namespace kavri::store {
+
+using BodyMap = std::unordered_map<std::string, ArticleBodyChange>;
+
+// Column positions of one statement's rows, looked up by name once per statement.
+class FolderRowReader {
+ public:
+  static Result<FolderRowReader> bind(const sqlite::Statement& statement);
+  Status read(const sqlite::Statement& row, Folder& out) const;
+
+ private:
+  int id_, name_, position_, created_at_;
+};
+
+class FeedRowReader {
+ public:
+  static Result<FeedRowReader> bind(const sqlite::Statement& statement);
+  Status read(const sqlite::Statement& row, Feed& out) const;
+
+ private:
+  int columns_[16];
+};
+
+class BodyRowReader {
+ public:
+  static Result<BodyRowReader> bind(const sqlite::Statement& statement);
+  Status read(const sqlite::Statement& row, ArticleBodyChange& out) const;
+
+ private:
+  int columns_[7];
+};
+
+// An article row; its content and reader fields come from BODIES (taken out of the map) or are
+// empty.
+class ArticleRowReader {
+ public:
+  static Result<ArticleRowReader> bind(const sqlite::Statement& statement);
+  Status read(const sqlite::Statement& row, BodyMap& bodies, Article& out) const;
+
+ private:
+  int columns_[10];
+};
+
+// The settings readers of the two maps: one JSON object whose members are all flags (or all
+// texts); anything else gives an empty map.
+FlagMap get_flag_map(const SettingsMap& settings, std::string_view key);
+TextMap get_text_map(const SettingsMap& settings, std::string_view key);
+
+// "dark" or "light" exactly, else none.
+std::optional<std::string> decode_theme(const SettingsMap& settings);
+BackupSettings decode_backup_settings(const SettingsMap& settings);
+UiPreferences decode_ui_preferences(const SettingsMap& settings);
+
+}  // namespace kavri::store

@@ -1,0 +1,485 @@
+#include "state_store/library_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "base/testing/temp_folder.h"
+#include "database_storage/tests/fake_placement.h"
+#include "state_store/database_lock.h"
+#include "state_store/library_load.h"
+#include "state_store/local_database.h"
+#include "state_store/schema.h"
+#include "state_store/tests/library_builders.h"
+#include "state_store/tests/store_test_db.h"
+
+namespace kavri::store {
+namespace {
+
+using testing::make_article;
+using testing::make_feed;
+using testing::make_folder;
+namespace fs = std::filesystem;
+
+class LibraryCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_schema_ready(false);
+    fake_.roots.roaming = temp_.file("data");
+  }
+  void TearDown() override { set_schema_ready(false); }
+
+  std::string db_path() { return temp_.file("data/ru.kavri.app/kavri-v3.db"); }
+  std::string answer(const Result<std::string>& result) {
+    return result.ok() ? result.value() : "error: " + result.error().message;
+  }
+  std::string load(bool all_bodies = false) {
+    return answer(load_persisted_state(fake_.services, all_bodies));
+  }
+  std::string save(const PersistedState& state) {
+    return answer(save_persisted_state(fake_.services, state));
+  }
+  std::string apply(const PersistedChanges& changes) {
+    return answer(apply_persisted_changes(fake_.services, changes));
+  }
+  // Runs SQL on the library outside any command.
+  std::vector<std::string> query(const std::string& sql) {
+    auto db = sqlite::Connection::open(db_path(), sqlite::OpenOptions{});
+    EXPECT_TRUE(db.ok());
+    std::vector<std::string> rows;
+    auto statement = sqlite::Statement::prepare(db.value(), sql);
+    EXPECT_TRUE(statement.ok()) << statement.error().message;
+    if (!statement.ok()) return rows;
+    while (statement->step().value()) {
+      rows.push_back(statement->storage_class(0) == SQLITE_NULL ? "NULL"
+                     : statement->storage_class(0) == SQLITE_INTEGER
+                         ? std::to_string(statement->integer(0).value())
+                         : statement->text(0).value());
+    }
+    return rows;
+  }
+  void run_sql(const std::string& sql) {
+    auto db = sqlite::Connection::open(db_path(), sqlite::OpenOptions{});
+    ASSERT_TRUE(db.ok());
+    Status status = db->execute(sql.c_str());
+    ASSERT_TRUE(status.ok()) << status.error().message;
+  }
+
+  // A library of two folders, three feeds and a few articles with bodies and a reader copy.
+  PersistedState sample_state() {
+    PersistedState state = testing::valid_state();
+    state.folders = {make_folder("b", "Второй", 7), make_folder("a", "First", 3)};
+    state.feeds = {make_feed("f1", "a"), make_feed("f2"), make_feed("f3", "b")};
+    state.articles = {make_article("f1", "1", "2024-03-01", "<p>one</p>"),
+                      make_article("f2", "2", "2024-03-03", "two"),
+                      make_article("f3", "3", "2024-03-02")};
+    state.articles[0].reader_html = "<article>copy</article>";
+    state.articles[0].reader_title = "Copy";
+    state.articles[0].reader_fetched_at = "2024-04-01";
+    state.articles[1].favorite_at = "2024-05-01";
+    state.articles[2].read = true;
+    state.articles[2].read_later_at = "";
+    state.theme = "dark";
+    state.backup.automatic = true;
+    state.backup.directory = "/home/u/backups";
+    state.backup.last_backup_at = "2024-06-01T10:00:00Z";
+    state.ui.text_scale = 1.25;
+    state.ui.source_website_dark_modes = {{"f1", true}, {"f2", false}};
+    state.ui.source_view_modes = {{"f1", "reader"}};
+    return state;
+  }
+
+  // What a load answers for STATE once saved: positions are list indexes, articles newest first.
+  static PersistedState as_loaded(PersistedState state) {
+    for (std::size_t i = 0; i < state.folders.size(); ++i) {
+      state.folders[i].position = static_cast<std::int64_t>(i);
+    }
+    std::stable_sort(state.articles.begin(), state.articles.end(),
+                     [](const Article& x, const Article& y) { return x.published_at > y.published_at; });
+    return state;
+  }
+
+  kavri::testing::TempFolder temp_;
+  storage::testing::FakePlacement fake_;
+};
+
+TEST_F(LibraryCommandsTest, LoadsANewDatabaseWithTheStoresDefaults) {
+  PersistedState expected;
+  UiPreferences& ui = expected.ui;
+  ui.group_similar = true;
+  ui.sources_pane_width = 235;
+  ui.articles_pane_width = 430;
+  ui.text_scale = 1.0;
+  ui.cache_limit_mb = 1024;
+  ui.hotkeys_enabled = true;
+  ui.sidebar_feed_height = 128;
+  ui.sidebar_library_height = 92;
+  ui.sidebar_folders_height = 150;
+  EXPECT_EQ(load(), persisted_state_to_json(expected));
+  EXPECT_TRUE(fs::exists(db_path()));
+  EXPECT_TRUE(schema_ready());
+}
+
+TEST_F(LibraryCommandsTest, LoadsWhatWasSavedInTheSpecifiedOrder) {
+  PersistedState state = sample_state();
+  ASSERT_EQ(save(state), "null");
+  EXPECT_EQ(load(), persisted_state_to_json(as_loaded(state)));
+  EXPECT_EQ(query("SELECT id || '=' || position FROM folders ORDER BY rowid"),
+            (std::vector<std::string>{"b=0", "a=1"}));
+  EXPECT_EQ(query("SELECT coalesce(folder_id, 'NULL') FROM feeds ORDER BY rowid"),
+            (std::vector<std::string>{"a", "NULL", "b"}));
+  // Every article gets its body row; new rows get the empty text in articles.content.
+  EXPECT_EQ(query("SELECT COUNT(*) FROM article_bodies"), std::vector<std::string>{"3"});
+  EXPECT_EQ(query("SELECT DISTINCT content FROM articles"), std::vector<std::string>{""});
+  EXPECT_EQ(query("SELECT value FROM settings WHERE key IN ('text_scale', 'compact_view', "
+                  "'source_website_dark_modes', 'last_backup_at') ORDER BY key"),
+            (std::vector<std::string>{"0", "2024-06-01T10:00:00Z", "{\"f1\":true,\"f2\":false}",
+                                      "1.25"}));
+  EXPECT_EQ(query("SELECT COUNT(*) FROM settings"), std::vector<std::string>{"32"});
+
+  // Saving the same snapshot again keeps every row where it was.
+  auto rowids = query("SELECT group_concat(id || rowid) FROM (SELECT id, rowid FROM feeds "
+                      "UNION ALL SELECT id, rowid FROM articles)");
+  ASSERT_EQ(save(state), "null");
+  EXPECT_EQ(query("SELECT group_concat(id || rowid) FROM (SELECT id, rowid FROM feeds "
+                  "UNION ALL SELECT id, rowid FROM articles)"),
+            rowids);
+  // Feeds keep the place of their first insertion, whatever order a later snapshot gives.
+  std::swap(state.feeds[0], state.feeds[2]);
+  ASSERT_EQ(save(state), "null");
+  std::swap(state.feeds[0], state.feeds[2]);
+  EXPECT_EQ(load(), persisted_state_to_json(as_loaded(state)));
+}
+
+TEST_F(LibraryCommandsTest, StoresFeedValuesByTheirRules) {
+  PersistedState state = testing::valid_state();
+  const struct {
+    const char* status;
+    std::int64_t history_page;
+    const char* stored_status;
+    const char* stored_page;
+  } cases[] = {{"refreshing", 0, "ok", "1"},
+               {"Refreshing", -3, "Refreshing", "1"},
+               {"ok ", 5, "ok ", "5"},
+               {"error", 1, "error", "1"}};
+  for (const auto& c : cases) {
+    Feed feed = make_feed("f" + std::to_string(state.feeds.size()));
+    feed.status = c.status;
+    feed.history_page = c.history_page;
+    state.feeds.push_back(feed);
+  }
+  ASSERT_EQ(save(state), "null");
+  auto stored = query("SELECT status || '|' || history_page FROM feeds ORDER BY rowid");
+  ASSERT_EQ(stored.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(stored[i], std::string(cases[i].stored_status) + "|" + cases[i].stored_page);
+  }
+  // A status of "refreshing" written by anything else still loads as "ok".
+  run_sql("UPDATE feeds SET status = 'refreshing'");
+  EXPECT_EQ(load().find("refreshing"), std::string::npos);
+}
+
+TEST_F(LibraryCommandsTest, RefusesAnInvalidSnapshotWithoutWaitingForTheLock) {
+  PersistedState state = testing::valid_state();
+  state.ui.locale = "de";
+  DatabaseLock::Guard held = acquire_database_lock();
+  auto refused = std::async(std::launch::async, [&] { return save(state); });
+  ASSERT_EQ(refused.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(refused.get(), "error: unsupported locale: de");
+  EXPECT_FALSE(fs::exists(db_path()));
+}
+
+TEST_F(LibraryCommandsTest, AnEmptySnapshotDeletesEveryRowButForeignSettings) {
+  ASSERT_EQ(save(sample_state()), "null");
+  run_sql("INSERT INTO settings VALUES ('x-plugin', 'kept')");
+  ASSERT_EQ(save(testing::valid_state()), "null");
+  for (const char* table : {"folders", "feeds", "articles", "article_bodies"}) {
+    EXPECT_EQ(query(std::string("SELECT COUNT(*) FROM ") + table), std::vector<std::string>{"0"});
+  }
+  EXPECT_EQ(query("SELECT COUNT(*) FROM settings WHERE key = 'theme'"),
+            std::vector<std::string>{"0"});
+  EXPECT_EQ(query("SELECT value FROM settings WHERE key = 'x-plugin'"),
+            std::vector<std::string>{"kept"});
+  EXPECT_EQ(query("SELECT COUNT(*) FROM settings"), std::vector<std::string>{"32"});
+}
+
+TEST_F(LibraryCommandsTest, AFailedSaveLeavesTheLibraryAsItWas) {
+  PersistedState state = sample_state();
+  ASSERT_EQ(save(state), "null");
+  const std::string before = load();
+  // Two kept folders that swap names collide on the name index part-way through.
+  std::swap(state.folders[0].name, state.folders[1].name);
+  state.articles.pop_back();
+  EXPECT_EQ(save(state),
+            "error: error returned from database: (code: 2067) UNIQUE constraint failed: "
+            "folders.name");
+  EXPECT_EQ(load(), before);
+  // Renaming a folder to the name of one the same snapshot removes works.
+  PersistedState renamed = sample_state();
+  renamed.folders = {make_folder("c", "First", 0)};
+  for (Feed& feed : renamed.feeds) feed.folder_id = "c";
+  EXPECT_EQ(save(renamed), "null");
+}
+
+TEST_F(LibraryCommandsTest, CarriesTheBodiesOfTheFiftyNewestArticlesWithABody) {
+  PersistedState state = testing::valid_state();
+  state.feeds = {make_feed("f")};
+  for (int i = 0; i < 60; ++i) {
+    char published[32];
+    std::snprintf(published, sizeof published, "2024-01-01T00:%02d:00Z", i);
+    state.articles.push_back(make_article("f", std::to_string(i), published, "body " +
+                                                                               std::to_string(i)));
+  }
+  ASSERT_EQ(save(state), "null");
+  auto bodies_in = [](const std::string& answer) {
+    int count = 0;
+    for (std::size_t at = 0; (at = answer.find("\"content\":\"body ", at)) != std::string::npos;
+         ++at) {
+      ++count;
+    }
+    return count;
+  };
+  std::string answer = load();
+  EXPECT_EQ(bodies_in(answer), 50);
+  EXPECT_NE(answer.find("\"content\":\"body 10\""), std::string::npos);
+  EXPECT_EQ(answer.find("\"content\":\"body 9\""), std::string::npos);
+  EXPECT_EQ(bodies_in(load(true)), 60);
+  // Articles without a body row take no place among the fifty.
+  run_sql("DELETE FROM article_bodies WHERE article_id IN ('f:59', 'f:58', 'f:57', 'f:56', "
+          "'f:55', 'f:54', 'f:53', 'f:52', 'f:51', 'f:50')");
+  answer = load();
+  EXPECT_EQ(bodies_in(answer), 50);
+  EXPECT_NE(answer.find("\"content\":\"body 0\""), std::string::npos);
+}
+
+TEST_F(LibraryCommandsTest, MigratesAnOlderDatabaseAndLoadsIt) {
+  fs::create_directories(temp_.file("data/ru.kavri.app"));
+  {
+    sqlite::OpenOptions options;
+    options.create = true;
+    auto db = sqlite::Connection::open(db_path(), options);
+    ASSERT_TRUE(db->execute(
+                      "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"
+                      "CREATE TABLE folders (id TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL);"
+                      "CREATE TABLE feeds (id TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL, url "
+                      "TEXT NOT NULL, site_url TEXT NOT NULL, status TEXT NOT NULL DEFAULT 'ok', "
+                      "last_updated TEXT NOT NULL);"
+                      "CREATE TABLE articles (id TEXT PRIMARY KEY NOT NULL, feed_id TEXT NOT NULL,"
+                      " title TEXT NOT NULL, url TEXT NOT NULL, published_at TEXT NOT NULL, "
+                      "excerpt TEXT NOT NULL);"
+                      "INSERT INTO folders VALUES ('d', 'Old');"
+                      "INSERT INTO feeds VALUES ('f', 'Old feed', 'u', 's', 'ok', 't');"
+                      "INSERT INTO articles VALUES ('f:1', 'f', 'T', 'u', 'p', 'e');"
+                      "INSERT INTO settings VALUES ('locale', 'en');")
+                    .ok());
+  }
+  PersistedState expected;
+  expected.folders = {make_folder("d", "Old", 0)};
+  expected.folders[0].created_at = "";
+  Feed feed;
+  feed.id = "f";
+  feed.name = "Old feed";
+  feed.url = "u";
+  feed.site_url = "s";
+  feed.icon = "news";
+  feed.color = "#075bd8";
+  feed.status = "ok";
+  feed.last_updated = "t";
+  feed.history_page = 1;
+  feed.subscribed = true;
+  expected.feeds = {feed};
+  Article article;
+  article.id = "f:1";
+  article.feed_id = "f";
+  article.title = "T";
+  article.url = "u";
+  article.published_at = "p";
+  article.excerpt = "e";
+  expected.articles = {article};
+  std::string answer = load();
+  ASSERT_EQ(answer.rfind("{\"folders\":", 0), 0u) << answer;
+  EXPECT_EQ(answer.substr(0, answer.find(",\"theme\"")),
+            persisted_state_to_json(expected).substr(0, answer.find(",\"theme\"")));
+  EXPECT_NE(answer.find("\"locale\":\"en\""), std::string::npos);
+}
+
+TEST_F(LibraryCommandsTest, RefusesValuesOfTheWrongStorageClassWithTheDriversText) {
+  ASSERT_EQ(save(sample_state()), "null");
+  run_sql("UPDATE folders SET position = 'first' WHERE id = 'a'");
+  EXPECT_EQ(load(),
+            "error: error occurred while decoding column \"position\": mismatched types; expected "
+            "INTEGER, found TEXT");
+  run_sql("UPDATE folders SET position = 1; UPDATE feeds SET name = 5 WHERE id = 'f2'");
+  EXPECT_EQ(load(),
+            "error: error occurred while decoding column \"name\": mismatched types; expected "
+            "TEXT, found INTEGER");
+  run_sql("UPDATE feeds SET name = CAST(x'ff' AS TEXT) WHERE id = 'f2'");
+  EXPECT_EQ(load(), "error: error occurred while decoding column \"name\": invalid utf-8 sequence");
+}
+
+TEST_F(LibraryCommandsTest, DecodesStoredSettingsByTheirReaders) {
+  ASSERT_EQ(load().rfind("{", 0), 0u);
+  run_sql("INSERT INTO settings VALUES ('theme', 'Dark'), ('group_similar', 'true'), "
+          "('refresh_interval_minutes', '-5'), ('text_scale', 'INF'), ('last_backup_at', ''), "
+          "('source_website_audio_modes', ' {\"a\": true, \"a\": false} '), "
+          "('source_website_dark_modes', '{\"a\": true, \"b\": 1}'), "
+          "('source_view_modes', '{\"f\": \"site\"}x'), ('compact_view', '1'), ('other', 'x')");
+  std::string answer = load();
+  EXPECT_NE(answer.find("\"theme\":null"), std::string::npos);
+  EXPECT_NE(answer.find("\"lastBackupAt\":null"), std::string::npos);
+  EXPECT_NE(answer.find("\"groupSimilar\":true"), std::string::npos);
+  EXPECT_NE(answer.find("\"refreshIntervalMinutes\":-5"), std::string::npos);
+  EXPECT_NE(answer.find("\"textScale\":null"), std::string::npos);
+  EXPECT_NE(answer.find("\"sourceWebsiteAudioModes\":{\"a\":false}"), std::string::npos);
+  EXPECT_NE(answer.find("\"sourceWebsiteDarkModes\":{}"), std::string::npos);
+  EXPECT_NE(answer.find("\"sourceViewModes\":{}"), std::string::npos);
+}
+
+TEST_F(LibraryCommandsTest, RunsTheSchemaStepOnlyUntilTheFirstLoadCommitsIt) {
+  ASSERT_EQ(save(sample_state()), "null");  // a save before any load runs it
+  EXPECT_FALSE(schema_ready());
+  ASSERT_EQ(load().rfind("{", 0), 0u);
+  EXPECT_TRUE(schema_ready());
+  run_sql("DROP INDEX idx_articles_read");
+  ASSERT_EQ(load().rfind("{", 0), 0u);
+  ASSERT_EQ(save(sample_state()), "null");
+  EXPECT_EQ(query("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_articles_read'"),
+            std::vector<std::string>{"0"});
+  set_schema_ready(false);
+  ASSERT_EQ(load().rfind("{", 0), 0u);
+  EXPECT_EQ(query("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_articles_read'"),
+            std::vector<std::string>{"1"});
+}
+
+TEST_F(LibraryCommandsTest, AFailedSchemaStepLeavesTheFlagForTheNextLoad) {
+  fs::create_directories(temp_.file("data/ru.kavri.app"));
+  {
+    sqlite::OpenOptions options;
+    options.create = true;
+    auto db = sqlite::Connection::open(db_path(), options);
+    ASSERT_TRUE(db->execute("CREATE TABLE folders (id TEXT PRIMARY KEY NOT NULL, name TEXT NOT "
+                            "NULL); INSERT INTO folders VALUES ('1', 'News'), ('2', 'NEWS')")
+                    .ok());
+  }
+  EXPECT_EQ(load(), "error: error returned from database: (code: 2067) UNIQUE constraint failed: "
+                    "folders.name");
+  EXPECT_FALSE(schema_ready());
+  // Nothing of the failed step stayed behind.
+  EXPECT_EQ(query("SELECT COUNT(*) FROM sqlite_master WHERE name = 'feeds'"),
+            std::vector<std::string>{"0"});
+}
+
+TEST_F(LibraryCommandsTest, AppliesAChangeSet) {
+  ASSERT_EQ(save(sample_state()), "null");
+  PersistedChanges changes = testing::valid_changes();
+  changes.delete_folder_ids = {"a", "missing", "a"};
+  Article moved = make_article("f2", "new", "2024-07-01");
+  moved.reader_html = "not written by this command";
+  changes.upsert_articles = {moved};
+  ArticleBodyChange body;
+  body.article_id = "f2:new";
+  body.content = "fresh body";
+  changes.upsert_article_bodies = {body};
+  changes.upsert_folders = {make_folder("z", "Zeta", 9)};
+  changes.ui.font_choice = "";
+  changes.ui.text_scale = 0;
+  ASSERT_EQ(apply(changes), "null");
+  EXPECT_EQ(query("SELECT id || '=' || position FROM folders ORDER BY rowid"),
+            (std::vector<std::string>{"b=0", "z=9"}));
+  EXPECT_EQ(query("SELECT coalesce(folder_id, 'NULL') FROM feeds WHERE id = 'f1'"),
+            std::vector<std::string>{"NULL"});
+  EXPECT_EQ(query("SELECT content || '|' || reader_html FROM article_bodies WHERE article_id = "
+                  "'f2:new'"),
+            std::vector<std::string>{"fresh body|"});
+  EXPECT_EQ(query("SELECT COUNT(*) FROM settings WHERE key = 'theme'"),
+            std::vector<std::string>{"0"});
+  EXPECT_EQ(query("SELECT value FROM settings WHERE key = 'text_scale'"),
+            std::vector<std::string>{"0"});
+}
+
+TEST_F(LibraryCommandsTest, RefusesAChangeSetByItsThreeChecksAndWritesNothing) {
+  ASSERT_EQ(save(sample_state()), "null");
+  const std::string before = load();
+  const struct {
+    std::optional<std::string> theme;
+    std::string locale;
+    std::int64_t interval;
+    const char* expected;
+  } cases[] = {
+      {"Dark", "ru", 30, "error: unsupported theme: Dark"},
+      {"dark", "", 30, "error: unsupported locale: "},
+      {std::nullopt, "RU", 30, "error: unsupported locale: RU"},
+      {"light", "en", 45, "error: unsupported refresh interval: 45"},
+      {"light", "en", -15, "error: unsupported refresh interval: -15"},
+  };
+  for (const auto& c : cases) {
+    PersistedChanges changes = testing::valid_changes();
+    changes.theme = c.theme;
+    changes.ui.locale = c.locale;
+    changes.ui.refresh_interval_minutes = c.interval;
+    changes.delete_feed_ids = {"f1"};
+    EXPECT_EQ(apply(changes), c.expected);
+  }
+  EXPECT_EQ(load(), before);
+}
+
+TEST_F(LibraryCommandsTest, RefusesAWholeChangeSetWhoseBodyNamesADeletedArticle) {
+  ASSERT_EQ(save(sample_state()), "null");
+  const std::string before = load();
+  PersistedChanges changes = testing::valid_changes();
+  changes.theme = "light";
+  changes.delete_article_ids = {"f1:1"};
+  changes.upsert_folders = {make_folder("n", "New", 5)};
+  ArticleBodyChange body;
+  body.article_id = "f1:1";
+  body.content = "orphan";
+  changes.upsert_article_bodies = {body};
+  EXPECT_EQ(apply(changes),
+            "error: error returned from database: (code: 787) FOREIGN KEY constraint failed");
+  EXPECT_EQ(load(), before);
+}
+
+TEST_F(LibraryCommandsTest, LoadsOneArticleBody) {
+  PersistedState state = sample_state();
+  ASSERT_EQ(save(state), "null");
+  EXPECT_EQ(answer(load_article_body(fake_.services, "f1:1")),
+            "{\"articleId\":\"f1:1\",\"content\":\"<p>one</p>\",\"readerHtml\":\"<article>copy"
+            "</article>\",\"readerTitle\":\"Copy\",\"readerByline\":\"\",\"readerSiteName\":\"\","
+            "\"readerFetchedAt\":\"2024-04-01\"}");
+  EXPECT_EQ(answer(load_article_body(fake_.services, "f3:3")),
+            "{\"articleId\":\"f3:3\",\"content\":\"\",\"readerHtml\":\"\",\"readerTitle\":\"\","
+            "\"readerByline\":\"\",\"readerSiteName\":\"\",\"readerFetchedAt\":\"\"}");
+  EXPECT_EQ(answer(load_article_body(fake_.services, "nothing")), "null");
+}
+
+// Three commands that begin to wait while another holds the lock get it in that order: here a
+// save, a change set that deletes a feed, and a load that sees both.
+TEST_F(LibraryCommandsTest, CommandsQueuedBehindTheLockRunInArrivalOrder) {
+  PersistedState state = sample_state();
+  PersistedChanges changes = testing::valid_changes();
+  changes.delete_feed_ids = {"f3"};
+  std::vector<std::string> answers(3);
+  std::vector<std::thread> commands;
+  {
+    DatabaseLock::Guard held = acquire_database_lock();
+    commands.emplace_back([&] { answers[0] = save(state); });
+    while (database_lock().waiting() < 1) std::this_thread::yield();
+    commands.emplace_back([&] { answers[1] = apply(changes); });
+    while (database_lock().waiting() < 2) std::this_thread::yield();
+    commands.emplace_back([&] { answers[2] = load(); });
+    while (database_lock().waiting() < 3) std::this_thread::yield();
+    EXPECT_FALSE(fs::exists(db_path()));
+  }
+  for (auto& command : commands) command.join();
+  EXPECT_EQ(answers[0], "null");
+  EXPECT_EQ(answers[1], "null");
+  EXPECT_NE(answers[2].find("\"id\":\"f1\""), std::string::npos);
+  EXPECT_EQ(answers[2].find("\"id\":\"f3\""), std::string::npos);
+  // The change set rewrote the settings after the save: the theme it omits is gone.
+  EXPECT_NE(answers[2].find("\"theme\":null"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kavri::store
