@@ -311,10 +311,11 @@ TEST_F(LibraryCommandsTest, RefusesValuesOfTheWrongStorageClassWithTheDriversTex
   EXPECT_EQ(load(),
             "error: error occurred while decoding column \"position\": mismatched types; expected "
             "INTEGER, found TEXT");
-  run_sql("UPDATE folders SET position = 1; UPDATE feeds SET name = 5 WHERE id = 'f2'");
+  // A TEXT column turns numbers into text by its affinity; a blob stays what it is.
+  run_sql("UPDATE folders SET position = 1; UPDATE feeds SET name = x'00' WHERE id = 'f2'");
   EXPECT_EQ(load(),
             "error: error occurred while decoding column \"name\": mismatched types; expected "
-            "TEXT, found INTEGER");
+            "TEXT, found BLOB");
   run_sql("UPDATE feeds SET name = CAST(x'ff' AS TEXT) WHERE id = 'f2'");
   EXPECT_EQ(load(), "error: error occurred while decoding column \"name\": invalid utf-8 sequence");
 }
