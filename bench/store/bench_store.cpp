@@ -36,6 +36,8 @@ constexpr int kFeeds = 10000;
 constexpr int kArticles = 100000;
 constexpr int kReaderCopies = 50;
 constexpr int kTrials = 3;
+// A change set is short, so the machine's noise weighs more: more trials.
+constexpr int kApplyTrials = 9;
 
 // Folder roots pointing at one folder; everything else is the system's.
 class BenchRoots : public storage::FolderRoots {
@@ -43,9 +45,7 @@ class BenchRoots : public storage::FolderRoots {
   explicit BenchRoots(std::string roaming) : roaming_(std::move(roaming)) {}
   Result<std::string> roaming_data_folder() const override { return roaming_; }
   std::optional<std::string> executable_path() const override { return std::nullopt; }
-  std::optional<std::string> environment(const std::string&) const override {
-    return std::nullopt;
-  }
+  std::optional<std::string> environment(const std::string&) const override { return std::nullopt; }
 
  private:
   std::string roaming_;
@@ -116,7 +116,8 @@ PersistedState synthetic_library() {
     feed.etag = "\"etag-" + std::to_string(f) + "\"";
     state.feeds.push_back(feed);
   }
-  const std::string body = padded("<p>Lorem ipsum dolor sit amet, consectetur adipiscing.</p> ", 2048);
+  const std::string body =
+      padded("<p>Lorem ipsum dolor sit amet, consectetur adipiscing.</p> ", 2048);
   const std::string copy = padded("<p>Reader copy of the article, cleaned.</p> ", 20480);
   for (int a = 0; a < kArticles; ++a) {
     Article article;
@@ -149,8 +150,10 @@ sqlite3* open_floor(const std::string& path) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   sqlite3_busy_timeout(db, 10000);
-  sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = "
-                   "NORMAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db,
+               "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = "
+               "NORMAL",
+               nullptr, nullptr, nullptr);
   return db;
 }
 
@@ -214,7 +217,8 @@ void floor_body(sqlite3_stmt* s, const Article& a) {
 void floor_save(const std::string& path, const PersistedState& state) {
   sqlite3* db = open_floor(path);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  for (const char* ids : {"SELECT id FROM folders", "SELECT id FROM articles", "SELECT id FROM feeds"}) {
+  for (const char* ids :
+       {"SELECT id FROM folders", "SELECT id FROM articles", "SELECT id FROM feeds"}) {
     sqlite3_stmt* s = prepare(db, ids);
     while (sqlite3_step(s) == SQLITE_ROW) {
     }
@@ -270,9 +274,14 @@ void floor_save(const std::string& path, const PersistedState& state) {
 std::size_t floor_load(const std::string& path, bool all_bodies) {
   sqlite3* db = open_floor(path);
   std::size_t bytes = 0;
-  for (const char* query : {sql::kLoadSettings, sql::kLoadFolders, sql::kLoadFeeds,
-                            all_bodies ? sql::kLoadAllBodies : sql::kLoadNewestBodies,
-                            sql::kLoadArticles}) {
+  std::vector<const char*> queries = {sql::kLoadSettings, sql::kLoadFolders, sql::kLoadFeeds};
+  if (all_bodies) {
+    queries.push_back(sql::kLoadArticlesWithBodies);
+  } else {
+    queries.push_back(sql::kLoadNewestBodies);
+    queries.push_back(sql::kLoadArticles);
+  }
+  for (const char* query : queries) {
     sqlite3_stmt* s = prepare(db, query);
     const int columns = sqlite3_column_count(s);
     while (sqlite3_step(s) == SQLITE_ROW) {
@@ -341,7 +350,8 @@ PersistedChanges change_set(const PersistedState& library, int trial) {
 PersistedState as_answered(const PersistedState& library, bool all_bodies) {
   PersistedState state = library;
   if (!all_bodies) {
-    for (std::size_t i = kReaderCopies; i < state.articles.size(); ++i) state.articles[i].content.clear();
+    for (std::size_t i = kReaderCopies; i < state.articles.size(); ++i)
+      state.articles[i].content.clear();
   }
   return state;
 }
@@ -365,6 +375,12 @@ int measure_memory(const std::string& roaming, bool all_bodies) {
   check(answer, "load");
   const long peak = status_kilobytes("VmHWM:");
   std::printf("%zu %ld\n", answer.value().size(), (peak - before) * 1024);
+  return 0;
+}
+
+int make_library(const std::string& roaming) {
+  Placement placement(roaming);
+  check(save_persisted_state(placement.services, synthetic_library()), "save");
   return 0;
 }
 
@@ -411,9 +427,9 @@ int run() {
     fs::remove_all(temp.file("ours"));
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(floor_db + suffix);
     set_schema_ready(false);
-    save_ours = std::min(save_ours, seconds_of([&] {
-      check(save_persisted_state(ours.services, library), "save");
-    }));
+    save_ours =
+        std::min(save_ours,
+                 seconds_of([&] { check(save_persisted_state(ours.services, library), "save"); }));
     {
       sqlite3* db = open_floor(floor_db);
       sqlite3_close(db);
@@ -434,15 +450,15 @@ int run() {
     const PersistedState answered = as_answered(library, all_bodies);
     for (int trial = 0; trial < kTrials; ++trial) {
       mine = std::min(mine, seconds_of([&] {
-        auto answer = load_persisted_state(ours.services, all_bodies);
-        check(answer, "load");
-        size = answer.value().size();
-      }));
+                        auto answer = load_persisted_state(ours.services, all_bodies);
+                        check(answer, "load");
+                        size = answer.value().size();
+                      }));
       bare = std::min(bare, seconds_of([&] { floor_load(ours.database(), all_bodies); }));
       json = std::min(json, seconds_of([&] {
-        std::string text = persisted_state_to_json(answered);
-        if (text.empty()) std::exit(1);
-      }));
+                        std::string text = persisted_state_to_json(answered);
+                        if (text.empty()) std::exit(1);
+                      }));
     }
     std::printf("load (%s): ours %.1f ms, floor %.1f ms + JSON answer %.1f ms, answer %.1f MB\n",
                 all_bodies ? "all bodies" : "50 bodies", mine * 1e3, bare * 1e3, json * 1e3,
@@ -459,11 +475,11 @@ int run() {
   fs::copy_file(ours.database(), floor_db, fs::copy_options::overwrite_existing);
   for (const char* suffix : {"-wal", "-shm"}) fs::remove(floor_db + suffix);
   double apply_ours = 1e9, apply_floor = 1e9;
-  for (int trial = 0; trial < kTrials; ++trial) {
+  for (int trial = 0; trial < kApplyTrials; ++trial) {
     const PersistedChanges changes = change_set(library, trial);
     apply_ours = std::min(apply_ours, seconds_of([&] {
-      check(apply_persisted_changes(ours.services, changes), "apply");
-    }));
+                            check(apply_persisted_changes(ours.services, changes), "apply");
+                          }));
     apply_floor = std::min(apply_floor, seconds_of([&] { floor_apply(floor_db, changes); }));
   }
   std::printf("apply: ours %.1f ms, floor %.1f ms\n", apply_ours * 1e3, apply_floor * 1e3);
@@ -493,6 +509,9 @@ int run() {
 }  // namespace kavri::store
 
 int main(int argc, char** argv) {
+  // For profiling: bench_store --make DIR writes the library there; --memory DIR all|default
+  // loads it once.
+  if (argc == 3 && std::string(argv[1]) == "--make") return kavri::store::make_library(argv[2]);
   if (argc == 4 && std::string(argv[1]) == "--memory") {
     return kavri::store::measure_memory(argv[2], std::string(argv[3]) == "all");
   }

@@ -1,7 +1,9 @@
 // Loading the whole library as the JSON text of a PersistedState. The rows are written into the
 // answer as they are read, so a large library is held once, as text, and never as a tree of
 // records: folders by position then insertion, feeds in insertion order, articles newest first by
-// their publishedAt text, each with its body when that body was loaded.
+// their publishedAt text, each with its body when that body was loaded. A load of all bodies
+// reads each body in its article's row; the default load keeps the 50 newest bodies in a map
+// until their articles come.
 #pragma once
 
 #include <string>

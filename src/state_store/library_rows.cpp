@@ -1,5 +1,7 @@
 #include "state_store/library_rows.h"
 
+#include <algorithm>
+
 #include "json/json.h"
 
 namespace kavri::store {
@@ -15,8 +17,17 @@ Status bind_columns(const sqlite::Statement& statement, const char* const (&name
 }
 
 Status read_text(const sqlite::Statement& row, int column, std::string& out) {
-  KAVRI_TRY_ASSIGN(out, row.text(column));
-  return {};
+  return row.text_into(column, out);
+}
+
+Status read_optional_text(const sqlite::Statement& row, int column,
+                          std::optional<std::string>& out) {
+  if (row.storage_class(column) == SQLITE_NULL) {
+    out.reset();
+    return {};
+  }
+  if (!out.has_value()) out.emplace();
+  return row.text_into(column, *out);
 }
 
 template <typename Map, typename Kind>
@@ -28,15 +39,27 @@ Map get_map(const SettingsMap& settings, std::string_view key) {
   return map.ok() ? std::move(map).value() : Map();
 }
 
-constexpr const char* kFeedColumns[16] = {
-    "id",          "name",      "url",          "site_url",     "folder_id",        "icon",
-    "color",       "favicon_url", "use_favicon", "status",      "last_updated",     "history_page",
-    "history_exhausted", "subscribed", "etag",   "last_modified"};
-constexpr const char* kBodyColumns[7] = {"article_id",   "content",       "reader_html",
-                                         "reader_title", "reader_byline", "reader_site_name",
+constexpr const char* kFeedColumns[16] = {"id",
+                                          "name",
+                                          "url",
+                                          "site_url",
+                                          "folder_id",
+                                          "icon",
+                                          "color",
+                                          "favicon_url",
+                                          "use_favicon",
+                                          "status",
+                                          "last_updated",
+                                          "history_page",
+                                          "history_exhausted",
+                                          "subscribed",
+                                          "etag",
+                                          "last_modified"};
+constexpr const char* kBodyColumns[7] = {"article_id",       "content",       "reader_html",
+                                         "reader_title",     "reader_byline", "reader_site_name",
                                          "reader_fetched_at"};
-constexpr const char* kArticleColumns[10] = {"id",        "feed_id",      "title",   "url",
-                                             "published_at", "excerpt",   "image_url", "is_read",
+constexpr const char* kArticleColumns[10] = {"id",           "feed_id",      "title",     "url",
+                                             "published_at", "excerpt",      "image_url", "is_read",
                                              "favorite_at",  "read_later_at"};
 
 }  // namespace
@@ -104,7 +127,19 @@ Status BodyRowReader::read(const sqlite::Statement& row, ArticleBodyChange& out)
 
 Result<ArticleRowReader> ArticleRowReader::bind(const sqlite::Statement& statement) {
   ArticleRowReader reader;
-  KAVRI_TRY(bind_columns(statement, kArticleColumns, reader.columns_));
+  int row_columns[10];
+  KAVRI_TRY(bind_columns(statement, kArticleColumns, row_columns));
+  std::copy(std::begin(row_columns), std::end(row_columns), reader.columns_);
+  std::fill(std::begin(reader.columns_) + 10, std::end(reader.columns_), -1);
+  return reader;
+}
+
+Result<ArticleRowReader> ArticleRowReader::bind_with_bodies(const sqlite::Statement& statement) {
+  KAVRI_TRY_ASSIGN(ArticleRowReader reader, bind(statement));
+  // The body's id is the article's own; its six texts follow the article's columns.
+  for (int i = 1; i < 7; ++i) {
+    KAVRI_TRY_ASSIGN(reader.columns_[9 + i], statement.column_index(kBodyColumns[i]));
+  }
   return reader;
 }
 
@@ -118,8 +153,17 @@ Status ArticleRowReader::read(const sqlite::Statement& row, BodyMap& bodies, Art
   KAVRI_TRY(read_text(row, c[5], out.excerpt));
   KAVRI_TRY(read_text(row, c[6], out.image_url));
   KAVRI_TRY_ASSIGN(out.read, row.flag(c[7]));
-  KAVRI_TRY_ASSIGN(out.favorite_at, row.optional_text(c[8]));
-  KAVRI_TRY_ASSIGN(out.read_later_at, row.optional_text(c[9]));
+  KAVRI_TRY(read_optional_text(row, c[8], out.favorite_at));
+  KAVRI_TRY(read_optional_text(row, c[9], out.read_later_at));
+  if (columns_[10] >= 0) {
+    // The body's columns stand in the same row (NULL when the article has none).
+    KAVRI_TRY(read_text(row, c[10], out.content));
+    KAVRI_TRY(read_text(row, c[11], out.reader_html));
+    KAVRI_TRY(read_text(row, c[12], out.reader_title));
+    KAVRI_TRY(read_text(row, c[13], out.reader_byline));
+    KAVRI_TRY(read_text(row, c[14], out.reader_site_name));
+    return read_text(row, c[15], out.reader_fetched_at);
+  }
   // Article ids are unique, so each body is wanted once: it leaves the map with its article.
   auto body = bodies.find(out.id);
   if (body == bodies.end()) {

@@ -47,15 +47,16 @@ class BodyRowReader {
   int columns_[7];
 };
 
-// An article row; its content and reader fields come from BODIES (taken out of the map) or are
-// empty.
+// An article row. Bound with bind(), its content and reader fields come from BODIES (taken out
+// of the map) or are empty; bound with bind_with_bodies(), they are the row's own body columns.
 class ArticleRowReader {
  public:
   static Result<ArticleRowReader> bind(const sqlite::Statement& statement);
+  static Result<ArticleRowReader> bind_with_bodies(const sqlite::Statement& statement);
   Status read(const sqlite::Statement& row, BodyMap& bodies, Article& out) const;
 
  private:
-  int columns_[10];
+  int columns_[16];
 };
 
 // The settings readers of the two maps: one JSON object whose members are all flags (or all

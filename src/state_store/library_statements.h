@@ -24,6 +24,16 @@ inline constexpr const char* kLoadArticles =
     "SELECT id, feed_id, title, url, published_at, excerpt, image_url, is_read, favorite_at, "
     "read_later_at FROM articles ORDER BY published_at DESC";
 
+inline constexpr const char* kCountArticles = "SELECT COUNT(*) FROM articles";
+
+// Every article with its body, when the load carries all bodies: each body is read in its
+// article's row, so no body waits in memory for its article.
+inline constexpr const char* kLoadArticlesWithBodies =
+    "SELECT a.id, a.feed_id, a.title, a.url, a.published_at, a.excerpt, a.image_url, a.is_read, "
+    "a.favorite_at, a.read_later_at, b.content, b.reader_html, b.reader_title, b.reader_byline, "
+    "b.reader_site_name, b.reader_fetched_at FROM articles a LEFT JOIN article_bodies b ON "
+    "b.article_id = a.id ORDER BY a.published_at DESC";
+
 // The writes.
 inline constexpr const char* kFolderUpsert =
     "INSERT INTO folders (id, name, position, created_at)\n"

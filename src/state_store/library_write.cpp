@@ -3,8 +3,8 @@
 #include <unordered_set>
 
 #include "json/json.h"
-#include "state_store/schema.h"
 #include "state_store/library_statements.h"
+#include "state_store/schema.h"
 #include "state_store/setting_values.h"
 #include "state_store/sqlite_statement.h"
 
@@ -163,8 +163,8 @@ MapTexts map_texts(const UiPreferences& ui) {
                   compact<TextMap>(ui.source_view_modes)};
 }
 
-Status write_settings(sqlite::Connection& db, const BackupSettings& backup,
-                      const UiPreferences& ui, const MapTexts& maps) {
+Status write_settings(sqlite::Connection& db, const BackupSettings& backup, const UiPreferences& ui,
+                      const MapTexts& maps) {
   const std::pair<const char*, std::string> values[] = {
       {"locale", ui.locale},
       {"starter_catalog_seen", flag_setting_text(ui.starter_catalog_seen)},
@@ -207,8 +207,7 @@ Status write_settings(sqlite::Connection& db, const BackupSettings& backup,
   return {};
 }
 
-Status write_full_state(sqlite::Connection& db, const PersistedState& state,
-                        const MapTexts& maps) {
+Status write_full_state(sqlite::Connection& db, const PersistedState& state, const MapTexts& maps) {
   KAVRI_TRY(init_schema(db));
   // Folders go first, so that a folder replaced by a new one of the same name frees the name.
   KAVRI_TRY(delete_missing(db, kFolders, ids_of(state.folders)));
@@ -242,8 +241,8 @@ Status apply_state_changes(sqlite::Connection& db, const PersistedChanges& chang
   for (const Feed& feed : changes.upsert_feeds) KAVRI_TRY(writers.feed(feed));
   for (const Article& article : changes.upsert_articles) KAVRI_TRY(writers.article(article));
   for (const ArticleBodyChange& b : changes.upsert_article_bodies) {
-    KAVRI_TRY(writers.body(b.article_id, b.content, b.reader_html, b.reader_title,
-                           b.reader_byline, b.reader_site_name, b.reader_fetched_at));
+    KAVRI_TRY(writers.body(b.article_id, b.content, b.reader_html, b.reader_title, b.reader_byline,
+                           b.reader_site_name, b.reader_fetched_at));
   }
   KAVRI_TRY(write_theme(db, changes.theme));
   return write_settings(db, changes.backup, changes.ui, maps);

@@ -128,6 +128,12 @@ Result<std::string> Statement::text(int column) const {
   return std::string(view);
 }
 
+Status Statement::text_into(int column, std::string& out) const {
+  KAVRI_TRY_ASSIGN(std::string_view view, text_view(column));
+  out.assign(view);
+  return {};
+}
+
 Result<std::optional<std::string>> Statement::optional_text(int column) const {
   if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::optional<std::string>();
   KAVRI_TRY_ASSIGN(std::string_view view, text_view(column));

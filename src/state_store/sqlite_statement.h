@@ -48,6 +48,8 @@ class Statement {
 
   // Typed readers of the current row; COLUMN is an index from column_index.
   Result<std::string> text(int column) const;
+  // The same into OUT, reusing its buffer (row after row without allocating).
+  Status text_into(int column, std::string& out) const;
   Result<std::optional<std::string>> optional_text(int column) const;
   Result<std::int64_t> integer(int column) const;
   Result<bool> flag(int column) const;

@@ -96,8 +96,9 @@ class LibraryCommandsTest : public ::testing::Test {
     for (std::size_t i = 0; i < state.folders.size(); ++i) {
       state.folders[i].position = static_cast<std::int64_t>(i);
     }
-    std::stable_sort(state.articles.begin(), state.articles.end(),
-                     [](const Article& x, const Article& y) { return x.published_at > y.published_at; });
+    std::stable_sort(
+        state.articles.begin(), state.articles.end(),
+        [](const Article& x, const Article& y) { return x.published_at > y.published_at; });
     return state;
   }
 
@@ -140,8 +141,9 @@ TEST_F(LibraryCommandsTest, LoadsWhatWasSavedInTheSpecifiedOrder) {
   EXPECT_EQ(query("SELECT COUNT(*) FROM settings"), std::vector<std::string>{"32"});
 
   // Saving the same snapshot again keeps every row where it was.
-  auto rowids = query("SELECT group_concat(id || rowid) FROM (SELECT id, rowid FROM feeds "
-                      "UNION ALL SELECT id, rowid FROM articles)");
+  auto rowids = query(
+      "SELECT group_concat(id || rowid) FROM (SELECT id, rowid FROM feeds "
+      "UNION ALL SELECT id, rowid FROM articles)");
   ASSERT_EQ(save(state), "null");
   EXPECT_EQ(query("SELECT group_concat(id || rowid) FROM (SELECT id, rowid FROM feeds "
                   "UNION ALL SELECT id, rowid FROM articles)"),
@@ -229,8 +231,8 @@ TEST_F(LibraryCommandsTest, CarriesTheBodiesOfTheFiftyNewestArticlesWithABody) {
   for (int i = 0; i < 60; ++i) {
     char published[32];
     std::snprintf(published, sizeof published, "2024-01-01T00:%02d:00Z", i);
-    state.articles.push_back(make_article("f", std::to_string(i), published, "body " +
-                                                                               std::to_string(i)));
+    state.articles.push_back(
+        make_article("f", std::to_string(i), published, "body " + std::to_string(i)));
   }
   ASSERT_EQ(save(state), "null");
   auto bodies_in = [](const std::string& answer) {
@@ -247,8 +249,9 @@ TEST_F(LibraryCommandsTest, CarriesTheBodiesOfTheFiftyNewestArticlesWithABody) {
   EXPECT_EQ(answer.find("\"content\":\"body 9\""), std::string::npos);
   EXPECT_EQ(bodies_in(load(true)), 60);
   // Articles without a body row take no place among the fifty.
-  run_sql("DELETE FROM article_bodies WHERE article_id IN ('f:59', 'f:58', 'f:57', 'f:56', "
-          "'f:55', 'f:54', 'f:53', 'f:52', 'f:51', 'f:50')");
+  run_sql(
+      "DELETE FROM article_bodies WHERE article_id IN ('f:59', 'f:58', 'f:57', 'f:56', "
+      "'f:55', 'f:54', 'f:53', 'f:52', 'f:51', 'f:50')");
   answer = load();
   EXPECT_EQ(bodies_in(answer), 50);
   EXPECT_NE(answer.find("\"content\":\"body 0\""), std::string::npos);
@@ -260,20 +263,20 @@ TEST_F(LibraryCommandsTest, MigratesAnOlderDatabaseAndLoadsIt) {
     sqlite::OpenOptions options;
     options.create = true;
     auto db = sqlite::Connection::open(db_path(), options);
-    ASSERT_TRUE(db->execute(
-                      "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"
-                      "CREATE TABLE folders (id TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL);"
-                      "CREATE TABLE feeds (id TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL, url "
-                      "TEXT NOT NULL, site_url TEXT NOT NULL, status TEXT NOT NULL DEFAULT 'ok', "
-                      "last_updated TEXT NOT NULL);"
-                      "CREATE TABLE articles (id TEXT PRIMARY KEY NOT NULL, feed_id TEXT NOT NULL,"
-                      " title TEXT NOT NULL, url TEXT NOT NULL, published_at TEXT NOT NULL, "
-                      "excerpt TEXT NOT NULL);"
-                      "INSERT INTO folders VALUES ('d', 'Old');"
-                      "INSERT INTO feeds VALUES ('f', 'Old feed', 'u', 's', 'ok', 't');"
-                      "INSERT INTO articles VALUES ('f:1', 'f', 'T', 'u', 'p', 'e');"
-                      "INSERT INTO settings VALUES ('locale', 'en');")
-                    .ok());
+    ASSERT_TRUE(
+        db->execute("CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"
+                    "CREATE TABLE folders (id TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL);"
+                    "CREATE TABLE feeds (id TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL, url "
+                    "TEXT NOT NULL, site_url TEXT NOT NULL, status TEXT NOT NULL DEFAULT 'ok', "
+                    "last_updated TEXT NOT NULL);"
+                    "CREATE TABLE articles (id TEXT PRIMARY KEY NOT NULL, feed_id TEXT NOT NULL,"
+                    " title TEXT NOT NULL, url TEXT NOT NULL, published_at TEXT NOT NULL, "
+                    "excerpt TEXT NOT NULL);"
+                    "INSERT INTO folders VALUES ('d', 'Old');"
+                    "INSERT INTO feeds VALUES ('f', 'Old feed', 'u', 's', 'ok', 't');"
+                    "INSERT INTO articles VALUES ('f:1', 'f', 'T', 'u', 'p', 'e');"
+                    "INSERT INTO settings VALUES ('locale', 'en');")
+            .ok());
   }
   PersistedState expected;
   expected.folders = {make_folder("d", "Old", 0)};
@@ -322,11 +325,12 @@ TEST_F(LibraryCommandsTest, RefusesValuesOfTheWrongStorageClassWithTheDriversTex
 
 TEST_F(LibraryCommandsTest, DecodesStoredSettingsByTheirReaders) {
   ASSERT_EQ(load().rfind("{", 0), 0u);
-  run_sql("INSERT INTO settings VALUES ('theme', 'Dark'), ('group_similar', 'true'), "
-          "('refresh_interval_minutes', '-5'), ('text_scale', 'INF'), ('last_backup_at', ''), "
-          "('source_website_audio_modes', ' {\"a\": true, \"a\": false} '), "
-          "('source_website_dark_modes', '{\"a\": true, \"b\": 1}'), "
-          "('source_view_modes', '{\"f\": \"site\"}x'), ('compact_view', '1'), ('other', 'x')");
+  run_sql(
+      "INSERT INTO settings VALUES ('theme', 'Dark'), ('group_similar', 'true'), "
+      "('refresh_interval_minutes', '-5'), ('text_scale', 'INF'), ('last_backup_at', ''), "
+      "('source_website_audio_modes', ' {\"a\": true, \"a\": false} '), "
+      "('source_website_dark_modes', '{\"a\": true, \"b\": 1}'), "
+      "('source_view_modes', '{\"f\": \"site\"}x'), ('compact_view', '1'), ('other', 'x')");
   std::string answer = load();
   EXPECT_NE(answer.find("\"theme\":null"), std::string::npos);
   EXPECT_NE(answer.find("\"lastBackupAt\":null"), std::string::npos);
@@ -364,8 +368,9 @@ TEST_F(LibraryCommandsTest, AFailedSchemaStepLeavesTheFlagForTheNextLoad) {
                             "NULL); INSERT INTO folders VALUES ('1', 'News'), ('2', 'NEWS')")
                     .ok());
   }
-  EXPECT_EQ(load(), "error: error returned from database: (code: 2067) UNIQUE constraint failed: "
-                    "folders.name");
+  EXPECT_EQ(load(),
+            "error: error returned from database: (code: 2067) UNIQUE constraint failed: "
+            "folders.name");
   EXPECT_FALSE(schema_ready());
   // Nothing of the failed step stayed behind.
   EXPECT_EQ(query("SELECT COUNT(*) FROM sqlite_master WHERE name = 'feeds'"),

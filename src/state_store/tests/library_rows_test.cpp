@@ -34,8 +34,11 @@ TEST(SettingDecoding, ReadsTheThemeAndTheLastBackupTimeByTheirOwnRules) {
   const struct {
     const char* stored;
     std::optional<std::string> theme;
-  } themes[] = {{"dark", "dark"}, {"light", "light"}, {"Dark", std::nullopt},
-                {"dark ", std::nullopt}, {"", std::nullopt}};
+  } themes[] = {{"dark", "dark"},
+                {"light", "light"},
+                {"Dark", std::nullopt},
+                {"dark ", std::nullopt},
+                {"", std::nullopt}};
   for (const auto& c : themes) {
     EXPECT_EQ(decode_theme(SettingsMap{{"theme", c.stored}}), c.theme) << c.stored;
   }
