@@ -19,7 +19,18 @@ std::string_view media_request_key(std::string_view request_uri) {
   return rest;
 }
 
-MediaResponse serve_media_request(std::string_view request_uri, ImageStore& store) {
+namespace {
+
+MediaResponse not_found() {
+  MediaResponse response;
+  response.status = 404;
+  response.headers = {{"Cache-Control", "no-store"}};
+  return response;
+}
+
+}  // namespace
+
+MediaResponse serve_media_request(std::string_view request_uri, ImageStore& store) try {
   const std::string_view key = media_request_key(request_uri);
   const auto png = store.with_contents(
       [&](const ImageStoreContents& contents) { return image_store_find(contents, key); });
@@ -32,9 +43,9 @@ MediaResponse serve_media_request(std::string_view request_uri, ImageStore& stor
     response.body = **png;  // copied outside the lock
     return response;
   }
-  response.status = 404;
-  response.headers = {{"Cache-Control", "no-store"}};
-  return response;
+  return not_found();
+} catch (const std::exception&) {
+  return not_found();  // an image too large to copy just now is answered as missing
 }
 
 }  // namespace kavri::media

@@ -55,9 +55,7 @@ Result<std::string> run_decode_job(std::string body, ImageKind kind,
   return std::move(*job);
 }
 
-}  // namespace
-
-Result<std::string> resolve_safe_media_asset(std::string_view url, const MediaServices& services) {
+Result<std::string> resolve(std::string_view url, const MediaServices& services) {
   if (url.size() > kMaxAddressBytes) return error_text(kAddressTooLong);
   if (!is_valid_utf8(url)) return error_text(kAddressInvalid);
   auto parsed = url::Url::parse(trim_unicode_white_space(url));
@@ -97,6 +95,17 @@ Result<std::string> resolve_safe_media_asset(std::string_view url, const MediaSe
       [&](ImageStoreContents& c) { return image_store_insert(c, source, std::move(png)); });
   if (!key) return error_text(kStoreUnavailable);
   return json_address(*key);
+}
+
+}  // namespace
+
+Result<std::string> resolve_safe_media_asset(std::string_view url, const MediaServices& services) {
+  try {
+    return resolve(url, services);
+  } catch (const std::exception&) {
+    // Only an allocation can fail here; the image is dropped and nothing was stored.
+    return error_text(kProcessingFailed);
+  }
 }
 
 }  // namespace kavri::media
