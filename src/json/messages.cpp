@@ -128,17 +128,13 @@ std::string duplicate_field(std::string_view key) {
 }
 
 std::string expected_one_of(std::span<const std::string_view> values) {
-  std::string out;
   if (values.empty()) return "there are no variants";
-  if (values.size() == 1) return "`" + std::string(values[0]) + "`";
-  if (values.size() == 2) {
-    return "`" + std::string(values[0]) + "` or `" + std::string(values[1]) + "`";
-  }
-  out = "one of ";
+  std::string out;
+  if (values.size() > 2) out = "one of ";
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) out += ", ";
+    if (i > 0) out += values.size() == 2 ? " or " : ", ";
     out += '`';
-    out += values[i];
+    out.append(values[i]);
     out += '`';
   }
   return out;

@@ -1,0 +1,105 @@
+// Reading and writing the library snapshot: ours (text -> value tree -> records, and records ->
+// compact text) beside nlohmann::json doing the same work on the same bytes, and the growth of
+// the snapshot read plus its checks from 10,000 to 100,000 articles.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "json/json.h"
+#include "nlohmann_reference.h"
+#include "state_store/records_snapshot.h"
+#include "state_store/snapshot_checks.h"
+#include "synthetic_library.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The best of ROUNDS runs, in seconds.
+double best_seconds(int rounds, const std::function<void()>& work) {
+  double best = 1e30;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = Clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return best;
+}
+
+void require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "bench_json: %s\n", what);
+    std::exit(1);
+  }
+}
+
+// The command's arguments object around a snapshot text, as the page sends it.
+std::string as_arguments(const std::string& state_text) { return "{\"state\":" + state_text + "}"; }
+
+// Parse the arguments, read the snapshot and check it: what save_persisted_state does first.
+double read_and_check_seconds(const std::string& arguments_text, int rounds) {
+  return best_seconds(rounds, [&] {
+    auto arguments = kavri::json::parse_value(arguments_text);
+    require(arguments.ok(), "arguments do not parse");
+    auto state = kavri::store::persisted_state_from_value(*arguments);
+    require(state.ok(), "snapshot does not read");
+    require(kavri::store::validate_state_snapshot(*state).ok(), "snapshot fails its checks");
+  });
+}
+
+}  // namespace
+
+int main() {
+  using kavri::store::PersistedState;
+  const PersistedState library = kavri::bench::synthetic_library(10000, 100000, 50);
+  const std::string text = kavri::store::persisted_state_to_json(library);
+  const double megabytes = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+  std::printf("library: %zu feeds, %zu articles, %.1f MB of JSON\n", library.feeds.size(),
+              library.articles.size(), megabytes);
+  require(kavri::bench::nlohmann_write_state(library) == text, "the two writers differ");
+  require(kavri::bench::nlohmann_read_state(text) == library,
+          "the reference reads another library");
+
+  const std::string arguments = as_arguments(text);
+  const int rounds = 5;
+  const double ours_read = best_seconds(rounds, [&] {
+    auto value = kavri::json::parse_value(arguments);
+    require(value.ok(), "text does not parse");
+    auto state = kavri::store::persisted_state_from_value(*value);
+    require(state.ok() && state->articles.size() == library.articles.size(), "read failed");
+  });
+  const double reference_read = best_seconds(rounds, [&] {
+    const PersistedState state = kavri::bench::nlohmann_read_state(text);
+    require(state.articles.size() == library.articles.size(), "reference read failed");
+  });
+  const double ours_write = best_seconds(rounds, [&] {
+    const std::string out = kavri::store::persisted_state_to_json(library);
+    require(out.size() == text.size(), "write failed");
+  });
+  const double reference_write = best_seconds(rounds, [&] {
+    const std::string out = kavri::bench::nlohmann_write_state(library);
+    require(out.size() == text.size(), "reference write failed");
+  });
+  std::printf("read:  ours %.0f MB/s, nlohmann::json %.0f MB/s\n", megabytes / ours_read,
+              megabytes / reference_read);
+  std::printf("write: ours %.0f MB/s, nlohmann::json %.0f MB/s\n", megabytes / ours_write,
+              megabytes / reference_write);
+
+  const PersistedState small = kavri::bench::synthetic_library(10000, 10000, 50);
+  const double small_checks =
+      read_and_check_seconds(as_arguments(kavri::store::persisted_state_to_json(small)), 7);
+  const double large_checks = read_and_check_seconds(arguments, 5);
+  std::printf("read + checks: %.3f s for 10,000 articles, %.3f s for 100,000\n", small_checks,
+              large_checks);
+
+  std::printf("goal json_read: %.2f (%.3f s vs %.3f s)\n", reference_read / ours_read, ours_read,
+              reference_read);
+  std::printf("goal json_write: %.2f (%.3f s vs %.3f s)\n", reference_write / ours_write,
+              ours_write, reference_write);
+  std::printf("goal checks_linear: %.2f (%.3f s vs %.3f s)\n", 10.0 * small_checks / large_checks,
+              large_checks, 10.0 * small_checks);
+  return 0;
+}
