@@ -44,7 +44,7 @@ double read_and_check_seconds(const std::string& arguments_text, int rounds) {
   return best_seconds(rounds, [&] {
     auto arguments = kavri::json::parse_value(arguments_text);
     require(arguments.ok(), "arguments do not parse");
-    auto state = kavri::store::persisted_state_from_value(*arguments);
+    auto state = kavri::store::persisted_state_from_value(std::move(*arguments));
     require(state.ok(), "snapshot does not read");
     require(kavri::store::validate_state_snapshot(*state).ok(), "snapshot fails its checks");
   });
@@ -68,7 +68,8 @@ int main() {
   const double ours_read = best_seconds(rounds, [&] {
     auto value = kavri::json::parse_value(arguments);
     require(value.ok(), "text does not parse");
-    auto state = kavri::store::persisted_state_from_value(*value);
+    // The dispatcher owns the parsed arguments and gives them up to the reader.
+    auto state = kavri::store::persisted_state_from_value(std::move(*value));
     require(state.ok() && state->articles.size() == library.articles.size(), "read failed");
   });
   const double reference_read = best_seconds(rounds, [&] {

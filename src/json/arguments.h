@@ -4,8 +4,10 @@
 // kind's own reading error. An absent key or null of an optional kind gives no value.
 #pragma once
 
+#include <concepts>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "base/result.h"
 #include "json/kinds.h"
@@ -16,11 +18,12 @@ namespace kavri::json {
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason);
 std::string missing_required_key(std::string_view command, std::string_view key);
 
-template <typename K>
-Result<typename K::Type> decode_argument(const Value& arguments, std::string_view command,
-                                         std::string_view key) {
+// ARGUMENTS is given up when passed as an rvalue: the argument's texts move into the result.
+template <typename K, typename Arguments>
+requires std::same_as<std::remove_cvref_t<Arguments>, Value> Result<typename K::Type>
+decode_argument(Arguments&& arguments, std::string_view command, std::string_view key) {
   typename K::Type out{};
-  const Value* value = arguments.find(key);
+  auto* value = arguments.find(key);
   if (value == nullptr) {
     if constexpr (kind::kIsOptional<K>) {
       return out;
@@ -29,7 +32,14 @@ Result<typename K::Type> decode_argument(const Value& arguments, std::string_vie
     }
   }
   std::string error;
-  if (!K::from_value(*value, out, error)) return make_error(invalid_args(key, command, error));
+  bool ok;
+  if constexpr (std::is_const_v<std::remove_reference_t<Arguments>> ||
+                std::is_lvalue_reference_v<Arguments>) {
+    ok = K::from_value(*value, out, error);
+  } else {
+    ok = detail::take_or_copy<K>(*value, out, error);
+  }
+  if (!ok) return make_error(invalid_args(key, command, error));
   return out;
 }
 

@@ -53,9 +53,23 @@ Result<typename K::Type> decode_text(std::string_view text) {
   return out;
 }
 
+// The same, moving the texts out of VALUE, which the caller gives up.
+template <typename K>
+Result<typename K::Type> decode_value(Value&& value) {
+  typename K::Type out{};
+  std::string error;
+  if (!detail::take_or_copy<K>(value, out, error)) return make_error(std::move(error));
+  return out;
+}
+
 template <typename R>
 Result<R> record_from_value(const Value& value) {
   return decode_value<kind::Record<R>>(value);
+}
+
+template <typename R>
+Result<R> record_from_value(Value&& value) {
+  return decode_value<kind::Record<R>>(std::move(value));
 }
 
 // The object form alone (members of a parsed object) and the array form alone.

@@ -2,6 +2,7 @@
 //   using Type;                                  the C++ type it reads into
 //   static std::string_view expected();          what its errors say was expected
 //   static bool from_value(const Value&, Type&, std::string& error);
+//   static bool take_value(Value&, Type&, std::string& error);  (optional: moves texts out)
 //   static bool from_text(TextReader&, Type&);   (errors stay in the reader)
 //   static void write(Writer&, const Type&);
 //   static void sample(Type&, SampleSource&);    an arbitrary value, for generated records
@@ -79,6 +80,11 @@ struct Text {
   static bool from_value(const Value& value, Type& out, std::string& error) {
     if (!value.is_string()) return detail::fail_value(value, expected(), error);
     out = value.as_string();
+    return true;
+  }
+  static bool take_value(Value& value, Type& out, std::string& error) {
+    if (!value.is_string()) return detail::fail_value(value, expected(), error);
+    out = std::move(value.as_string());
     return true;
   }
   static bool from_text(TextReader& in, Type& out) {
@@ -295,6 +301,16 @@ struct Optional {
     out = std::move(inner);
     return true;
   }
+  static bool take_value(Value& value, Type& out, std::string& error) {
+    if (value.is_null()) {
+      out.reset();
+      return true;
+    }
+    typename K::Type inner{};
+    if (!json::detail::take_or_copy<K>(value, inner, error)) return false;
+    out = std::move(inner);
+    return true;
+  }
   static bool from_text(TextReader& in, Type& out) {
     if (in.skip_white_space() == 'n') {
       in.eat();
@@ -345,6 +361,19 @@ struct List {
     out.resize(elements.size());
     for (std::size_t i = 0; i < elements.size(); ++i) {
       if (!K::from_value(elements[i], out[i], error)) {
+        out.clear();
+        return false;
+      }
+    }
+    return true;
+  }
+  static bool take_value(Value& value, Type& out, std::string& error) {
+    if (!value.is_array()) return detail::fail_value(value, expected(), error);
+    Value::Array& elements = value.as_array();
+    out.clear();
+    out.resize(elements.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      if (!json::detail::take_or_copy<K>(elements[i], out[i], error)) {
         out.clear();
         return false;
       }
@@ -404,6 +433,19 @@ struct Map {
     }
     return true;
   }
+  static bool take_value(Value& value, Type& out, std::string& error) {
+    if (!value.is_object()) return detail::fail_value(value, expected(), error);
+    out.clear();
+    for (Member& member : value.as_object()) {
+      typename K::Type item{};
+      if (!json::detail::take_or_copy<K>(member.value, item, error)) {
+        out.clear();
+        return false;
+      }
+      out.emplace_hint(out.end(), std::move(member.key), std::move(item));
+    }
+    return true;
+  }
   static bool from_text(TextReader& in, Type& out) {
     const int c = detail::value_start(in);
     if (c < 0) return false;
@@ -457,6 +499,9 @@ struct Record {
   static const RecordDescriptor<R>& descriptor() { return RecordTraits<R>::descriptor(); }
   static std::string_view expected() { return descriptor().expected(); }
   static bool from_value(const Value& value, Type& out, std::string& error) {
+    return read_record(descriptor(), value, out, error);
+  }
+  static bool take_value(Value& value, Type& out, std::string& error) {
     return read_record(descriptor(), value, out, error);
   }
   static bool from_text(TextReader& in, Type& out) { return read_record(descriptor(), in, out); }

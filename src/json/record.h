@@ -16,6 +16,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -49,12 +50,29 @@ struct Field {
   std::string_view key;
   Presence presence;
   bool (*from_value)(const Value& value, R& record, std::string& error);
+  // The same, moving texts out of VALUE instead of copying them.
+  bool (*take_value)(Value& value, R& record, std::string& error);
   bool (*from_text)(TextReader& in, R& record);
   void (*write)(Writer& out, const R& record);
   void (*sample)(R& record, SampleSource& source);
 };
 
 namespace detail {
+
+template <typename K>
+concept TakesValue = requires(Value& value, typename K::Type& out, std::string& error) {
+  { K::take_value(value, out, error) } -> std::same_as<bool>;
+};
+
+// Reads VALUE by kind K, moving its texts when the kind can.
+template <typename K>
+bool take_or_copy(Value& value, typename K::Type& out, std::string& error) {
+  if constexpr (TakesValue<K>) {
+    return K::take_value(value, out, error);
+  } else {
+    return K::from_value(value, out, error);
+  }
+}
 
 template <auto Pointer>
 struct MemberOf;
@@ -78,6 +96,9 @@ Field<typename detail::MemberOf<Pointer>::Record> field(std::string_view key,
       presence,
       [](const Value& value, R& record, std::string& error) {
         return K::from_value(value, record.*Pointer, error);
+      },
+      [](Value& value, R& record, std::string& error) {
+        return detail::take_or_copy<K>(value, record.*Pointer, error);
       },
       [](TextReader& in, R& record) { return K::from_text(in, record.*Pointer); },
       [](Writer& out, const R& record) { K::write(out, record.*Pointer); },
@@ -154,40 +175,51 @@ bool check_missing(const RecordDescriptor<R>& record, std::uint64_t given, std::
 
 }  // namespace detail
 
-// ---- From a parsed value.
+// ---- From a parsed value. Each reader has a copying form (const value) and a moving form
+// (a value the caller gives up, whose texts move into the record).
 
-template <typename R>
-bool read_object_form(const RecordDescriptor<R>& record, const Value::Object& members, R& out,
-                      std::string& error) {
+namespace detail {
+
+template <typename R, typename V>
+bool read_field(const Field<R>& field, V& value, R& out, std::string& error) {
+  if constexpr (std::is_const_v<V>) {
+    return field.from_value(value, out, error);
+  } else {
+    return field.take_value(value, out, error);
+  }
+}
+
+template <typename R, typename Members>
+bool read_members(const RecordDescriptor<R>& record, Members& members, R& out, std::string& error) {
   const auto fields = record.fields();
   const auto order = record.by_key();
   std::uint64_t given = 0;
   std::size_t f = 0;
   // Both the members and the field keys are sorted by bytes: one merging pass matches them.
-  for (const Member& member : members) {
+  for (auto& member : members) {
     while (f < order.size() && fields[order[f]].key < member.key) ++f;
     if (f == order.size()) break;
     const Field<R>& field = fields[order[f]];
     if (field.key != member.key) continue;
-    if (!field.from_value(member.value, out, error)) return false;
-    given |= detail::bit(order[f]);
+    if (!read_field(field, member.value, out, error)) return false;
+    given |= bit(order[f]);
     ++f;
   }
   std::string_view missing;
-  if (!detail::check_missing(record, given, &missing)) {
+  if (!check_missing(record, given, &missing)) {
     error = missing_field(missing);
     return false;
   }
   return true;
 }
 
-template <typename R>
-bool read_array_form(const RecordDescriptor<R>& record, const Value::Array& elements, R& out,
-                     std::string& error) {
+template <typename R, typename Elements>
+bool read_elements(const RecordDescriptor<R>& record, Elements& elements, R& out,
+                   std::string& error) {
   const auto fields = record.fields();
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i < elements.size()) {
-      if (!fields[i].from_value(elements[i], out, error)) return false;
+      if (!read_field(fields[i], elements[i], out, error)) return false;
     } else if (fields[i].presence != Presence::kDefaulted) {
       error = invalid_length(i, record.array_form());
       return false;
@@ -200,15 +232,48 @@ bool read_array_form(const RecordDescriptor<R>& record, const Value::Array& elem
   return true;
 }
 
+template <typename R, typename V>
+bool read_any_form(const RecordDescriptor<R>& record, V& value, R& out, std::string& error) {
+  if (value.is_object()) return read_members(record, value.as_object(), out, error);
+  if (value.is_array()) return read_elements(record, value.as_array(), out, error);
+  error = invalid_type(describe_value(value), record.expected());
+  return false;
+}
+
+}  // namespace detail
+
+template <typename R>
+bool read_object_form(const RecordDescriptor<R>& record, const Value::Object& members, R& out,
+                      std::string& error) {
+  return detail::read_members(record, members, out, error);
+}
+template <typename R>
+bool read_object_form(const RecordDescriptor<R>& record, Value::Object& members, R& out,
+                      std::string& error) {
+  return detail::read_members(record, members, out, error);
+}
+
+template <typename R>
+bool read_array_form(const RecordDescriptor<R>& record, const Value::Array& elements, R& out,
+                     std::string& error) {
+  return detail::read_elements(record, elements, out, error);
+}
+template <typename R>
+bool read_array_form(const RecordDescriptor<R>& record, Value::Array& elements, R& out,
+                     std::string& error) {
+  return detail::read_elements(record, elements, out, error);
+}
+
 // An object goes to the object form, an array to the array form; anything else is refused with
 // "invalid type: {found}, expected struct Name".
 template <typename R>
 bool read_record(const RecordDescriptor<R>& record, const Value& value, R& out,
                  std::string& error) {
-  if (value.is_object()) return read_object_form(record, value.as_object(), out, error);
-  if (value.is_array()) return read_array_form(record, value.as_array(), out, error);
-  error = invalid_type(describe_value(value), record.expected());
-  return false;
+  return detail::read_any_form(record, value, out, error);
+}
+template <typename R>
+bool read_record(const RecordDescriptor<R>& record, Value& value, R& out, std::string& error) {
+  return detail::read_any_form(record, value, out, error);
 }
 
 // ---- From JSON text.

@@ -45,6 +45,9 @@ std::string round_trip_failure(const R& record) {
     if (!from_value.ok())
       return "value reader refused: " + from_value.error().message + "\n" + text;
     if (!(*from_value == record)) return "value reader changed the record\n" + text;
+    auto moved = record_from_value<R>(Value(*parsed));
+    if (!moved.ok()) return "moving value reader refused: " + moved.error().message + "\n" + text;
+    if (!(*moved == record)) return "moving value reader changed the record\n" + text;
     auto from_text = record_from_text<R>(text);
     if (!from_text.ok()) return "text reader refused: " + from_text.error().message + "\n" + text;
     if (!(*from_text == record)) return "text reader changed the record\n" + text;

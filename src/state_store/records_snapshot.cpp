@@ -55,6 +55,16 @@ Result<PersistedChanges> persisted_changes_from_value(const json::Value& argumen
       arguments, kApplyChangesCommand, "changes");
 }
 
+Result<PersistedState> persisted_state_from_value(json::Value&& arguments) {
+  return json::decode_argument<json::kind::Record<PersistedState>>(std::move(arguments),
+                                                                   kSaveStateCommand, "state");
+}
+
+Result<PersistedChanges> persisted_changes_from_value(json::Value&& arguments) {
+  return json::decode_argument<json::kind::Record<PersistedChanges>>(
+      std::move(arguments), kApplyChangesCommand, "changes");
+}
+
 Result<PersistedState> persisted_state_from_json(const json::Value::Object& members) {
   return json::record_from_object<PersistedState>(members);
 }

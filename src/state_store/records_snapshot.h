@@ -50,6 +50,10 @@ inline constexpr std::string_view kApplyChangesCommand = "apply_persisted_change
 // save_persisted_state missing required key state" when the key is absent.
 Result<PersistedState> persisted_state_from_value(const json::Value& arguments);
 Result<PersistedChanges> persisted_changes_from_value(const json::Value& arguments);
+// The same for arguments the caller gives up: the texts move out of them instead of being
+// copied, which spares a copy of every text of a large library.
+Result<PersistedState> persisted_state_from_value(json::Value&& arguments);
+Result<PersistedChanges> persisted_changes_from_value(json::Value&& arguments);
 
 // The record readers alone (their errors are the bare reasons).
 Result<PersistedState> persisted_state_from_json(const json::Value::Object& members);
