@@ -25,6 +25,7 @@
 #include "state_store/library_statements.h"
 #include "state_store/records_snapshot.h"
 #include "state_store/schema.h"
+#include "state_store/tests/library_builders.h"
 
 namespace kavri::store {
 namespace {
@@ -85,12 +86,7 @@ std::string padded(const std::string& seed, std::size_t size) {
 }
 
 PersistedState synthetic_library() {
-  PersistedState state;
-  state.ui.locale = "ru";
-  state.ui.feed_density = "comfortable";
-  state.ui.text_scale = 1.0;
-  state.ui.refresh_interval_minutes = 30;
-  state.ui.font_choice = "system";
+  PersistedState state = testing::valid_state();
   state.theme = "dark";
   for (int f = 0; f < 100; ++f) {
     Folder folder;

@@ -5,26 +5,22 @@
 #include <filesystem>
 
 #include "base/testing/temp_folder.h"
-#include "database_storage/tests/fake_placement.h"
+#include "database_storage/tests/placement_fixture.h"
 
 namespace kavri::storage {
 namespace {
 
 using kavri::testing::read_test_file;
-using kavri::testing::TempFolder;
 using kavri::testing::write_test_file;
 namespace fs = std::filesystem;
 
 constexpr const char* kUnsupported = "Инвентарь содержит неподдерживаемый путь базы.";
 
-class CopyInventoryTest : public ::testing::Test {
+class CopyInventoryTest : public testing::PlacementTest {
  protected:
   void SetUp() override {
-    fake_.roots.roaming = temp_.file("data");
-    fs::create_directories(temp_.file("data/ru.kavri.app"));
-    fs::create_directories(temp_.file("other"));
-    home_ = fs::canonical(temp_.file("data/ru.kavri.app")).string();
-    other_ = fs::canonical(temp_.file("other")).string();
+    PlacementTest::SetUp();
+    other_ = chosen_;
     active_ = home_ + "/kavri-v3.db";
   }
 
@@ -41,9 +37,7 @@ class CopyInventoryTest : public ::testing::Test {
     return list.ok() ? "ok" : list.error().message;
   }
 
-  TempFolder temp_;
-  testing::FakePlacement fake_;
-  std::string home_, other_, active_;
+  std::string other_, active_;
 };
 
 TEST_F(CopyInventoryTest, StartsWithTheActiveDatabaseAndWritesThePrettyForm) {

@@ -12,14 +12,13 @@
 #include "database_storage/database_location.h"
 #include "database_storage/path_text.h"
 #include "database_storage/placement_commands.h"
-#include "database_storage/tests/fake_placement.h"
 #include "database_storage/tests/library_fixture.h"
+#include "database_storage/tests/placement_fixture.h"
 
 namespace kavri::storage {
 namespace {
 
 using kavri::testing::read_test_file;
-using kavri::testing::TempFolder;
 using kavri::testing::write_test_file;
 namespace fs = std::filesystem;
 
@@ -32,14 +31,10 @@ std::set<std::string> names_in(const std::string& folder) {
   return names;
 }
 
-class DatabaseMoveTest : public ::testing::Test {
+class DatabaseMoveTest : public testing::PlacementTest {
  protected:
   void SetUp() override {
-    fake_.roots.roaming = temp_.file("data");
-    fs::create_directories(temp_.file("data/ru.kavri.app"));
-    fs::create_directories(temp_.file("chosen"));
-    home_ = fs::canonical(temp_.file("data/ru.kavri.app")).string();
-    chosen_ = fs::canonical(temp_.file("chosen")).string();
+    PlacementTest::SetUp();
     testing::make_library(home_ + "/kavri-v3.db", "home");
     original_ = testing::dump_library(home_ + "/kavri-v3.db");
     ASSERT_EQ(original_.back(), "ok");
@@ -48,9 +43,6 @@ class DatabaseMoveTest : public ::testing::Test {
   std::string active_database() {
     auto location = resolve_database_location(fake_.services);
     return location.ok() ? location->database_path : "unresolved: " + location.error().message;
-  }
-  std::string answer(const Result<std::string>& result) {
-    return result.ok() ? result.value() : "error: " + result.error().message;
   }
   std::string info_json(const std::string& directory, bool is_default) {
     const std::string path = directory + "/kavri-v3.db";
@@ -69,9 +61,6 @@ class DatabaseMoveTest : public ::testing::Test {
     return total;
   }
 
-  TempFolder temp_;
-  testing::FakePlacement fake_;
-  std::string home_, chosen_;
   std::vector<std::string> original_;
 };
 

@@ -6,29 +6,18 @@
 
 #include "base/testing/temp_folder.h"
 #include "database_storage/placement_commands.h"
-#include "database_storage/tests/fake_placement.h"
 #include "database_storage/tests/library_fixture.h"
+#include "database_storage/tests/placement_fixture.h"
 #include "state_store/schema.h"
 
 namespace kavri::storage {
 namespace {
 
-using kavri::testing::TempFolder;
 using kavri::testing::write_test_file;
 namespace fs = std::filesystem;
 
-class FullResetTest : public ::testing::Test {
+class FullResetTest : public testing::PlacementTest {
  protected:
-  void SetUp() override {
-    fake_.roots.roaming = temp_.file("data");
-    fs::create_directories(temp_.file("data/ru.kavri.app"));
-    fs::create_directories(temp_.file("chosen"));
-    home_ = fs::canonical(temp_.file("data/ru.kavri.app")).string();
-    chosen_ = fs::canonical(temp_.file("chosen")).string();
-  }
-  std::string answer(const Result<std::string>& result) {
-    return result.ok() ? result.value() : "error: " + result.error().message;
-  }
   std::string triple(const std::string& database) {
     return "\"" + database + "\",\"" + database + "-wal\",\"" + database + "-shm\"";
   }
@@ -40,10 +29,6 @@ class FullResetTest : public ::testing::Test {
     fake_.now = 2;
     ASSERT_EQ(answer(restore_default_database_location(fake_.services)).rfind("{", 0), 0u);
   }
-
-  TempFolder temp_;
-  testing::FakePlacement fake_;
-  std::string home_, chosen_;
 };
 
 TEST_F(FullResetTest, ScopeOfAFreshInstallationIsTheDefaultDatabase) {

@@ -281,24 +281,16 @@ TEST_F(LibraryCommandsTest, MigratesAnOlderDatabaseAndLoadsIt) {
   PersistedState expected;
   expected.folders = {make_folder("d", "Old", 0)};
   expected.folders[0].created_at = "";
-  Feed feed;
-  feed.id = "f";
+  // The added columns read their defaults: icon, colour, history page, subscribed.
+  Feed feed = make_feed("f");
   feed.name = "Old feed";
   feed.url = "u";
   feed.site_url = "s";
-  feed.icon = "news";
-  feed.color = "#075bd8";
-  feed.status = "ok";
   feed.last_updated = "t";
-  feed.history_page = 1;
-  feed.subscribed = true;
   expected.feeds = {feed};
-  Article article;
-  article.id = "f:1";
-  article.feed_id = "f";
+  Article article = make_article("f", "1", "p");
   article.title = "T";
   article.url = "u";
-  article.published_at = "p";
   article.excerpt = "e";
   expected.articles = {article};
   std::string answer = load();

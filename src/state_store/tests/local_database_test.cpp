@@ -7,7 +7,7 @@
 
 #include "base/testing/temp_folder.h"
 #include "database_storage/database_location.h"
-#include "database_storage/tests/fake_placement.h"
+#include "database_storage/tests/placement_fixture.h"
 #include "state_store/database_lock.h"
 #include "state_store/empty_library.h"
 #include "state_store/reader_copy_commands.h"
@@ -17,16 +17,11 @@ namespace kavri::store {
 namespace {
 
 using kavri::testing::read_test_file;
-using kavri::testing::TempFolder;
 using kavri::testing::write_test_file;
 namespace fs = std::filesystem;
 
-class LocalDatabaseTest : public ::testing::Test {
+class LocalDatabaseTest : public storage::testing::PlacementTest {
  protected:
-  void SetUp() override {
-    fake_.roots.roaming = temp_.file("data");
-    fs::create_directories(temp_.file("chosen"));
-  }
   std::string home() { return temp_.file("data/ru.kavri.app"); }
   std::string error_of(const Result<std::string>& result) {
     return result.ok() ? "ok: " + result.value() : result.error().message;
@@ -34,9 +29,15 @@ class LocalDatabaseTest : public ::testing::Test {
   void choose_folder() {
     ASSERT_TRUE(storage::write_database_location(fake_.services, temp_.file("chosen"), false).ok());
   }
-
-  TempFolder temp_;
-  storage::testing::FakePlacement fake_;
+  // Gives the library in force its tables and ROWS, as a load and a save would have.
+  void seed(const char* rows) {
+    auto db = open_local_database(fake_.services);
+    ASSERT_TRUE(db.ok()) << db.error().message;
+    set_schema_ready(false);
+    ASSERT_TRUE(init_schema(db.value()).ok());
+    Status seeded = db->execute(rows);
+    ASSERT_TRUE(seeded.ok()) << seeded.error().message;
+  }
 };
 
 TEST_F(LocalDatabaseTest, CreatesTheDatabaseInTheDefaultFolderAndRecordsIt) {
@@ -85,18 +86,14 @@ TEST_F(LocalDatabaseTest, ReaderCopyCommandsNeedTheTablesAndAnswerJson) {
   // A fresh database has no tables until a load gives it its schema.
   EXPECT_EQ(error_of(get_stored_reader_cache_bytes(fake_.services)),
             "error returned from database: (code: 1) no such table: article_bodies");
-  {
-    auto db = open_local_database(fake_.services);
-    set_schema_ready(false);
-    ASSERT_TRUE(init_schema(db.value()).ok());
-    ASSERT_TRUE(db->execute("INSERT INTO feeds (id, name, url, site_url, last_updated) VALUES "
-                            "('f', 'F', 'u', 's', 't');"
-                            "INSERT INTO articles (id, feed_id, title, url, published_at, excerpt)"
-                            " VALUES ('a', 'f', 't', 'u', 'p', 'e');"
-                            "INSERT INTO article_bodies (article_id, reader_html) VALUES ('a', "
-                            "'12345')")
-                    .ok());
-  }
+  EXPECT_EQ(error_of(trim_stored_reader_cache(fake_.services, 0, 0, "")),
+            "error returned from database: (code: 1) no such table: articles");
+  seed(
+      "INSERT INTO feeds (id, name, url, site_url, last_updated) VALUES ('f', 'F', 'u', 's', "
+      "'t');"
+      "INSERT INTO articles (id, feed_id, title, url, published_at, excerpt) VALUES ('a', 'f', "
+      "'t', 'u', 'p', 'e');"
+      "INSERT INTO article_bodies (article_id, reader_html) VALUES ('a', '12345')");
   EXPECT_EQ(error_of(get_stored_reader_cache_bytes(fake_.services)), "ok: 74");
   EXPECT_EQ(error_of(trim_stored_reader_cache(fake_.services, 100, 0, "")), "ok: 74");
   EXPECT_EQ(error_of(trim_stored_reader_cache(fake_.services, 100, 50, "a")), "ok: 74");
@@ -108,19 +105,14 @@ TEST_F(LocalDatabaseTest, EmptiesTheLibraryAndCompactsTheFile) {
   EXPECT_EQ(error_of(reset_persisted_state(fake_.services)),
             "error returned from database: (code: 1) no such table: articles");
   EXPECT_TRUE(fs::exists(home() + "/kavri-v3.db"));
-  {
-    auto db = open_local_database(fake_.services);
-    set_schema_ready(false);
-    ASSERT_TRUE(init_schema(db.value()).ok());
-    ASSERT_TRUE(db->execute("INSERT INTO settings VALUES ('locale', 'ru'), ('x-other', '1');"
-                            "INSERT INTO folders (id, name, created_at) VALUES ('d', 'D', 't');"
-                            "INSERT INTO feeds (id, name, url, site_url, folder_id, last_updated)"
-                            " VALUES ('f', 'F', 'u', 's', 'd', 't');"
-                            "INSERT INTO articles (id, feed_id, title, url, published_at, excerpt)"
-                            " VALUES ('a', 'f', 't', 'u', 'p', 'e');"
-                            "INSERT INTO article_bodies (article_id, content) VALUES ('a', 'c')")
-                    .ok());
-  }
+  seed(
+      "INSERT INTO settings VALUES ('locale', 'ru'), ('x-other', '1');"
+      "INSERT INTO folders (id, name, created_at) VALUES ('d', 'D', 't');"
+      "INSERT INTO feeds (id, name, url, site_url, folder_id, last_updated) VALUES ('f', 'F', "
+      "'u', 's', 'd', 't');"
+      "INSERT INTO articles (id, feed_id, title, url, published_at, excerpt) VALUES ('a', 'f', "
+      "'t', 'u', 'p', 'e');"
+      "INSERT INTO article_bodies (article_id, content) VALUES ('a', 'c')");
   EXPECT_EQ(error_of(reset_persisted_state(fake_.services)), "ok: null");
   auto db = open_local_database(fake_.services);
   for (const char* table : {"settings", "folders", "feeds", "articles", "article_bodies"}) {
