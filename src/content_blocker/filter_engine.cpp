@@ -101,10 +101,11 @@ class FilterEngineBuilder {
       }
       return;
     }
-    if (!badfilters_.empty()) {
+    if (!badfilters_.empty() &&
+        (line.find("badfilter") != std::string_view::npos || badfilters_.count(line) != 0)) {
+      // A $badfilter rule itself, or a rule that one of them cancels.
       std::string stripped;
-      if (strip_badfilter_option(line, stripped) ||
-          badfilters_.count(std::string(line)) != 0) {
+      if (badfilters_.count(line) != 0 || strip_badfilter_option(line, stripped)) {
         ++stats.inert_rules;
         return;
       }
@@ -189,7 +190,11 @@ class FilterEngineBuilder {
   RuleSetBuilder builders_[6];
   CosmeticRulesBuilder cosmetic_;
   std::unordered_map<std::string_view, uint32_t> domain_lists_;
-  std::unordered_set<std::string> badfilters_;
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  std::unordered_set<std::string, TextHash, std::equal_to<>> badfilters_;
 };
 
 std::shared_ptr<const FilterEngine> FilterEngine::build(std::span<const std::string_view> lists) {
