@@ -230,8 +230,8 @@ std::string flatten_deep_nesting(std::string_view html, std::size_t max_depth, b
   return out;
 }
 
-HtmlTree::HtmlTree(std::unique_ptr<Arena> arena, GumboOutput* output, const GumboNode* root)
-    : arena_(std::move(arena)), output_(output), root_(root) {}
+HtmlTree::HtmlTree(std::unique_ptr<Arena> arena, const GumboNode* root)
+    : arena_(std::move(arena)), root_(root) {}
 HtmlTree::HtmlTree(HtmlTree&&) noexcept = default;
 HtmlTree& HtmlTree::operator=(HtmlTree&&) noexcept = default;
 HtmlTree::~HtmlTree() = default;  // the arena frees every block gumbo made
@@ -256,13 +256,13 @@ GumboOutput* HtmlTree::parse_with_guard(Arena* arena, std::string_view html, boo
 HtmlTree HtmlTree::parse_fragment(std::string_view html) {
   auto arena = std::make_unique<Arena>();
   GumboOutput* output = parse_with_guard(arena.get(), html, true);
-  return HtmlTree(std::move(arena), output, output->root);
+  return HtmlTree(std::move(arena), output->root);
 }
 
 HtmlTree HtmlTree::parse_document(std::string_view html) {
   auto arena = std::make_unique<Arena>();
   GumboOutput* output = parse_with_guard(arena.get(), html, false);
-  return HtmlTree(std::move(arena), output, output->document);
+  return HtmlTree(std::move(arena), output->document);
 }
 
 const GumboNode* HtmlTree::first_child(const GumboNode* node) {

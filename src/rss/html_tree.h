@@ -56,11 +56,10 @@ class HtmlTree {
 
  private:
   struct Arena;
-  HtmlTree(std::unique_ptr<Arena> arena, GumboOutput* output, const GumboNode* root);
+  HtmlTree(std::unique_ptr<Arena> arena, const GumboNode* root);
   static GumboOutput* parse_with_guard(Arena* arena, std::string_view html, bool fragment);
 
   std::unique_ptr<Arena> arena_;
-  GumboOutput* output_ = nullptr;
   const GumboNode* root_ = nullptr;
 };
 
