@@ -1,0 +1,226 @@
+// The site relay beside a direct loopback connection, on the same work in one run: a bulk
+// transfer to a loopback server, and connection set-up up to the server's first byte. The two
+// sides take turns and each keeps its best trial, so a busy machine hurts neither more.
+//   goal relay_throughput: direct time / relayed time of the transfer (1 = no cost)
+//   goal relay_connect: direct set-up time / relayed set-up time
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "site_proxy/site_relay.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kTransferBytes = std::size_t{512} << 20;
+constexpr std::size_t kChunk = 64 * 1024;
+constexpr int kConnections = 300;
+constexpr int kTrials = 5;
+
+void require(bool condition, const char* what) {
+  if (!condition) {
+    std::perror(what);
+    std::exit(1);
+  }
+}
+
+// The relay with loopback counted as public: the server stands in for a site.
+class LoopbackPolicy final : public kavri::url::AddressPolicy {
+ public:
+  bool is_blocked(const kavri::url::IpAddress&) const override { return false; }
+};
+
+// Every request names an address, so nothing is ever looked up.
+class NoResolver final : public kavri::url::Resolver {
+ public:
+  void lookup(std::string, std::uint16_t, Done done) override { done(kavri::make_error("none")); }
+};
+
+sockaddr_in loopback(std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  return address;
+}
+
+int connect_to(std::uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  require(fd >= 0, "socket");
+  sockaddr_in address = loopback(port);
+  require(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "connect");
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+void send_all(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+    require(n > 0, "send");
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void read_exactly(int fd, std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::recv(fd, data, size, 0);
+    require(n > 0, "recv");
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// What a browser does before its first byte to the site: greeting, method choice, CONNECT,
+// reply, one exchange at a time.
+void negotiate(int fd, std::uint16_t destination_port) {
+  const std::uint8_t hello[] = {5, 1, 0};
+  send_all(fd, hello, sizeof hello);
+  std::uint8_t choice[2];
+  read_exactly(fd, choice, sizeof choice);
+  require(choice[0] == 5 && choice[1] == 0, "method choice");
+  const std::uint8_t request[] = {5, 1, 0, 1, 127, 0, 0, 1,
+                                  static_cast<std::uint8_t>(destination_port >> 8),
+                                  static_cast<std::uint8_t>(destination_port & 0xFF)};
+  send_all(fd, request, sizeof request);
+  std::uint8_t reply[10];
+  read_exactly(fd, reply, sizeof reply);
+  require(reply[1] == 0, "relay reply");
+}
+
+// A loopback server that serves one connection at a time with SERVE.
+class Server {
+ public:
+  explicit Server(std::function<void(int)> serve) : serve_(std::move(serve)) {
+    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback(0);
+    require(::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0,
+            "bind");
+    require(::listen(listen_fd_, 128) == 0, "listen");
+    socklen_t length = sizeof address;
+    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      for (;;) {
+        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        serve_(fd);
+        ::close(fd);
+      }
+    });
+  }
+  ~Server() {
+    ::shutdown(listen_fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(listen_fd_);
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  std::function<void(int)> serve_;
+  int listen_fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+// Sends the whole transfer, ends its side, and waits until the server has read it all and
+// closed. Through the relay when RELAY_PORT is set.
+double transfer_seconds(std::uint16_t server_port, std::uint16_t relay_port) {
+  static std::vector<std::uint8_t> chunk(kChunk, 0x5A);
+  const auto begun = Clock::now();
+  int fd = connect_to(relay_port != 0 ? relay_port : server_port);
+  if (relay_port != 0) negotiate(fd, server_port);
+  for (std::size_t sent = 0; sent < kTransferBytes; sent += kChunk) {
+    send_all(fd, chunk.data(), kChunk);
+  }
+  ::shutdown(fd, SHUT_WR);
+  std::uint8_t end;
+  require(::recv(fd, &end, 1, 0) == 0, "end of transfer");
+  ::close(fd);
+  return std::chrono::duration<double>(Clock::now() - begun).count();
+}
+
+// Opens kConnections one after another, each until the server's first byte arrives.
+double connect_seconds(std::uint16_t server_port, std::uint16_t relay_port) {
+  const auto begun = Clock::now();
+  for (int i = 0; i < kConnections; ++i) {
+    int fd = connect_to(relay_port != 0 ? relay_port : server_port);
+    if (relay_port != 0) negotiate(fd, server_port);
+    std::uint8_t first;
+    read_exactly(fd, &first, 1);
+    ::close(fd);
+  }
+  return std::chrono::duration<double>(Clock::now() - begun).count();
+}
+
+}  // namespace
+
+int main() {
+  LoopbackPolicy policy;
+  NoResolver resolver;
+  kavri::site_proxy::SiteRelay relay(policy, resolver);
+  auto address = relay.start();
+  if (!address.ok()) {
+    std::fprintf(stderr, "bench_relay: %s\n", address.error().message.c_str());
+    return 1;
+  }
+  const auto relay_port =
+      static_cast<std::uint16_t>(std::stoi(address->substr(address->rfind(':') + 1)));
+
+  std::atomic<std::size_t> received{0};
+  Server sink([&](int fd) {
+    std::vector<std::uint8_t> buffer(kChunk);
+    std::size_t total = 0;
+    for (;;) {
+      ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+      if (n <= 0) break;
+      total += static_cast<std::size_t>(n);
+    }
+    received = total;
+  });
+  Server greeter([](int fd) {
+    const std::uint8_t hello = 'H';
+    send_all(fd, &hello, 1);
+  });
+
+  double direct_transfer = std::numeric_limits<double>::infinity();
+  double relayed_transfer = direct_transfer;
+  double direct_connect = direct_transfer;
+  double relayed_connect = direct_transfer;
+  transfer_seconds(sink.port(), relay_port);  // warm-up
+  for (int trial = 0; trial < kTrials; ++trial) {
+    direct_transfer = std::min(direct_transfer, transfer_seconds(sink.port(), 0));
+    require(received == kTransferBytes, "direct transfer incomplete");
+    relayed_transfer = std::min(relayed_transfer, transfer_seconds(sink.port(), relay_port));
+    require(received == kTransferBytes, "relayed transfer incomplete");
+    direct_connect = std::min(direct_connect, connect_seconds(greeter.port(), 0));
+    relayed_connect = std::min(relayed_connect, connect_seconds(greeter.port(), relay_port));
+  }
+
+  const double mib = static_cast<double>(kTransferBytes) / (1 << 20);
+  std::printf("transfer of %.0f MiB: direct %.0f MiB/s, through the relay %.0f MiB/s\n", mib,
+              mib / direct_transfer, mib / relayed_transfer);
+  std::printf("set-up of %d connections: direct %.1f us, through the relay %.1f us each\n",
+              kConnections, direct_connect * 1e6 / kConnections,
+              relayed_connect * 1e6 / kConnections);
+  std::printf("goal relay_throughput: %.2f (%.0f MiB/s relayed vs %.0f MiB/s direct)\n",
+              direct_transfer / relayed_transfer, mib / relayed_transfer, mib / direct_transfer);
+  std::printf("goal relay_connect: %.2f (%.1f us relayed vs %.1f us direct)\n",
+              direct_connect / relayed_connect, relayed_connect * 1e6 / kConnections,
+              direct_connect * 1e6 / kConnections);
+  return 0;
+}

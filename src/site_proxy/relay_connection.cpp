@@ -1,0 +1,267 @@
+#include "site_proxy/relay_connection.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "site_proxy/relay_candidates.h"
+#include "site_proxy/socks_wire.h"
+
+namespace kavri::site_proxy {
+namespace {
+
+using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kCopyBufferSize = 8192;
+// The longest part of a request: a name of 253 bytes.
+constexpr std::size_t kLongestRequestPart = 255;
+
+// The sockets and timers of one connection. Timer handlers hold it weakly, so a connection that
+// has ended never waits for its timers to run out.
+struct Connection {
+  explicit Connection(tcp::socket accepted)
+      : client(std::move(accepted)),
+        upstream(client.get_executor()),
+        setup_timer(client.get_executor()),
+        attempt_timer(client.get_executor()),
+        relay_timer(client.get_executor()) {}
+
+  void close_both() {
+    asio::error_code ignored;
+    client.close(ignored);
+    upstream.close(ignored);
+  }
+
+  tcp::socket client;
+  tcp::socket upstream;
+  asio::steady_timer setup_timer;
+  asio::steady_timer attempt_timer;
+  asio::steady_timer relay_timer;
+  bool setup_running = true;
+  bool setup_expired = false;
+  // Tells a late expiry of an earlier attempt's timer from the current attempt.
+  unsigned attempt = 0;
+};
+
+// Runs ON_EXPIRY when TIMER (already set) runs out, unless it was cancelled or the connection is
+// gone by then.
+template <typename OnExpiry>
+void arm(asio::steady_timer& timer, const std::shared_ptr<Connection>& connection,
+         OnExpiry on_expiry) {
+  timer.async_wait([weak = std::weak_ptr(connection), on_expiry](asio::error_code ec) {
+    if (ec) return;
+    if (auto alive = weak.lock()) on_expiry(*alive);
+  });
+}
+
+asio::awaitable<bool> write_all(tcp::socket& socket, std::span<const std::uint8_t> bytes) {
+  auto [error, written] =
+      co_await asio::async_write(socket, asio::buffer(bytes.data(), bytes.size()), kUseTuple);
+  co_return !error;
+}
+
+asio::awaitable<bool> send_reply(Connection& connection, SocksReply reply) {
+  // Once set-up time has run out the client is closed without any reply.
+  if (connection.setup_expired) co_return false;
+  const auto bytes = reply_bytes(reply);
+  co_return co_await write_all(connection.client, bytes);
+}
+
+// The greeting, method choice and request, read one exact part at a time so that bytes the
+// client sends after its request stay queued for the destination.
+asio::awaitable<std::optional<SocksDestination>> negotiate(Connection& connection) {
+  using Kind = SocksRequestReader::Step::Kind;
+  SocksRequestReader reader;
+  std::array<std::uint8_t, kLongestRequestPart> part;
+  for (;;) {
+    const std::size_t wanted = reader.wanted();
+    auto [error, read] =
+        co_await asio::async_read(connection.client, asio::buffer(part.data(), wanted), kUseTuple);
+    if (error) {
+      if (auto reply = reader.reply_on_read_failure()) co_await send_reply(connection, *reply);
+      co_return std::nullopt;
+    }
+    const auto step = reader.feed(std::span<const std::uint8_t>(part.data(), wanted));
+    switch (step.kind) {
+      case Kind::kReadMore:
+        if (!step.send.empty() && !co_await write_all(connection.client, step.send)) {
+          co_return std::nullopt;
+        }
+        break;
+      case Kind::kCloseSilently:
+        co_return std::nullopt;
+      case Kind::kSendAndClose:
+        co_await write_all(connection.client, step.send);
+        co_return std::nullopt;
+      case Kind::kRefuse:
+        co_await send_reply(connection, step.reply);
+        co_return std::nullopt;
+      case Kind::kDestinationReady:
+        co_return reader.destination();
+    }
+  }
+}
+
+struct LookupWaiter {
+  LookupWaiter(const asio::any_io_executor& executor, Clock::time_point deadline)
+      : wake(executor, deadline) {}
+  asio::steady_timer wake;
+  std::optional<url::Resolver::Answer> answer;
+};
+
+// The resolver's answer, or nothing when DEADLINE passes first. The lookup itself runs on the
+// resolver's own threads; its answer comes back through the gate.
+asio::awaitable<std::optional<url::Resolver::Answer>> look_up(std::string host,
+                                                              std::uint16_t port,
+                                                              Clock::time_point deadline,
+                                                              const RelayServices& services) {
+  auto waiter = std::make_shared<LookupWaiter>(co_await asio::this_coro::executor, deadline);
+  services.resolver.lookup(
+      std::move(host), port,
+      [gate = services.gate, weak = std::weak_ptr(waiter)](url::Resolver::Answer answer) {
+        gate->post([weak, answer = std::move(answer)]() mutable {
+          if (auto alive = weak.lock()) {
+            alive->answer = std::move(answer);
+            alive->wake.cancel();
+          }
+        });
+      });
+  co_await waiter->wake.async_wait(kUseTuple);
+  co_return std::move(waiter->answer);
+}
+
+tcp::endpoint endpoint_of(const url::SocketAddress& candidate) {
+  if (candidate.address.is_v4()) {
+    return {asio::ip::address_v4(candidate.address.v4_octets()), candidate.port};
+  }
+  return {asio::ip::address_v6(candidate.address.v6_octets()), candidate.port};
+}
+
+// One attempt with its own limit; a connection that is not made in time counts as failed.
+asio::awaitable<bool> connect_within(const std::shared_ptr<Connection>& connection,
+                                     const url::SocketAddress& candidate,
+                                     std::chrono::milliseconds limit) {
+  const unsigned attempt = ++connection->attempt;
+  connection->attempt_timer.expires_after(limit);
+  arm(connection->attempt_timer, connection, [attempt](Connection& c) {
+    if (c.attempt != attempt) return;
+    asio::error_code ignored;
+    c.upstream.close(ignored);
+  });
+  auto [error] = co_await connection->upstream.async_connect(endpoint_of(candidate), kUseTuple);
+  ++connection->attempt;
+  connection->attempt_timer.cancel();
+  if (error || !connection->upstream.is_open()) {
+    asio::error_code ignored;
+    connection->upstream.close(ignored);
+    co_return false;
+  }
+  co_return true;
+}
+
+// One direction of the relay. At end of stream everything read has been written already, so
+// the sending half toward the other side is shut down and the other direction goes on alone; a
+// failure ends both.
+asio::awaitable<void> copy_direction(std::shared_ptr<Connection> connection, tcp::socket& from,
+                                     tcp::socket& to) {
+  std::array<std::uint8_t, kCopyBufferSize> buffer;
+  for (;;) {
+    auto [read_error, read] = co_await from.async_read_some(asio::buffer(buffer), kUseTuple);
+    if (read_error == asio::error::eof) {
+      asio::error_code ignored;
+      to.shutdown(tcp::socket::shutdown_send, ignored);
+      co_return;
+    }
+    if (read_error) break;
+    auto [write_error, written] =
+        co_await asio::async_write(to, asio::buffer(buffer.data(), read), kUseTuple);
+    if (write_error) break;
+  }
+  connection->close_both();
+}
+
+asio::awaitable<void> relay(std::shared_ptr<Connection> connection,
+                            std::chrono::milliseconds limit) {
+  using namespace asio::experimental::awaitable_operators;
+  connection->relay_timer.expires_after(limit);
+  arm(connection->relay_timer, connection, [](Connection& c) { c.close_both(); });
+  co_await (copy_direction(connection, connection->client, connection->upstream) &&
+            copy_direction(connection, connection->upstream, connection->client));
+  connection->relay_timer.cancel();
+}
+
+asio::awaitable<void> serve(std::shared_ptr<Connection> connection,
+                            const RelayServices& services) {
+  const auto setup_deadline = Clock::now() + services.limits.setup;
+  connection->setup_timer.expires_at(setup_deadline);
+  arm(connection->setup_timer, connection, [](Connection& c) {
+    if (!c.setup_running) return;
+    c.setup_expired = true;
+    c.close_both();
+  });
+
+  auto destination = co_await negotiate(*connection);
+  if (!destination || connection->setup_expired) co_return;
+
+  // Every address is checked before any connection is tried, so a refused request never
+  // produces traffic to its destination.
+  std::optional<std::vector<url::SocketAddress>> candidates;
+  if (auto host = checked_host(destination->host, services.policy)) {
+    if (auto literal = literal_candidate(*host, destination->port)) {
+      candidates.emplace(1, *literal);
+    } else {
+      auto answer = co_await look_up(std::move(*host), destination->port, setup_deadline, services);
+      if (!answer || connection->setup_expired) {
+        connection->close_both();
+        co_return;
+      }
+      if (answer->ok()) {
+        candidates = checked_candidates(answer->value(), destination->port, services.policy);
+      }
+    }
+  }
+  if (!candidates) {
+    co_await send_reply(*connection, SocksReply::kNotAllowed);
+    co_return;
+  }
+  connection->setup_running = false;
+  connection->setup_timer.cancel();
+
+  bool connected = false;
+  for (const url::SocketAddress& candidate : *candidates) {
+    if (co_await connect_within(connection, candidate, services.limits.connect_attempt)) {
+      connected = true;
+      break;
+    }
+  }
+  if (!connected) {
+    co_await send_reply(*connection, SocksReply::kHostUnreachable);
+    co_return;
+  }
+  asio::error_code ignored;
+  connection->upstream.set_option(tcp::no_delay(true), ignored);
+  if (!co_await send_reply(*connection, SocksReply::kSucceeded)) co_return;
+  co_await relay(connection, services.limits.relay);
+}
+
+}  // namespace
+
+asio::awaitable<void> site_proxy_connection_task(tcp::socket client,
+                                                 [[maybe_unused]] ConnectionPermits::Permit permit,
+                                                 const RelayServices& services) {
+  auto connection = std::make_shared<Connection>(std::move(client));
+  // The relay forwards what it reads at once; small writes must not wait for an earlier
+  // acknowledgement.
+  asio::error_code ignored;
+  connection->client.set_option(tcp::no_delay(true), ignored);
+  co_await serve(connection, services);
+  connection->close_both();
+}
+
+}  // namespace kavri::site_proxy

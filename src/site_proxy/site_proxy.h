@@ -1,0 +1,31 @@
+// The site relay: a SOCKS5 proxy (CONNECT only, no authentication) on 127.0.0.1 at a port the
+// system picks, through which every connection of the article browser goes. For each connection
+// it checks the requested host by the public-address rules, resolves a name itself, refuses the
+// whole request when any address is local, connects to the first address that accepts, answers,
+// and copies bytes both ways until both sides end, a failure, or 180 s.
+//
+// Sockets, timers and coroutines come from standalone Asio (a well-kept library); the SOCKS5
+// negotiation is our own (socks_wire.h), because the relay answers an exact subset with exact
+// reply codes and must never read ahead of the request. Failures while serving are never
+// logged: the browser sees a refusal reply or a closed connection.
+#pragma once
+
+#include <string>
+
+#include "base/result.h"
+#include "site_proxy/site_relay.h"
+
+namespace kavri::site_proxy {
+
+// The application's relay address, starting the relay on first need with the public-address
+// rules and the system resolver. The relay then runs until the process ends. Any thread but the
+// main one: the first call binds the listener.
+Result<std::string> start_site_proxy();
+
+// Command get_site_proxy_url (no arguments, asynchronous): the relay address as a JSON string,
+// or the error text of the start.
+Result<std::string> get_site_proxy_url();
+// The same over a given relay.
+Result<std::string> get_site_proxy_url(SiteRelay& relay);
+
+}  // namespace kavri::site_proxy
