@@ -1,5 +1,6 @@
 // The site relay beside a direct loopback connection, on the same work in one run: a bulk
-// transfer to a loopback server, and connection set-up up to the server's first byte. The two
+// transfer to a loopback server, and connection set-up up to the answer to a first small
+// request (a browser always speaks first). The two
 // sides take turns and each keeps its best trial, so a busy machine hurts neither more.
 //   goal relay_throughput: direct time / relayed time of the transfer (1 = no cost)
 //   goal relay_connect: direct set-up time / relayed set-up time
@@ -28,6 +29,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kTransferBytes = std::size_t{512} << 20;
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr int kConnections = 300;
+constexpr std::size_t kMessageBytes = 200;
 constexpr int kTrials = 5;
 
 void require(bool condition, const char* what) {
@@ -93,7 +95,14 @@ void negotiate(int fd, std::uint16_t destination_port) {
   std::uint8_t choice[2];
   read_exactly(fd, choice, sizeof choice);
   require(choice[0] == 5 && choice[1] == 0, "method choice");
-  const std::uint8_t request[] = {5, 1, 0, 1, 127, 0, 0, 1,
+  const std::uint8_t request[] = {5,
+                                  1,
+                                  0,
+                                  1,
+                                  127,
+                                  0,
+                                  0,
+                                  1,
                                   static_cast<std::uint8_t>(destination_port >> 8),
                                   static_cast<std::uint8_t>(destination_port & 0xFF)};
   send_all(fd, request, sizeof request);
@@ -108,8 +117,7 @@ class Server {
   explicit Server(std::function<void(int)> serve) : serve_(std::move(serve)) {
     listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = loopback(0);
-    require(::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0,
-            "bind");
+    require(::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
     require(::listen(listen_fd_, 128) == 0, "listen");
     socklen_t length = sizeof address;
     ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length);
@@ -154,14 +162,15 @@ double transfer_seconds(std::uint16_t server_port, std::uint16_t relay_port) {
   return std::chrono::duration<double>(Clock::now() - begun).count();
 }
 
-// Opens kConnections one after another, each until the server's first byte arrives.
+// Opens kConnections one after another, each until the answer to its first request arrives.
 double connect_seconds(std::uint16_t server_port, std::uint16_t relay_port) {
+  std::uint8_t message[kMessageBytes] = {'G', 'E', 'T'};
   const auto begun = Clock::now();
   for (int i = 0; i < kConnections; ++i) {
     int fd = connect_to(relay_port != 0 ? relay_port : server_port);
     if (relay_port != 0) negotiate(fd, server_port);
-    std::uint8_t first;
-    read_exactly(fd, &first, 1);
+    send_all(fd, message, sizeof message);
+    read_exactly(fd, message, sizeof message);
     ::close(fd);
   }
   return std::chrono::duration<double>(Clock::now() - begun).count();
@@ -169,7 +178,9 @@ double connect_seconds(std::uint16_t server_port, std::uint16_t relay_port) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "transfer" or "connect" runs only that half, for profiling.
+  const std::string only = argc > 1 ? argv[1] : "";
   LoopbackPolicy policy;
   NoResolver resolver;
   kavri::site_proxy::SiteRelay relay(policy, resolver);
@@ -192,29 +203,33 @@ int main() {
     }
     received = total;
   });
-  Server greeter([](int fd) {
-    const std::uint8_t hello = 'H';
-    send_all(fd, &hello, 1);
+  Server answerer([](int fd) {
+    std::uint8_t message[kMessageBytes];
+    read_exactly(fd, message, sizeof message);
+    send_all(fd, message, sizeof message);
   });
 
   double direct_transfer = std::numeric_limits<double>::infinity();
   double relayed_transfer = direct_transfer;
   double direct_connect = direct_transfer;
   double relayed_connect = direct_transfer;
-  transfer_seconds(sink.port(), relay_port);  // warm-up
   for (int trial = 0; trial < kTrials; ++trial) {
-    direct_transfer = std::min(direct_transfer, transfer_seconds(sink.port(), 0));
-    require(received == kTransferBytes, "direct transfer incomplete");
-    relayed_transfer = std::min(relayed_transfer, transfer_seconds(sink.port(), relay_port));
-    require(received == kTransferBytes, "relayed transfer incomplete");
-    direct_connect = std::min(direct_connect, connect_seconds(greeter.port(), 0));
-    relayed_connect = std::min(relayed_connect, connect_seconds(greeter.port(), relay_port));
+    if (only != "connect") {
+      direct_transfer = std::min(direct_transfer, transfer_seconds(sink.port(), 0));
+      require(received == kTransferBytes, "direct transfer incomplete");
+      relayed_transfer = std::min(relayed_transfer, transfer_seconds(sink.port(), relay_port));
+      require(received == kTransferBytes, "relayed transfer incomplete");
+    }
+    if (only != "transfer") {
+      direct_connect = std::min(direct_connect, connect_seconds(answerer.port(), 0));
+      relayed_connect = std::min(relayed_connect, connect_seconds(answerer.port(), relay_port));
+    }
   }
 
   const double mib = static_cast<double>(kTransferBytes) / (1 << 20);
   std::printf("transfer of %.0f MiB: direct %.0f MiB/s, through the relay %.0f MiB/s\n", mib,
               mib / direct_transfer, mib / relayed_transfer);
-  std::printf("set-up of %d connections: direct %.1f us, through the relay %.1f us each\n",
+  std::printf("set-up of %d connections to a first answer: direct %.1f us, relayed %.1f us\n",
               kConnections, direct_connect * 1e6 / kConnections,
               relayed_connect * 1e6 / kConnections);
   std::printf("goal relay_throughput: %.2f (%.0f MiB/s relayed vs %.0f MiB/s direct)\n",

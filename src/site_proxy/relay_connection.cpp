@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "site_proxy/relay_candidates.h"
+#include "site_proxy/relay_copy.h"
 #include "site_proxy/socks_wire.h"
 
 namespace kavri::site_proxy {
@@ -18,7 +19,6 @@ namespace {
 using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kCopyBufferSize = 8192;
 // The longest part of a request: a name of 253 bytes.
 constexpr std::size_t kLongestRequestPart = 255;
 
@@ -117,8 +117,7 @@ struct LookupWaiter {
 
 // The resolver's answer, or nothing when DEADLINE passes first. The lookup itself runs on the
 // resolver's own threads; its answer comes back through the gate.
-asio::awaitable<std::optional<url::Resolver::Answer>> look_up(std::string host,
-                                                              std::uint16_t port,
+asio::awaitable<std::optional<url::Resolver::Answer>> look_up(std::string host, std::uint16_t port,
                                                               Clock::time_point deadline,
                                                               const RelayServices& services) {
   auto waiter = std::make_shared<LookupWaiter>(co_await asio::this_coro::executor, deadline);
@@ -165,39 +164,15 @@ asio::awaitable<bool> connect_within(const std::shared_ptr<Connection>& connecti
   co_return true;
 }
 
-// One direction of the relay. At end of stream everything read has been written already, so
-// the sending half toward the other side is shut down and the other direction goes on alone; a
-// failure ends both.
-asio::awaitable<void> copy_direction(std::shared_ptr<Connection> connection, tcp::socket& from,
-                                     tcp::socket& to) {
-  std::array<std::uint8_t, kCopyBufferSize> buffer;
-  for (;;) {
-    auto [read_error, read] = co_await from.async_read_some(asio::buffer(buffer), kUseTuple);
-    if (read_error == asio::error::eof) {
-      asio::error_code ignored;
-      to.shutdown(tcp::socket::shutdown_send, ignored);
-      co_return;
-    }
-    if (read_error) break;
-    auto [write_error, written] =
-        co_await asio::async_write(to, asio::buffer(buffer.data(), read), kUseTuple);
-    if (write_error) break;
-  }
-  connection->close_both();
-}
-
 asio::awaitable<void> relay(std::shared_ptr<Connection> connection,
                             std::chrono::milliseconds limit) {
-  using namespace asio::experimental::awaitable_operators;
   connection->relay_timer.expires_after(limit);
   arm(connection->relay_timer, connection, [](Connection& c) { c.close_both(); });
-  co_await (copy_direction(connection, connection->client, connection->upstream) &&
-            copy_direction(connection, connection->upstream, connection->client));
+  co_await copy_both_ways(connection->client, connection->upstream);
   connection->relay_timer.cancel();
 }
 
-asio::awaitable<void> serve(std::shared_ptr<Connection> connection,
-                            const RelayServices& services) {
+asio::awaitable<void> serve(std::shared_ptr<Connection> connection, const RelayServices& services) {
   const auto setup_deadline = Clock::now() + services.limits.setup;
   connection->setup_timer.expires_at(setup_deadline);
   arm(connection->setup_timer, connection, [](Connection& c) {

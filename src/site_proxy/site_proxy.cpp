@@ -1,6 +1,5 @@
 #include "site_proxy/site_proxy.h"
 
-#include "json/writer.h"
 #include "url/resolver.h"
 
 namespace kavri::site_proxy {
@@ -22,9 +21,8 @@ Result<std::string> get_site_proxy_url() { return get_site_proxy_url(application
 
 Result<std::string> get_site_proxy_url(SiteRelay& relay) {
   KAVRI_TRY_ASSIGN(std::string address, relay.start());
-  std::string text;
-  json::append_string(text, address);
-  return text;
+  // The address is "socks5://127.0.0.1:" and digits: nothing in it needs escaping.
+  return "\"" + address + "\"";
 }
 
 }  // namespace kavri::site_proxy

@@ -106,8 +106,7 @@ struct SiteRelay::State {
   std::optional<std::string> address;
 };
 
-SiteRelay::SiteRelay(const url::AddressPolicy& policy, url::Resolver& resolver,
-                     RelayLimits limits)
+SiteRelay::SiteRelay(const url::AddressPolicy& policy, url::Resolver& resolver, RelayLimits limits)
     : state_(std::make_unique<State>(policy, resolver, limits)) {}
 
 SiteRelay::~SiteRelay() {

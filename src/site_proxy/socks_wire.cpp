@@ -38,6 +38,18 @@ SocksRequestReader::Step destination_ready() {
   return {Kind::kDestinationReady, {}, SocksReply::kGeneralFailure};
 }
 
+// The dotted quad of 4 bytes, or the compressed IPv6 text of 16.
+std::string address_text(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() == 4) {
+    std::array<std::uint8_t, 4> octets;
+    std::copy(bytes.begin(), bytes.end(), octets.begin());
+    return url::IpAddress::v4(octets).to_string();
+  }
+  std::array<std::uint8_t, 16> octets;
+  std::copy(bytes.begin(), bytes.end(), octets.begin());
+  return url::IpAddress::v6(octets).to_string();
+}
+
 }  // namespace
 
 std::array<std::uint8_t, 10> reply_bytes(SocksReply reply) {
@@ -90,23 +102,12 @@ SocksRequestReader::Step SocksRequestReader::feed(std::span<const std::uint8_t> 
           return finish(refuse(SocksReply::kAddressTypeNotSupported));
       }
 
-    case Part::kIpv4: {
-      std::array<std::uint8_t, 4> octets;
-      std::copy(bytes.begin(), bytes.end(), octets.begin());
-      destination_.host = url::IpAddress::v4(octets).to_string();
+    case Part::kIpv4:
+    case Part::kIpv6:
+      destination_.host = address_text(bytes);
       part_ = Part::kPort;
       wanted_ = 2;
       return read_more();
-    }
-
-    case Part::kIpv6: {
-      std::array<std::uint8_t, 16> octets;
-      std::copy(bytes.begin(), bytes.end(), octets.begin());
-      destination_.host = url::IpAddress::v6(octets).to_string();
-      part_ = Part::kPort;
-      wanted_ = 2;
-      return read_more();
-    }
 
     case Part::kNameLength:
       if (bytes[0] == 0 || bytes[0] > kMaxNameLength) {

@@ -66,7 +66,17 @@ class SocksRequestReader {
   const SocksDestination& destination() const { return destination_; }
 
  private:
-  enum class Part { kGreeting, kMethods, kRequestHead, kIpv4, kIpv6, kNameLength, kName, kPort, kDone };
+  enum class Part {
+    kGreeting,
+    kMethods,
+    kRequestHead,
+    kIpv4,
+    kIpv6,
+    kNameLength,
+    kName,
+    kPort,
+    kDone
+  };
 
   Step finish(Step step);
 

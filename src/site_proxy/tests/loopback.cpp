@@ -141,14 +141,16 @@ LoopbackServer::LoopbackServer(const std::string& address, std::uint16_t port, H
   socklen_t length = target->to_sockaddr(storage);
   int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd, backlog) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
+      ::listen(fd, backlog) != 0) {
     ::close(fd);
     return;
   }
   sockaddr_storage bound{};
   socklen_t bound_length = sizeof bound;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &bound_length);
-  port_ = url::SocketAddress::from_sockaddr(reinterpret_cast<sockaddr*>(&bound), bound_length)->port;
+  port_ =
+      url::SocketAddress::from_sockaddr(reinterpret_cast<sockaddr*>(&bound), bound_length)->port;
   listen_fd_ = fd;
   if (accepting) acceptor_ = std::thread([this] { accept_loop(); });
 }

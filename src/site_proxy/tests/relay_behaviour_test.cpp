@@ -151,28 +151,41 @@ TEST_F(RelayConnections, LargeTransfersArriveWholeInBothDirections) {
   EXPECT_TRUE(echoed == payload);
 }
 
+Bytes pattern(std::size_t size, std::uint8_t seed) {
+  Bytes out(size);
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(seed + i * 7);
+  return out;
+}
+
+// Small messages go through the relay's buffer; bulk ones through the kernel pipe.
 TEST_F(RelayConnections, WhenTheDestinationEndsFirstTheClientCanStillSend) {
-  std::mutex mutex;
-  std::condition_variable done;
-  Bytes received;
-  bool finished = false;
-  LoopbackServer destination("127.0.0.1", 0, [&](Connection& c) {
-    c.send(text_bytes("page"));
-    c.shut_down_sending();
-    Bytes rest = c.read_to_end();
-    std::lock_guard lock(mutex);
-    received = rest;
-    finished = true;
-    done.notify_all();
-  });
-  auto client = open_through(relay_port_for(), connect_ipv4("127.0.0.1", destination.port()));
-  ASSERT_TRUE(client);
-  EXPECT_EQ(client->read_to_end(), text_bytes("page"));  // the relay passed the end on
-  EXPECT_TRUE(client->send(text_bytes("after the end")));
-  client->shut_down_sending();
-  std::unique_lock lock(mutex);
-  ASSERT_TRUE(done.wait_for(lock, 5s, [&] { return finished; }));
-  EXPECT_EQ(received, text_bytes("after the end"));
+  const std::uint16_t port = relay_port_for();
+  for (std::size_t size : {std::size_t{4}, std::size_t{2} << 20}) {
+    SCOPED_TRACE(size);
+    const Bytes page = pattern(size, 1);
+    const Bytes late = pattern(size, 2);
+    std::mutex mutex;
+    std::condition_variable done;
+    Bytes received;
+    bool finished = false;
+    LoopbackServer destination("127.0.0.1", 0, [&](Connection& c) {
+      c.send(page);
+      c.shut_down_sending();
+      Bytes rest = c.read_to_end();
+      std::lock_guard lock(mutex);
+      received = rest;
+      finished = true;
+      done.notify_all();
+    });
+    auto client = open_through(port, connect_ipv4("127.0.0.1", destination.port()));
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(client->read_to_end() == page);  // the relay passed the end on
+    EXPECT_TRUE(client->send(late));
+    client->shut_down_sending();
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(done.wait_for(lock, 5s, [&] { return finished; }));
+    EXPECT_TRUE(received == late);
+  }
 }
 
 TEST_F(RelayConnections, WhenTheClientEndsFirstItStillGetsTheAnswer) {
@@ -297,13 +310,10 @@ class HeldResolver final : public url::Resolver {
   std::vector<Done> pending_;
 };
 
-TEST(RelayTimeLimits, ASlowNegotiationIsClosedWithoutAReply) {
-  url::testing::FakeResolver resolver;
-  url::testing::LoopbackAllowingPolicy policy;
-  RelayLimits limits;
-  limits.setup = 300ms;
-  SiteRelay relay(policy, resolver, limits);
-  auto client = Connection::open("127.0.0.1", started(relay));
+using RelayTimeLimits = RelayConnections;
+
+TEST_F(RelayTimeLimits, ASlowNegotiationIsClosedWithoutAReply) {
+  auto client = Connection::open("127.0.0.1", relay_port_for({.setup = 300ms}));
   ASSERT_TRUE(client);
   const auto begun = Clock::now();
   client->send(greeting() + bytes({5, 1, 0}));  // the request stops after its head
@@ -311,13 +321,11 @@ TEST(RelayTimeLimits, ASlowNegotiationIsClosedWithoutAReply) {
   EXPECT_GE(Clock::now() - begun, 250ms);
 }
 
-TEST(RelayTimeLimits, ASlowLookupIsClosedWithoutAReplyAndItsLateAnswerIgnored) {
+TEST(RelayLookupLimit, ASlowLookupIsClosedWithoutAReplyAndItsLateAnswerIgnored) {
   HeldResolver resolver;
   url::testing::LoopbackAllowingPolicy policy;
   LoopbackServer destination("127.0.0.1");
-  RelayLimits limits;
-  limits.setup = 300ms;
-  auto relay = std::make_unique<SiteRelay>(policy, resolver, limits);
+  auto relay = std::make_unique<SiteRelay>(policy, resolver, RelayLimits{.setup = 300ms});
   auto client = Connection::open("127.0.0.1", started(*relay));
   ASSERT_TRUE(client);
   client->send(greeting() + connect_name("slow.example", destination.port()));
@@ -334,7 +342,7 @@ TEST(RelayTimeLimits, ASlowLookupIsClosedWithoutAReplyAndItsLateAnswerIgnored) {
   EXPECT_EQ(destination.accepted(), 0u);
 }
 
-TEST(RelayTimeLimits, AnAttemptThatHangsGivesWayToTheNextCandidate) {
+TEST_F(RelayTimeLimits, AnAttemptThatHangsGivesWayToTheNextCandidate) {
   // 127.0.0.2 listens with a full queue and never accepts, so a connect there hangs.
   std::unique_ptr<LoopbackServer> hanging;
   std::unique_ptr<LoopbackServer> answering;
@@ -347,14 +355,10 @@ TEST(RelayTimeLimits, AnAttemptThatHangsGivesWayToTheNextCandidate) {
   auto filler = Connection::open("127.0.0.2", hanging->port());
   ASSERT_TRUE(filler);
 
-  url::testing::FakeResolver resolver;
-  resolver.answer("hanging.example", {"127.0.0.3", "127.0.0.2"});
-  url::testing::LoopbackAllowingPolicy policy;
-  RelayLimits limits;
-  limits.connect_attempt = 300ms;
-  SiteRelay relay(policy, resolver, limits);
+  resolver_.answer("hanging.example", {"127.0.0.3", "127.0.0.2"});
+  const std::uint16_t port = relay_port_for({.connect_attempt = 300ms});
   const auto begun = Clock::now();
-  auto client = open_through(started(relay), connect_name("hanging.example", hanging->port()));
+  auto client = open_through(port, connect_name("hanging.example", hanging->port()));
   ASSERT_TRUE(client);
   EXPECT_GE(Clock::now() - begun, 250ms);
   client->send(text_bytes("through"));
@@ -362,32 +366,32 @@ TEST(RelayTimeLimits, AnAttemptThatHangsGivesWayToTheNextCandidate) {
   EXPECT_EQ(answering->accepted(), 1u);
 }
 
-TEST(RelayTimeLimits, ARelayStillCarryingDataEndsAtItsLimit) {
-  url::testing::FakeResolver resolver;
-  url::testing::LoopbackAllowingPolicy policy;
-  std::atomic<bool> destination_saw_end{false};
-  LoopbackServer destination("127.0.0.1", 0, [&](Connection& c) {
-    echo(c);
-    destination_saw_end = true;
-  });
-  RelayLimits limits;
-  limits.relay = 400ms;
-  SiteRelay relay(policy, resolver, limits);
-  auto client = open_through(started(relay), connect_ipv4("127.0.0.1", destination.port()));
-  ASSERT_TRUE(client);
-  const auto begun = Clock::now();
-  int exchanges = 0;
-  while (Clock::now() - begun < 5s) {
-    if (!client->send(text_bytes("tick")) || client->read_exactly(4) != text_bytes("tick")) break;
-    ++exchanges;
-    std::this_thread::sleep_for(20ms);
+TEST_F(RelayTimeLimits, ARelayStillCarryingDataEndsAtItsLimit) {
+  const std::uint16_t port = relay_port_for({.relay = 400ms});
+  // Small exchanges go through the relay's buffer; bulk ones through the kernel pipe.
+  for (std::size_t size : {std::size_t{4}, std::size_t{256} << 10}) {
+    SCOPED_TRACE(size);
+    std::atomic<bool> destination_saw_end{false};
+    LoopbackServer destination("127.0.0.1", 0, [&](Connection& c) {
+      echo(c);
+      destination_saw_end = true;
+    });
+    auto client = open_through(port, connect_ipv4("127.0.0.1", destination.port()));
+    ASSERT_TRUE(client);
+    const Bytes chunk = pattern(size, 3);
+    const auto begun = Clock::now();
+    int exchanges = 0;
+    while (Clock::now() - begun < 5s) {
+      if (!client->send(chunk) || client->read_exactly(size) != chunk) break;
+      ++exchanges;
+      std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_GE(Clock::now() - begun, 350ms);
+    EXPECT_LT(Clock::now() - begun, 5s);
+    EXPECT_GT(exchanges, 3);
+    for (int i = 0; i < 250 && !destination_saw_end; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(destination_saw_end);
   }
-  EXPECT_GE(Clock::now() - begun, 350ms);
-  EXPECT_LT(Clock::now() - begun, 5s);
-  EXPECT_GT(exchanges, 3);
-  EXPECT_TRUE(destination.wait_for_accepted(1));
-  for (int i = 0; i < 250 && !destination_saw_end; ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(destination_saw_end);
 }
 
 }  // namespace

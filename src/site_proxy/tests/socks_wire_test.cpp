@@ -97,24 +97,23 @@ TEST(SocksRequestReader, AnswersEveryPartOfTheNegotiation) {
       {"name length 0", hello + of({5, 1, 0, 3, 0}), Kind::kRefuse, refusal(8)},
       {"name length 254", hello + of({5, 1, 0, 3, 254}), Kind::kRefuse, refusal(8)},
       {"name length 255", hello + of({5, 1, 0, 3, 255}), Kind::kRefuse, refusal(8)},
-      {"name not UTF-8", hello + of({5, 1, 0, 3, 2, 0xC3, 0x28, 0, 80}), Kind::kRefuse,
-       refusal(8)},
+      {"name not UTF-8", hello + of({5, 1, 0, 3, 2, 0xC3, 0x28, 0, 80}), Kind::kRefuse, refusal(8)},
       {"port 0 before any host check", hello + name_request("localhost", {0, 0}), Kind::kRefuse,
        refusal(1)},
       {"IPv4", hello + of({5, 1, 0, 1, 203, 0, 113, 7, 0x1F, 0x90}), Kind::kDestinationReady,
        of({5, 0}), "203.0.113.7", 8080},
-      {"IPv6 in its compressed form", hello + of({5, 1, 0, 4, 0x20, 0x01, 0x0d, 0xb8}) +
-                                          Bytes(11, 0) + of({1, 1, 0xBB}),
+      {"IPv6 in its compressed form",
+       hello + of({5, 1, 0, 4, 0x20, 0x01, 0x0d, 0xb8}) + Bytes(11, 0) + of({1, 1, 0xBB}),
        Kind::kDestinationReady, of({5, 0}), "2001:db8::1", 443},
-      {"IPv4-mapped IPv6", hello + of({5, 1, 0, 4}) + Bytes(10, 0) +
-                               of({0xFF, 0xFF, 127, 0, 0, 2, 0, 80}),
+      {"IPv4-mapped IPv6",
+       hello + of({5, 1, 0, 4}) + Bytes(10, 0) + of({0xFF, 0xFF, 127, 0, 0, 2, 0, 80}),
        Kind::kDestinationReady, of({5, 0}), "::ffff:7f00:2", 80},
-      {"name kept as sent", hello + name_request("Site.Example.", {0, 80}),
-       Kind::kDestinationReady, of({5, 0}), "Site.Example.", 80},
+      {"name kept as sent", hello + name_request("Site.Example.", {0, 80}), Kind::kDestinationReady,
+       of({5, 0}), "Site.Example.", 80},
       {"name of 253 bytes", hello + name_request(longest, {0xFF, 0xFF}), Kind::kDestinationReady,
        of({5, 0}), longest, 65535},
-      {"non-ASCII UTF-8 name", hello + name_request("пример.рф", {0, 80}),
-       Kind::kDestinationReady, of({5, 0}), "пример.рф", 80},
+      {"non-ASCII UTF-8 name", hello + name_request("пример.рф", {0, 80}), Kind::kDestinationReady,
+       of({5, 0}), "пример.рф", 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,10 +181,9 @@ std::vector<std::string> texts(const std::vector<url::SocketAddress>& candidates
 }
 
 TEST(RelayCandidates, SortsIpv4FirstByValueAndDropsRepeats) {
-  auto candidates =
-      checked_candidates(addresses({"2001:db8::2", "203.0.113.9", "2001:db8::1", "198.51.100.7",
-                                    "203.0.113.9", "2001:db8::1"}),
-                         443, url::public_address_policy());
+  auto candidates = checked_candidates(addresses({"2001:db8::2", "203.0.113.9", "2001:db8::1",
+                                                  "198.51.100.7", "203.0.113.9", "2001:db8::1"}),
+                                       443, url::public_address_policy());
   ASSERT_TRUE(candidates);
   EXPECT_EQ(texts(*candidates),
             (std::vector<std::string>{"198.51.100.7:443", "203.0.113.9:443", "[2001:db8::1]:443",
