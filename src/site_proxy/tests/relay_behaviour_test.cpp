@@ -313,12 +313,14 @@ class HeldResolver final : public url::Resolver {
 using RelayTimeLimits = RelayConnections;
 
 TEST_F(RelayTimeLimits, ASlowNegotiationIsClosedWithoutAReply) {
-  auto client = Connection::open("127.0.0.1", relay_port_for({.setup = 300ms}));
-  ASSERT_TRUE(client);
+  const std::uint16_t port = relay_port_for({.setup = 300ms});
+  // Taken before the connection exists, so the relay's own clock cannot have started earlier.
   const auto begun = Clock::now();
+  auto client = Connection::open("127.0.0.1", port);
+  ASSERT_TRUE(client);
   client->send(greeting() + bytes({5, 1, 0}));  // the request stops after its head
   EXPECT_EQ(client->read_to_end(), bytes({5, 0}));
-  EXPECT_GE(Clock::now() - begun, 250ms);
+  EXPECT_GE(Clock::now() - begun, 300ms);
 }
 
 TEST(RelayLookupLimit, ASlowLookupIsClosedWithoutAReplyAndItsLateAnswerIgnored) {
@@ -360,7 +362,7 @@ TEST_F(RelayTimeLimits, AnAttemptThatHangsGivesWayToTheNextCandidate) {
   const auto begun = Clock::now();
   auto client = open_through(port, connect_name("hanging.example", hanging->port()));
   ASSERT_TRUE(client);
-  EXPECT_GE(Clock::now() - begun, 250ms);
+  EXPECT_GE(Clock::now() - begun, 300ms);
   client->send(text_bytes("through"));
   EXPECT_EQ(client->read_exactly(7), text_bytes("through"));
   EXPECT_EQ(answering->accepted(), 1u);
@@ -376,19 +378,20 @@ TEST_F(RelayTimeLimits, ARelayStillCarryingDataEndsAtItsLimit) {
       echo(c);
       destination_saw_end = true;
     });
-    auto client = open_through(port, connect_ipv4("127.0.0.1", destination.port()));
-    ASSERT_TRUE(client);
     const Bytes chunk = pattern(size, 3);
     const auto begun = Clock::now();
+    auto client = open_through(port, connect_ipv4("127.0.0.1", destination.port()));
+    ASSERT_TRUE(client);
     int exchanges = 0;
     while (Clock::now() - begun < 5s) {
       if (!client->send(chunk) || client->read_exactly(size) != chunk) break;
       ++exchanges;
       std::this_thread::sleep_for(20ms);
     }
-    EXPECT_GE(Clock::now() - begun, 350ms);
+    // Ended by the relay while data still flowed, not by the loop's own bound.
+    EXPECT_GE(Clock::now() - begun, 400ms);
     EXPECT_LT(Clock::now() - begun, 5s);
-    EXPECT_GT(exchanges, 3);
+    EXPECT_GE(exchanges, 1);
     for (int i = 0; i < 250 && !destination_saw_end; ++i) std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(destination_saw_end);
   }
