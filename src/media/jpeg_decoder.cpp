@@ -6,6 +6,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "media/decode_budget.h"
@@ -149,7 +150,12 @@ Result<DecodedImage> decode_jpeg(Bytes body, const DecodeLimits& limits) {
   state.errors.emit_message = on_message;
   state.progress.progress_monitor = on_progress;
   std::uint8_t* cmyk_row = nullptr;
-  const bool ok = read_jpeg(info, state, body, cmyk_row);
+  bool ok = false;
+  try {
+    ok = read_jpeg(info, state, body, cmyk_row);
+  } catch (const std::bad_alloc&) {
+    ok = false;  // the raster could not be had; libjpeg's own memory is still released below
+  }
   jpeg_destroy_decompress(&info);
   if (!ok) return make_error(std::move(state.failure));
   return std::move(state.image);

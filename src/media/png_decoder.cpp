@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,12 @@ Result<DecodedImage> decode_png(Bytes body, const DecodeLimits& limits) {
                                              &state, counted_malloc, counted_free);
   if (png == nullptr) return corrupt_image();
   png_infop info = png_create_info_struct(png);
-  const bool ok = info != nullptr && read_png(png, info, state);
+  bool ok = false;
+  try {
+    ok = info != nullptr && read_png(png, info, state);
+  } catch (const std::bad_alloc&) {
+    ok = false;  // the raster could not be had; libpng's own memory is still released below
+  }
   png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
   if (!ok) return make_error(std::move(state.failure));
   return std::move(state.image);

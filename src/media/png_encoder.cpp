@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <new>
 #include <vector>
 
 namespace kavri::media {
@@ -23,7 +24,14 @@ void write_bytes(png_structp png, png_bytep data, png_size_t length) {
     state->too_large = true;
     png_error(png, "too large");
   }
-  state->output.append(reinterpret_cast<const char*>(data), length);
+  // No exception may cross libpng's C frames: a failed append becomes a libpng error.
+  bool appended = true;
+  try {
+    state->output.append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    appended = false;
+  }
+  if (!appended) png_error(png, "out of memory");
 }
 
 void flush(png_structp) {}
