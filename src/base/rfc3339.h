@@ -35,4 +35,13 @@ std::string format_rfc3339(Timestamp time, Rfc3339Form form);
 
 Timestamp timestamp_from(std::chrono::system_clock::time_point time);
 
+// Days since 1970-01-01 of a proleptic Gregorian date, and the date of such a day count.
+struct CivilDate {
+  std::int64_t year = 1970;
+  unsigned month = 1;  // 1..12
+  unsigned day = 1;    // 1..31
+};
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day);
+CivilDate civil_from_days(std::int64_t days);
+
 }  // namespace kavri

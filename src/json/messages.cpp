@@ -89,42 +89,31 @@ std::string describe_value(const Value& value) {
   return "null";
 }
 
-std::string invalid_type(std::string_view found, std::string_view expected) {
-  std::string out = "invalid type: ";
-  out += found;
-  out += ", expected ";
-  out += expected;
+std::string concat(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  std::string out;
+  out.reserve(size);
+  for (const std::string_view piece : pieces) out.append(piece);
   return out;
+}
+
+std::string invalid_type(std::string_view found, std::string_view expected) {
+  return concat({"invalid type: ", found, ", expected ", expected});
 }
 
 std::string invalid_value(std::string_view found, std::string_view expected) {
-  std::string out = "invalid value: ";
-  out += found;
-  out += ", expected ";
-  out += expected;
-  return out;
+  return concat({"invalid value: ", found, ", expected ", expected});
 }
 
 std::string invalid_length(std::size_t count, std::string_view expected) {
-  std::string out = "invalid length ";
-  append_uint(out, count);
-  out += ", expected ";
-  out += expected;
-  return out;
+  return concat({"invalid length ", std::to_string(count), ", expected ", expected});
 }
 
-std::string missing_field(std::string_view key) {
-  std::string out = "missing field `";
-  out += key;
-  out += '`';
-  return out;
-}
+std::string missing_field(std::string_view key) { return concat({"missing field `", key, "`"}); }
 
 std::string duplicate_field(std::string_view key) {
-  std::string out = "duplicate field `";
-  out += key;
-  out += '`';
-  return out;
+  return concat({"duplicate field `", key, "`"});
 }
 
 std::string expected_one_of(std::span<const std::string_view> values) {
@@ -141,20 +130,11 @@ std::string expected_one_of(std::span<const std::string_view> values) {
 }
 
 std::string unknown_variant(std::string_view text, std::span<const std::string_view> values) {
-  std::string out = "unknown variant `";
-  out += text;
-  out += "`, expected ";
-  out += expected_one_of(values);
-  return out;
+  return concat({"unknown variant `", text, "`, expected ", expected_one_of(values)});
 }
 
 std::string array_form_text(std::string_view record_name, std::size_t field_count) {
-  std::string out = "struct ";
-  out += record_name;
-  out += " with ";
-  append_uint(out, field_count);
-  out += " elements";
-  return out;
+  return concat({"struct ", record_name, " with ", std::to_string(field_count), " elements"});
 }
 
 }  // namespace kavri::json

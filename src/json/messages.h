@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ std::string expected_one_of(std::span<const std::string_view> values);
 
 // "struct {name} with {count} elements", the expected text of a too short array form.
 std::string array_form_text(std::string_view record_name, std::size_t field_count);
+
+// The pieces joined into one text.
+std::string concat(std::initializer_list<std::string_view> pieces);
 
 // The expected text of a too long array form read from a parsed value.
 inline constexpr std::string_view kFewerElements = "fewer elements in array";

@@ -4,31 +4,7 @@
 
 namespace kavri::json {
 
-Value::Value(const Value& other) : kind_(other.kind_) {
-  switch (kind_) {
-    case Kind::kString:
-      new (&string_) std::string(other.string_);
-      break;
-    case Kind::kArray:
-      new (&array_) Array(other.array_);
-      break;
-    case Kind::kObject:
-      new (&object_) Object(other.object_);
-      break;
-    case Kind::kBool:
-      flag_ = other.flag_;
-      break;
-    case Kind::kInt:
-      int_ = other.int_;
-      break;
-    case Kind::kDouble:
-      double_ = other.double_;
-      break;
-    default:
-      uint_ = other.uint_;
-      break;
-  }
-}
+Value::Value(const Value& other) { construct_from(other); }
 
 Value& Value::operator=(const Value& other) {
   if (this != &other) {

@@ -93,7 +93,9 @@ class Value {
     (void)kind;
   }
   void destroy() noexcept;
-  void move_from(Value&& other) noexcept;
+  // Copies or moves OTHER's content into this value, which holds nothing.
+  template <typename Source>
+  void construct_from(Source&& other);
 
   Kind kind_ = Kind::kNull;
   // The members of Value's own kinds are only touched by functions defined where Member is
@@ -147,17 +149,18 @@ inline void Value::destroy() noexcept {
   kind_ = Kind::kNull;
 }
 
-inline void Value::move_from(Value&& other) noexcept {
+template <typename Source>
+void Value::construct_from(Source&& other) {
   kind_ = other.kind_;
   switch (kind_) {
     case Kind::kString:
-      new (&string_) std::string(std::move(other.string_));
+      new (&string_) std::string(std::forward<Source>(other).string_);
       break;
     case Kind::kArray:
-      new (&array_) Array(std::move(other.array_));
+      new (&array_) Array(std::forward<Source>(other).array_);
       break;
     case Kind::kObject:
-      new (&object_) Object(std::move(other.object_));
+      new (&object_) Object(std::forward<Source>(other).object_);
       break;
     case Kind::kBool:
       flag_ = other.flag_;
@@ -174,12 +177,12 @@ inline void Value::move_from(Value&& other) noexcept {
   }
 }
 
-inline Value::Value(Value&& other) noexcept { move_from(std::move(other)); }
+inline Value::Value(Value&& other) noexcept { construct_from(std::move(other)); }
 
 inline Value& Value::operator=(Value&& other) noexcept {
   if (this != &other) {
     destroy();
-    move_from(std::move(other));
+    construct_from(std::move(other));
   }
   return *this;
 }
