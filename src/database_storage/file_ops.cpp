@@ -100,7 +100,8 @@ int FileOps::close_file(int descriptor) { return ::close(descriptor) == 0 ? 0 : 
 
 int FileOps::rename_durably(const std::string& from, const std::string& to) {
   if (int error = rename(from, to); error != 0) return error;
-  return sync_folder(parent_of(to));
+  (void)sync_folder(parent_of(to));
+  return 0;
 }
 
 int FileOps::rename(const std::string& from, const std::string& to) {

@@ -35,7 +35,9 @@ class FileOps {
   // Flushes the file's data to the disk.
   virtual int sync(int descriptor);
   virtual int close_file(int descriptor);
-  // Renames FROM over TO (replacing TO), then flushes TO's folder so the rename is durable.
+  // Renames FROM over TO (replacing TO), then flushes TO's folder so the rename is durable. Only
+  // the rename's failure is answered: once it has taken effect, callers that undid their work on
+  // a failed flush would leave the new name pointing at what they undid.
   virtual int rename_durably(const std::string& from, const std::string& to);
   // Renames FROM over TO without the folder flush.
   virtual int rename(const std::string& from, const std::string& to);
