@@ -2,6 +2,9 @@
 // holds the database lock for its whole work on a connection of its own and answers the compact
 // JSON text of its answer or the one error text; a database failure is the driver's own text and
 // leaves the library as it was (one transaction per write).
+//
+// The store runs on SQLite (the system library) through our own thin layer (sqlite_connection.h)
+// and writes its answers with src/json.
 #pragma once
 
 #include <string>
