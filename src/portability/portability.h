@@ -1,0 +1,42 @@
+// Moving backup documents and subscription lists between disk and page. The page builds and
+// parses the texts; this module only checks sizes, names and encodings, and writes. Our own code
+// over POSIX calls: the limits and refusals are KAVRI's. Dialogs come through FileDialogs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "portability/file_dialogs.h"
+
+namespace kavri::portability {
+
+inline constexpr std::uint64_t kImportLimitBytes = 134217728;  // 128 MiB
+
+struct OpenedFile {
+  std::string path;
+  std::string name;
+  std::string content;
+};
+
+std::string opened_file_to_json(const OpenedFile& file);
+
+// Keeps `path` when its extension already equals `wanted` ignoring ASCII case, else replaces or
+// appends it.
+std::string ensure_file_extension(const std::string& path, std::string_view wanted);
+
+Status write_export_file(const std::string& path, std::string_view content);
+
+Result<std::optional<OpenedFile>> open_import_file(FileDialogs& dialogs, const std::string& kind,
+                                                   std::uint64_t limit = kImportLimitBytes);
+Result<std::optional<std::string>> save_export_file(FileDialogs& dialogs, const std::string& kind,
+                                                    const std::string& suggested_name,
+                                                    std::string_view content);
+std::optional<std::string> choose_backup_directory(FileDialogs& dialogs);
+Result<std::string> write_automatic_backup(const std::string& directory,
+                                           const std::string& file_name,
+                                           std::string_view content);
+
+}  // namespace kavri::portability

@@ -1,0 +1,20 @@
+// The user's region, read from the locale variables (the territory of LC_ALL, LC_MESSAGES or LANG,
+// the first that is set and not empty). Our own code: the rule is a few lines, no library needed.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kavri::system_region {
+
+// Answers the value of one environment variable, or nothing when it is unset.
+using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
+
+// The process environment.
+EnvironmentLookup process_environment();
+
+// The region in upper case ("RU" for ru_RU.UTF-8), or "" when none can be told. Never fails.
+std::string get_system_region(const EnvironmentLookup& lookup);
+
+}  // namespace kavri::system_region
