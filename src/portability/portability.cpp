@@ -151,7 +151,8 @@ Result<std::optional<OpenedFile>> open_import_file(FileDialogs& dialogs, const s
   }
   if (got > limit) return make_error(kTooLarge);
   content.resize(got);
-  if (!is_valid_utf8(content)) return make_error(std::string(kReadFailed) + "stream did not contain valid UTF-8");
+  if (!is_valid_utf8(content))
+    return make_error(std::string(kReadFailed) + "stream did not contain valid UTF-8");
 
   OpenedFile file;
   file.name = last_component(path);
@@ -183,18 +184,17 @@ std::optional<std::string> choose_backup_directory(FileDialogs& dialogs) {
 }
 
 Result<std::string> write_automatic_backup(const std::string& directory,
-                                           const std::string& file_name,
-                                           std::string_view content) {
+                                           const std::string& file_name, std::string_view content) {
   const int dir_raw = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_raw < 0) return make_error("Папка автоматических копий недоступна.");
   Fd dir(dir_raw);
 
   constexpr std::string_view kSuffix = ".kavribackup";
-  const bool bare = !file_name.empty() && file_name != "." && file_name != ".." &&
-                    file_name.find_first_of(std::string_view("/\\:\0", 4)) == std::string::npos &&
-                    is_valid_utf8(file_name) && file_name.size() >= kSuffix.size() &&
-                    file_name.compare(file_name.size() - kSuffix.size(), kSuffix.size(),
-                                      kSuffix) == 0;
+  const bool bare =
+      !file_name.empty() && file_name != "." && file_name != ".." &&
+      file_name.find_first_of(std::string_view("/\\:\0", 4)) == std::string::npos &&
+      is_valid_utf8(file_name) && file_name.size() >= kSuffix.size() &&
+      file_name.compare(file_name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
   if (!bare) return make_error("Некорректное имя резервной копии.");
 
   // Never follow a link planted at the target: the folder may be shared with other programs.

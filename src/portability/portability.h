@@ -36,7 +36,6 @@ Result<std::optional<std::string>> save_export_file(FileDialogs& dialogs, const 
                                                     std::string_view content);
 std::optional<std::string> choose_backup_directory(FileDialogs& dialogs);
 Result<std::string> write_automatic_backup(const std::string& directory,
-                                           const std::string& file_name,
-                                           std::string_view content);
+                                           const std::string& file_name, std::string_view content);
 
 }  // namespace kavri::portability

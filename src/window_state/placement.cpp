@@ -37,17 +37,18 @@ std::uint64_t overlap(const MonitorArea& m, const PlacementRect& r) {
   return w * h;
 }
 
-double usable_scale(double factor) {
-  return (std::isfinite(factor) && factor > 0) ? factor : 1.0;
-}
+double usable_scale(double factor) { return (std::isfinite(factor) && factor > 0) ? factor : 1.0; }
 
-std::int32_t to_i32(std::int64_t v) { return static_cast<std::int32_t>(std::clamp(v, kI32Min, kI32Max)); }
+std::int32_t to_i32(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp(v, kI32Min, kI32Max));
+}
 
 // x' clamped into [start, start + extent - size], never before start.
 std::int64_t clamp_into(std::int64_t pos, std::int64_t start, std::uint32_t extent,
                         std::uint64_t size) {
   if (pos < start) return start;
-  const std::int64_t far = start + static_cast<std::int64_t>(extent) - static_cast<std::int64_t>(size);
+  const std::int64_t far =
+      start + static_cast<std::int64_t>(extent) - static_cast<std::int64_t>(size);
   return std::min(pos, std::max(start, far));
 }
 
@@ -150,12 +151,14 @@ Placement place_restored_window(const SavedGeometry& saved,
   if (static_cast<std::uint64_t>(width) * 100 >= std::uint64_t{f.width} * 98 &&
       static_cast<std::uint64_t>(height) * 100 >= std::uint64_t{f.height} * 98) {
     const double n = usable_scale(f.scale_factor);
-    const std::int64_t dw = std::min<std::int64_t>(
-        std::max(round_clamped(kDefaultWidth * n, 0, kU32Max), round_clamped(kMinWidth * n, 0, kU32Max)),
-        f.width);
-    const std::int64_t dh = std::min<std::int64_t>(
-        std::max(round_clamped(kDefaultHeight * n, 0, kU32Max), round_clamped(kMinHeight * n, 0, kU32Max)),
-        f.height);
+    const std::int64_t dw =
+        std::min<std::int64_t>(std::max(round_clamped(kDefaultWidth * n, 0, kU32Max),
+                                        round_clamped(kMinWidth * n, 0, kU32Max)),
+                               f.width);
+    const std::int64_t dh =
+        std::min<std::int64_t>(std::max(round_clamped(kDefaultHeight * n, 0, kU32Max),
+                                        round_clamped(kMinHeight * n, 0, kU32Max)),
+                               f.height);
     out.width = static_cast<std::uint32_t>(dw);
     out.height = static_cast<std::uint32_t>(dh);
     out.x = to_i32(f.left + (static_cast<std::int64_t>(f.width) - dw) / 2);

@@ -41,8 +41,13 @@ class RecordingApp : public ApplicationExit {
 
 TEST(CloseFlow, ClampTable) {
   const std::vector<std::pair<std::uint64_t, std::uint64_t>> cases = {
-      {0, 1500},     {1499, 1500},  {1500, 1500}, {1501, 1501},
-      {10000, 10000}, {10001, 10000}, {18446744073709551615ull, 10000}};
+      {0, 1500},
+      {1499, 1500},
+      {1500, 1500},
+      {1501, 1501},
+      {10000, 10000},
+      {10001, 10000},
+      {18446744073709551615ull, 10000}};
   for (auto [in, out] : cases) EXPECT_EQ(clamp_watchdog_delay(in), out) << in;
 }
 

@@ -72,7 +72,8 @@ TEST_F(Portability, ImportReadsTheTextKeepingTheBom) {
   EXPECT_EQ((*opened)->name, "list.xml");
   EXPECT_EQ(dialogs.asked(), "open:Список подписок OPML|Список подписок OPML|opml");
   EXPECT_EQ(opened_file_to_json(**opened),
-            "{\"path\":\"" + path + "\",\"name\":\"list.xml\",\"content\":\"\xEF\xBB\xBF<opml/>\\r\\n\"}");
+            "{\"path\":\"" + path +
+                "\",\"name\":\"list.xml\",\"content\":\"\xEF\xBB\xBF<opml/>\\r\\n\"}");
 }
 
 TEST_F(Portability, ImportRefusals) {
@@ -84,7 +85,8 @@ TEST_F(Portability, ImportRefusals) {
   const std::vector<Case> cases = {
       {"backup", std::string("\xFF\xFE{\0}\0", 6),
        "Не удалось прочитать выбранный файл: stream did not contain valid UTF-8"},
-      {"backup", "abc\xC3", "Не удалось прочитать выбранный файл: stream did not contain valid UTF-8"},
+      {"backup", "abc\xC3",
+       "Не удалось прочитать выбранный файл: stream did not contain valid UTF-8"},
       {"OPML", "x", "Неизвестный тип экспортируемого файла."},
       {" opml", "x", "Неизвестный тип экспортируемого файла."},
   };
@@ -105,9 +107,7 @@ TEST_F(Portability, ImportRefusals) {
 
 TEST_F(Portability, ImportLimitIsExactOnASparseFile) {
   const std::string path = dir_ + "/big.kavribackup";
-  {
-    std::ofstream(path, std::ios::binary);
-  }
+  { std::ofstream(path, std::ios::binary); }
   ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kImportLimitBytes)), 0);
   ScriptedDialogs dialogs(path);
   auto opened = open_import_file(dialogs, "backup");
@@ -193,11 +193,18 @@ TEST_F(Portability, AutomaticBackupWritesIntoTheFolder) {
 }
 
 TEST_F(Portability, AutomaticBackupRefusesNamesAndWritesNothing) {
-  const std::vector<std::string> names = {
-      "sub/x.kavribackup", "..\\x.kavribackup", "C:x.kavribackup", "x.kavribackup/",
-      "x.kavribackup\\",   ".",                 "..",              "",
-      "x.KAVRIBACKUP",     "x.kavribackup.tmp", std::string("a\0.kavribackup", 14),
-      "\xFF.kavribackup"};
+  const std::vector<std::string> names = {"sub/x.kavribackup",
+                                          "..\\x.kavribackup",
+                                          "C:x.kavribackup",
+                                          "x.kavribackup/",
+                                          "x.kavribackup\\",
+                                          ".",
+                                          "..",
+                                          "",
+                                          "x.KAVRIBACKUP",
+                                          "x.kavribackup.tmp",
+                                          std::string("a\0.kavribackup", 14),
+                                          "\xFF.kavribackup"};
   for (const std::string& name : names) {
     auto written = write_automatic_backup(dir_, name, "{}");
     ASSERT_FALSE(written.ok()) << name;

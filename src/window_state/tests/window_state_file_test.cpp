@@ -41,8 +41,8 @@ TEST(WindowStateFile, ReadsTheAcceptedForms) {
     ASSERT_TRUE(state.ok()) << text << ": " << state.error().message;
     EXPECT_EQ(state->normal, (NormalBounds{1, 2, 300, 400, 1.0, {}, {}, {}})) << text;
   }
-  auto fullscreen = window_state_from_json(
-      R"({"version":2,"mode":"fullscreen","normal":[0,0,100,100,1]})");
+  auto fullscreen =
+      window_state_from_json(R"({"version":2,"mode":"fullscreen","normal":[0,0,100,100,1]})");
   ASSERT_TRUE(fullscreen.ok());
   EXPECT_EQ(fullscreen->mode, WindowMode::kFullscreen);
   EXPECT_FALSE(is_acceptable_window_state(*fullscreen)) << "version 2 is not used";
@@ -72,8 +72,8 @@ TEST(WindowStateFile, Acceptance) {
     double scale;
     bool accepted;
   };
-  const std::vector<Case> cases = {{100, 1.0, true},  {99, 1.0, false}, {500, 0.25, true},
-                                   {500, 8, true},    {500, 0.2, false}, {500, 9, false},
+  const std::vector<Case> cases = {{100, 1.0, true}, {99, 1.0, false},  {500, 0.25, true},
+                                   {500, 8, true},   {500, 0.2, false}, {500, 9, false},
                                    {500, NAN, false}};
   for (const Case& c : cases) {
     PersistedWindowState state;
