@@ -229,10 +229,41 @@ class OpenElements {
 // Walks the fragment's tokens through the tree model; `on_text` gets each text run (decoded),
 // `on_tag` every start tag. Answers false when the fragment needs gumbo, or when a callback
 // asks to stop (then `stopped` is set).
+// Whether the text holds a code point that gumbo's input stream replaces with U+FFFD: NUL and
+// the other controls but tab, line feed, form feed and carriage return, DEL and the C1 controls,
+// and the noncharacters. Such fragments are left to gumbo, so both readers agree on them.
+bool has_replaced_code_points(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const unsigned char b = bytes[i];
+    if (b < 0x20) {
+      if (b != '\t' && b != '\n' && b != '\f' && b != '\r') return true;
+    } else if (b == 0x7F) {
+      return true;
+    } else if (b == 0xC2) {
+      if (i + 1 < size && bytes[i + 1] >= 0x80 && bytes[i + 1] <= 0x9F) return true;
+    } else if (b == 0xEF) {
+      // U+FDD0..U+FDEF and U+FFFE, U+FFFF.
+      if (i + 2 < size && ((bytes[i + 1] == 0xB7 && bytes[i + 2] >= 0x90 && bytes[i + 2] <= 0xAF) ||
+                           (bytes[i + 1] == 0xBF && bytes[i + 2] >= 0xBE))) {
+        return true;
+      }
+    } else if (b >= 0xF0) {
+      // U+nFFFE and U+nFFFF of the supplementary planes.
+      if (i + 3 < size && (bytes[i + 1] & 0x0F) == 0x0F && bytes[i + 2] == 0xBF &&
+          bytes[i + 3] >= 0xBE) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 template <typename OnText, typename OnStart>
 bool walk(std::string_view html, OnText&& on_text, OnStart&& on_start, bool& stopped) {
   stopped = false;
-  if (std::memchr(html.data(), '\0', html.size()) != nullptr) return false;
+  if (has_replaced_code_points(html)) return false;
   HtmlTokenizer tokenizer(html);
   OpenElements open;
   std::string decoded;

@@ -56,6 +56,12 @@ TEST(HtmlFastReader, AgreesWithTheTreeWhereItAnswers) {
       "<!---->x<!-- a -- b -->y",
       "<textarea>a<b>c</textarea>d",
       "<p>a</div>b",
+      // Code points the tree's input stream replaces with U+FFFD.
+      "<\x01<ul><li>0<lhttps://x",
+      "a\x0b b\x7f c",
+      "a\xc2\x85" "b",
+      "a\xef\xb7\x90" "b\xef\xbf\xbf" "c",
+      "a\xf0\x9f\xbf\xbe" "b",
   };
   for (const char* html : fragments) {
     auto fast = fast_fragment_text(html);
@@ -65,6 +71,7 @@ TEST(HtmlFastReader, AgreesWithTheTreeWhereItAnswers) {
   }
   EXPECT_TRUE(fast_fragment_text("<div>a<span>b</span>c</div>d").has_value());
   EXPECT_FALSE(fast_fragment_text("<table><td>x</table>").has_value());
+  EXPECT_TRUE(fast_fragment_text("<p>Привет … 😀 ©</p>").has_value());
 }
 
 TEST(HtmlTree, SurvivesDeepNesting) {
