@@ -9,7 +9,7 @@ bool is_valid_unicode_path(std::string_view path) { return is_valid_utf8(path); 
 
 bool is_absolute_path(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
-bool same_path_text(std::string_view a, std::string_view b) { return path_text(a) == path_text(b); }
+bool same_path_text(std::string_view a, std::string_view b) { return a == b; }
 
 std::string join_path(std::string_view folder, std::string_view name) {
   std::string joined(folder);

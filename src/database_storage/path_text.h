@@ -21,6 +21,7 @@ std::string path_text(std::string_view path);
 bool is_valid_unicode_path(std::string_view path);
 
 bool is_absolute_path(std::string_view path);
+// Bytes compared exactly: not through path_text, which reads two different invalid names alike.
 bool same_path_text(std::string_view a, std::string_view b);
 
 // FOLDER joined with NAME by one separator.

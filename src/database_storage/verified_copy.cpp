@@ -1,6 +1,5 @@
 #include "database_storage/verified_copy.h"
 
-#include "database_storage/path_text.h"
 #include "state_store/sqlite_statement.h"
 
 namespace kavri::storage {
@@ -95,9 +94,10 @@ Status copy_database_verified(const std::string& source, const std::string& copy
     if (!ran) return with_prefix("Не удалось завершить запись базы перед переносом: ", ran.error());
   }
   {
-    const std::string target = path_text(copy);
+    // The path's own bytes: its text form (invalid bytes as U+FFFD) would name another file,
+    // which the check below could not find and no one would remove.
     auto vacuum = sqlite::Statement::prepare(connection, "VACUUM INTO ?1");
-    Status ran = vacuum ? vacuum->bind_text(1, target) : Status(vacuum.error());
+    Status ran = vacuum ? vacuum->bind_text(1, copy) : Status(vacuum.error());
     if (ran) ran = vacuum->run();
     if (!ran) return with_prefix("Не удалось создать согласованную копию базы: ", ran.error());
   }

@@ -22,6 +22,8 @@ TEST(PathText, ComparesPathsExactly) {
   // Linux file systems tell these apart, so the placement does too.
   EXPECT_FALSE(same_path_text("/home/u/Data", "/home/u/data"));
   EXPECT_FALSE(same_path_text("/home/u/Data/", "/home/u/Data"));
+  // Two names that are not UTF-8 read alike as text but are different folders.
+  EXPECT_FALSE(same_path_text("/home/u/\xff", "/home/u/\xfe"));
 }
 
 TEST(PathText, SplitsPathsIntoComponents) {

@@ -62,6 +62,18 @@ TEST(VerifiedCopy, CopiesEveryRowIncludingThoseStillInTheLog) {
   EXPECT_EQ(verify_tables(copy).value(), (TableCounts{2, 1, 1, 40, 40}));
 }
 
+TEST(VerifiedCopy, CopiesIntoAFolderWhoseNameIsNotText) {
+  TempFolder temp;
+  {
+    sqlite::Connection db = open_library(temp.file("kavri-v3.db"));
+    fill(db, 3);
+  }
+  const std::string folder = temp.file("\xff");
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(message(copy_database_verified(temp.file("kavri-v3.db"), folder + "/copy.db")), "ok");
+  EXPECT_TRUE(std::filesystem::exists(folder + "/copy.db"));
+}
+
 TEST(VerifiedCopy, RefusesASourceItCannotVerify) {
   TempFolder temp;
   {
