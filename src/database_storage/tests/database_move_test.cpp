@@ -99,6 +99,21 @@ TEST_F(DatabaseMoveTest, MovesToAChosenFolderAndBack) {
   EXPECT_TRUE(leftovers.empty());
 }
 
+// Back to the default folder through the move of a chosen folder: the default folder is never
+// put to the folder rules, and the location file is deleted rather than written.
+TEST_F(DatabaseMoveTest, MovesBackByChoosingTheDefaultFolder) {
+  ASSERT_EQ(answer(relocate_database(fake_.services, chosen_)).rfind("{", 0), 0u);
+  // The rules would refuse the default folder.
+  fake_.drives.answers[home_] = FolderDrive{DriveKind::kNetwork, false};
+  fake_.now = 9;
+  std::string back = answer(relocate_database(fake_.services, temp_.file("data/ru.kavri.app")));
+  EXPECT_EQ(back, "{\"location\":" + info_json(home_, true) + ",\"previousDatabasePath\":\"" +
+                      chosen_ + "/kavri-v3.db\",\"displacedDatabasePath\":\"" + home_ +
+                      "/kavri-v3.before-kavri-move-4242-9.db\"}");
+  EXPECT_FALSE(fs::exists(home_ + "/database-location-v1.json"));
+  EXPECT_EQ(testing::dump_library(home_ + "/kavri-v3.db"), original_);
+}
+
 TEST_F(DatabaseMoveTest, SetsAsideEveryFileOfADatabaseAlreadyInTheTarget) {
   testing::make_library(chosen_ + "/kavri-v3.db", "chosen");
   write_test_file(chosen_ + "/kavri-v3.db-shm", "stale");
@@ -127,6 +142,16 @@ TEST_F(DatabaseMoveTest, RefusesUnusableTargetsBeforeCopying) {
   for (const auto& c : cases) {
     EXPECT_EQ(answer(relocate_database(fake_.services, c.target)), c.expected) << c.target;
   }
+  fake_.files.fail_when = [&](const std::string& operation, const std::string& path) {
+    return operation == "canonicalize" && path == chosen_ ? EIO : 0;
+  };
+  EXPECT_EQ(answer(relocate_database(fake_.services, chosen_)),
+            "error: Не удалось проверить выбранную папку: Input/output error (os error 5)");
+  fake_.files.fail_when = nullptr;
+  // Restoring accepts nothing but the default folder.
+  auto restoring = probe_database_folder(fake_.services, chosen_, home_, true);
+  EXPECT_EQ(restoring.ok() ? restoring.value() : restoring.error().message,
+            "Стандартная папка данных определена некорректно.");
   fake_.drives.fallback = FolderDrive{DriveKind::kNetwork, false};
   EXPECT_EQ(answer(relocate_database(fake_.services, chosen_)),
             "error: Сетевая папка не подходит для рабочей базы SQLite.");
@@ -203,6 +228,25 @@ TEST_F(DatabaseMoveTest, UndoesEveryFailedStep) {
     EXPECT_EQ(read_test_file(chosen_ + "/kavri-v3.db"), chosen_db);
     EXPECT_EQ(read_test_file(chosen_ + "/kavri-v3.db-shm"), "stale");
   }
+}
+
+// When the undoing fails too, the first failure is the answer and nothing is lost: the database
+// that was in the target stays under its set-aside name.
+TEST_F(DatabaseMoveTest, AnswersTheFirstFailureWhenTheUndoingFailsToo) {
+  testing::make_library(chosen_ + "/kavri-v3.db", "chosen");
+  const std::vector<std::string> chosen_rows = testing::dump_library(chosen_ + "/kavri-v3.db");
+  fake_.now = 8;
+  fake_.files.fail_when = [&](const std::string& operation, const std::string& path) {
+    return operation == "rename" && path == chosen_ + "/kavri-v3.db" ? EROFS : 0;
+  };
+  EXPECT_EQ(answer(relocate_database(fake_.services, chosen_)),
+            "error: Не удалось установить проверенную копию базы: Read-only file system (os error "
+            "30)");
+  fake_.files.fail_when = nullptr;
+  EXPECT_EQ(active_database(), home_ + "/kavri-v3.db");
+  EXPECT_EQ(testing::dump_library(home_ + "/kavri-v3.db"), original_);
+  EXPECT_EQ(names_in(chosen_), std::set<std::string>{"kavri-v3.before-kavri-move-4242-8.db"});
+  EXPECT_EQ(testing::dump_library(chosen_ + "/kavri-v3.before-kavri-move-4242-8.db"), chosen_rows);
 }
 
 TEST_F(DatabaseMoveTest, RefusesAMoveThatWouldOverfillTheInventoryBeforeCopying) {
