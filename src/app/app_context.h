@@ -16,11 +16,15 @@ namespace kavri::app {
 inline constexpr std::string_view kProductName = "_kavri";
 inline constexpr std::string_view kVersion = "3.0.4";
 inline constexpr std::string_view kIdentifier = "ru.kavri.app";
+inline constexpr std::string_view kDescription =
+    "Лёгкая локальная программа для чтения RSS-лент с ретро-оформлением в духе старого рабочего стола.";
 
 // The page's origin: the embedded files are served by the custom scheme "kavri" under the host
 // "app", so the page is kavri://app/index.html.
 inline constexpr std::string_view kPageScheme = "kavri";
 inline constexpr std::string_view kPageOrigin = "kavri://app";
+// A development build (CMake option KAVRI_DEV_SERVER) loads the page from the development server.
+inline constexpr std::string_view kDevServerAddress = "http://127.0.0.1:1420/";
 
 struct WindowConfig {
   std::string label = "main";
@@ -57,7 +61,17 @@ struct GeneratedContext {
   std::string policy;
 };
 
+// The context of this program, over the page embedded at build time.
 Result<GeneratedContext> build_generated_context();
+// The same over another table of page files (which must outlive the context).
+Result<GeneratedContext> build_generated_context(const PageAssets& assets);
+
+// True in a development build.
+bool dev_server_build();
+
+// Where the main window's view starts: the window's page on the page scheme
+// ("kavri://app/index.html"), or the development server in a development build.
+std::string page_start_address(const GeneratedContext& context);
 
 // The answer for a request of the page scheme with address path PATH (no query or fragment):
 // the file by its path, a trailing "/" ignored and the empty path meaning index.html; an unknown
