@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "base/testing/temp_folder.h"
@@ -262,49 +263,76 @@ TEST_F(DatabaseMoveTest, RefusesAMoveThatWouldOverfillTheInventoryBeforeCopying)
   EXPECT_EQ(active_database(), home_ + "/kavri-v3.db");
 }
 
+// Every file of a folder, by name.
+std::map<std::string, std::string> files_in(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : names_in(folder)) {
+    files[name] = read_test_file(folder + "/" + name);
+  }
+  return files;
+}
+
+void put_back(const std::string& folder, const std::map<std::string, std::string>& files) {
+  for (const std::string& name : names_in(folder)) fs::remove(folder + "/" + name);
+  for (const auto& [name, content] : files) write_test_file(folder + "/" + name, content);
+}
+
 // A move killed at any file operation leaves a library that opens: the old one until the
-// location file names the new one, and never a temporary copy.
+// location file names the new one, and never a temporary copy. Both ways: out to a folder that
+// holds a database, and back home, where the copy left there is set aside.
 TEST_F(DatabaseMoveTest, SurvivesBeingKilledAtAnyStep) {
   testing::make_library(chosen_ + "/kavri-v3.db", "chosen");
-  const std::string old_path = home_ + "/kavri-v3.db";
-  const std::string new_path = chosen_ + "/kavri-v3.db";
-  bool finished = false;
-  int steps = 0;
-  for (int kill_at = 1; !finished && kill_at < 400; ++kill_at) {
-    int operations = 0;
-    // Reads change nothing, so the points between two changes of the disk are all alike.
-    fake_.files.fail_when = [&](const std::string& operation, const std::string&) {
-      static const std::set<std::string> kReads = {"status", "canonicalize", "read_file"};
-      if (kReads.count(operation) == 0 && ++operations == kill_at) ::raise(SIGKILL);
-      return 0;
-    };
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      auto moved = relocate_database(fake_.services, chosen_);
-      ::_exit(moved.ok() ? 0 : 1);
+  const std::string home_db = home_ + "/kavri-v3.db";
+  const std::string chosen_db = chosen_ + "/kavri-v3.db";
+  for (bool back_home : {false, true}) {
+    SCOPED_TRACE(back_home ? "back home" : "out");
+    if (back_home) {
+      fake_.files.fail_when = nullptr;
+      ASSERT_EQ(answer(relocate_database(fake_.services, chosen_)).rfind("{", 0), 0u);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    fake_.files.fail_when = nullptr;
-    finished = WIFEXITED(status);
-    if (finished) {
-      EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string old_path = back_home ? chosen_db : home_db;
+    const std::string new_path = back_home ? home_db : chosen_db;
+    const auto home_files = files_in(home_);
+    const auto chosen_files = files_in(chosen_);
+    bool finished = false;
+    int steps = 0;
+    for (int kill_at = 1; !finished && kill_at < 400; ++kill_at) {
+      int operations = 0;
+      // Reads change nothing, so the points between two changes of the disk are all alike.
+      fake_.files.fail_when = [&](const std::string& operation, const std::string&) {
+        static const std::set<std::string> kReads = {"status", "canonicalize", "read_file"};
+        if (kReads.count(operation) == 0 && ++operations == kill_at) ::raise(SIGKILL);
+        return 0;
+      };
+      fake_.now = 1000 + static_cast<unsigned>(kill_at);
+      pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        auto moved = back_home ? restore_default_database_location(fake_.services)
+                               : relocate_database(fake_.services, chosen_);
+        ::_exit(moved.ok() ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      fake_.files.fail_when = nullptr;
+      finished = WIFEXITED(status);
+      if (finished) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+      }
+      const std::string active = active_database();
+      ASSERT_TRUE(active == old_path || active == new_path)
+          << "killed at " << kill_at << ": " << active;
+      EXPECT_EQ(testing::dump_library(active), original_) << "killed at " << kill_at;
+      ++steps;
+      if (finished) break;
+      // Start the next round from the first state again.
+      put_back(home_, home_files);
+      put_back(chosen_, chosen_files);
     }
-    const std::string active = active_database();
-    ASSERT_TRUE(active == old_path || active == new_path)
-        << "killed at " << kill_at << ": " << active;
-    EXPECT_EQ(testing::dump_library(active), original_) << "killed at " << kill_at;
-    ++steps;
-    if (finished) break;
-    // Start the next round from the first state again.
-    ASSERT_TRUE(write_database_location(fake_.services, "", true).ok());
-    for (const std::string& name : names_in(chosen_)) fs::remove(chosen_ + "/" + name);
-    testing::make_library(new_path, "chosen");
+    EXPECT_TRUE(finished);
+    EXPECT_GT(steps, 10);
+    std::printf("move %s killed at %d points\n", back_home ? "back home" : "out", steps - 1);
   }
-  EXPECT_TRUE(finished);
-  EXPECT_GT(steps, 10);
-  std::printf("move killed at %d points\n", steps - 1);
 }
 
 }  // namespace
