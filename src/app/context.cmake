@@ -50,10 +50,12 @@ if(KAVRI_TESTS AND NOT KAVRI_FUZZ)
     ${CMAKE_CURRENT_BINARY_DIR}/fixture_page.cpp)
   kavri_test(app_context_tests
     SOURCES
+      tests/embed_page_test.cpp
       tests/page_assets_test.cpp
       tests/page_policy_test.cpp
       tests/generated_context_test.cpp
       page_embedder/inline_scripts.cpp
       ${CMAKE_CURRENT_BINARY_DIR}/fixture_page.cpp
     DEPS kavri_app_context OpenSSL::Crypto)
+  target_compile_definitions(app_context_tests PRIVATE KAVRI_EMBED_PAGE="$<TARGET_FILE:kavri_embed_page>")
 endif()
