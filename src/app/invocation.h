@@ -31,13 +31,19 @@ class Responder {
   Responder& operator=(const Responder&) = delete;
   ~Responder();
 
-  // The first answer counts; later ones are ignored.
+  // The first answer counts; later ones are ignored. Answers racing from two threads are safe:
+  // exactly one reaches the sink.
   void answer(Answer answer);
   bool answered() const;
+  // The command's name; empty for a responder that was moved from.
+  const std::string& command() const;
 
  private:
-  std::string command_;
-  Sink sink_;
+  struct State;
+  // Answers the drop failure when nothing was answered yet, then lets go of the sink.
+  void drop();
+
+  std::unique_ptr<State> state_;
 };
 
 // The arguments arrived as raw bytes instead of a JSON object.

@@ -6,21 +6,14 @@
 
 #include "base/testing/temp_folder.h"
 #include "database_storage/tests/fake_placement.h"
+#include "database_storage/tests/scripted_folder_dialog.h"
 
 namespace kavri::storage {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScriptedFolderDialog : public FolderDialog {
- public:
-  std::optional<std::string> choose_folder(const std::string& title) override {
-    titles.push_back(title);
-    return answer;
-  }
-  std::optional<std::string> answer;
-  std::vector<std::string> titles;
-};
+using testing::ScriptedFolderDialog;
 
 TEST(PlacementCommands, ChoosingAFolderAnswersItsPathTextUnchecked) {
   ScriptedFolderDialog dialog;

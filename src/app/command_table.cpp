@@ -1,0 +1,278 @@
+#include "app/command_table.h"
+
+#include <optional>
+#include <string>
+
+#include "close_flow/close_flow.h"
+#include "content_blocker/commands.h"
+#include "database_storage/placement_commands.h"
+#include "json/kinds.h"
+#include "json/writer.h"
+#include "media/resolve_safe_media_asset.h"
+#include "portability/portability.h"
+#include "rss/feed_commands.h"
+#include "rss/feed_result.h"
+#include "site_proxy/site_proxy.h"
+#include "state_store/empty_library.h"
+#include "state_store/library_commands.h"
+#include "state_store/library_load.h"
+#include "state_store/reader_copy_commands.h"
+#include "state_store/records_snapshot.h"
+#include "system_region/system_region.h"
+
+namespace kavri::app {
+namespace {
+
+namespace kind = json::kind;
+
+constexpr auto kSync = CommandMode::kSync;
+constexpr auto kTask = CommandMode::kTask;
+
+std::string null_answer() { return "null"; }
+
+std::string text_answer(std::string_view text) {
+  std::string out;
+  json::append_string(out, text);
+  return out;
+}
+
+std::string optional_text_answer(const std::optional<std::string>& text) {
+  return text ? text_answer(*text) : null_answer();
+}
+
+Answer status_answer(Status status) {
+  if (!status) return std::move(status).error();
+  return null_answer();
+}
+
+// Injected values: checked before any argument is decoded.
+Status require_webview(const CommandCall& call) {
+  if (call.caller_has_webview) return {};
+  return make_error("command " + std::string(call.command) +
+                    " must be called from a window that holds a web view");
+}
+
+Result<window_state::WindowStateService*> require_window_state(const CommandCall& call) {
+  if (call.services.window_state != nullptr) return call.services.window_state;
+  return make_error("command " + std::string(call.command) +
+                    " needs the window-state service, which is not registered");
+}
+
+// --- Close flow and window -------------------------------------------------------------------
+
+Answer exit_application(CommandCall& call) {
+  close_flow::exit_application(*call.services.application);
+  return null_answer();
+}
+
+Answer force_close_main_window(CommandCall& call) {
+  KAVRI_TRY(require_webview(call));
+  return status_answer(close_flow::force_close_main_window(*call.services.application));
+}
+
+Answer arm_shutdown_watchdog(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(std::uint64_t delay, call.arguments.take<kind::U64>("delayMs"));
+  call.services.arm_watchdog(call.services.application, delay);
+  return null_answer();
+}
+
+Answer clear_window_state(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(window_state::WindowStateService * service, require_window_state(call));
+  return status_answer(service->clear());
+}
+
+Answer get_system_region(CommandCall& call) {
+  return text_answer(system_region::get_system_region(call.services.environment));
+}
+
+// --- Backups and subscription lists ----------------------------------------------------------
+
+Answer write_automatic_backup(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(std::string directory, call.arguments.take<kind::Text>("directory"));
+  KAVRI_TRY_ASSIGN(std::string file_name, call.arguments.take<kind::Text>("fileName"));
+  KAVRI_TRY_ASSIGN(std::string content, call.arguments.take<kind::Text>("content"));
+  KAVRI_TRY_ASSIGN(std::string path,
+                   portability::write_automatic_backup(directory, file_name, content));
+  return text_answer(path);
+}
+
+Answer open_import_file(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(std::string file_kind, call.arguments.take<kind::Text>("kind"));
+  KAVRI_TRY_ASSIGN(std::optional<portability::OpenedFile> file,
+                   portability::open_import_file(call.services.file_dialogs, file_kind));
+  return file ? portability::opened_file_to_json(*file) : null_answer();
+}
+
+Answer save_export_file(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(std::string file_kind, call.arguments.take<kind::Text>("kind"));
+  KAVRI_TRY_ASSIGN(std::string suggested, call.arguments.take<kind::Text>("suggestedName"));
+  KAVRI_TRY_ASSIGN(std::string content, call.arguments.take<kind::Text>("content"));
+  KAVRI_TRY_ASSIGN(std::optional<std::string> path,
+                   portability::save_export_file(call.services.file_dialogs, file_kind,
+                                                 suggested, content));
+  return optional_text_answer(path);
+}
+
+Answer choose_backup_directory(CommandCall& call) {
+  return optional_text_answer(portability::choose_backup_directory(call.services.file_dialogs));
+}
+
+// --- The library -------------------------------------------------------------------------------
+
+Answer load_persisted_state(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(std::optional<bool> all,
+                   call.arguments.take<kind::Optional<kind::Flag>>("includeAllBodies"));
+  return store::load_persisted_state(call.services.placement, all.value_or(false));
+}
+
+Answer save_persisted_state(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(store::PersistedState state,
+                   call.arguments.take<kind::Record<store::PersistedState>>("state"));
+  return store::save_persisted_state(call.services.placement, state);
+}
+
+Answer apply_persisted_changes(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(store::PersistedChanges changes,
+                   call.arguments.take<kind::Record<store::PersistedChanges>>("changes"));
+  return store::apply_persisted_changes(call.services.placement, changes);
+}
+
+Answer load_article_body(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(std::string id, call.arguments.take<kind::Text>("articleId"));
+  return store::load_article_body(call.services.placement, id);
+}
+
+Answer reset_persisted_state(CommandCall& call) {
+  return store::reset_persisted_state(call.services.placement);
+}
+
+Answer get_stored_reader_cache_bytes(CommandCall& call) {
+  return store::get_stored_reader_cache_bytes(call.services.placement);
+}
+
+Answer clear_stored_reader_cache(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(bool include_library, call.arguments.take<kind::Flag>("includeLibrary"));
+  return store::clear_stored_reader_cache(call.services.placement, include_library);
+}
+
+Answer trim_stored_reader_cache(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(std::int64_t maximum, call.arguments.take<kind::I64>("maximumBytes"));
+  KAVRI_TRY_ASSIGN(std::int64_t browser, call.arguments.take<kind::I64>("browserCacheBytes"));
+  KAVRI_TRY_ASSIGN(std::string protected_id,
+                   call.arguments.take<kind::Text>("protectedArticleId"));
+  return store::trim_stored_reader_cache(call.services.placement, maximum, browser, protected_id);
+}
+
+// --- The database's placement ------------------------------------------------------------------
+
+Answer get_database_location(CommandCall& call) {
+  return storage::get_database_location(call.services.placement);
+}
+
+Answer choose_database_directory(CommandCall& call) {
+  return storage::choose_database_directory(call.services.folder_dialog);
+}
+
+Answer relocate_database(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(std::string directory, call.arguments.take<kind::Text>("directory"));
+  return storage::relocate_database(call.services.placement, directory);
+}
+
+Answer restore_default_database_location(CommandCall& call) {
+  return storage::restore_default_database_location(call.services.placement);
+}
+
+Answer get_reset_scope(CommandCall& call) {
+  return storage::get_reset_scope(call.services.placement);
+}
+
+Answer reset_all_known_database_data(CommandCall& call) {
+  return storage::reset_all_known_database_data(call.services.placement);
+}
+
+// --- Feeds and images --------------------------------------------------------------------------
+
+Answer fetch_feed(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(std::string url, call.arguments.take<kind::Text>("url"));
+  KAVRI_TRY_ASSIGN(std::string etag, call.arguments.take<kind::Text>("etag"));
+  KAVRI_TRY_ASSIGN(std::string modified, call.arguments.take<kind::Text>("lastModified"));
+  KAVRI_TRY_ASSIGN(bool force, call.arguments.take<kind::Flag>("force"));
+  KAVRI_TRY_ASSIGN(rss::FeedFetchResult result,
+                   rss::fetch_feed(url, etag, modified, force, call.services.network,
+                                   rss::Clock::now()));
+  return rss::feed_fetch_result_to_json(result);
+}
+
+Answer fetch_full_article(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(std::string url, call.arguments.take<kind::Text>("url"));
+  KAVRI_TRY_ASSIGN(rss::FullArticlePage page, rss::fetch_full_article(url, call.services.network));
+  return rss::full_article_page_to_json(page);
+}
+
+Answer resolve_safe_media_asset(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(std::string url, call.arguments.take<kind::Text>("url"));
+  return media::resolve_safe_media_asset(url, media::MediaServices{call.services.image_fetcher});
+}
+
+// --- Site mode ---------------------------------------------------------------------------------
+
+Answer get_content_blocker_status(CommandCall& call) {
+  return content_blocker::get_content_blocker_status(call.services.content_blocker);
+}
+
+Answer update_content_blocker_filters(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(bool force, call.arguments.take<kind::Flag>("force"));
+  return content_blocker::update_content_blocker_filters(call.services.content_blocker, force);
+}
+
+Answer get_site_proxy_url(CommandCall& call) {
+  if (call.services.site_relay != nullptr) {
+    return site_proxy::get_site_proxy_url(*call.services.site_relay);
+  }
+  return site_proxy::get_site_proxy_url();
+}
+
+constexpr CommandEntry kCommands[] = {
+    {"exit_application", kSync, exit_application},
+    {"force_close_main_window", kSync, force_close_main_window},
+    {"arm_shutdown_watchdog", kSync, arm_shutdown_watchdog},
+    {"clear_window_state", kSync, clear_window_state},
+    {"get_system_region", kSync, get_system_region},
+    {"write_automatic_backup", kSync, write_automatic_backup},
+    {"open_import_file", kTask, open_import_file},
+    {"save_export_file", kTask, save_export_file},
+    {"choose_backup_directory", kTask, choose_backup_directory},
+    {"load_persisted_state", kTask, load_persisted_state},
+    {"save_persisted_state", kTask, save_persisted_state},
+    {"apply_persisted_changes", kTask, apply_persisted_changes},
+    {"load_article_body", kTask, load_article_body},
+    {"reset_persisted_state", kTask, reset_persisted_state},
+    {"get_stored_reader_cache_bytes", kTask, get_stored_reader_cache_bytes},
+    {"clear_stored_reader_cache", kTask, clear_stored_reader_cache},
+    {"trim_stored_reader_cache", kTask, trim_stored_reader_cache},
+    {"get_database_location", kTask, get_database_location},
+    {"choose_database_directory", kTask, choose_database_directory},
+    {"relocate_database", kTask, relocate_database},
+    {"restore_default_database_location", kTask, restore_default_database_location},
+    {"get_reset_scope", kTask, get_reset_scope},
+    {"reset_all_known_database_data", kTask, reset_all_known_database_data},
+    {"fetch_feed", kTask, fetch_feed},
+    {"fetch_full_article", kTask, fetch_full_article},
+    {"resolve_safe_media_asset", kTask, resolve_safe_media_asset},
+    {"get_content_blocker_status", kSync, get_content_blocker_status},
+    {"update_content_blocker_filters", kTask, update_content_blocker_filters},
+    {"get_site_proxy_url", kTask, get_site_proxy_url},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() { return kCommands; }
+
+const CommandEntry* find_command(std::string_view name) {
+  for (const CommandEntry& entry : kCommands) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace kavri::app
