@@ -13,9 +13,6 @@ inline constexpr const char* kLoadFeeds =
     "SELECT id, name, url, site_url, folder_id, icon, color, favicon_url, use_favicon, status, "
     "last_updated, history_page, history_exhausted, subscribed, etag, last_modified FROM feeds "
     "ORDER BY rowid";
-inline constexpr const char* kLoadAllBodies =
-    "SELECT b.article_id, b.content, b.reader_html, b.reader_title, b.reader_byline, "
-    "b.reader_site_name, b.reader_fetched_at FROM article_bodies b";
 inline constexpr const char* kLoadNewestBodies =
     "SELECT b.article_id, b.content, b.reader_html, b.reader_title, b.reader_byline, "
     "b.reader_site_name, b.reader_fetched_at FROM article_bodies b JOIN articles a ON a.id = "
