@@ -45,14 +45,21 @@ class GtkMainWindow : public window_state::MainWindow {
   }
   void unminimize() override { gtk_window_deiconify(window_); }
   void set_fullscreen(bool on) override {
+    requested_fullscreen_ = on;
     if (on) {
       gtk_window_fullscreen(window_);
     } else {
       gtk_window_unfullscreen(window_);
     }
   }
-  void unmaximize() override { gtk_window_unmaximize(window_); }
-  void maximize() override { gtk_window_maximize(window_); }
+  void unmaximize() override {
+    requested_maximized_ = false;
+    gtk_window_unmaximize(window_);
+  }
+  void maximize() override {
+    requested_maximized_ = true;
+    gtk_window_maximize(window_);
+  }
   void set_size(std::uint32_t width, std::uint32_t height) override {
     const int scale = this->scale();
     gtk_window_resize(window_, to_logical_size(width, scale), to_logical_size(height, scale));
@@ -62,9 +69,15 @@ class GtkMainWindow : public window_state::MainWindow {
     gtk_window_move(window_, to_logical_position(x, scale), to_logical_position(y, scale));
   }
 
-  bool is_minimized() override { return has_state(GDK_WINDOW_STATE_ICONIFIED); }
-  bool is_fullscreen() override { return has_state(GDK_WINDOW_STATE_FULLSCREEN); }
-  bool is_maximized() override { return has_state(GDK_WINDOW_STATE_MAXIMIZED); }
+  // A window not on screen yet has no state of its own: it is what was last asked for, which is
+  // what the window manager gives it when it appears.
+  bool is_minimized() override { return on_screen_state(GDK_WINDOW_STATE_ICONIFIED, false); }
+  bool is_fullscreen() override {
+    return on_screen_state(GDK_WINDOW_STATE_FULLSCREEN, requested_fullscreen_);
+  }
+  bool is_maximized() override {
+    return on_screen_state(GDK_WINDOW_STATE_MAXIMIZED, requested_maximized_);
+  }
 
   // The position GTK moves the window by (the frame's corner with the north-west gravity), so
   // that what is recorded is what a later start asks for. A hidden window answers the place it
@@ -126,12 +139,17 @@ class GtkMainWindow : public window_state::MainWindow {
 
  private:
   int scale() { return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_))); }
-  bool has_state(GdkWindowState flag) {
+  bool on_screen_state(GdkWindowState flag, bool requested) {
     GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
-    return surface != nullptr && (gdk_window_get_state(surface) & flag) != 0;
+    if (surface == nullptr) return requested;
+    const GdkWindowState state = gdk_window_get_state(surface);
+    if ((state & GDK_WINDOW_STATE_WITHDRAWN) != 0) return requested;
+    return (state & flag) != 0;
   }
 
   GtkWindow* const window_;
+  bool requested_maximized_ = false;
+  bool requested_fullscreen_ = false;
 };
 
 }  // namespace

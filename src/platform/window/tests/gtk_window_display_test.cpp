@@ -160,6 +160,25 @@ TEST_F(MainWindowTest, AfterAClearNothingIsWrittenUntilTheWindowMoves) {
   EXPECT_FALSE(std::filesystem::exists(file_));
 }
 
+TEST_F(MainWindowTest, ASavedMaximizedWindowIsRecordedMaximizedBeforeItIsShown) {
+  window_state::PersistedWindowState saved;
+  saved.mode = window_state::WindowMode::kFullscreen;
+  saved.normal = {200, 150, 1000, 700, 1.0, {}, {}, {}};
+  std::filesystem::create_directories(std::filesystem::path(file_).parent_path());
+  std::ofstream(file_) << window_state::window_state_to_json(saved);
+
+  auto service = window_state_setup(window_);
+  ASSERT_TRUE(service.ok());
+  service_ = std::move(service).value();
+  // Never restored to fullscreen but maximized, which the first write must not lose although
+  // the window manager has not maximized the hidden window yet.
+  const auto snapshot = service_->snapshot();
+  ASSERT_TRUE(snapshot.has_value());
+  EXPECT_EQ(snapshot->mode, window_state::WindowMode::kMaximized);
+  EXPECT_EQ(snapshot->normal.x, 200);
+  EXPECT_EQ(snapshot->normal.width, 1000u);
+}
+
 TEST_F(MainWindowTest, SetUpOnlyOnceAndOnlyWithAWindow) {
   auto first = window_state_setup(window_);
   ASSERT_TRUE(first.ok());
