@@ -111,6 +111,7 @@ std::size_t utf8_scalar_count(std::string_view text) {
 }
 
 std::string_view utf8_prefix(std::string_view text, std::size_t max_scalars) {
+  if (text.size() <= max_scalars) return text;  // no more scalars than bytes
   std::size_t seen = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {

@@ -59,23 +59,26 @@ std::string decode_windows_1251(std::string_view bytes) {
   return out;
 }
 
-std::string detect_document_charset(std::string_view body, std::string_view content_type) {
+std::string detect_document_charset(std::string body, std::string_view content_type) {
   auto label = find_charset_label(content_type, "charset");
   if (!label) {
     // Bytes read as Latin-1: the label characters are ASCII, and every other byte only has to
     // stop a label, so the raw bytes serve as the sniffing text.
-    label = find_charset_label(body.substr(0, kSniffBytes), "encoding");
+    label = find_charset_label(std::string_view(body).substr(0, kSniffBytes), "encoding");
   }
   const bool cyrillic =
       label && (*label == "cp1251" || *label == "win-1251" || *label == "windows-1251");
-  std::string text = cyrillic ? decode_windows_1251(body) : decode_utf8_lossy(body);
+  // Well-formed UTF-8, the usual case, is the text already: the body's buffer is kept.
+  std::string text = cyrillic              ? decode_windows_1251(body)
+                     : is_valid_utf8(body) ? std::move(body)
+                                           : decode_utf8_lossy(body);
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t next = pos;
     if (!is_leading_junk(next_scalar(text, next))) break;
     pos = next;
   }
-  text.erase(0, pos);
+  if (pos > 0) text.erase(0, pos);
   return text;
 }
 

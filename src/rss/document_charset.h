@@ -14,7 +14,8 @@ std::optional<std::string> find_charset_label(std::string_view text, std::string
 
 std::string decode_windows_1251(std::string_view bytes);
 
-// `content_type` is the Content-Type header in lower case, empty when absent.
-std::string detect_document_charset(std::string_view body, std::string_view content_type);
+// `content_type` is the Content-Type header in lower case, empty when absent. The body is taken
+// over: a well-formed UTF-8 body becomes the text without a copy.
+std::string detect_document_charset(std::string body, std::string_view content_type);
 
 }  // namespace kavri::rss

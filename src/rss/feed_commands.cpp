@@ -70,7 +70,7 @@ Result<std::variant<FeedDocument, NotModified>> fetch_feed_body(
   KAVRI_TRY_ASSIGN(std::string body, read_body(*response, kFeedSizeLimit, kTooLarge,
                                                "Не удалось прочитать ответ источника: "));
   FeedDocument document(response->final_url());
-  document.body = detect_document_charset(body, content_type);
+  document.body = detect_document_charset(std::move(body), content_type);
   document.content_type = content_type;
   document.etag = std::move(new_etag);
   document.last_modified = std::move(new_modified);
@@ -138,7 +138,7 @@ Result<FullArticlePage> fetch_full_article(std::string_view url, const NetworkAc
   page.final_url = response->final_url().href();
   KAVRI_TRY_ASSIGN(std::string body, read_body(*response, kArticleSizeLimit, kTooLarge,
                                                "Не удалось прочитать страницу статьи: "));
-  page.html = detect_document_charset(body, content_type);
+  page.html = detect_document_charset(std::move(body), content_type);
   if (trim_white_space(page.html).empty()) return make_error("Сайт вернул пустую страницу.");
   return page;
 }

@@ -69,7 +69,7 @@ void set_item_text(FeedItem& item, const std::optional<std::string>& chosen) {
     return;
   }
   item.content = std::string(first_scalars(*chosen, 200'000));
-  if (count_scalars(item.content) <= 280) {
+  if (first_scalars(item.content, 281).size() == item.content.size()) {  // at most 280
     item.excerpt = item.content;
   } else {
     item.excerpt = std::string(trim_white_space(first_scalars(item.content, 277))) + "\u2026";

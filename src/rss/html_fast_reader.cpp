@@ -279,8 +279,8 @@ bool walk(std::string_view html, OnText&& on_text, OnStart&& on_start, bool& sto
         on_text(std::string_view(" "));
         break;
       case HtmlTokenKind::kText:
-        if (token.raw_text) {
-          on_text(token.text);
+        if (token.raw_text || token.text.find('&') == std::string_view::npos) {
+          on_text(token.text);  // nothing to decode
         } else {
           decoded.clear();
           if (!decode_html_text(token.text, false, decoded)) return false;
@@ -324,6 +324,13 @@ bool walk(std::string_view html, OnText&& on_text, OnStart&& on_start, bool& sto
   }
 }
 
+// ASCII bytes that are not white space.
+constexpr std::array<bool, 256> kWordByte = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0x21; b < 0x80; ++b) table[b] = true;
+  return table;
+}();
+
 }  // namespace
 
 std::optional<std::string> fast_fragment_text(std::string_view html) {
@@ -337,12 +344,16 @@ std::optional<std::string> fast_fragment_text(std::string_view html) {
       if (b < 0x80) {
         if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
           pending_space = true;
-        } else {
-          if (pending_space && !out.empty()) out.push_back(' ');
-          pending_space = false;
-          out.push_back(static_cast<char>(b));
+          ++i;
+          continue;
         }
-        ++i;
+        // A run of ASCII that is not white space goes in at once.
+        std::size_t end = i + 1;
+        while (end < text.size() && kWordByte[static_cast<unsigned char>(text[end])]) ++end;
+        if (pending_space && !out.empty()) out.push_back(' ');
+        pending_space = false;
+        out.append(text.data() + i, end - i);
+        i = end;
         continue;
       }
       const std::size_t start = i;

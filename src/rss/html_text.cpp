@@ -26,8 +26,9 @@ void append_words(std::string_view text, std::string& out) {
 }
 
 bool has_markup(std::string_view text) {
-  for (char c : text) {
-    if (c == '<' || c == '&' || c == '\0') return true;
+  // Three vectorised scans beat one scan that tests every byte three ways.
+  for (const char c : {'<', '&', '\0'}) {
+    if (text.find(c) != std::string_view::npos) return true;
   }
   return false;
 }
@@ -96,10 +97,12 @@ std::string html_fragment_text_by_tree(std::string_view html) {
 
 std::string html_to_text(std::string_view html) {
   std::string current = one_pass(html);
-  if (current == html) return current;
+  // A pass's output is already collapsed, so without markup the next pass would give it back
+  // unchanged; that pass is skipped.
+  if (current == html || !has_markup(current)) return current;
   for (int pass = 1; pass < 3; ++pass) {
     std::string out = one_pass(current);
-    if (out == current) return out;
+    if (out == current || !has_markup(out)) return out;
     current = std::move(out);
   }
   return current;
@@ -131,10 +134,23 @@ std::string strip_read_more_suffix(std::string_view text) {
   static constexpr std::array<std::string_view, 5> kPhrases = {
       "читать далее", "читать дальше", "подробнее", "read more", "continue reading"};
 
+  // Every character lowers to at least one character, so the last N characters of the lower-case
+  // form come from at most the last N characters of t: only that tail is lowered (the one
+  // context rule of the root locale, final sigma, only ever yields a sigma, which no phrase holds).
+  static constexpr std::size_t kTail = 32;
+  static_assert(kTail >= 16);  // the longest phrase, "continue reading"
+  thread_local LowerCaser caser;
+  std::string lower;
   std::string s(trim_white_space(text));
   for (int pass = 0; pass < 3; ++pass) {
     const std::string_view t = strip_end(s, in_e1);
-    const std::string lower = to_lower_full(t);
+    std::size_t tail_start = t.size();
+    for (std::size_t n = 0; n < kTail && tail_start > 0; ++n) {
+      do {
+        --tail_start;
+      } while (tail_start > 0 && (static_cast<unsigned char>(t[tail_start]) & 0xC0) == 0x80);
+    }
+    caser.lower(t.substr(tail_start), lower);
     const std::string_view* matched = nullptr;
     for (const auto& phrase : kPhrases) {
       if (lower.size() >= phrase.size() &&

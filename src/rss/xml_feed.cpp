@@ -109,6 +109,12 @@ bool is_core(const xmlNode* n) {
 bool is_atom(const xmlNode* n) { return in_ns(n, kAtomNs) || ns_of(n) == nullptr; }
 
 std::string text_of(const xmlNode* n) {
+  // The common case, one text child, is copied once instead of through libxml2's buffer.
+  const xmlNode* only = n->children;
+  if (only != nullptr && only->next == nullptr && only->content != nullptr &&
+      (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE)) {
+    return std::string(reinterpret_cast<const char*>(only->content));
+  }
   xmlChar* content = xmlNodeGetContent(n);
   if (content == nullptr) return {};
   std::string out(reinterpret_cast<const char*>(content));
@@ -490,17 +496,33 @@ Result<FeedFetchResult> parse_xml_feed(const FeedDocument& document,
     if (!(c <= 0x20 || c == 0x7F || c == 0xFEFF || is_white_space(c))) break;
     start = next;
   }
-  std::string working(body.substr(start));
-  std::string lower = working;
-  lower_ascii_in_place(lower);
+  // The working document stays a view of the body until a declaration must be inserted.
+  const std::string_view text = body.substr(start);
+  std::string inserted;
+  std::string_view working = text;
+  std::string lower(text);
+  bool any_junk = false;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    any_junk |= is_control_junk(static_cast<unsigned char>(c));
+  }
 
-  // 2. Undeclared prefixes, declared on the root element.
-  for (const auto& row : kNamespaceRows) {
-    const std::string use = "<" + std::string(row.prefix) + ":";
-    const std::string declared = "xmlns:" + std::string(row.prefix);
-    if (lower.find(use) == std::string::npos || lower.find(declared) != std::string::npos) {
-      continue;
+  // 2. Undeclared prefixes, declared on the root element. One pass over the tags finds which
+  // prefixes are used ("<prefix:"); a declaration inserted later holds no "<", so the answer stays.
+  std::array<bool, std::size(kNamespaceRows)> used{};
+  for (std::size_t at = lower.find('<'); at != std::string::npos; at = lower.find('<', at + 1)) {
+    const std::string_view rest = std::string_view(lower).substr(at + 1);
+    for (std::size_t r = 0; r < used.size(); ++r) {
+      const std::string_view prefix = kNamespaceRows[r].prefix;
+      if (!used[r] && rest.size() > prefix.size() && rest[prefix.size()] == ':' &&
+          rest.compare(0, prefix.size(), prefix) == 0) {
+        used[r] = true;
+      }
     }
+  }
+  for (std::size_t r = 0; r < used.size(); ++r) {
+    const auto& row = kNamespaceRows[r];
+    if (!used[r] || lower.find("xmlns:" + std::string(row.prefix)) != std::string::npos) continue;
     std::size_t root = std::string::npos;
     std::size_t marker_length = 0;
     for (auto marker : kRootMarkers) {
@@ -514,40 +536,50 @@ Result<FeedFetchResult> parse_xml_feed(const FeedDocument& document,
     const std::string insert = " xmlns:" + std::string(row.prefix) + "=\"" + row.uri + "\"";
     std::string insert_lower = insert;
     lower_ascii_in_place(insert_lower);
-    working.insert(root + marker_length, insert);
+    if (inserted.empty()) inserted.assign(text);
+    inserted.insert(root + marker_length, insert);
     lower.insert(root + marker_length, insert_lower);
+    working = inserted;
   }
 
-  // 3, 4. Raw entry blocks and their extension texts.
-  const std::string tag = lower.find("<entry") != std::string::npos ? "entry" : "item";
-  const std::string open = "<" + tag;
-  const std::string close = "</" + tag + ">";
-  std::vector<std::vector<std::string>> block_texts;
-  bool any_extension = false;  // no block can hold an element the whole text lacks
-  for (auto name : kExtensionElements) {
-    if (lower.find("<" + std::string(name)) != std::string::npos) any_extension = true;
-  }
-  for (std::size_t at = 0; block_texts.size() < kMaxItems;) {
-    const std::size_t found = lower.find(open, at);
-    if (found == std::string::npos) break;
-    const std::size_t after = found + open.size();
-    if (after >= lower.size() || !tag_end_char(lower[after])) {
-      at = after;
-      continue;
+  // 3, 4. Raw entry blocks and their extension texts. Blocks only carry extension texts, so
+  // without any extension element (each needs its prefix in use) they are not collected.
+  bool any_extension = false;
+  for (std::size_t e = 0; e < std::size(kExtensionElements); ++e) {
+    const std::string_view name = kExtensionElements[e];
+    const std::string_view prefix = name.substr(0, name.find(':'));
+    bool prefix_used = false;
+    for (std::size_t r = 0; r < used.size(); ++r) {
+      if (kNamespaceRows[r].prefix == prefix) prefix_used = used[r];
     }
-    const std::size_t end = lower.find(close, after);
-    if (end == std::string::npos) break;
-    block_texts.push_back(any_extension ? extension_texts(std::string_view(working).substr(
-                                              found, end + close.size() - found))
-                                        : std::vector<std::string>());
-    at = end + close.size();
+    if (prefix_used && lower.find("<" + std::string(name)) != std::string::npos) {
+      any_extension = true;
+    }
+  }
+  std::vector<std::vector<std::string>> block_texts;
+  if (any_extension) {
+    const std::string tag = lower.find("<entry") != std::string::npos ? "entry" : "item";
+    const std::string open = "<" + tag;
+    const std::string close = "</" + tag + ">";
+    for (std::size_t at = 0; block_texts.size() < kMaxItems;) {
+      const std::size_t found = lower.find(open, at);
+      if (found == std::string::npos) break;
+      const std::size_t after = found + open.size();
+      if (after >= lower.size() || !tag_end_char(lower[after])) {
+        at = after;
+        continue;
+      }
+      const std::size_t end = lower.find(close, after);
+      if (end == std::string::npos) break;
+      block_texts.push_back(extension_texts(working.substr(found, end + close.size() - found)));
+      at = end + close.size();
+    }
   }
 
   // 5. Parse. Control characters that XML forbids are common in real feeds; they read as U+FFFD.
   std::string sanitized;
   std::string_view xml_text = working;
-  if (std::any_of(working.begin(), working.end(),
-                  [](char c) { return is_control_junk(static_cast<unsigned char>(c)); })) {
+  if (any_junk) {
     sanitized.reserve(working.size() + 16);
     for (char c : working) {
       if (is_control_junk(static_cast<unsigned char>(c))) {

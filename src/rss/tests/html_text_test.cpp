@@ -99,6 +99,12 @@ TEST(StripReadMore, RemovesTrailingPhrases) {
       {"Wow!", "Wow!"},
       {"Ends with a stop.", "Ends with a stop."},
       {"  spread more  ", "sp"},
+      // Far longer than the phrase: only the end of the text decides.
+      {"Очень длинный анонс, в котором куда больше тридцати двух символов. ЧИТАТЬ ДАЛЕЕ...",
+       "Очень длинный анонс, в котором куда больше тридцати двух символов."},
+      {"Ä°Ä°Ä° Read more", "Ä°Ä°Ä°"},  // İ lowers to two
+      {"Read more about the long history of this town and its people", "Read more about the "
+       "long history of this town and its people"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(strip_read_more_suffix(c.text), c.stripped) << c.text;
