@@ -73,7 +73,8 @@ class Transfer final : public CheckedResponse {
   }
 
   // Builds the handles; an error is the client's description.
-  Result<void> prepare(const CheckedRequest& request, bool pin, std::string_view host) {
+  Result<void> prepare(const CheckedRequest& request,
+                       const std::vector<url::SocketAddress>& pinned) {
     multi_ = curl_multi_init();
     easy_ = curl_easy_init();
     if (multi_ == nullptr || easy_ == nullptr) return make_error("out of memory");
@@ -103,11 +104,12 @@ class Transfer final : public CheckedResponse {
     headers_.add("Accept: " + request.accept);
     headers_.add("User-Agent: " + std::string(kUserAgent));
     set(CURLOPT_HTTPHEADER, headers_.list);
-    if (pin) {
-      std::string entry = std::string(host) + ":" + std::to_string(url_.port_or_default().value_or(0)) + ":";
-      for (std::size_t i = 0; i < allowed_.size(); ++i) {
+    if (!pinned.empty()) {
+      std::string entry = std::string(url_.hostname()) + ":" +
+                          std::to_string(url_.port_or_default().value_or(0)) + ":";
+      for (std::size_t i = 0; i < pinned.size(); ++i) {
         if (i > 0) entry += ",";
-        const auto& a = allowed_[i].address;
+        const auto& a = pinned[i].address;
         entry += a.is_v6() ? "[" + a.to_string() + "]" : a.to_string();
       }
       resolve_.add(entry);
@@ -245,44 +247,54 @@ class Transfer final : public CheckedResponse {
 
 }  // namespace
 
+Result<std::unique_ptr<CheckedResponse>> request_one_hop(
+    const CheckedRequest& request, const url::Url& url,
+    const std::vector<url::SocketAddress>& pinned, std::vector<url::SocketAddress> allowed) {
+  global_init();
+  auto transfer = std::make_unique<Transfer>(url, std::move(allowed));
+  auto prepared = transfer->prepare(request, pinned);
+  if (!prepared) {
+    return make_error("Не удалось подготовить защищённый сетевой клиент: " +
+                      prepared.error().message);
+  }
+  if (!request.force) {
+    const std::pair<const char*, const std::string*> validators[] = {
+        {"If-None-Match", &request.etag}, {"If-Modified-Since", &request.last_modified}};
+    for (const auto& [name, text] : validators) {
+      const std::string_view value = trim_unicode_white_space(*text);
+      if (value.empty()) continue;
+      if (!is_valid_header_value(value)) {
+        return make_error(request.failure_context + ": invalid value for the " + name +
+                          " header");
+      }
+      transfer->add_header(std::string(name) + ": " + std::string(value));
+    }
+  }
+  transfer->run_until_head();
+  if (!transfer->head_done()) {
+    if (transfer->result() == CURLE_OPERATION_TIMEDOUT) return make_error(request.timeout_message);
+    return make_error(request.failure_context + ": " + transfer->describe_failure());
+  }
+  return std::unique_ptr<CheckedResponse>(std::move(transfer));
+}
+
 Result<std::unique_ptr<CheckedResponse>> send_checked_request(const CheckedRequest& request,
                                                               const NetworkAccess& network) {
-  global_init();
   url::Url current = request.url;
   for (int hop = 0; hop <= kMaxRedirects; ++hop) {
     KAVRI_TRY_ASSIGN(std::vector<url::SocketAddress> addresses,
                      url::resolve_public_host_and_wait(current, network.resolver, network.policy));
     KAVRI_TRY_ASSIGN(std::string host, url::check_public_host(current.hostname(), network.policy));
+    // A literal host is connected to as written (it was checked above); a name is pinned.
     const bool literal = url::IpAddress::parse_literal(host).has_value();
-
-    auto transfer = std::make_unique<Transfer>(current, std::move(addresses));
-    auto prepared = transfer->prepare(request, !literal, current.hostname());
-    if (!prepared) {
-      return make_error("Не удалось подготовить защищённый сетевой клиент: " +
-                        prepared.error().message);
-    }
-    if (!request.force) {
-      const std::pair<const char*, const std::string*> validators[] = {
-          {"If-None-Match", &request.etag}, {"If-Modified-Since", &request.last_modified}};
-      for (const auto& [name, text] : validators) {
-        const std::string_view value = trim_unicode_white_space(*text);
-        if (value.empty()) continue;
-        if (!is_valid_header_value(value)) {
-          return make_error(request.failure_context + ": invalid value for the " + name +
-                            " header");
-        }
-        transfer->add_header(std::string(name) + ": " + std::string(value));
-      }
-    }
-    transfer->run_until_head();
-    if (!transfer->head_done()) {
-      if (transfer->result() == CURLE_OPERATION_TIMEDOUT) return make_error(request.timeout_message);
-      return make_error(request.failure_context + ": " + transfer->describe_failure());
-    }
-    const int status = transfer->status();
-    if (!is_redirect(status)) return std::unique_ptr<CheckedResponse>(std::move(transfer));
+    const std::vector<url::SocketAddress> pinned =
+        literal ? std::vector<url::SocketAddress>() : addresses;
+    KAVRI_TRY_ASSIGN(std::unique_ptr<CheckedResponse> response,
+                     request_one_hop(request, current, pinned, std::move(addresses)));
+    const int status = response->status();
+    if (!is_redirect(status)) return response;
     if (hop >= kMaxRedirects) return make_error("Сайт выполнил слишком много перенаправлений.");
-    const auto location = transfer->header("Location");
+    const auto location = response->header("Location");
     if (!location) return make_error("Сайт вернул перенаправление без корректного адреса.");
     for (char c : *location) {
       const auto b = static_cast<unsigned char>(c);

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/result.h"
 #include "url/public_address.h"
@@ -62,6 +63,13 @@ class CheckedResponse {
 
 Result<std::unique_ptr<CheckedResponse>> send_checked_request(const CheckedRequest& request,
                                                               const NetworkAccess& network);
+
+// One hop of send_checked_request, up to the response head, redirects included: libcurl's name
+// resolution of the URL's host is pinned to `pinned` (none: the host is a literal), and the
+// socket-open hook lets it connect to an address of `allowed` only. The caller has checked both.
+Result<std::unique_ptr<CheckedResponse>> request_one_hop(
+    const CheckedRequest& request, const url::Url& url,
+    const std::vector<url::SocketAddress>& pinned, std::vector<url::SocketAddress> allowed);
 
 // A header value made only of visible ASCII and tab, else nothing.
 std::optional<std::string_view> visible_header(const CheckedResponse& response,

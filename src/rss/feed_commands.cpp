@@ -38,14 +38,16 @@ Result<std::string> read_body(CheckedResponse& response, std::uint64_t limit,
 
 Result<std::variant<FeedDocument, NotModified>> fetch_feed_body(
     const url::Url& address, std::string_view etag, std::string_view last_modified,
-    std::chrono::seconds timeout, bool force, const NetworkAccess& network) {
+    std::chrono::milliseconds timeout, bool force, const NetworkAccess& network) {
   CheckedRequest request(address);
   request.timeout = timeout;
   request.accept = std::string(kFeedAccept);
   request.etag = std::string(etag);
   request.last_modified = std::string(last_modified);
   request.timeout_message =
-      "Источник не ответил за " + std::to_string(timeout.count()) + " секунд.";
+      "Источник не ответил за " +
+      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()) +
+      " секунд.";
   request.failure_context = "Не удалось подключиться к источнику";
   request.force = force;
   KAVRI_TRY_ASSIGN(std::unique_ptr<CheckedResponse> response,
@@ -79,11 +81,12 @@ Result<std::variant<FeedDocument, NotModified>> fetch_feed_body(
 
 Result<FeedFetchResult> fetch_feed(std::string_view url, std::string_view etag,
                                    std::string_view last_modified, bool force,
-                                   const NetworkAccess& network, Clock::time_point now) {
+                                   const NetworkAccess& network, Clock::time_point now,
+                                   const FetchTimeouts& timeouts) {
   if (trim_white_space(url).empty()) return make_error("Введите адрес сайта или RSS-ленты.");
   KAVRI_TRY_ASSIGN(url::Url address, parse_site_address(url));
-  KAVRI_TRY_ASSIGN(auto first, fetch_feed_body(address, etag, last_modified,
-                                               std::chrono::seconds(10), force, network));
+  KAVRI_TRY_ASSIGN(auto first,
+                   fetch_feed_body(address, etag, last_modified, timeouts.feed, force, network));
   if (auto* unchanged = std::get_if<NotModified>(&first)) {
     FeedFetchResult result;
     result.feed_url = std::string(url);
@@ -97,7 +100,7 @@ Result<FeedFetchResult> fetch_feed(std::string_view url, std::string_view etag,
   if (auto parsed = parse_feed_document(document, icon, now)) return parsed;
   for (const url::Url& candidate : discover_feed_links(document.body, document.final_url)) {
     if (!url::check_fetch_url(candidate, network.policy)) continue;
-    auto fetched = fetch_feed_body(candidate, "", "", std::chrono::seconds(3), true, network);
+    auto fetched = fetch_feed_body(candidate, "", "", timeouts.candidate, true, network);
     if (!fetched) continue;
     auto* candidate_document = std::get_if<FeedDocument>(&*fetched);
     if (candidate_document == nullptr) continue;
@@ -108,11 +111,12 @@ Result<FeedFetchResult> fetch_feed(std::string_view url, std::string_view etag,
       "ленту.");
 }
 
-Result<FullArticlePage> fetch_full_article(std::string_view url, const NetworkAccess& network) {
+Result<FullArticlePage> fetch_full_article(std::string_view url, const NetworkAccess& network,
+                                           const FetchTimeouts& timeouts) {
   if (trim_white_space(url).empty()) return make_error("У публикации отсутствует адрес оригинала.");
   KAVRI_TRY_ASSIGN(url::Url address, parse_site_address(url));
   CheckedRequest request(address);
-  request.timeout = std::chrono::seconds(15);
+  request.timeout = timeouts.article;
   request.accept = std::string(kArticleAccept);
   request.timeout_message = "Страница не ответила за 15 секунд.";
   request.failure_context = "Не удалось загрузить страницу статьи";

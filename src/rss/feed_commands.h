@@ -19,6 +19,15 @@ namespace kavri::rss {
 inline constexpr std::uint64_t kFeedSizeLimit = 10'000'000;
 inline constexpr std::uint64_t kArticleSizeLimit = 6'000'000;
 
+// The time each hop of a request may take, from connecting until its body has been read (the
+// name lookup is not counted): the first address, and every discovery candidate. Only tests
+// pass other values.
+struct FetchTimeouts {
+  std::chrono::milliseconds feed{10'000};
+  std::chrono::milliseconds candidate{3'000};
+  std::chrono::milliseconds article{15'000};
+};
+
 struct NotModified {
   std::string etag, last_modified;
 };
@@ -26,12 +35,14 @@ struct NotModified {
 // A 2xx document, decoded; a 304 as NotModified; or the error text.
 Result<std::variant<FeedDocument, NotModified>> fetch_feed_body(
     const url::Url& address, std::string_view etag, std::string_view last_modified,
-    std::chrono::seconds timeout, bool force, const NetworkAccess& network);
+    std::chrono::milliseconds timeout, bool force, const NetworkAccess& network);
 
 Result<FeedFetchResult> fetch_feed(std::string_view url, std::string_view etag,
                                    std::string_view last_modified, bool force,
-                                   const NetworkAccess& network, Clock::time_point now);
-Result<FullArticlePage> fetch_full_article(std::string_view url, const NetworkAccess& network);
+                                   const NetworkAccess& network, Clock::time_point now,
+                                   const FetchTimeouts& timeouts = {});
+Result<FullArticlePage> fetch_full_article(std::string_view url, const NetworkAccess& network,
+                                           const FetchTimeouts& timeouts = {});
 
 // The command handlers over the call's argument object (keys as the page sends them).
 Result<std::string> fetch_feed_command(const json::Value& arguments, const NetworkAccess& network);

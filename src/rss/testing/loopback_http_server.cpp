@@ -108,8 +108,8 @@ void LoopbackHttpServer::serve(int connection) {
   std::string data;
   char buffer[4096];
   while (data.find("\r\n\r\n") == std::string::npos) {
-    pollfd p{connection, POLLIN, 0};
-    if (::poll(&p, 1, 2000) <= 0) {
+    // No time limit of its own: a loaded machine may take long to send the request.
+    if (!wait_readable(connection)) {
       ::close(connection);
       return;
     }
@@ -143,6 +143,11 @@ void LoopbackHttpServer::serve(int connection) {
     requests_.push_back(request);
   }
   const HttpResponse response = handler_(request);
+  if (response.stall_before_head) {
+    wait_until_closed(connection);
+    ::close(connection);
+    return;
+  }
   std::this_thread::sleep_for(response.delay_before_head);
   std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
                      reason(response.status) + "\r\nConnection: close\r\n";
@@ -157,7 +162,10 @@ void LoopbackHttpServer::serve(int connection) {
     head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
   }
   head += "\r\n";
-  if (send_all(connection, head)) {
+  const bool head_sent = send_all(connection, head);
+  if (head_sent && response.stall_before_body) {
+    wait_until_closed(connection);
+  } else if (head_sent) {
     std::this_thread::sleep_for(response.delay_before_body);
     if (response.chunked) {
       std::string_view body = response.body;
@@ -182,6 +190,21 @@ void LoopbackHttpServer::serve(int connection) {
   while (::poll(&p, 1, 200) > 0 && ::recv(connection, buffer, sizeof buffer, 0) > 0) {
   }
   ::close(connection);
+}
+
+bool LoopbackHttpServer::wait_readable(int connection) {
+  while (!stopping_) {
+    pollfd p{connection, POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0) return true;
+  }
+  return false;
+}
+
+void LoopbackHttpServer::wait_until_closed(int connection) {
+  char buffer[4096];
+  while (wait_readable(connection)) {
+    if (::recv(connection, buffer, sizeof buffer, 0) <= 0) return;
+  }
 }
 
 }  // namespace kavri::rss::testing

@@ -37,6 +37,10 @@ struct HttpResponse {
   std::chrono::milliseconds delay_before_head{0};
   std::chrono::milliseconds delay_before_body{0};
   std::chrono::milliseconds hold_after_body{0};  // keep the connection open after the body
+  // Send nothing more, before the head or after it, until the client closes the connection:
+  // only the client's time-out can end such a request, however slow the machine is.
+  bool stall_before_head = false;
+  bool stall_before_body = false;
 };
 
 class LoopbackHttpServer {
@@ -54,6 +58,10 @@ class LoopbackHttpServer {
  private:
   void accept_loop();
   void serve(int connection);
+  // Waits until the client closes CONNECTION (or the server stops), discarding what it sends.
+  void wait_until_closed(int connection);
+  // Waits for data on CONNECTION; false when the server stops first.
+  bool wait_readable(int connection);
 
   Handler handler_;
   int listener_ = -1;

@@ -138,23 +138,46 @@ TEST(CheckedRequest, RefusesValidatorsWithControlCharacters) {
 }
 
 TEST(CheckedRequest, TimesOutOnTheHeadAndOnTheBody) {
+  // The server never answers on its own: only the request's time-out ends these requests.
   NetworkFixture net([](const HttpRequest& request) {
     HttpResponse r{200, {}, "late body"};
-    if (request.target == "/slow-head") r.delay_before_head = std::chrono::milliseconds(1500);
-    if (request.target == "/slow-body") r.delay_before_body = std::chrono::milliseconds(1500);
+    r.stall_before_head = request.target == "/slow-head";
+    r.stall_before_body = request.target == "/slow-body";
     return r;
   });
   auto head = request_for(net.url("/slow-head"));
-  head.timeout = std::chrono::milliseconds(400);
+  head.timeout = std::chrono::milliseconds(300);
   auto timed_out = send_checked_request(head, net.access());
   ASSERT_FALSE(timed_out.ok());
   EXPECT_EQ(timed_out.error().message, "timed out");
 
+  // The time-out covers the body too: the head arrives, the chunk read then fails.
   auto body = request_for(net.url("/slow-body"));
-  body.timeout = std::chrono::milliseconds(400);
+  body.timeout = std::chrono::milliseconds(300);
   auto response = send_checked_request(body, net.access());
   ASSERT_TRUE(response.ok()) << response.error().message;
+  EXPECT_EQ((*response)->status(), 200);
   EXPECT_EQ(read_all(**response).rfind("error: ", 0), 0u);
+}
+
+TEST(CheckedRequest, ConnectsOnlyToCheckedAddresses) {
+  NetworkFixture net(redirect_chain);
+  const auto at = [&](const char* address) {
+    return url::SocketAddress{*url::IpAddress::parse_literal(address), net.server.port()};
+  };
+  const url::Url target = *url::Url::parse(net.url("/r/0"));
+  const std::vector<url::SocketAddress> server = {at("127.0.0.1")};
+  // libcurl is pointed at the server, but the checked set holds another address: whatever
+  // leads the client to an address, the socket hook refuses it and no connection is made.
+  auto refused = request_one_hop(request_for(target.href()), target, server, {at("127.0.0.2")});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message.rfind("failed: ", 0), 0u) << refused.error().message;
+  EXPECT_TRUE(net.server.requests().empty());
+  // The same hop with the server's address in the checked set goes through.
+  auto allowed = request_one_hop(request_for(target.href()), target, server, server);
+  ASSERT_TRUE(allowed.ok()) << allowed.error().message;
+  EXPECT_EQ(read_all(**allowed), "done");
+  EXPECT_TRUE(net.resolver.asked().empty());
 }
 
 TEST(CheckedRequest, ReportsConnectionFailuresWithTheContext) {

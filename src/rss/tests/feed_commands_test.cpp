@@ -55,16 +55,33 @@ HttpResponse site(const HttpRequest& request) {
     return HttpResponse{200, {{"Content-Type", "TEXT/HTML; charset=windows-1251"}},
                         "\n\n <p>\xCF\xF0\xE8\xE2\xE5\xF2</p>\n"};
   }
+  if (t == "/stall-head" || t == "/stall-body") {
+    HttpResponse r{200, {{"Content-Type", "text/html"}}, kRss};
+    r.stall_before_head = t == "/stall-head";
+    r.stall_before_body = t == "/stall-body";
+    return r;
+  }
+  if (t == "/slow-candidates") {
+    return HttpResponse{200, {{"Content-Type", "text/html"}},
+                        "<link rel=alternate type=application/rss+xml href='/stall-head'>"
+                        "<link rel=alternate type=application/rss+xml href='/stall-body'>"
+                        "<link rel=alternate type=application/rss+xml href='/real.rss'>"};
+  }
   if (t == "/pdf") return HttpResponse{200, {{"Content-Type", "application/pdf"}}, "x"};
   if (t == "/blank") return HttpResponse{200, {{"Content-Type", "text/html"}}, " \n\t "};
   return HttpResponse{404, {}, ""};
 }
 
+// Time-outs that a loaded machine never reaches, for every test that is not about them: a
+// 10 MB body must not fail by time instead of by size.
+const FetchTimeouts kUnhurried{std::chrono::minutes(10), std::chrono::minutes(10),
+                               std::chrono::minutes(10)};
+
 struct FetchFeed : ::testing::Test {
   NetworkFixture net{site};
   Result<FeedFetchResult> fetch(const std::string& path, std::string etag = "",
                                 bool force = false) {
-    return fetch_feed(net.url(path), etag, "", force, net.access(), Clock::now());
+    return fetch_feed(net.url(path), etag, "", force, net.access(), Clock::now(), kUnhurried);
   }
 };
 
@@ -86,7 +103,7 @@ TEST_F(FetchFeed, DiscoversFromLinkAnchorAndGuesses) {
 
 TEST_F(FetchFeed, AnswersNotModifiedWithTheValidators) {
   auto unchanged = fetch_feed(" " + net.url("/cond"), "\"v1\"", "", false, net.access(),
-                              Clock::now());
+                              Clock::now(), kUnhurried);
   ASSERT_TRUE(unchanged.ok()) << unchanged.error().message;
   EXPECT_EQ(feed_fetch_result_to_json(*unchanged),
             R"({"title":"","feedUrl":" )" + net.url("/cond") +
@@ -114,7 +131,7 @@ TEST_F(FetchFeed, ReportsStatusSizeAndAddressFailures) {
        "Источник ответил с кодом 404."},
   };
   for (const auto& c : cases) {
-    auto result = fetch_feed(c.address, "", "", false, net.access(), Clock::now());
+    auto result = fetch_feed(c.address, "", "", false, net.access(), Clock::now(), kUnhurried);
     ASSERT_FALSE(result.ok()) << c.address;
     EXPECT_EQ(result.error().message, c.message) << c.address;
   }
@@ -122,8 +139,42 @@ TEST_F(FetchFeed, ReportsStatusSizeAndAddressFailures) {
   EXPECT_TRUE(exact.ok()) << exact.error().message;
 }
 
+TEST_F(FetchFeed, TimeOutsEndStalledRequestsWithTheirTexts) {
+  // Whole seconds name the feed's time-out in its text; the other cases need no whole second.
+  const FetchTimeouts one_second{std::chrono::seconds(1), std::chrono::milliseconds(300),
+                                 std::chrono::milliseconds(300)};
+  const FetchTimeouts short_ones{std::chrono::milliseconds(300), std::chrono::milliseconds(300),
+                                 std::chrono::milliseconds(300)};
+  auto head = fetch_feed(net.url("/stall-head"), "", "", false, net.access(), Clock::now(),
+                         one_second);
+  ASSERT_FALSE(head.ok());
+  EXPECT_EQ(head.error().message, "Источник не ответил за 1 секунд.");
+  // Once the head is in, running out of time is a failed read, not the time-out text.
+  auto body = fetch_feed(net.url("/stall-body"), "", "", false, net.access(), Clock::now(),
+                         short_ones);
+  ASSERT_FALSE(body.ok());
+  EXPECT_EQ(body.error().message.rfind("Не удалось прочитать ответ источника: ", 0), 0u)
+      << body.error().message;
+
+  auto page_head = fetch_full_article(net.url("/stall-head"), net.access(), short_ones);
+  ASSERT_FALSE(page_head.ok());
+  EXPECT_EQ(page_head.error().message, "Страница не ответила за 15 секунд.");
+  auto page_body = fetch_full_article(net.url("/stall-body"), net.access(), short_ones);
+  ASSERT_FALSE(page_body.ok());
+  EXPECT_EQ(page_body.error().message.rfind("Не удалось прочитать страницу статьи: ", 0), 0u)
+      << page_body.error().message;
+
+  // Candidates that run out of time are skipped; the first document keeps its own budget.
+  const FetchTimeouts slow_candidates{std::chrono::minutes(10), std::chrono::milliseconds(300),
+                                      std::chrono::minutes(10)};
+  auto found = fetch_feed(net.url("/slow-candidates"), "", "", false, net.access(), Clock::now(),
+                          slow_candidates);
+  ASSERT_TRUE(found.ok()) << found.error().message;
+  EXPECT_EQ(found->feed_url, net.url("/real.rss"));
+}
+
 TEST_F(FetchFeed, ArticlePages) {
-  auto page = fetch_full_article(net.url("/article"), net.access());
+  auto page = fetch_full_article(net.url("/article"), net.access(), kUnhurried);
   ASSERT_TRUE(page.ok()) << page.error().message;
   EXPECT_EQ(page->html, "<p>Привет</p>\n");
   EXPECT_EQ(page->final_url, net.url("/article"));
@@ -138,7 +189,7 @@ TEST_F(FetchFeed, ArticlePages) {
       {"/cond", "Страница ответила с кодом 200."},
   };
   for (const auto& c : cases) {
-    auto result = fetch_full_article(net.url(c.path), net.access());
+    auto result = fetch_full_article(net.url(c.path), net.access(), kUnhurried);
     if (c.path == "/cond") {
       EXPECT_TRUE(result.ok());  // no content type: accepted as HTML
       continue;
