@@ -166,3 +166,13 @@ test("a confirmation takes the focus on its cancel button, answers false on Esca
   expect(mount.querySelector("[role='alertdialog']")).toBeNull();
   expect(document.activeElement).toBe(opener);
 });
+
+test("a primary press on an edge grip of the frameless window starts resizing from that edge", async () => {
+  const host = new FakeHost();
+  await render(host);
+  const press = (edge: string, button: number) =>
+    act(async () => void mount.querySelector(`.window-resize-edge.edge-${edge}`)!.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button })));
+  await press("south-east", 0);
+  await press("west", 2);
+  expect(host.windowCalls.filter((call) => call.startsWith("startResizing"))).toEqual(["startResizing south-east"]);
+});

@@ -23,6 +23,7 @@ import type { MenuEntry, MenuKey } from "./MenuBar";
 import { Toolbar } from "./Toolbar";
 import { StatusBar } from "./StatusBar";
 import { Splitter } from "./Splitter";
+import { ResizeEdges } from "./ResizeEdges";
 import type { DragStart } from "./Splitter";
 import {
   NARROW_LAYOUT_MAX,
@@ -284,6 +285,9 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       data-font={ui.fontChoice}
       data-runtime="desktop"
     >
+      {runtime.shell ? (
+        <ResizeEdges onStartResize={(edge) => void runtime.shell?.window.startResizing(edge).catch(() => undefined)} />
+      ) : null}
       <section className={`app-window${narrow ? " narrow" : ""}`} aria-label={t("Приложение _kavri")}>
         <TitleBar
           texts={texts}
