@@ -81,7 +81,7 @@ SystemDriveClassifier::SystemDriveClassifier(std::string mountinfo_path, std::st
     : mountinfo_path_(std::move(mountinfo_path)), sysfs_root_(std::move(sysfs_root)) {}
 
 DriveKind SystemDriveClassifier::device_kind(const std::string& source) const {
-  if (!is_absolute_path(source) || source.rfind("/dev/", 0) != 0) return DriveKind::kUnknown;
+  if (!is_absolute_path(source) || source.rfind("/dev/", 0) != 0) return DriveKind::kNoDevice;
   std::string device = source;
   std::string resolved;
   if (system_file_ops().canonicalize(source, &resolved) == 0) device = resolved;

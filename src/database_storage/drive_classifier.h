@@ -2,7 +2,9 @@
 // that tests choose the answer. The real classifier reads the mount table and the block devices'
 // "removable" flags in sysfs: the mount that holds the folder gives its file-system type (network
 // and memory file systems by name) and its source device; a device KAVRI cannot place is of
-// unknown kind, which the rules do not treat as fixed.
+// unknown kind, which the rules do not treat as fixed. A mount that no block device holds
+// (overlay, a pool's dataset, a local FUSE file system) is no drive at all, as a path on Windows
+// that names a volume by anything but a drive letter.
 #pragma once
 
 #include <optional>
@@ -12,7 +14,7 @@
 
 namespace kavri::storage {
 
-enum class DriveKind { kFixed, kRemovable, kNetwork, kOptical, kRamDisk, kUnknown };
+enum class DriveKind { kFixed, kRemovable, kNetwork, kOptical, kRamDisk, kUnknown, kNoDevice };
 
 struct FolderDrive {
   DriveKind kind = DriveKind::kUnknown;

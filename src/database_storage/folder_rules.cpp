@@ -36,6 +36,9 @@ Status check_database_folder_rules(const std::string& folder, const FolderRoots&
   if (!is_absolute_path(folder) || !drive) {
     return make_error("Не удалось определить локальный диск выбранной папки.");
   }
+  if (drive->kind == DriveKind::kNoDevice) {
+    return make_error("Выберите папку на локальном фиксированном диске.");
+  }
   if (drive->kind != DriveKind::kFixed) {
     return make_error("Съёмные и сетевые диски не подходят для постоянно открытой базы SQLite.");
   }

@@ -21,6 +21,7 @@ constexpr const char* kMountInfo =
     "34 22 259:1 / /srv/my\\040data rw - ext4 /dev/nvme0n1p1 rw\n"
     "35 22 0:30 / /var/lib/docker rw - overlay overlay rw\n"
     "36 31 8:33 / /mnt/usb rw - ext4 /dev/sdc1 rw\n"
+    "37 22 7:9 / /srv/image rw - ext4 /dev/loop9 rw\n"
     "not a mount line\n";
 
 class DriveClassifierTest : public ::testing::Test {
@@ -66,7 +67,8 @@ TEST_F(DriveClassifierTest, ClassifiesTheMountThatHoldsTheFolder) {
       {"/media/cd", DriveKind::kOptical, true},
       {"/srv/my data/db", DriveKind::kFixed, false},
       {"/srv/my", DriveKind::kFixed, false},
-      {"/var/lib/docker/x", DriveKind::kUnknown, false},
+      {"/var/lib/docker/x", DriveKind::kNoDevice, false},
+      {"/srv/image/x", DriveKind::kUnknown, false},  // a device that sysfs does not list
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);

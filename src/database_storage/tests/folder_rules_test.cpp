@@ -69,6 +69,9 @@ TEST_F(FolderRulesTest, AcceptsOnlyFixedDrives) {
     fake_.drives.answers[folder] = FolderDrive{kind, false};
     EXPECT_EQ(check(folder), kNotFixed) << static_cast<int>(kind);
   }
+  // A file system that no block device holds is no drive.
+  fake_.drives.answers[folder] = FolderDrive{DriveKind::kNoDevice, false};
+  EXPECT_EQ(check(folder), "Выберите папку на локальном фиксированном диске.");
   fake_.drives.answers[folder] = std::nullopt;
   EXPECT_EQ(check(folder), kUndetermined);
   EXPECT_EQ(check("relative/folder"), kUndetermined);
