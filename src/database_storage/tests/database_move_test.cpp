@@ -231,6 +231,27 @@ TEST_F(DatabaseMoveTest, UndoesEveryFailedStep) {
   }
 }
 
+// Back home, the switch is the deletion of the location file; when it fails, the copy installed
+// at home goes and the copy left there earlier returns to its name.
+TEST_F(DatabaseMoveTest, UndoesAFailedSwitchBackHome) {
+  ASSERT_EQ(answer(relocate_database(fake_.services, chosen_)).rfind("{", 0), 0u);
+  const std::string left_at_home = read_test_file(home_ + "/kavri-v3.db");
+  fake_.files.fail_when = [&](const std::string& operation, const std::string& path) {
+    return operation == "remove_file" && path == home_ + "/database-location-v1.json" ? EBUSY : 0;
+  };
+  EXPECT_EQ(answer(restore_default_database_location(fake_.services)),
+            "error: Не удалось включить стандартную папку базы: Device or resource busy (os error "
+            "16)");
+  fake_.files.fail_when = nullptr;
+  EXPECT_EQ(active_database(), chosen_ + "/kavri-v3.db");
+  EXPECT_EQ(testing::dump_library(chosen_ + "/kavri-v3.db"), original_);
+  EXPECT_EQ(read_test_file(home_ + "/kavri-v3.db"), left_at_home);
+  for (const std::string& name : names_in(home_)) {
+    EXPECT_EQ(name.find("before-kavri-move"), std::string::npos) << name;
+    EXPECT_NE(name.rfind(".kavri", 0), 0u) << name;
+  }
+}
+
 // When the undoing fails too, the first failure is the answer and nothing is lost: the database
 // that was in the target stays under its set-aside name.
 TEST_F(DatabaseMoveTest, AnswersTheFirstFailureWhenTheUndoingFailsToo) {
