@@ -43,5 +43,7 @@ struct CivilDate {
 };
 std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day);
 CivilDate civil_from_days(std::int64_t days);
+// The number of days of MONTH (1..12) in YEAR of the proleptic Gregorian calendar.
+unsigned days_in_month(std::int64_t year, unsigned month);
 
 }  // namespace kavri

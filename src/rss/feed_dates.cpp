@@ -4,39 +4,10 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/rfc3339.h"
+
 namespace kavri::rss {
 namespace {
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<std::int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
-}
-
-bool leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-unsigned days_in_month(std::int64_t y, unsigned m) {
-  static constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30,
-                                                     31, 31, 30, 31, 30, 31};
-  return m == 2 && leap(y) ? 29 : kDays[m - 1];
-}
 
 struct Fields {
   std::int64_t year = 0;
@@ -312,48 +283,23 @@ std::optional<DateTime> parse_lenient_date(std::string_view text) {
 }
 
 std::string format_rfc3339(const DateTime& value, bool in_own_offset) {
+  // The shared writer's UTC form of the wall-clock time, with the offset put in place of its
+  // "+00:00".
   const std::int32_t offset = in_own_offset ? value.offset_seconds : 0;
-  const std::int64_t local = value.unix_seconds + offset;
-  std::int64_t days = local / 86400;
-  std::int64_t secs = local % 86400;
-  if (secs < 0) {
-    secs += 86400;
-    --days;
-  }
-  std::int64_t y = 0;
-  unsigned m = 0, d = 0;
-  civil_from_days(days, y, m, d);
-  char buffer[64];
-  int n = std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lld",
-                        static_cast<long long>(y), m, d, static_cast<long long>(secs / 3600),
-                        static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60));
-  std::string out(buffer, static_cast<std::size_t>(n));
-  if (value.nanos != 0) {
-    if (value.nanos % 1000000 == 0) {
-      n = std::snprintf(buffer, sizeof buffer, ".%03u", value.nanos / 1000000);
-    } else if (value.nanos % 1000 == 0) {
-      n = std::snprintf(buffer, sizeof buffer, ".%06u", value.nanos / 1000);
-    } else {
-      n = std::snprintf(buffer, sizeof buffer, ".%09u", value.nanos);
-    }
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
+  std::string out = kavri::format_rfc3339(Timestamp{value.unix_seconds + offset, value.nanos},
+                                          Rfc3339Form::kUtcOffset);
+  out.resize(out.size() - 6);
   const std::int32_t abs = offset < 0 ? -offset : offset;
-  n = std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", offset < 0 ? '-' : '+', abs / 3600,
-                    abs / 60 % 60);
+  char buffer[16];
+  const int n = std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", offset < 0 ? '-' : '+',
+                              abs / 3600, abs / 60 % 60);
   out.append(buffer, static_cast<std::size_t>(n));
   return out;
 }
 
 DateTime date_time_from(std::chrono::system_clock::time_point point) {
-  const auto since = point.time_since_epoch();
-  auto secs = std::chrono::duration_cast<std::chrono::seconds>(since);
-  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs);
-  if (nanos.count() < 0) {
-    secs -= std::chrono::seconds(1);
-    nanos += std::chrono::seconds(1);
-  }
-  return DateTime{secs.count(), static_cast<std::uint32_t>(nanos.count()), 0};
+  const Timestamp time = timestamp_from(point);
+  return DateTime{time.seconds, time.nanoseconds, 0};
 }
 
 }  // namespace kavri::rss
