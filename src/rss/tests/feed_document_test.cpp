@@ -49,68 +49,106 @@ TEST(FeedFixtures, Rss2WithHtmlEntitiesAndUndeclaredContentPrefix) {
             R"("imageUrl":"https://news.example.com/i/1.jpg"}]})");
 }
 
-TEST(FeedFixtures, Windows1251Feed) {
-  const std::string bytes =
-      "<?xml version=\"1.0\" encoding=\"windows-1251\"?><rss version=\"2.0\"><channel>"
-      "<title>\xCD\xEE\xE2\xEE\xF1\xF2\xE8</title><item><title>\xD2\xE5\xEC\xE0</title>"
-      "<link>https://ru.example.com/1</link></item></channel></rss>";
-  auto result = parse(detect_document_charset(bytes, "text/xml"));
-  ASSERT_TRUE(result.ok()) << result.error().message;
-  EXPECT_EQ(result->title, "Новости");
-  EXPECT_EQ(result->items.at(0).title, "Тема");
-  EXPECT_EQ(result->items[0].content, "У этой публикации нет текстового анонса.");
-  EXPECT_EQ(result->items[0].published_at, "2023-11-14T22:13:20+00:00");
-}
-
-TEST(FeedFixtures, YandexAndTurboFullTexts) {
-  const std::string rss =
-      "<rss version=\"2.0\"><channel><title>T</title>"
-      "<item><title>A</title><description>short</description>"
-      "<yandex:full-text>  <![CDATA[ The whole <b>long</b> text ]]> </yandex:full-text>"
-      "<turbo:content><![CDATA[<p>turbo text</p>]]></turbo:content></item>"
-      "<item><title>B</title><description>same len</description>"
-      "<yandex:full-text>eq length</yandex:full-text></item></channel></rss>";
-  auto result = parse(rss);
-  ASSERT_TRUE(result.ok()) << result.error().message;
-  ASSERT_EQ(result->items.size(), 2u);
-  EXPECT_EQ(result->items[0].content, "The whole long text");
-  EXPECT_EQ(result->items[1].content, "eq length");  // a tie goes to the later part
-}
-
-TEST(FeedFixtures, AtomWithXhtmlContentAndEnclosureImage) {
-  const std::string atom =
-      "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title type=\"html\">A &amp;lt;b&amp;gt;"
-      "</title><link rel=\"self\" href=\"/feed.atom\"/><link href=\"https://blog.example.org/\"/>"
-      "<entry><id>tag:1</id><title>Post</title><link rel=\"alternate\" href=\"/p/1\"/>"
-      "<link rel=\"enclosure\" href=\"/m/PIC.JPG\"/>"
-      "<published>2024-01-02T03:04:05+02:00</published><updated>2024-02-02T00:00:00Z</updated>"
-      "<content type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\"><p>Hello "
-      "<em>xhtml</em> world</p></div></content></entry></feed>";
-  auto result = parse(atom, "application/atom+xml");
-  ASSERT_TRUE(result.ok()) << result.error().message;
-  EXPECT_EQ(result->title, "A");
-  EXPECT_EQ(result->site_url, "https://blog.example.org/");
-  const FeedItem& item = result->items.at(0);
-  EXPECT_EQ(item.url, "https://blog.example.org/p/1");
-  EXPECT_EQ(item.content, "Hello xhtml world");
-  EXPECT_EQ(item.image_url, "https://blog.example.org/m/PIC.JPG");
-  EXPECT_EQ(item.published_at, "2024-01-02T01:04:05+00:00");
-}
-
-TEST(FeedFixtures, RdfFeed) {
-  const std::string rdf =
-      "<?xml version=\"1.0\"?><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\""
-      " xmlns=\"http://purl.org/rss/1.0/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-      "<channel rdf:about=\"https://rdf.example.com/\"><title>RDF</title>"
-      "<link>https://rdf.example.com/</link></channel>"
-      "<item rdf:about=\"https://rdf.example.com/1\"><title>One</title>"
-      "<link>https://rdf.example.com/1</link><dc:date>2020-05-06T07:08:09Z</dc:date>"
-      "<description>Desc</description></item></rdf:RDF>";
-  auto result = parse(rdf);
-  ASSERT_TRUE(result.ok()) << result.error().message;
-  EXPECT_EQ(result->title, "RDF");
-  EXPECT_EQ(result->items.at(0).id, "https://rdf.example.com/1");
-  EXPECT_EQ(result->items[0].published_at, "2020-05-06T07:08:09+00:00");
+// Each format and the quirks real sites serve, each to its whole answer.
+TEST(FeedFixtures, EachFormatToItsResult) {
+  const std::string json_feed =
+      R"({"version":"http://jsonfeed.org/version/1","title":"JF","home_page_url":"/home/",)"
+      R"("icon":"https://cdn.example.net/icon.png","favicon":"/fav.ico","items":[)"
+      R"({"id":"1","url":"p/1","title":"One","content_text":"same","content_html":"<b>same</b>",)"
+      R"("date_published":"2024-05-06T07:08:09+03:00","attachments":[)"
+      R"({"url":"https://cdn.example.net/a.png","mime_type":"IMAGE/PNG"}]},)"
+      R"({"title":"Two","summary":"s","date_modified":"2024-05-06T07:08:09Z",)"
+      R"("url":"http://127.0.0.1/private"}]})";
+  std::string json_feed_11 = json_feed;
+  json_feed_11.replace(json_feed_11.find("http://jsonfeed.org/version/1"), 29,
+                       "https://jsonfeed.org/version/1.1");
+  // The second item's private address falls back to the site; its id is made from the fields.
+  const std::string json_result =
+      R"({"title":"JF","feedUrl":"https://j.example.com/feed.json",)"
+      R"("siteUrl":"https://j.example.com/home/","faviconUrl":"https://cdn.example.net/icon.png",)"
+      R"("notModified":false,"etag":"\"e1\"","lastModified":"","items":[)"
+      R"({"id":"1","title":"One","url":"https://j.example.com/home/p/1",)"
+      R"("publishedAt":"2024-05-06T07:08:09+03:00","excerpt":"same","content":"same",)"
+      R"("imageUrl":"https://cdn.example.net/a.png"},)"
+      R"({"id":"Two:https://j.example.com/home/:1","title":"Two","url":"https://j.example.com/home/",)"
+      R"("publishedAt":"2024-05-06T07:08:09+00:00","excerpt":"s","content":"s","imageUrl":""}]})";
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string content_type;
+    std::string address;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"windows-1251, declared in the document",
+       detect_document_charset(
+           "<?xml version=\"1.0\" encoding=\"windows-1251\"?><rss version=\"2.0\"><channel>"
+           "<title>\xCD\xEE\xE2\xEE\xF1\xF2\xE8</title><item><title>\xD2\xE5\xEC\xE0</title>"
+           "<link>https://ru.example.com/1</link></item></channel></rss>",
+           "text/xml"),
+       "text/xml", "https://ru.example.com/rss",
+       R"({"title":"Новости","feedUrl":"https://ru.example.com/rss",)"
+       R"("siteUrl":"https://ru.example.com/","faviconUrl":"https://ru.example.com/favicon.ico",)"
+       R"("notModified":false,"etag":"\"e1\"","lastModified":"","items":[)"
+       R"({"id":"e951bdee1615ba1311c407077ce2d24d","title":"Тема","url":"https://ru.example.com/1",)"
+       R"("publishedAt":"2023-11-14T22:13:20+00:00",)"
+       R"("excerpt":"У этой публикации нет текстового анонса.",)"
+       R"("content":"У этой публикации нет текстового анонса.","imageUrl":""}]})"},
+      {"undeclared yandex: and turbo: prefixes with full texts",
+       "<rss version=\"2.0\"><channel><title>T</title>"
+       "<item><title>A</title><description>short</description>"
+       "<yandex:full-text>  <![CDATA[ The whole <b>long</b> text ]]> </yandex:full-text>"
+       "<turbo:content><![CDATA[<p>turbo text</p>]]></turbo:content></item>"
+       "<item><title>B</title><description>equal len</description>"
+       "<yandex:full-text>eq length</yandex:full-text></item></channel></rss>",
+       "", "https://news.example.com/feed.xml",
+       // B: two texts of one length, and the later one wins.
+       R"({"title":"T","feedUrl":"https://news.example.com/feed.xml",)"
+       R"("siteUrl":"https://news.example.com/","faviconUrl":"https://news.example.com/favicon.ico",)"
+       R"("notModified":false,"etag":"\"e1\"","lastModified":"","items":[)"
+       R"({"id":"c33d69d1d671e747e91b756fbe21d43c","title":"A","url":"https://news.example.com/",)"
+       R"("publishedAt":"2023-11-14T22:13:20+00:00","excerpt":"The whole long text",)"
+       R"("content":"The whole long text","imageUrl":""},)"
+       R"({"id":"bbfd71abb9fcc1f3e41a9ba4774ae7f1","title":"B","url":"https://news.example.com/",)"
+       R"("publishedAt":"2023-11-14T22:13:20+00:00","excerpt":"eq length","content":"eq length",)"
+       R"("imageUrl":""}]})"},
+      {"Atom with xhtml content and an enclosure image",
+       "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title type=\"html\">A &amp;lt;b&amp;gt;"
+       "</title><link rel=\"self\" href=\"/feed.atom\"/><link href=\"https://blog.example.org/\"/>"
+       "<entry><id>tag:1</id><title>Post</title><link rel=\"alternate\" href=\"/p/1\"/>"
+       "<link rel=\"enclosure\" href=\"/m/PIC.JPG\"/>"
+       "<published>2024-01-02T03:04:05+02:00</published><updated>2024-02-02T00:00:00Z</updated>"
+       "<content type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\"><p>Hello "
+       "<em>xhtml</em> world</p></div></content></entry></feed>",
+       "application/atom+xml", "https://blog.example.org/feed.atom",
+       R"({"title":"A","feedUrl":"https://blog.example.org/feed.atom",)"
+       R"("siteUrl":"https://blog.example.org/","faviconUrl":"https://blog.example.org/favicon.ico",)"
+       R"("notModified":false,"etag":"\"e1\"","lastModified":"","items":[)"
+       R"({"id":"tag:1","title":"Post","url":"https://blog.example.org/p/1",)"
+       R"("publishedAt":"2024-01-02T01:04:05+00:00","excerpt":"Hello xhtml world",)"
+       R"("content":"Hello xhtml world","imageUrl":"https://blog.example.org/m/PIC.JPG"}]})"},
+      {"RDF",
+       "<?xml version=\"1.0\"?><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\""
+       " xmlns=\"http://purl.org/rss/1.0/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+       "<channel rdf:about=\"https://rdf.example.com/\"><title>RDF</title>"
+       "<link>https://rdf.example.com/</link></channel>"
+       "<item rdf:about=\"https://rdf.example.com/1\"><title>One</title>"
+       "<link>https://rdf.example.com/1</link><dc:date>2020-05-06T07:08:09Z</dc:date>"
+       "<description>Desc</description></item></rdf:RDF>",
+       "", "https://rdf.example.com/index.rdf",
+       R"({"title":"RDF","feedUrl":"https://rdf.example.com/index.rdf",)"
+       R"("siteUrl":"https://rdf.example.com/","faviconUrl":"https://rdf.example.com/favicon.ico",)"
+       R"("notModified":false,"etag":"\"e1\"","lastModified":"","items":[)"
+       R"({"id":"https://rdf.example.com/1","title":"One","url":"https://rdf.example.com/1",)"
+       R"("publishedAt":"2020-05-06T07:08:09+00:00","excerpt":"Desc","content":"Desc",)"
+       R"("imageUrl":""}]})"},
+      {"JSON Feed 1.0", json_feed, "text/plain", "https://j.example.com/feed.json", json_result},
+      {"JSON Feed 1.1", json_feed_11, "application/feed+json", "https://j.example.com/feed.json",
+       json_result},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(json_of(parse(c.body, c.content_type, c.address)), c.json) << c.name;
+  }
 }
 
 TEST(FeedFixtures, RefusesWhatIsNotAFeed) {
@@ -146,40 +184,24 @@ TEST(FeedFixtures, RefusesWhatIsNotAFeed) {
   }
 }
 
+TEST(FeedFixtures, DeeplyNestedDocumentsAreRefusedNotOverflowed) {
+  // 10 MB of nested elements inside an entry: the parser's depth bound refuses the document
+  // before any walk over it could run out of stack.
+  for (const char* element : {"<div>", "<outline>"}) {
+    std::string feed = "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>t</title>"
+                       "<content type=\"xhtml\">";
+    while (feed.size() < 10'000'000) feed += element;
+    const std::string text = json_of(parse(feed));
+    EXPECT_EQ(text.rfind("error: Не удалось разобрать RSS или Atom: ", 0), 0u) << text;
+  }
+}
+
 TEST(FeedFixtures, PlainInternalEntitiesAreRead) {
   auto result = parse(
       "<!DOCTYPE rss [<!ENTITY site \"Example\">]><rss version=\"2.0\"><channel>"
       "<item><title>&site; news</title></item></channel></rss>");
   ASSERT_TRUE(result.ok()) << result.error().message;
   EXPECT_EQ(result->items.at(0).title, "Example news");
-}
-
-TEST(FeedFixtures, JsonFeedVersionsOneAndOnePointOne) {
-  const std::string feed =
-      R"({"version":"http://jsonfeed.org/version/1","title":"JF","home_page_url":"/home/",)"
-      R"("icon":"https://cdn.example.net/icon.png","favicon":"/fav.ico","items":[)"
-      R"({"id":"1","url":"p/1","title":"One","content_text":"same","content_html":"<b>same</b>",)"
-      R"("date_published":"2024-05-06T07:08:09+03:00","attachments":[)"
-      R"({"url":"https://cdn.example.net/a.png","mime_type":"IMAGE/PNG"}]},)"
-      R"({"title":"Two","summary":"s","date_modified":"2024-05-06T07:08:09Z",)"
-      R"("url":"http://127.0.0.1/private"}]})";
-  auto one = parse(feed, "text/plain", "https://j.example.com/feed.json");
-  ASSERT_TRUE(one.ok()) << one.error().message;
-  EXPECT_EQ(one->site_url, "https://j.example.com/home/");
-  EXPECT_EQ(one->favicon_url, "https://cdn.example.net/icon.png");
-  EXPECT_EQ(one->items.at(0).url, "https://j.example.com/home/p/1");
-  EXPECT_EQ(one->items[0].content, "same");
-  EXPECT_EQ(one->items[0].image_url, "https://cdn.example.net/a.png");
-  EXPECT_EQ(one->items[0].published_at, "2024-05-06T07:08:09+03:00");
-  EXPECT_EQ(one->items[1].url, "https://j.example.com/home/");
-  EXPECT_EQ(one->items[1].id, "Two:https://j.example.com/home/:1");
-  EXPECT_EQ(one->items[1].published_at, "2024-05-06T07:08:09+00:00");
-
-  std::string v11 = feed;
-  v11.replace(v11.find("http://jsonfeed.org/version/1"), 29, "https://jsonfeed.org/version/1.1");
-  auto eleven = parse(v11, "application/feed+json", "https://j.example.com/feed.json");
-  ASSERT_TRUE(eleven.ok()) << eleven.error().message;
-  EXPECT_EQ(eleven->items.size(), 2u);
 }
 
 TEST(FeedFixtures, KeepsFortyItems) {
@@ -190,8 +212,8 @@ TEST(FeedFixtures, KeepsFortyItems) {
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result->items.size(), 40u);
   EXPECT_EQ(result->items.back().title, "t39");
-  // Generated identifiers are stable across runs and builds.
-  EXPECT_EQ(result->items[0].id, generated_entry_id("", "t0"));
+  // Generated identifiers are a real hash of the fields: the same in every run and build.
+  EXPECT_EQ(result->items[0].id, "b90d80472232d0e0a281f1b6192f0fe6");
   EXPECT_EQ(generated_entry_id("https://a/", "T"), generated_entry_id("https://a/", "T"));
   EXPECT_NE(generated_entry_id("https://a/", "T"), generated_entry_id("https://a/", "U"));
 }
