@@ -11,6 +11,7 @@
 
 #include "site_proxy/relay_candidates.h"
 #include "site_proxy/relay_copy.h"
+#include "site_proxy/relay_io.h"
 #include "site_proxy/socks_wire.h"
 
 namespace kavri::site_proxy {
@@ -60,12 +61,6 @@ void arm(asio::steady_timer& timer, const std::shared_ptr<Connection>& connectio
   });
 }
 
-asio::awaitable<bool> write_all(tcp::socket& socket, std::span<const std::uint8_t> bytes) {
-  auto [error, written] =
-      co_await asio::async_write(socket, asio::buffer(bytes.data(), bytes.size()), kUseTuple);
-  co_return !error;
-}
-
 asio::awaitable<bool> send_reply(Connection& connection, SocksReply reply) {
   // Once set-up time has run out the client is closed without any reply.
   if (connection.setup_expired) co_return false;
@@ -81,9 +76,7 @@ asio::awaitable<std::optional<SocksDestination>> negotiate(Connection& connectio
   std::array<std::uint8_t, kLongestRequestPart> part;
   for (;;) {
     const std::size_t wanted = reader.wanted();
-    auto [error, read] =
-        co_await asio::async_read(connection.client, asio::buffer(part.data(), wanted), kUseTuple);
-    if (error) {
+    if (!co_await read_exactly(connection.client, std::span(part.data(), wanted))) {
       if (auto reply = reader.reply_on_read_failure()) co_await send_reply(connection, *reply);
       co_return std::nullopt;
     }
@@ -221,6 +214,7 @@ asio::awaitable<void> serve(std::shared_ptr<Connection> connection, const RelayS
   }
   asio::error_code ignored;
   connection->upstream.set_option(tcp::no_delay(true), ignored);
+  if (!make_non_blocking(connection->upstream)) co_return;
   if (!co_await send_reply(*connection, SocksReply::kSucceeded)) co_return;
   co_await relay(connection, services.limits.relay);
 }
@@ -235,7 +229,7 @@ asio::awaitable<void> site_proxy_connection_task(tcp::socket client,
   // acknowledgement.
   asio::error_code ignored;
   connection->client.set_option(tcp::no_delay(true), ignored);
-  co_await serve(connection, services);
+  if (make_non_blocking(connection->client)) co_await serve(connection, services);
   connection->close_both();
 }
 

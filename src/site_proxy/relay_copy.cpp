@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "site_proxy/relay_io.h"
+
 namespace kavri::site_proxy {
 namespace {
 
@@ -15,6 +17,8 @@ using asio::ip::tcp;
 constexpr std::size_t kCopyBufferSize = 8192;
 // What one direction holds in the kernel at most once it moves bytes by splicing.
 constexpr std::size_t kPipeBytes = 65536;
+// A direction whose source always has data gives the relay's thread up after this many reads.
+constexpr unsigned kTurnsBeforeYielding = 16;
 
 void close_both(tcp::socket& a, tcp::socket& b) {
   asio::error_code ignored;
@@ -61,7 +65,8 @@ enum class Ended { kAtEndOfStream, kByFailure };
 // the other direction or the time limit may close both sockets while this one waits.
 asio::awaitable<Ended> splice_rest(tcp::socket& from, tcp::socket& to, SplicePipe& pipe) {
   constexpr unsigned kFlags = SPLICE_F_MOVE | SPLICE_F_NONBLOCK;
-  for (;;) {
+  for (unsigned turn = 1;; ++turn) {
+    if (turn % kTurnsBeforeYielding == 0) co_await let_others_run();
     const ssize_t taken =
         ::splice(from.native_handle(), nullptr, pipe.write_end(), nullptr, kPipeBytes, kFlags);
     if (taken == 0) co_return Ended::kAtEndOfStream;
@@ -96,17 +101,16 @@ asio::awaitable<Ended> splice_rest(tcp::socket& from, tcp::socket& to, SplicePip
 // pipe can be made the copying simply goes on.
 asio::awaitable<void> one_direction(tcp::socket& from, tcp::socket& to) {
   std::array<std::uint8_t, kCopyBufferSize> buffer;
-  for (;;) {
-    auto [read_error, read] = co_await from.async_read_some(asio::buffer(buffer), kUseTuple);
-    if (read_error == asio::error::eof) {
+  for (unsigned turn = 1;; ++turn) {
+    if (turn % kTurnsBeforeYielding == 0) co_await let_others_run();
+    const ReadResult read = co_await read_some(from, buffer);
+    if (read.error == asio::error::eof) {
       end_sending(to);
       co_return;
     }
-    if (read_error) break;
-    auto [write_error, written] =
-        co_await asio::async_write(to, asio::buffer(buffer.data(), read), kUseTuple);
-    if (write_error) break;
-    if (read < buffer.size()) continue;
+    if (read.error) break;
+    if (!co_await write_all(to, std::span(buffer.data(), read.size))) break;
+    if (read.size < buffer.size()) continue;
     SplicePipe pipe;
     asio::error_code error;
     if (pipe.ok()) from.native_non_blocking(true, error);
