@@ -201,16 +201,30 @@ bool LoopbackServer::wait_for_accepted(std::size_t n) const {
   return true;
 }
 
-bool port_is_free(const std::string& address, std::uint16_t port) {
+RefusingPort::RefusingPort(const std::string& address, std::uint16_t port) {
   auto target = socket_address(address, port);
   if (!target) std::abort();
   sockaddr_storage storage{};
   socklen_t length = target->to_sockaddr(storage);
-  int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) == 0;
-  ::close(fd);
-  return bound;
+  fd_ = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) return;
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&storage), length) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  sockaddr_storage bound{};
+  socklen_t bound_length = sizeof bound;
+  ::getsockname(fd_, reinterpret_cast<sockaddr*>(&bound), &bound_length);
+  port_ =
+      url::SocketAddress::from_sockaddr(reinterpret_cast<sockaddr*>(&bound), bound_length)->port;
+}
+
+RefusingPort::RefusingPort(RefusingPort&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), port_(std::exchange(other.port_, 0)) {}
+
+RefusingPort::~RefusingPort() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 std::uint16_t relay_port(const std::string& address) {

@@ -82,8 +82,21 @@ class LoopbackServer {
 
 void echo(Connection& connection);
 
-// True when nothing is bound at ADDRESS and PORT, so that a connect there is refused.
-bool port_is_free(const std::string& address, std::uint16_t port);
+// ADDRESS and PORT (0: one the system picks) bound without listening for the holder's lifetime:
+// a connect there is refused, and no other socket, of this process or another test's, can take
+// the port meanwhile. port() is 0 when the bind failed.
+class RefusingPort {
+ public:
+  explicit RefusingPort(const std::string& address, std::uint16_t port = 0);
+  RefusingPort(RefusingPort&& other) noexcept;
+  RefusingPort& operator=(RefusingPort&&) = delete;
+  ~RefusingPort();
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
 
 // The port of a relay address "socks5://127.0.0.1:PORT".
 std::uint16_t relay_port(const std::string& address);

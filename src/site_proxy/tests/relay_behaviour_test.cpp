@@ -201,24 +201,29 @@ TEST_F(RelayConnections, WhenTheClientEndsFirstItStillGetsTheAnswer) {
 }
 
 // Listeners on several loopback addresses that share one port, so that one name can resolve to
-// all of them, and addresses where nothing is bound at that port.
+// all of them, and addresses where that port is held bound without listening, so refused.
 struct SharedPortServers {
   explicit SharedPortServers(const std::vector<std::string>& listening,
                              const std::vector<std::string>& refusing = {}) {
     for (int attempt = 0; attempt < 20; ++attempt) {
       servers.clear();
+      refusals.clear();
       port = LoopbackServer("127.0.0.1", 0, {}, 1, false).port();
       bool all = port != 0;
       for (const auto& address : listening) {
         servers.push_back(std::make_unique<LoopbackServer>(address, port));
         all = all && servers.back()->listening();
       }
-      for (const auto& address : refusing) all = all && port_is_free(address, port);
+      for (const auto& address : refusing) {
+        refusals.emplace_back(address, port);
+        all = all && refusals.back().port() == port;
+      }
       if (all) return;
     }
     ADD_FAILURE() << "no port free on every address";
   }
   std::vector<std::unique_ptr<LoopbackServer>> servers;
+  std::vector<RefusingPort> refusals;
   std::uint16_t port = 0;
 };
 

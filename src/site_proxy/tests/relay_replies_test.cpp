@@ -52,8 +52,10 @@ TEST_F(RelayReplies, AnswerEveryRequestAsTheTableSays) {
   LoopbackServer destination_v6("::1");
   ASSERT_TRUE(destination.listening());
   const std::uint16_t port = destination.port();
-  // A port where nothing listens: bound once, then closed.
-  std::uint16_t closed_port = LoopbackServer("127.0.0.1", 0, {}, 1, false).port();
+  // A port where nothing listens, held so that no other test's server can take it.
+  const RefusingPort refusing("127.0.0.1");
+  ASSERT_NE(refusing.port(), 0);
+  const std::uint16_t closed_port = refusing.port();
 
   const Bytes hello = greeting();
   const auto refusal = chosen_then_reply;
