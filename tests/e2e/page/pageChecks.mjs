@@ -1,13 +1,15 @@
 // End-to-end checks of the page in the real application (or, with --dev URL, in WebKit's
 // MiniBrowser against the development server): start-up through the host, persistence across a
-// restart, the splitters, the palettes of all sixteen schemes, and screenshots.
+// restart (read back from the database file as well), the splitters, the focus kept inside a
+// dialog, the palettes of all sixteen schemes, and screenshots.
 //
 //   node pageChecks.mjs --app BUILD/kavri --out BUILD/e2e/page
 //   node pageChecks.mjs --dev http://127.0.0.1:1420/ --out /tmp/page
+import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { Session, sleep, startDriver } from "./webdriver.mjs";
+import { KEY, Session, sleep, startDriver } from "./webdriver.mjs";
 
 const args = process.argv.slice(2);
 const option = (name) => {
@@ -36,6 +38,31 @@ const env = {
   LANG: "ru_RU.UTF-8",
 };
 for (const folder of ["data", "state", "config", "cache", "runtime"]) mkdirSync(join(home, folder), { recursive: true, mode: 0o700 });
+
+const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
+
+/** The settings table of the library database as the host wrote it; empty before the first write. */
+function storedSettings() {
+  try {
+    const rows = execFileSync("sqlite3", ["-readonly", "-json", database, "SELECT key, value FROM settings"], {
+      encoding: "utf8",
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    return Object.fromEntries((rows.trim() === "" ? [] : JSON.parse(rows)).map((row) => [row.key, row.value]));
+  } catch {
+    return {};
+  }
+}
+
+/** Polls the database until its settings pass the test; answers the last settings read. */
+async function waitForStored(test) {
+  const started = Date.now();
+  for (;;) {
+    const settings = storedSettings();
+    if (test(settings) || Date.now() - started > 10_000) return settings;
+    await sleep(50);
+  }
+}
 
 const results = [];
 function check(name, ok, detail = "") {
@@ -82,6 +109,17 @@ async function firstRun(driver) {
     await session.dragBy(".splitter-sources", 60);
     const after = Number(await session.execute("return document.querySelector('.splitter-sources').getAttribute('aria-valuenow')"));
     check("dragging the first splitter moves the sources pane", after === before + 60, `${before} -> ${after}`);
+    if (app) {
+      // The page writes a change set 220 ms after the last change; the host puts it in the file.
+      const stored = await waitForStored((settings) => Number(settings.text_scale) === 1.1 && Number(settings.sources_pane_width) === after);
+      check(
+        "the page's changes reach the database",
+        Number(stored.text_scale) === 1.1 && Number(stored.sources_pane_width) === after,
+        `text_scale ${stored.text_scale}, sources_pane_width ${stored.sources_pane_width}`,
+      );
+    }
+
+    await focusTrapChecks(session);
 
     const names = Object.keys(palettes["light-classic"]);
     const wrong = [];
@@ -111,6 +149,59 @@ async function firstRun(driver) {
   } finally {
     if (app) await session.close();
   }
+}
+
+// No control of the window asks a question yet, so the check asks one through the window's own
+// confirmation service, found from the desktop element along React's record of its components.
+const askQuestion = `
+  const desktop = document.querySelector('main.desktop');
+  const key = Object.keys(desktop).find((name) => name.startsWith('__reactFiber$'));
+  for (let fiber = desktop[key]; fiber; fiber = fiber.return) {
+    const runtime = fiber.memoizedProps && fiber.memoizedProps.runtime;
+    if (!runtime || !runtime.confirmations) continue;
+    window.__kavriAnswer = 'pending';
+    runtime.confirmations
+      .askConfirmation({ title: 'Проверка', message: 'Продолжить?', confirmLabel: 'ДА', danger: false })
+      .then((answer) => { window.__kavriAnswer = answer; });
+    return true;
+  }
+  return false;
+`;
+
+const activeButton = `
+  const active = document.activeElement;
+  const dialog = document.querySelector('.modal-backdrop [role="alertdialog"]');
+  return dialog && dialog.contains(active) ? [...dialog.querySelectorAll('button')].indexOf(active) : -1;
+`;
+
+async function focusTrapChecks(session) {
+  await session.execute("document.querySelector('.text-size-value').focus()");
+  if (!(await session.execute(askQuestion))) {
+    check("a confirmation opens", false, "the window's confirmation service was not found");
+    return;
+  }
+  await session.waitFor("document.querySelector('.modal-backdrop [role=\"alertdialog\"]')", "the confirmation");
+  const buttons = await session.execute("return document.querySelectorAll('.modal-backdrop [role=\"alertdialog\"] button').length");
+  const last = buttons - 1;
+  // The cancel button, the dialog's last, takes the focus on the next frame.
+  const opened = await session.waitFor(`(() => { ${activeButton} })() === ${last}`, "the focus in the confirmation", 5000).catch(() => false);
+  check("the confirmation takes the focus on its cancel button", opened === true, "");
+
+  const forward = [];
+  for (let press = 0; press <= buttons; press += 1) {
+    await session.press(KEY.tab);
+    forward.push(await session.execute(activeButton));
+  }
+  const wanted = [...Array(buttons).keys(), 0];
+  check("Tab stays inside the dialog and wraps from its last control to its first", forward.join() === wanted.join(), forward.join());
+  await session.press(KEY.tab, { shift: true });
+  const backward = await session.execute(activeButton);
+  check("Shift+Tab wraps from the first control to the last", backward === last, `${backward}`);
+
+  await session.press(KEY.escape);
+  await session.waitFor("!document.querySelector('.modal-backdrop')", "the confirmation to close");
+  const after = await session.execute("return [window.__kavriAnswer, document.activeElement?.classList.contains('text-size-value') ?? false]");
+  check("Escape answers no and the focus goes back where it was", after[0] === false && after[1] === true, JSON.stringify(after));
 }
 
 async function waitForRect(session, test, what) {

@@ -3,6 +3,7 @@ import { spawn } from "node:child_process";
 import { createServer } from "node:net";
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+export const KEY = { tab: "\uE004", escape: "\uE00C", shift: "\uE008" };
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -91,6 +92,22 @@ export class Session {
             { type: "pointerMove", origin: "pointer", x: dx - Math.round(dx / 2), y: 0, duration: 100 },
             { type: "pointerUp", button: 0 },
           ],
+        },
+      ],
+    });
+    await this.call("DELETE", "/actions");
+  }
+
+  /** Presses one key (a WebDriver key code such as KEY.tab), with Shift held when asked. */
+  async press(key, { shift = false } = {}) {
+    const down = shift ? [{ type: "keyDown", value: KEY.shift }] : [];
+    const up = shift ? [{ type: "keyUp", value: KEY.shift }] : [];
+    await this.call("POST", "/actions", {
+      actions: [
+        {
+          type: "key",
+          id: "keyboard",
+          actions: [...down, { type: "keyDown", value: key }, { type: "keyUp", value: key }, ...up],
         },
       ],
     });

@@ -27,6 +27,14 @@ export function topDialog(doc: Document): HTMLElement | null {
   return dialogs.length > 0 ? dialogs[dialogs.length - 1]! : null;
 }
 
+/**
+ * WebKitGTK can report Shift+Tab as an unidentified key (the keyval it receives is not Tab's own);
+ * the physical key still says Tab, and missing it would let the focus walk out of the dialog.
+ */
+function isTabKey(event: KeyboardEvent): boolean {
+  return event.key === "Tab" || (event.key === "Unidentified" && event.code === "Tab");
+}
+
 export interface DialogFocusHandle {
   release(): void;
 }
@@ -56,7 +64,7 @@ export function trapDialogFocus(doc: Document): DialogFocusHandle {
   });
 
   const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key !== "Tab") return;
+    if (!isTabKey(event)) return;
     const dialog = topDialog(doc);
     if (!dialog) return;
     const items = focusableElements(dialog);

@@ -69,8 +69,8 @@ describe("dialog focus", () => {
     return opener;
   }
   const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-  const tab = (shiftKey = false) => {
-    const event = new KeyboardEvent("keydown", { key: "Tab", shiftKey, bubbles: true, cancelable: true });
+  const tab = (shiftKey = false, key = "Tab") => {
+    const event = new KeyboardEvent("keydown", { key, code: "Tab", shiftKey, bubbles: true, cancelable: true });
     (document.activeElement ?? document.body).dispatchEvent(event);
     return event.defaultPrevented;
   };
@@ -87,6 +87,15 @@ describe("dialog focus", () => {
     expect(tab()).toBe(false);
     handle.release();
     expect(document.activeElement).toBe(opener);
+  });
+
+  test("Shift+Tab that WebKit leaves unidentified on the Tab key wraps as well", async () => {
+    dialog('<button id="a">a</button><button id="b">b</button>');
+    const handle = trapDialogFocus(document);
+    await frame();
+    expect(tab(true, "Unidentified")).toBe(true);
+    expect(document.activeElement?.id).toBe("b");
+    handle.release();
   });
 
   test("the marked element gets the first focus; a dialog without any takes it itself", async () => {
