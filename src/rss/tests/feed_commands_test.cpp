@@ -39,6 +39,7 @@ HttpResponse site(const HttpRequest& request) {
     return HttpResponse{200, {{"ETag", "\"v2\""}}, kRss};
   }
   if (t == "/down") return HttpResponse{503, {}, ""};
+  if (t == "/not-modified") return HttpResponse{304, {}, ""};
   if (t == "/declared") return HttpResponse{200, {{"Content-Length", "10000001"}}, ""};
   if (t == "/exact") {
     std::string body = kRss;
@@ -186,10 +187,15 @@ TEST_F(FetchFeed, ArticlePages) {
       {"/pdf", "По этому адресу открывается не HTML-страница."},
       {"/blank", "Сайт вернул пустую страницу."},
       {"/down", "Страница ответила с кодом 503."},
+      {"/not-modified", "Страница ответила с кодом 304."},
+      {"/declared", "Страница слишком большая для режима чтения KAVRI."},
+      {"/over", "Страница слишком большая для режима чтения KAVRI."},
+      {"   ", "У публикации отсутствует адрес оригинала."},
       {"/cond", "Страница ответила с кодом 200."},
   };
   for (const auto& c : cases) {
-    auto result = fetch_full_article(net.url(c.path), net.access(), kUnhurried);
+    auto result = fetch_full_article(c.path.front() == '/' ? net.url(c.path) : c.path,
+                                     net.access(), kUnhurried);
     if (c.path == "/cond") {
       EXPECT_TRUE(result.ok());  // no content type: accepted as HTML
       continue;
