@@ -324,6 +324,23 @@ bool walk(std::string_view html, OnText&& on_text, OnStart&& on_start, bool& sto
   }
 }
 
+// The HTML5 input stream turns CR LF and a lone CR into LF before tokenizing; in text both read
+// as white space, but an attribute value keeps the line feed. (A CR written as a character
+// reference is refused by the decoder, so only raw ones reach here.)
+std::string without_carriage_returns(std::string value) {
+  if (value.find('\r') == std::string::npos) return value;
+  std::string out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\r') {
+      out.push_back(value[i]);
+    } else if (i + 1 >= value.size() || value[i + 1] != '\n') {
+      out.push_back('\n');
+    }
+  }
+  return out;
+}
+
 // ASCII bytes that are not white space.
 constexpr std::array<bool, 256> kWordByte = [] {
   std::array<bool, 256> table{};
@@ -387,7 +404,7 @@ bool fast_fragment_images(std::string_view html,
             bad_reference = true;
             return std::nullopt;
           }
-          return value;
+          return without_carriage_returns(std::move(value));
         }
       }
       return std::nullopt;

@@ -129,6 +129,7 @@ TEST(HtmlFirstImage, FollowsTheAttributeOrder) {
       {"<table><tr><td><img src='https://a/in.png'></td></tr><img src='https://a/out.png'>",
        "https://a/out.png"},
       {"<img src='no'><img data-original='https://a/o.gif'>", "https://a/o.gif"},
+      {"<img src=\"https://a/x\r\ny\rz.png\">", "https://a/x\ny\nz.png"},  // as the input stream
       {"no images", nullptr},
   };
   for (const auto& c : cases) {
