@@ -1,0 +1,66 @@
+#include "app_bench_door.h"
+
+#include <webkit2/webkit2.h>
+
+#include <cstring>
+#include <memory>
+
+#include "bench_pages.h"
+#include "bench_protocol.h"
+#include "json/writer.h"
+
+namespace kavri::bench_shell {
+
+AppBench read_app_bench(int argc, char** argv) {
+  AppBench mode = AppBench::kNone;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--kavri-bench-startup") == 0) mode = AppBench::kStartup;
+    if (std::strcmp(argv[i], "--kavri-bench-bridge") == 0) mode = AppBench::kBridge;
+  }
+  return mode;
+}
+
+platform::SchemeReply bridge_page_reply() {
+  return platform::SchemeReply{200, {{"Content-Type", "text/html; charset=utf-8"}}, kBridgePage};
+}
+
+void add_first_render_script(WebKitUserContentManager* content) {
+  WebKitUserScript* script = webkit_user_script_new(
+      kFirstRenderScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+bool handle_bench_command(app::Invocation& invocation, AppBench mode, app::TaskRunner& tasks,
+                          const std::function<void()>& quit) {
+  const std::string& name = invocation.command;
+  const auto* args = std::get_if<json::Value>(&invocation.arguments);
+  if (name == "kavri_bench_blob") {
+    const json::Value* bytes = args != nullptr ? args->find("bytes") : nullptr;
+    if (bytes == nullptr || !bytes->is_number()) {
+      invocation.responder.answer(make_error("kavri_bench_blob needs bytes"));
+      return true;
+    }
+    auto size = static_cast<std::size_t>(bytes->number_as_double());
+    auto responder = std::make_shared<app::Responder>(std::move(invocation.responder));
+    tasks.post([size, responder] { responder->answer(blob_json(size)); });
+    return true;
+  }
+  if (name == "kavri_bench_mark") {
+    const json::Value* mark = args != nullptr ? args->find("name") : nullptr;
+    print_mark(mark != nullptr && mark->is_string() ? mark->as_string() : "?");
+    invocation.responder.answer(std::string("null"));
+    if (mode == AppBench::kStartup) quit();
+    return true;
+  }
+  if (name == "kavri_bench_report") {
+    print_report(args != nullptr ? json::to_json_text(*args) : "null");
+    invocation.responder.answer(std::string("null"));
+    quit();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kavri::bench_shell

@@ -1,0 +1,12 @@
+// The pages both sides of the shell benchmark run, built into each program so that neither reads
+// anything at run time.
+#pragma once
+
+namespace kavri::bench_shell {
+
+// Round trips and 100 MB answers over the "kavri" handler, then one report.
+extern const char kBridgePage[];
+// A document-start script that reports the page's first frame with content.
+extern const char kFirstRenderScript[];
+
+}  // namespace kavri::bench_shell

@@ -1,0 +1,100 @@
+"""Runs the real program and the bare reference in turns, on one display and one profile folder,
+and prints the three goals: round trip, 100 MB answer, start-up to first render."""
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+STARTUP_ROUNDS = 9
+BRIDGE_ROUNDS = 3
+TIMEOUT_S = 120
+
+
+def launch(command, env, until):
+    """Starts COMMAND and reads its output until a line beginning with UNTIL; answers the time it
+    was started (CLOCK_MONOTONIC ns) and that line's words."""
+    started = time.monotonic_ns()
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               text=True)
+    # A program that hangs is ended, so the run reports it instead of waiting for ever.
+    watchdog = threading.Timer(TIMEOUT_S, process.kill)
+    watchdog.start()
+    found = None
+    try:
+        for line in process.stdout:
+            if line.startswith(until + " "):
+                found = line.rstrip("\n").split(" ", 2)
+                break
+        process.wait(timeout=TIMEOUT_S)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+    finally:
+        watchdog.cancel()
+    if found is None:
+        sys.exit(f"{command[0]} ended without a '{until}' line (exit {process.returncode})")
+    return started, found
+
+
+def startup_ms(command, env):
+    started, words = launch(command, env, "mark")
+    return (int(words[2]) - started) / 1e6
+
+
+def bridge_report(command, env):
+    _, words = launch(command, env, "report")
+    report = json.loads(words[1] + (" " + words[2] if len(words) > 2 else ""))
+    if "error" in report:
+        sys.exit(f"{command[0]}: the bridge page failed: {report['error']}")
+    return report
+
+
+def main():
+    build = sys.argv[1]
+    app = os.path.join(build, "bench/shell/bench_shell_app")
+    reference = os.path.join(build, "bench/shell/bench_shell_reference")
+    with tempfile.TemporaryDirectory(prefix="kavri-bench-shell-") as profile:
+        env = dict(os.environ)
+        for name in ("DATA", "CACHE", "STATE", "CONFIG", "RUNTIME"):
+            folder = os.path.join(profile, name.lower())
+            os.makedirs(folder, mode=0o700)
+            env[f"XDG_{name}_HOME" if name != "RUNTIME" else "XDG_RUNTIME_DIR"] = folder
+
+        # One launch each first, so that neither pays for a cold disk cache or a new profile.
+        startup_ms([app, "--kavri-bench-startup"], env)
+        startup_ms([reference, "startup"], env)
+        ours_start, ref_start = [], []
+        for _ in range(STARTUP_ROUNDS):
+            ours_start.append(startup_ms([app, "--kavri-bench-startup"], env))
+            ref_start.append(startup_ms([reference, "startup"], env))
+
+        ours_trip, ref_trip, ours_blob, ref_blob = [], [], [], []
+        for _ in range(BRIDGE_ROUNDS):
+            ours = bridge_report([app, "--kavri-bench-bridge"], env)
+            ref = bridge_report([reference, "bridge"], env)
+            ours_trip += ours["roundtrip_us"]
+            ref_trip += ref["roundtrip_us"]
+            ours_blob += ours["blob_ms"]
+            ref_blob += ref["blob_ms"]
+
+    median = statistics.median
+    print(f"start-up to first render, median of {STARTUP_ROUNDS}: KAVRI {median(ours_start):.1f} ms"
+          f" (its page), bare WebKitGTK window {median(ref_start):.1f} ms (empty page)")
+    print(f"round trip of get_system_region, median of {len(ours_trip)} batches of 1000:"
+          f" KAVRI {median(ours_trip):.1f} us, bare handler echo {median(ref_trip):.1f} us")
+    print(f"100 MB answer, median of {len(ours_blob)}: KAVRI {median(ours_blob):.1f} ms,"
+          f" bare handler {median(ref_blob):.1f} ms")
+
+    def goal(key, ours, ref, unit):
+        print(f"goal {key}: {ref / ours:.2f} ({ours:.1f} {unit} vs {ref:.1f} {unit} bare WebKitGTK)")
+
+    goal("shell_roundtrip", median(ours_trip), median(ref_trip), "us")
+    goal("shell_100mb", median(ours_blob), median(ref_blob), "ms")
+    goal("shell_startup", median(ours_start), median(ref_start), "ms")
+
+
+main()
