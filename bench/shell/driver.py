@@ -2,7 +2,6 @@
 and prints the three goals: round trip, 100 MB answer, start-up to first render."""
 import json
 import os
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -27,7 +26,7 @@ def launch(command, env, until):
     try:
         for line in process.stdout:
             if line.startswith(until + " "):
-                found = line.rstrip("\n").split(" ", 2)
+                found = line.rstrip("\n").split(" ", until.count(" ") + 1)
                 break
         process.wait(timeout=TIMEOUT_S)
     except subprocess.TimeoutExpired:
@@ -41,13 +40,13 @@ def launch(command, env, until):
 
 
 def startup_ms(command, env):
-    started, words = launch(command, env, "mark")
-    return (int(words[2]) - started) / 1e6
+    started, words = launch(command, env, "mark first-render")
+    return (int(words[-1]) - started) / 1e6
 
 
 def bridge_report(command, env):
     _, words = launch(command, env, "report")
-    report = json.loads(words[1] + (" " + words[2] if len(words) > 2 else ""))
+    report = json.loads(words[1])
     if "error" in report:
         sys.exit(f"{command[0]}: the bridge page failed: {report['error']}")
     return report
@@ -81,20 +80,20 @@ def main():
             ours_blob += ours["blob_ms"]
             ref_blob += ref["blob_ms"]
 
-    median = statistics.median
-    print(f"start-up to first render, median of {STARTUP_ROUNDS}: KAVRI {median(ours_start):.1f} ms"
-          f" (its page), bare WebKitGTK window {median(ref_start):.1f} ms (empty page)")
-    print(f"round trip of get_system_region, median of {len(ours_trip)} batches of 1000:"
-          f" KAVRI {median(ours_trip):.1f} us, bare handler echo {median(ref_trip):.1f} us")
-    print(f"100 MB answer, median of {len(ours_blob)}: KAVRI {median(ours_blob):.1f} ms,"
-          f" bare handler {median(ref_blob):.1f} ms")
+    # Each side keeps its best, so a busy machine (it is shared) hurts neither side more.
+    print(f"start-up to first render, best of {STARTUP_ROUNDS} launches: KAVRI {min(ours_start):.1f} ms"
+          f" (its own page), bare WebKitGTK window {min(ref_start):.1f} ms (empty page)")
+    print(f"round trip of get_system_region, best of {len(ours_trip)} batches of 1000 calls:"
+          f" KAVRI {min(ours_trip):.1f} us, bare handler echo {min(ref_trip):.1f} us")
+    print(f"100 MB answer, best of {len(ours_blob)}: KAVRI {min(ours_blob):.1f} ms,"
+          f" bare handler {min(ref_blob):.1f} ms")
 
     def goal(key, ours, ref, unit):
         print(f"goal {key}: {ref / ours:.2f} ({ours:.1f} {unit} vs {ref:.1f} {unit} bare WebKitGTK)")
 
-    goal("shell_roundtrip", median(ours_trip), median(ref_trip), "us")
-    goal("shell_100mb", median(ours_blob), median(ref_blob), "ms")
-    goal("shell_startup", median(ours_start), median(ref_start), "ms")
+    goal("shell_roundtrip", min(ours_trip), min(ref_trip), "us")
+    goal("shell_100mb", min(ours_blob), min(ref_blob), "ms")
+    goal("shell_startup", min(ours_start), min(ref_start), "ms")
 
 
 main()
