@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -226,40 +227,59 @@ class OpenElements {
   std::vector<Element> stack_;
 };
 
-// Walks the fragment's tokens through the tree model; `on_text` gets each text run (decoded),
-// `on_tag` every start tag. Answers false when the fragment needs gumbo, or when a callback
-// asks to stop (then `stopped` is set).
-// Whether the text holds a code point that gumbo's input stream replaces with U+FFFD: NUL and
-// the other controls but tab, line feed, form feed and carriage return, DEL and the C1 controls,
-// and the noncharacters. Such fragments are left to gumbo, so both readers agree on them.
-bool has_replaced_code_points(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  for (std::size_t i = 0; i < size; ++i) {
-    const unsigned char b = bytes[i];
-    if (b < 0x20) {
-      if (b != '\t' && b != '\n' && b != '\f' && b != '\r') return true;
-    } else if (b == 0x7F) {
-      return true;
-    } else if (b == 0xC2) {
-      if (i + 1 < size && bytes[i + 1] >= 0x80 && bytes[i + 1] <= 0x9F) return true;
-    } else if (b == 0xEF) {
-      // U+FDD0..U+FDEF and U+FFFE, U+FFFF.
-      if (i + 2 < size && ((bytes[i + 1] == 0xB7 && bytes[i + 2] >= 0x90 && bytes[i + 2] <= 0xAF) ||
-                           (bytes[i + 1] == 0xBF && bytes[i + 2] >= 0xBE))) {
-        return true;
-      }
-    } else if (b >= 0xF0) {
-      // U+nFFFE and U+nFFFF of the supplementary planes.
-      if (i + 3 < size && (bytes[i + 1] & 0x0F) == 0x0F && bytes[i + 2] == 0xBF &&
-          bytes[i + 3] >= 0xBE) {
-        return true;
-      }
-    }
+// Whether the code point that starts at BYTES[I] is one that gumbo's input stream replaces with
+// U+FFFD: NUL and the other controls but tab, line feed, form feed and carriage return, DEL and
+// the C1 controls, and the noncharacters.
+bool replaced_at(const unsigned char* bytes, std::size_t size, std::size_t i) {
+  const unsigned char b = bytes[i];
+  if (b < 0x20) return b != '\t' && b != '\n' && b != '\f' && b != '\r';
+  if (b == 0x7F) return true;
+  if (b == 0xC2) return i + 1 < size && bytes[i + 1] >= 0x80 && bytes[i + 1] <= 0x9F;
+  if (b == 0xEF) {
+    // U+FDD0..U+FDEF and U+FFFE, U+FFFF.
+    return i + 2 < size && ((bytes[i + 1] == 0xB7 && bytes[i + 2] >= 0x90 && bytes[i + 2] <= 0xAF) ||
+                            (bytes[i + 1] == 0xBF && bytes[i + 2] >= 0xBE));
+  }
+  if (b >= 0xF0) {
+    // U+nFFFE and U+nFFFF of the supplementary planes.
+    return i + 3 < size && (bytes[i + 1] & 0x0F) == 0x0F && bytes[i + 2] == 0xBF &&
+           bytes[i + 3] >= 0xBE;
   }
   return false;
 }
 
+// Whether the text holds such a code point. Such fragments are left to gumbo, so both readers
+// agree on them. Eight bytes at a time are screened for a byte that may start one (below 0x20,
+// 0x7F, 0xC2, 0xEF or from 0xF0); only such a word is looked at byte by byte.
+bool has_replaced_code_points(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  // Nonzero exactly when some byte of V is zero, or below N (N at most 0x80).
+  const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  const auto has_less = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, bytes + i, 8);
+    const std::uint64_t suspect = has_less(x, 0x20) | has_zero(x ^ (kOnes * 0x7F)) |
+                                  has_zero(x ^ (kOnes * 0xC2)) | has_zero(x ^ (kOnes * 0xEF)) |
+                                  has_zero((x & (kOnes * 0xF0)) ^ (kOnes * 0xF0));
+    if (suspect == 0) continue;
+    for (std::size_t k = 0; k < 8; ++k) {
+      if (replaced_at(bytes, size, i + k)) return true;
+    }
+  }
+  for (; i < size; ++i) {
+    if (replaced_at(bytes, size, i)) return true;
+  }
+  return false;
+}
+
+// Walks the fragment's tokens through the tree model; `on_text` gets each text run (decoded),
+// `on_tag` every start tag. Answers false when the fragment needs gumbo, or when a callback
+// asks to stop (then `stopped` is set).
 template <typename OnText, typename OnStart>
 bool walk(std::string_view html, OnText&& on_text, OnStart&& on_start, bool& stopped) {
   stopped = false;
@@ -341,10 +361,13 @@ std::string without_carriage_returns(std::string value) {
   return out;
 }
 
-// ASCII bytes that are not white space.
-constexpr std::array<bool, 256> kWordByte = [] {
+// Bytes that are never part of a white-space character: everything but the ASCII blanks (tab to
+// carriage return, space) and 0xC2, 0xE1, 0xE2 and 0xE3, the only lead bytes of white space
+// beyond ASCII. A continuation byte is reached only after a lead that is not one of those.
+constexpr std::array<bool, 256> kRunByte = [] {
   std::array<bool, 256> table{};
-  for (int b = 0x21; b < 0x80; ++b) table[b] = true;
+  for (int b = 0; b < 256; ++b) table[b] = true;
+  for (int b : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0xC2, 0xE1, 0xE2, 0xE3}) table[b] = false;
   return table;
 }();
 
@@ -356,31 +379,29 @@ std::optional<std::string> fast_fragment_text(std::string_view html) {
   bool pending_space = false;
   auto on_text = [&](std::string_view text) {
     std::size_t i = 0;
+    const auto emit = [&](std::size_t from, std::size_t to) {
+      if (pending_space && !out.empty()) out.push_back(' ');
+      pending_space = false;
+      out.append(text.data() + from, to - from);
+    };
     while (i < text.size()) {
       const auto b = static_cast<unsigned char>(text[i]);
-      if (b < 0x80) {
-        if (b == ' ' || (b >= 0x09 && b <= 0x0D)) {
-          pending_space = true;
-          ++i;
-          continue;
-        }
-        // A run of ASCII that is not white space goes in at once.
+      if (kRunByte[b]) {
+        // A run of characters that cannot be white space goes in at once.
         std::size_t end = i + 1;
-        while (end < text.size() && kWordByte[static_cast<unsigned char>(text[end])]) ++end;
-        if (pending_space && !out.empty()) out.push_back(' ');
-        pending_space = false;
-        out.append(text.data() + i, end - i);
+        while (end < text.size() && kRunByte[static_cast<unsigned char>(text[end])]) ++end;
+        emit(i, end);
         i = end;
-        continue;
-      }
-      const std::size_t start = i;
-      const char32_t c = next_scalar(text, i);
-      if (is_white_space(c)) {
+      } else if (b < 0x80) {
         pending_space = true;
+        ++i;
       } else {
-        if (pending_space && !out.empty()) out.push_back(' ');
-        pending_space = false;
-        out.append(text.data() + start, i - start);
+        const std::size_t start = i;
+        if (is_white_space(next_scalar(text, i))) {
+          pending_space = true;
+        } else {
+          emit(start, i);
+        }
       }
     }
   };

@@ -69,6 +69,12 @@ TEST(HtmlFastReader, AgreesWithTheTreeWhereItAnswers) {
       EXPECT_EQ(*fast, html_fragment_text_by_tree(html)) << html;
     }
   }
+  // White space beyond ASCII, beside characters that share its lead bytes.
+  const char* spaces = "<p>a\xC2\xA0" "b\xE3\x80\x80" "c\xE2\x80\x83" "d\xC2\xA9" "e\xE1\x9A\x80"
+                       "f\xE2\x80\x94" "g\xD0\xB6\xE2\x80\xA8" "h</p>";
+  ASSERT_TRUE(fast_fragment_text(spaces).has_value());
+  EXPECT_EQ(*fast_fragment_text(spaces), "a b c d\xC2\xA9" "e f\xE2\x80\x94" "g\xD0\xB6 h");
+  EXPECT_EQ(*fast_fragment_text(spaces), html_fragment_text_by_tree(spaces));
   EXPECT_TRUE(fast_fragment_text("<div>a<span>b</span>c</div>d").has_value());
   EXPECT_FALSE(fast_fragment_text("<table><td>x</table>").has_value());
   EXPECT_TRUE(fast_fragment_text("<p>Привет … 😀 ©</p>").has_value());
