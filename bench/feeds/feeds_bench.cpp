@@ -1,7 +1,8 @@
 // parse_feed_document over a generated corpus of realistic feeds (RSS 2.0, Atom, RDF, JSON Feed;
 // items with article-sized HTML bodies), beside libxml2's own parse of the same XML bytes.
 // Ends with: goal feed_parse: R (OURS vs REFERENCE), R = libxml2 time / our time on the XML
-// documents (JSON Feed has no libxml2 floor and is reported on its own line).
+// documents (JSON Feed has no libxml2 floor and is reported on its own line). Each time is the
+// best of seven interleaved rounds, so that a busy machine disturbs both sides alike.
 #include <libxml/parser.h>
 
 #include <chrono>
@@ -153,7 +154,7 @@ int main() {
 
   double best_floor = 1e9, best_ours = 1e9, best_json = 1e9;
   std::size_t items = 0;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 7; ++round) {
     auto t = std::chrono::steady_clock::now();
     for (const auto& d : xml_docs) {
       xmlDocPtr doc = xmlReadMemory(d.data(), static_cast<int>(d.size()), nullptr, nullptr, 0);
