@@ -66,7 +66,13 @@ HttpResponse site(const HttpRequest& request) {
     return HttpResponse{200, {{"Content-Type", "text/html"}},
                         "<link rel=alternate type=application/rss+xml href='/stall-head'>"
                         "<link rel=alternate type=application/rss+xml href='/stall-body'>"
+                        "<link rel=alternate type=application/rss+xml href='/to-private'>"
+                        "<link rel=alternate type=application/rss+xml href='/down'>"
+                        "<link rel=alternate type=application/rss+xml href='/guess/'>"
                         "<link rel=alternate type=application/rss+xml href='/real.rss'>"};
+  }
+  if (t == "/to-private") {
+    return HttpResponse{302, {{"Location", "http://private.example.com/feed"}}, ""};
   }
   if (t == "/pdf") return HttpResponse{200, {{"Content-Type", "application/pdf"}}, "x"};
   if (t == "/blank") return HttpResponse{200, {{"Content-Type", "text/html"}}, " \n\t "};
@@ -165,7 +171,8 @@ TEST_F(FetchFeed, TimeOutsEndStalledRequestsWithTheirTexts) {
   EXPECT_EQ(page_body.error().message.rfind("Не удалось прочитать страницу статьи: ", 0), 0u)
       << page_body.error().message;
 
-  // Candidates that run out of time are skipped; the first document keeps its own budget.
+  // Candidates that run out of time, lead to a refused address, fail or are no feed are
+  // skipped; the first document keeps its own budget.
   const FetchTimeouts slow_candidates{std::chrono::minutes(10), std::chrono::milliseconds(300),
                                       std::chrono::minutes(10)};
   auto found = fetch_feed(net.url("/slow-candidates"), "", "", false, net.access(), Clock::now(),
