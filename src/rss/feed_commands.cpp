@@ -21,15 +21,46 @@ std::string chosen_validator(const CheckedResponse& response, std::string_view n
   return value ? std::string(*value) : std::string(sent);
 }
 
-// Reads the body into one buffer; `too_large` and `read_failed` word the two failures.
-Result<std::string> read_body(CheckedResponse& response, std::uint64_t limit,
-                              std::string_view too_large, std::string_view read_failed) {
+// How one fetch words its failures after the request, and its size limit.
+struct BodyRules {
+  std::string_view status;       // followed by the status and "."
+  std::uint64_t limit;           // on the declared length and on the bytes read
+  std::string_view too_large;
+  std::string_view read_failed;  // followed by the client's description
+};
+
+constexpr BodyRules kFeedRules{"Источник ответил с кодом ", kFeedSizeLimit,
+                               "Источник слишком большой для KAVRI.",
+                               "Не удалось прочитать ответ источника: "};
+constexpr BodyRules kArticleRules{"Страница ответила с кодом ", kArticleSizeLimit,
+                                  "Страница слишком большая для режима чтения KAVRI.",
+                                  "Не удалось прочитать страницу статьи: "};
+
+// What both fetches check before the body: a 2xx status, the final address, the declared
+// length. Gives the content type, lowercased (empty when absent or not visible ASCII).
+Result<std::string> check_response(const CheckedResponse& response, const BodyRules& rules,
+                                   const NetworkAccess& network) {
+  const int status = response.status();
+  if (status < 200 || status > 299) {
+    return make_error(std::string(rules.status) + std::to_string(status) + ".");
+  }
+  KAVRI_TRY(url::check_fetch_url(response.final_url(), network.policy));
+  if (auto length = declared_length(response); length && *length > rules.limit) {
+    return make_error(std::string(rules.too_large));
+  }
+  return ascii_lower(visible_header(response, "Content-Type").value_or(""));
+}
+
+// Reads the body into one buffer, within the limit.
+Result<std::string> read_body(CheckedResponse& response, const BodyRules& rules) {
   std::string buffer;
   while (true) {
     auto chunk = response.read_chunk();
-    if (!chunk) return make_error(std::string(read_failed) + chunk.error().message);
+    if (!chunk) return make_error(std::string(rules.read_failed) + chunk.error().message);
     if (!chunk->has_value()) return buffer;
-    if (buffer.size() + (*chunk)->size() > limit) return make_error(std::string(too_large));
+    if (buffer.size() + (*chunk)->size() > rules.limit) {
+      return make_error(std::string(rules.too_large));
+    }
     buffer += **chunk;
   }
 }
@@ -54,23 +85,12 @@ Result<std::variant<FeedDocument, NotModified>> fetch_feed_body(
                    send_checked_request(request, network));
   std::string new_etag = chosen_validator(*response, "ETag", etag);
   std::string new_modified = chosen_validator(*response, "Last-Modified", last_modified);
-  const int status = response->status();
-  if (status == 304) {
+  if (response->status() == 304) {
     return std::variant<FeedDocument, NotModified>(
         NotModified{std::move(new_etag), std::move(new_modified)});
   }
-  if (status < 200 || status > 299) {
-    return make_error("Источник ответил с кодом " + std::to_string(status) + ".");
-  }
-  KAVRI_TRY(url::check_fetch_url(response->final_url(), network.policy));
-  constexpr std::string_view kTooLarge = "Источник слишком большой для KAVRI.";
-  if (auto length = declared_length(*response); length && *length > kFeedSizeLimit) {
-    return make_error(std::string(kTooLarge));
-  }
-  const std::string content_type =
-      ascii_lower(visible_header(*response, "Content-Type").value_or(""));
-  KAVRI_TRY_ASSIGN(std::string body, read_body(*response, kFeedSizeLimit, kTooLarge,
-                                               "Не удалось прочитать ответ источника: "));
+  KAVRI_TRY_ASSIGN(const std::string content_type, check_response(*response, kFeedRules, network));
+  KAVRI_TRY_ASSIGN(std::string body, read_body(*response, kFeedRules));
   FeedDocument document(response->final_url());
   document.body = detect_document_charset(std::move(body), content_type);
   document.content_type = content_type;
@@ -123,25 +143,15 @@ Result<FullArticlePage> fetch_full_article(std::string_view url, const NetworkAc
   request.force = true;
   KAVRI_TRY_ASSIGN(std::unique_ptr<CheckedResponse> response,
                    send_checked_request(request, network));
-  const int status = response->status();
-  if (status < 200 || status > 299) {
-    return make_error("Страница ответила с кодом " + std::to_string(status) + ".");
-  }
-  KAVRI_TRY(url::check_fetch_url(response->final_url(), network.policy));
-  constexpr std::string_view kTooLarge = "Страница слишком большая для режима чтения KAVRI.";
-  if (auto length = declared_length(*response); length && *length > kArticleSizeLimit) {
-    return make_error(std::string(kTooLarge));
-  }
-  const std::string content_type =
-      ascii_lower(visible_header(*response, "Content-Type").value_or(""));
+  KAVRI_TRY_ASSIGN(const std::string content_type,
+                   check_response(*response, kArticleRules, network));
   if (!content_type.empty() && content_type.find("text/html") == std::string::npos &&
       content_type.find("application/xhtml+xml") == std::string::npos) {
     return make_error("По этому адресу открывается не HTML-страница.");
   }
   FullArticlePage page;
   page.final_url = response->final_url().href();
-  KAVRI_TRY_ASSIGN(std::string body, read_body(*response, kArticleSizeLimit, kTooLarge,
-                                               "Не удалось прочитать страницу статьи: "));
+  KAVRI_TRY_ASSIGN(std::string body, read_body(*response, kArticleRules));
   page.html = detect_document_charset(std::move(body), content_type);
   if (trim_white_space(page.html).empty()) return make_error("Сайт вернул пустую страницу.");
   return page;
