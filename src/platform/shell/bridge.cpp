@@ -1,0 +1,112 @@
+#include "platform/shell/bridge.h"
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <utility>
+
+#include "platform/main_thread.h"
+#include "platform/shell/bridge_message.h"
+
+namespace kavri::platform {
+namespace {
+
+constexpr const char kHandlerName[] = "kavri";
+
+// The pending reply of one message: WebKit's reply object and the script context its answer
+// value is made in. Both are kept referenced until the answer is given on the main thread.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void answer(const app::Answer& answer) {
+    auto* text = new std::string(reply_text(answer));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+        text);
+    JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+    g_bytes_unref(bytes);
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+  }
+};
+
+void reject(WebKitScriptMessageReply* reply, const std::string& text) {
+  webkit_script_message_reply_return_error_message(reply, text.c_str());
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  const BridgeOptions& options = *static_cast<BridgeOptions*>(data);
+
+  const char* address = webkit_web_view_get_uri(options.view);
+  bool allowed = false;
+  for (const std::string& origin : options.origins) {
+    if (address != nullptr && address_on_origin(address, origin)) allowed = true;
+  }
+  if (!allowed) {
+    reject(reply, "the page at this address may not call the host");
+    return TRUE;
+  }
+  if (!jsc_value_is_string(value)) {
+    reject(reply, "bridge message is not a string");
+    return TRUE;
+  }
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  gsize size = 0;
+  const char* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  auto parsed = parse_bridge_message(std::string_view(text != nullptr ? text : "", size));
+  g_bytes_unref(bytes);
+  if (!parsed) {
+    reject(reply, parsed.error().message);
+    return TRUE;
+  }
+  BridgeMessage message = std::move(parsed).value();
+
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  app::Responder responder(message.command, [pending](app::Answer answer) {
+    // A sync command answers on the main thread already; a task's answer is carried there.
+    if (g_main_context_is_owner(g_main_context_default())) {
+      pending->answer(answer);
+    } else {
+      post_to_main([pending, answer = std::move(answer)] { pending->answer(answer); });
+    }
+  });
+
+  if (is_page_operation(message.command)) {
+    static const json::Value kNoArguments = json::Value::empty_object();
+    const json::Value* args = std::get_if<json::Value>(&message.arguments);
+    options.routes.page_operation(message.command, args != nullptr ? *args : kNoArguments,
+                                  std::move(responder));
+    return TRUE;
+  }
+  app::Invocation invocation{message.command, std::move(message.arguments), true,
+                             std::move(responder)};
+  if (!options.routes.dispatch(invocation)) {
+    invocation.responder.answer(make_error("Command " + message.command + " not found"));
+  }
+  return TRUE;
+}
+
+void free_options(gpointer data, GClosure*) { delete static_cast<BridgeOptions*>(data); }
+
+}  // namespace
+
+void install_bridge(BridgeOptions options) {
+  auto* owned = new BridgeOptions(std::move(options));
+  g_signal_connect_data(owned->content, "script-message-with-reply-received::kavri",
+                        G_CALLBACK(on_message), owned, free_options, G_CONNECT_DEFAULT);
+  webkit_user_content_manager_register_script_message_handler_with_reply(owned->content,
+                                                                         kHandlerName, nullptr);
+}
+
+}  // namespace kavri::platform

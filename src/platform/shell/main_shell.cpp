@@ -1,0 +1,163 @@
+#include "platform/shell/main_shell.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/shell/bridge_message.h"
+
+namespace kavri::platform {
+namespace {
+
+struct Walls {
+  std::vector<std::string> origins;
+};
+
+void free_walls(gpointer data, GClosure*) { delete static_cast<Walls*>(data); }
+
+// Navigation (top level and subframes) stays on the page's origins; new windows never open.
+// A file dropped on the view is a navigation to its file: address and is refused here too.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  const Walls& walls = *static_cast<Walls*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+      const char* uri = webkit_uri_request_get_uri(request);
+      if (uri != nullptr && main_view_may_show(uri, walls.origins)) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// window.open() asks here; no window is ever made.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                         gpointer) {
+  return TRUE;
+}
+
+WebKitWebView* automation_view(WebKitAutomationSession*, gpointer view) {
+  return WEBKIT_WEB_VIEW(view);
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "_kavri");
+  webkit_application_info_set_version(info, 3, 0, 4);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(automation_view), view);
+}
+
+}  // namespace
+
+bool main_view_may_show(const std::string& address, const std::vector<std::string>& origins) {
+  if (address == "about:blank") return true;
+  for (const std::string& origin : origins) {
+    if (address_on_origin(address, origin)) return true;
+  }
+  return false;
+}
+
+Result<std::unique_ptr<MainShell>> MainShell::create(const MainWindowSpec& window_spec,
+                                                     const MainPageSpec& page) {
+  std::unique_ptr<MainShell> shell(new MainShell());
+  shell->origins_ = page.origins;
+  shell->start_address_ = page.start_address;
+
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", page.data_folder.c_str(), "base-cache-directory",
+      page.cache_folder.c_str(), nullptr);
+  shell->context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  if (shell->context_ == nullptr) return make_error("the web context cannot be created");
+  WebKitWebContext* context = shell->context_;
+
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, page.page_scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, page.page_scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_secure(security, page.media_scheme.c_str());
+  register_scheme(context, page.media_scheme.c_str(), page.media);
+  register_scheme(context, page.page_scheme.c_str(), page.page);
+
+  shell->content_ = webkit_user_content_manager_new();
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, page.developer_extras);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+  if (page.automation) webkit_web_context_set_automation_allowed(context, TRUE);
+  GtkWidget* view = GTK_WIDGET(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", shell->content_,
+      "settings", settings, "is-controlled-by-automation", page.automation ? TRUE : FALSE,
+      nullptr));
+  g_object_unref(settings);
+  if (page.automation) {
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
+  }
+  g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy),
+                        new Walls{page.origins}, free_walls, G_CONNECT_DEFAULT);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), window_spec.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), window_spec.width, window_spec.height);
+  GdkGeometry hints{};
+  hints.min_width = window_spec.min_width;
+  hints.min_height = window_spec.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  if (window_spec.centred) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  gtk_window_set_decorated(GTK_WINDOW(window), window_spec.decorated);
+  if (window_spec.icon_rgba.size() == 32u * 32u * 4u) {
+    GBytes* pixels = g_bytes_new(window_spec.icon_rgba.data(), window_spec.icon_rgba.size());
+    GdkPixbuf* icon =
+        gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
+    g_bytes_unref(pixels);
+    gtk_window_set_icon(GTK_WINDOW(window), icon);
+    g_object_unref(icon);
+  }
+
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), view);
+  gtk_container_add(GTK_CONTAINER(window), overlay);
+  gtk_widget_show(view);
+  gtk_widget_show(overlay);
+
+  shell->window_ = GTK_WINDOW(window);
+  shell->overlay_ = GTK_OVERLAY(overlay);
+  shell->view_ = WEBKIT_WEB_VIEW(view);
+  g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&shell->window_));
+  g_object_add_weak_pointer(G_OBJECT(overlay), reinterpret_cast<gpointer*>(&shell->overlay_));
+  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&shell->view_));
+  return shell;
+}
+
+MainShell::~MainShell() {
+  if (window_ != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+  }
+  if (overlay_ != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(overlay_), reinterpret_cast<gpointer*>(&overlay_));
+  }
+  if (view_ != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+  }
+  if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+  if (content_ != nullptr) g_object_unref(content_);
+  if (context_ != nullptr) g_object_unref(context_);
+}
+
+void MainShell::load_page() {
+  if (view_ != nullptr) webkit_web_view_load_uri(view_, start_address_.c_str());
+}
+
+}  // namespace kavri::platform

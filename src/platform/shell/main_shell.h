@@ -1,0 +1,83 @@
+// The main window and its page: a hidden, frameless GtkWindow holding a GtkOverlay whose first
+// child is the main WebKitWebView, in a web context with a persistent data folder, the page
+// scheme and the media scheme. The view may go only to the page's origins: every other navigation,
+// every new window and the native context menu are refused here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "platform/shell/scheme_handler.h"
+
+typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkOverlay GtkOverlay;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+
+namespace kavri::platform {
+
+struct MainWindowSpec {
+  std::string title;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  bool centred = true;
+  bool decorated = false;
+  std::vector<std::uint8_t> icon_rgba;  // 32 x 32 RGBA; empty for none
+};
+
+struct MainPageSpec {
+  std::string page_scheme;              // served by `page`
+  std::vector<std::string> origins;     // scheme://host[:port] the view may show
+  std::string start_address;
+  std::string data_folder;              // localStorage and the rest of the page's site data
+  std::string cache_folder;
+  SchemeHandler page;
+  std::string media_scheme;             // served by `media`
+  SchemeHandler media;
+  // Only in builds with the test doors: a WebDriver session drives this view.
+  bool automation = false;
+  bool developer_extras = false;
+};
+
+class MainShell {
+ public:
+  // Main thread, after gtk_init. Nothing is shown and nothing is loaded yet.
+  static Result<std::unique_ptr<MainShell>> create(const MainWindowSpec& window,
+                                                   const MainPageSpec& page);
+  ~MainShell();
+  MainShell(const MainShell&) = delete;
+  MainShell& operator=(const MainShell&) = delete;
+
+  // Null once the window is destroyed.
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+  GtkOverlay* overlay() const { return overlay_; }
+  WebKitWebContext* context() const { return context_; }
+  WebKitUserContentManager* content() const { return content_; }
+  const std::vector<std::string>& origins() const { return origins_; }
+
+  // Starts loading the page (after the setup hook, so that its window hooks come first).
+  void load_page();
+
+ private:
+  MainShell() = default;
+
+  GtkWindow* window_ = nullptr;
+  GtkOverlay* overlay_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitWebContext* context_ = nullptr;         // owned
+  WebKitUserContentManager* content_ = nullptr;  // owned
+  std::vector<std::string> origins_;
+  std::string start_address_;
+};
+
+// Whether the main view may show ADDRESS: one of ORIGINS, or the empty page.
+bool main_view_may_show(const std::string& address, const std::vector<std::string>& origins);
+
+}  // namespace kavri::platform

@@ -1,0 +1,53 @@
+#include "platform/shell/scheme_handler.h"
+
+#include <strings.h>
+
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+namespace kavri::platform {
+namespace {
+
+void free_handler(gpointer data) { delete static_cast<SchemeHandler*>(data); }
+
+void free_body(gpointer data) { delete static_cast<std::string*>(data); }
+
+void answer_request(WebKitURISchemeRequest* request, gpointer data) {
+  const SchemeHandler& handler = *static_cast<SchemeHandler*>(data);
+  SchemeRequest in;
+  if (const char* uri = webkit_uri_scheme_request_get_uri(request)) in.uri = uri;
+  if (const char* path = webkit_uri_scheme_request_get_path(request)) in.path = path;
+  SchemeReply reply = handler(in);
+
+  // The body moves into the stream's bytes without a copy; a 150 MB answer stays one buffer.
+  auto* body = new std::string(std::move(reply.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), free_body, body);
+  const gsize length = g_bytes_get_size(bytes);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(reply.status), nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : reply.headers) {
+    if (strcasecmp(name.c_str(), "Content-Type") == 0) {
+      webkit_uri_scheme_response_set_content_type(response, value.c_str());
+    }
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  // The response takes the headers over.
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+}  // namespace
+
+void register_scheme(WebKitWebContext* context, const char* scheme, SchemeHandler handler) {
+  webkit_web_context_register_uri_scheme(context, scheme, answer_request,
+                                         new SchemeHandler(std::move(handler)), free_handler);
+}
+
+}  // namespace kavri::platform
