@@ -1,0 +1,93 @@
+// The page's end of the WebKitGTK wire. Commands go to the host's "kavri" script message handler
+// as JSON text and come back as one reply text: "1" and the answer's JSON, or "0" and the error
+// text. Host events arrive as calls of window.__kavriEvent(name, payloadJson).
+import type { Unlisten } from "./api";
+
+interface KavriMessageHandler {
+  postMessage(message: string): Promise<unknown>;
+}
+
+type EventHandler = (payload: unknown) => void;
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: { kavri?: KavriMessageHandler } };
+    __kavriEvent?: (name: string, payload: string) => void;
+  }
+}
+
+function messageHandler(): KavriMessageHandler | undefined {
+  return typeof window === "undefined" ? undefined : window.webkit?.messageHandlers?.kavri;
+}
+
+export function hasWebkitBridge(): boolean {
+  return messageHandler() !== undefined;
+}
+
+// WebKit rejects a refused message with an Error; the page's callers expect the text itself.
+function rejectionText(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+export async function invokeRaw(
+  command: string,
+  args?: Record<string, unknown> | ArrayBuffer | ArrayBufferView,
+): Promise<unknown> {
+  const handler = messageHandler();
+  if (!handler) throw "the host bridge is not available";
+  const bytes = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
+  const message = JSON.stringify(bytes ? { cmd: command, bytes: true } : { cmd: command, args: args ?? {} });
+  let reply: unknown;
+  try {
+    reply = await handler.postMessage(message);
+  } catch (error) {
+    throw rejectionText(error);
+  }
+  if (typeof reply !== "string" || (reply[0] !== "1" && reply[0] !== "0")) {
+    throw `the host gave command ${command} a reply the page cannot read`;
+  }
+  const rest = reply.slice(1);
+  if (reply[0] === "0") throw rest;
+  return JSON.parse(rest);
+}
+
+const listeners = new Map<string, Set<EventHandler>>();
+
+function deliver(name: string, payload: string): void {
+  const handlers = listeners.get(name);
+  if (!handlers || handlers.size === 0) return;
+  let value: unknown;
+  try {
+    value = JSON.parse(payload);
+  } catch {
+    console.error(`host event ${name} carried a payload that is not JSON`);
+    return;
+  }
+  // A copy, so that a handler that unlistens does not skip the next one; one handler's failure
+  // does not keep the event from the others.
+  for (const handler of [...handlers]) {
+    try {
+      handler(value);
+    } catch (error) {
+      console.error(error);
+    }
+  }
+}
+
+if (typeof window !== "undefined") window.__kavriEvent = deliver;
+
+export function listenRaw(event: string, handler: EventHandler): Unlisten {
+  let handlers = listeners.get(event);
+  if (!handlers) {
+    handlers = new Set();
+    listeners.set(event, handlers);
+  }
+  // Each subscription is its own, even for the same function.
+  const own: EventHandler = (payload) => handler(payload);
+  handlers.add(own);
+  return () => {
+    handlers.delete(own);
+  };
+}
