@@ -127,10 +127,19 @@ Result<std::unique_ptr<MainShell>> MainShell::create(const MainWindowSpec& windo
   }
 
   GtkWidget* overlay = gtk_overlay_new();
-  gtk_container_add(GTK_CONTAINER(overlay), view);
   gtk_container_add(GTK_CONTAINER(window), overlay);
-  gtk_widget_show(view);
   gtk_widget_show(overlay);
+  // WebKit does not render a view whose window is hidden, yet the page shows the window only
+  // after its first frame. So the view starts on an offscreen stage, which counts as shown,
+  // and moves into the window when the window is first shown.
+  GtkWidget* stage = gtk_offscreen_window_new();
+  gtk_container_add(GTK_CONTAINER(stage), view);
+  gtk_widget_show(view);
+  shell->stage_ = stage;
+  g_signal_connect_swapped(window, "show", G_CALLBACK(+[](MainShell* self) { self->leave_stage(); }),
+                           shell.get());
+  g_signal_connect_swapped(window, "destroy",
+                           G_CALLBACK(+[](MainShell* self) { self->drop_stage(); }), shell.get());
 
   shell->window_ = GTK_WINDOW(window);
   shell->overlay_ = GTK_OVERLAY(overlay);
@@ -141,7 +150,25 @@ Result<std::unique_ptr<MainShell>> MainShell::create(const MainWindowSpec& windo
   return shell;
 }
 
+void MainShell::leave_stage() {
+  if (stage_ == nullptr || view_ == nullptr || overlay_ == nullptr) return;
+  GtkWidget* view = GTK_WIDGET(view_);
+  g_object_ref(view);
+  gtk_container_remove(GTK_CONTAINER(stage_), view);
+  gtk_container_add(GTK_CONTAINER(overlay_), view);
+  g_object_unref(view);
+  drop_stage();
+}
+
+void MainShell::drop_stage() {
+  if (stage_ == nullptr) return;
+  GtkWidget* stage = stage_;
+  stage_ = nullptr;
+  gtk_widget_destroy(stage);
+}
+
 MainShell::~MainShell() {
+  drop_stage();
   if (window_ != nullptr) {
     g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
   }
@@ -157,7 +184,16 @@ MainShell::~MainShell() {
 }
 
 void MainShell::load_page() {
-  if (view_ != nullptr) webkit_web_view_load_uri(view_, start_address_.c_str());
+  if (view_ == nullptr) return;
+  if (stage_ != nullptr && window_ != nullptr) {
+    // The page lays out at the size the window will have (its restored size, if any).
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window_, &width, &height);
+    gtk_window_set_default_size(GTK_WINDOW(stage_), width, height);
+    gtk_widget_show(stage_);
+  }
+  webkit_web_view_load_uri(view_, start_address_.c_str());
 }
 
 }  // namespace kavri::platform

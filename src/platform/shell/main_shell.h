@@ -12,6 +12,7 @@
 #include "base/result.h"
 #include "platform/shell/scheme_handler.h"
 
+typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
 typedef struct _GtkOverlay GtkOverlay;
 typedef struct _WebKitWebView WebKitWebView;
@@ -67,6 +68,10 @@ class MainShell {
 
  private:
   MainShell() = default;
+  void leave_stage();
+  void drop_stage();
+
+  GtkWidget* stage_ = nullptr;  // owned until the window is first shown
 
   GtkWindow* window_ = nullptr;
   GtkOverlay* overlay_ = nullptr;

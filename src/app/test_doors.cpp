@@ -1,0 +1,87 @@
+#include "app/test_doors.h"
+
+#include <cstring>
+
+#include <glib.h>
+
+#include "json/writer.h"
+#include "media/image_store.h"
+#include "media/media_address.h"
+#include "platform/page_events.h"
+
+namespace kavri::app {
+namespace {
+
+const std::string* text_argument(const Invocation& invocation, const char* key) {
+  const auto* args = std::get_if<json::Value>(&invocation.arguments);
+  const json::Value* value = args != nullptr ? args->find(key) : nullptr;
+  return value != nullptr && value->is_string() ? &value->as_string() : nullptr;
+}
+
+std::string json_string(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  json::append_string(out, text);
+  return out;
+}
+
+}  // namespace
+
+TestSwitches read_test_switches(int argc, char** argv) {
+  TestSwitches switches;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0) switches.automation = true;
+    if (std::strcmp(argv[i], "--kavri-test-fail-setup") == 0) switches.fail_setup = true;
+  }
+  return switches;
+}
+
+bool handle_test_command(Invocation& invocation, WebKitWebView* view) {
+  const std::string& name = invocation.command;
+  if (name == "kavri_test_echo") {
+    // {text}: answers the text, the whole way back through the bridge.
+    const std::string* text = text_argument(invocation, "text");
+    if (text == nullptr) {
+      invocation.responder.answer(make_error("kavri_test_echo needs a text"));
+    } else {
+      invocation.responder.answer(json_string(*text));
+    }
+    return true;
+  }
+  if (name == "kavri_test_emit") {
+    // {name, payload}: the payload is the event's JSON text.
+    const std::string* event = text_argument(invocation, "name");
+    const std::string* payload = text_argument(invocation, "payload");
+    if (event == nullptr || payload == nullptr || view == nullptr) {
+      invocation.responder.answer(make_error("kavri_test_emit needs a name and a payload"));
+      return true;
+    }
+    platform::emit_page_event(view, *event, *payload);
+    invocation.responder.answer(std::string("null"));
+    return true;
+  }
+  if (name == "kavri_test_store_image") {
+    // {png}: base64 of a PNG; answers its media address as resolve_safe_media_asset would.
+    const std::string* png = text_argument(invocation, "png");
+    if (png == nullptr) {
+      invocation.responder.answer(make_error("kavri_test_store_image needs a png"));
+      return true;
+    }
+    gsize length = 0;
+    guchar* bytes = g_base64_decode(png->c_str(), &length);
+    std::string data(reinterpret_cast<const char*>(bytes), length);
+    g_free(bytes);
+    auto key = media::process_image_store().with_contents([&](media::ImageStoreContents& store) {
+      return media::image_store_insert(store, "test:" + std::to_string(store.next_key), data);
+    });
+    if (!key) {
+      invocation.responder.answer(make_error("the image store is unusable"));
+    } else {
+      invocation.responder.answer(json_string(media::media_address(*key)));
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kavri::app
