@@ -250,7 +250,7 @@ int run(int argc, char** argv) {
   page.developer_extras = development;
 #ifdef KAVRI_TEST_HOOKS
   page.developer_extras = true;
-  page.automation = app->switches.automation;
+  page.automation = true;
 #endif
 
   auto shell = platform::MainShell::create(window, page);

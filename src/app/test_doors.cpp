@@ -30,7 +30,6 @@ std::string json_string(std::string_view text) {
 TestSwitches read_test_switches(int argc, char** argv) {
   TestSwitches switches;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--automation") == 0) switches.automation = true;
     if (std::strcmp(argv[i], "--kavri-test-fail-setup") == 0) switches.fail_setup = true;
   }
   return switches;

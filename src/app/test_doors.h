@@ -1,6 +1,7 @@
 // Doors into the running application for the end-to-end checks, compiled only into test builds:
 // commands that echo an argument back, send an event to the page and store an image in the media
-// store, and the command-line switches that WebDriver and the checks pass.
+// store, and the command-line switch of a failing setup hook. WebDriver automation is always allowed in
+// these builds: WebKitWebDriver passes the program no switch of its own.
 #pragma once
 
 #include <string>
@@ -12,7 +13,6 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace kavri::app {
 
 struct TestSwitches {
-  bool automation = false;  // WebKitWebDriver starts the program with --automation
   bool fail_setup = false;  // --kavri-test-fail-setup: the setup hook fails
 };
 
