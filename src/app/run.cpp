@@ -38,6 +38,9 @@
 #ifdef KAVRI_TEST_HOOKS
 #include "app/test_doors.h"
 #endif
+#ifdef KAVRI_BENCH_HOOKS
+#include "app_bench_door.h"
+#endif
 
 namespace kavri::app {
 namespace {
@@ -126,6 +129,9 @@ struct Application {
 #ifdef KAVRI_TEST_HOOKS
   TestSwitches switches;
 #endif
+#ifdef KAVRI_BENCH_HOOKS
+  bench_shell::AppBench bench = bench_shell::AppBench::kNone;
+#endif
 };
 
 void end_loop(Application& app, int code) {
@@ -202,6 +208,9 @@ int run(int argc, char** argv) {
 #ifdef KAVRI_TEST_HOOKS
   app->switches = read_test_switches(argc, argv);
 #endif
+#ifdef KAVRI_BENCH_HOOKS
+  app->bench = bench_shell::read_app_bench(argc, argv);
+#endif
 
   app->context = build_context_on_thread();
 
@@ -241,6 +250,11 @@ int run(int argc, char** argv) {
     return platform::SchemeReply{response.status, std::move(response.headers),
                                  std::move(response.body)};
   };
+#ifdef KAVRI_BENCH_HOOKS
+  if (app->bench == bench_shell::AppBench::kBridge) {
+    page.page = [](const platform::SchemeRequest&) { return bench_shell::bridge_page_reply(); };
+  }
+#endif
   page.media_scheme = std::string(media::kMediaScheme);
   page.media = [](const platform::SchemeRequest& request) {
     media::MediaResponse response = media::serve_media_request(request.uri);
@@ -277,6 +291,12 @@ int run(int argc, char** argv) {
 #ifdef KAVRI_TEST_HOOKS
     if (handle_test_command(invocation, app->shell->view())) return true;
 #endif
+#ifdef KAVRI_BENCH_HOOKS
+    if (bench_shell::handle_bench_command(invocation, app->bench, *app->pool,
+                                          [app] { end_loop(*app, 0); })) {
+      return true;
+    }
+#endif
     return invoke_dispatch(invocation, *app->services);
   };
   bridge.routes.page_operation = [app](const std::string& name, const json::Value& args,
@@ -285,6 +305,11 @@ int run(int argc, char** argv) {
   };
   platform::install_bridge(std::move(bridge));
 
+#ifdef KAVRI_BENCH_HOOKS
+  if (app->bench == bench_shell::AppBench::kStartup) {
+    bench_shell::add_first_render_script(app->shell->content());
+  }
+#endif
   app->shell->load_page();
   gtk_main();
 
