@@ -278,8 +278,13 @@ int run(int argc, char** argv) {
   // The last window gone ends the loop with 0.
   g_signal_connect_swapped(app->shell->window(), "destroy",
                            G_CALLBACK(+[](Application* a) { end_loop(*a, 0); }), app);
-  app->page_operations = std::make_unique<platform::PageOperationTarget>(app->shell->window(),
-                                                                         app->shell->view());
+  app->page_operations = std::make_unique<platform::PageOperationTarget>(
+      app->shell->window(), app->shell->view(), platform::make_system_opener(),
+      [app](std::string_view name, std::string_view payload) {
+        if (WebKitWebView* view = app->shell->view()) {
+          platform::emit_page_event(view, name, payload);
+        }
+      });
   platform::install_page_operations(*app->page_operations);
   if (auto made = make_services(*app); !made) fail_start(made.error().message);
 

@@ -141,6 +141,25 @@ export class Session {
     }
   }
 
+  /**
+   * Waits until the application has shown its window: the page renders its first frames while
+   * the window is still hidden, and only a shown window takes pointer input.
+   */
+  async waitForShownWindow(timeoutMs = 10_000) {
+    const started = Date.now();
+    for (;;) {
+      const reply = await this.executeAsync(`
+        const done = arguments[arguments.length - 1];
+        window.webkit.messageHandlers.kavri
+          .postMessage(JSON.stringify({ cmd: "plugin:window|is_visible", args: {} }))
+          .then(done, (error) => done(String(error)));
+      `);
+      if (reply === "1true") return;
+      if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for the window to show: ${reply}`);
+      await sleep(50);
+    }
+  }
+
   async close() {
     try {
       await this.call("DELETE", "");
