@@ -146,7 +146,10 @@ async function firstRun(driver) {
     await sleep(300);
     if (app) await maximiseChecks(session);
     await sleep(800);
-    return { after };
+    // Narrowing the window for the screenshots refits the panes, so what must survive the
+    // restart is the width the page holds now.
+    const kept = Number(await session.execute("return document.querySelector('.splitter-sources').getAttribute('aria-valuenow')"));
+    return { after: kept };
   } finally {
     if (app) await session.close();
   }

@@ -1,0 +1,196 @@
+// End-to-end checks of the shell core in the real application (a test build): commands and their
+// errors over the bridge, an event reaching the page, the policy's refusal of a remote image beside
+// a media-scheme image, the main view refusing to leave its origin, a 150 MB answer, a second
+// launch handing over to the first, and a failing setup hook ending start-up with 101.
+//
+//   node shellChecks.mjs --app BUILD/kavri   (on an X display with a window manager)
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { Session, startDriver } from "../page/webdriver.mjs";
+
+const args = process.argv.slice(2);
+const app = args[args.indexOf("--app") + 1];
+if (!args.includes("--app") || !app) {
+  console.error("usage: shellChecks.mjs --app BINARY");
+  process.exit(2);
+}
+
+function userFolders(prefix) {
+  const home = mkdtempSync(join(tmpdir(), prefix));
+  const env = { ...process.env, HOME: home, LANG: "ru_RU.UTF-8" };
+  for (const [name, folder] of [
+    ["XDG_DATA_HOME", "data"],
+    ["XDG_STATE_HOME", "state"],
+    ["XDG_CONFIG_HOME", "config"],
+    ["XDG_CACHE_HOME", "cache"],
+    ["XDG_RUNTIME_DIR", "runtime"],
+  ]) {
+    env[name] = join(home, folder);
+    mkdirSync(env[name], { recursive: true, mode: 0o700 });
+  }
+  return { home, env };
+}
+
+const results = [];
+function check(name, ok, detail = "") {
+  results.push({ name, ok });
+  console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? `: ${detail}` : ""}`);
+}
+
+// One raw message over the page's bridge; answers the host's reply text (or the rejection's).
+const post = (session, cmd, payload = {}) =>
+  session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd: arguments[0], args: arguments[1] }))
+       .then(done, (error) => done("rejected: " + (error && error.message ? error.message : String(error))));`,
+    cmd,
+    payload,
+  );
+
+// Runs the program without a driver; answers its exit code and standard error.
+function runProgram(env, extra = []) {
+  return new Promise((resolve) => {
+    const child = spawn(app, extra, { env, stdio: ["ignore", "ignore", "pipe"] });
+    let stderr = "";
+    child.stderr.on("data", (chunk) => (stderr += chunk));
+    child.on("exit", (code) => resolve({ code, stderr }));
+  });
+}
+
+// A loopback server that records every request; nothing it serves may reach the page.
+const requests = [];
+const server = createServer((request, response) => {
+  requests.push(request.url);
+  response.setHeader("Content-Type", request.url.endsWith(".png") ? "image/png" : "text/html");
+  response.end(request.url.endsWith(".png") ? Buffer.from(PNG, "base64") : "<p>remote</p>");
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const remote = `http://127.0.0.1:${server.address().port}`;
+
+// A 3 x 2 PNG.
+const PNG = "iVBORw0KGgoAAAANSUhEUgAAAAMAAAACCAIAAAASFvFNAAAAEElEQVR4nGP438AAQQxwFgBf0gj7joAKVQAAAABJRU5ErkJggg==";
+
+const { home, env } = userFolders("kavri-shell-");
+const driver = await startDriver(env);
+try {
+  const session = await Session.create(driver.base, { binary: app, args: [] });
+  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
+  await session.waitForShownWindow();
+
+  // Commands.
+  check("a command answers through the bridge", (await post(session, "get_system_region")) === '1"RU"');
+  check(
+    "an unknown command is refused",
+    (await post(session, "Fetch_feed", { url: "x" })) === "0Command Fetch_feed not found",
+  );
+  const argumentError = await post(session, "fetch_feed", { url: "https://example.com/", lastModified: "", force: false });
+  check(
+    "an argument error comes back as the command's failure",
+    argumentError === "0invalid args `etag` for command `fetch_feed`: command fetch_feed missing required key etag",
+    argumentError,
+  );
+  const malformed = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    window.webkit.messageHandlers.kavri.postMessage("not json").then((r) => done("answered " + r), (e) => done("rejected"));`);
+  check("a message that is not a command is rejected", malformed === "rejected", malformed);
+
+  // An event from the host reaches the page's listeners.
+  await session.execute(`
+    const deliver = window.__kavriEvent;
+    window.__kavriEvent = (name, payload) => {
+      if (name === "kavri-test://ping") window.__kavriPing = JSON.parse(payload);
+      return deliver(name, payload);
+    };`);
+  await post(session, "kavri_test_emit", { name: "kavri-test://ping", payload: '{"n":7,"text":"привет"}' });
+  const ping = await session.waitFor("window.__kavriPing", "the event in the page");
+  check("an event reaches the page", ping.n === 7 && ping.text === "привет", JSON.stringify(ping));
+
+  // The main view stays on its origin: remote pages, files (a dropped file is a navigation to its
+  // file: address) and new windows are refused. Checked again at the end, after the other checks
+  // gave a refused navigation time to have gone wrong.
+  await session.execute(`
+    window.__kavriStays = true;
+    window.__kavriOpened = window.open(arguments[0] + "/popup", "_blank");
+    location.href = arguments[0] + "/page";`, remote);
+  await session.execute("location.href = 'file:///etc/hostname'");
+
+  // The policy refuses a remote image; the same kind of image from the media scheme shows.
+  const remoteImage = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const img = new Image();
+     img.onload = () => done("loaded");
+     img.onerror = () => done("refused");
+     img.src = arguments[0] + "/remote.png";
+     document.body.append(img);`,
+    remote,
+  );
+  const stored = await post(session, "kavri_test_store_image", { png: PNG });
+  const address = stored.startsWith("1") ? JSON.parse(stored.slice(1)) : "";
+  const mediaImage = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const img = new Image();
+     img.onload = () => done(img.naturalWidth + "x" + img.naturalHeight);
+     img.onerror = () => done("refused");
+     img.src = arguments[0];
+     document.body.append(img);`,
+    address,
+  );
+  const missing = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const img = new Image();
+     img.onload = () => done("loaded");
+     img.onerror = () => done("refused");
+     img.src = "kavri-media://localhost/ffffffffffffffff";`,
+  );
+  check("a remote image in the page is refused by the policy", remoteImage === "refused", remoteImage);
+  check("an image of the media scheme shows", address.startsWith("kavri-media://") && mediaImage === "3x2", `${address} ${mediaImage}`);
+  check("an unknown media key is not an image", missing === "refused", missing);
+
+  // A 150 MB argument goes to the host and comes back whole.
+  const big = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const text = "ё".repeat(1024) + "x".repeat(150 * 1024 * 1024) + "end";
+    window.webkit.messageHandlers.kavri
+      .postMessage(JSON.stringify({ cmd: "kavri_test_echo", args: { text } }))
+      .then((reply) => done(reply.length === text.length + 3 && reply === '1"' + text + '"' ? "whole" : "damaged " + reply.length),
+            (error) => done("rejected " + error));`);
+  check("a 150 MB answer arrives whole", big === "whole", big);
+
+  const stays = await session.execute("return [location.href, window.__kavriStays === true, window.__kavriOpened === null]");
+  check("the main view refuses a remote page and a file", stays[0] === "kavri://app/index.html" && stays[1], JSON.stringify(stays));
+  check("window.open makes no window", stays[2]);
+  check("no refused address was fetched", requests.length === 0, JSON.stringify(requests));
+
+  // A second launch raises the running window and ends with 0.
+  await post(session, "plugin:window|minimize");
+  await session.waitFor("document.visibilityState === 'hidden'", "the minimised window");
+  const second = await runProgram(env, ["--from-the-second", "launch"]);
+  check("a second launch ends with 0", second.code === 0, `${second.code} ${second.stderr.slice(0, 200)}`);
+  await session.waitFor("document.visibilityState === 'visible'", "the window raised by the second launch");
+  check("the second launch brought the window back", (await post(session, "plugin:window|is_minimized")) === "1false");
+
+  await session.close();
+} catch (error) {
+  check("shell checks ran to the end", false, String(error && error.stack ? error.stack : error));
+} finally {
+  driver.stop();
+}
+
+// A failing setup hook ends start-up with 101 and says so.
+const failing = userFolders("kavri-shell-fail-");
+const failed = await runProgram(failing.env, ["--kavri-test-fail-setup"]);
+check(
+  "a failing setup hook ends start-up with 101",
+  failed.code === 101 && failed.stderr.includes("Не удалось запустить KAVRI"),
+  `${failed.code} ${failed.stderr.trim().slice(0, 200)}`,
+);
+
+server.close();
+rmSync(home, { recursive: true, force: true });
+rmSync(failing.home, { recursive: true, force: true });
+const failedCount = results.filter((result) => !result.ok).length;
+console.log(`${results.length - failedCount} passed, ${failedCount} failed`);
+process.exit(failedCount === 0 ? 0 : 1);
