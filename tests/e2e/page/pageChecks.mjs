@@ -104,24 +104,6 @@ async function firstRun(driver) {
     const boot = await session.execute("return document.querySelector('.toast')?.textContent ?? ''");
     check("the library loads through the host without an error", boot === "", boot);
 
-    await session.click(".text-size-group .text-size-step:last-child");
-    await session.waitFor("document.querySelector('.text-size-value').textContent.includes('110%')", "text size 110%");
-    const before = Number(await session.execute("return document.querySelector('.splitter-sources').getAttribute('aria-valuenow')"));
-    await session.dragBy(".splitter-sources", 60);
-    const after = Number(await session.execute("return document.querySelector('.splitter-sources').getAttribute('aria-valuenow')"));
-    check("dragging the first splitter moves the sources pane", after === before + 60, `${before} -> ${after}`);
-    if (app) {
-      // The page writes a change set 220 ms after the last change; the host puts it in the file.
-      const stored = await waitForStored((settings) => Number(settings.text_scale) === 1.1 && Number(settings.sources_pane_width) === after);
-      check(
-        "the page's changes reach the database",
-        Number(stored.text_scale) === 1.1 && Number(stored.sources_pane_width) === after,
-        `text_scale ${stored.text_scale}, sources_pane_width ${stored.sources_pane_width}`,
-      );
-    }
-
-    await focusTrapChecks(session);
-
     const names = Object.keys(palettes["light-classic"]);
     const wrong = [];
     for (const [id, expected] of Object.entries(palettes)) {
@@ -144,6 +126,33 @@ async function firstRun(driver) {
     }
     await session.setWindowRect({ width: 1380, height: 860 });
     await sleep(300);
+    // Narrowing the window for the screenshots fitted the panes and lowered their stored widths;
+    // the View menu's reset gives the drag its room back, and the drag comes last, so that its
+    // width is the one the store keeps and the restart must show.
+    await session.click(".menu-root:nth-child(2) .menu-title");
+    await session.click(".menu-dropdown .menu-entry-wrap:last-child .menu-entry");
+    const reset = await session.execute(
+      "return ['sources', 'articles'].map((pane) => Number(document.querySelector('.splitter-' + pane).getAttribute('aria-valuenow')))",
+    );
+    check("the View menu's reset gives the panes their first widths", reset.join() === "235,430", reset.join());
+    await session.click(".text-size-group .text-size-step:last-child");
+    await session.waitFor("document.querySelector('.text-size-value').textContent.includes('110%')", "text size 110%");
+    const before = Number(await session.execute("return document.querySelector('.splitter-sources').getAttribute('aria-valuenow')"));
+    await session.dragBy(".splitter-sources", 60);
+    const after = Number(await session.execute("return document.querySelector('.splitter-sources').getAttribute('aria-valuenow')"));
+    check("dragging the first splitter moves the sources pane", after === before + 60, `${before} -> ${after}`);
+    if (app) {
+      // The page writes a change set 220 ms after the last change; the host puts it in the file.
+      const stored = await waitForStored((settings) => Number(settings.text_scale) === 1.1 && Number(settings.sources_pane_width) === after);
+      check(
+        "the page's changes reach the database",
+        Number(stored.text_scale) === 1.1 && Number(stored.sources_pane_width) === after,
+        `text_scale ${stored.text_scale}, sources_pane_width ${stored.sources_pane_width}`,
+      );
+    }
+
+    await focusTrapChecks(session);
+
     if (app) await maximiseChecks(session);
     await sleep(800);
     // Narrowing the window for the screenshots refits the panes, so what must survive the
