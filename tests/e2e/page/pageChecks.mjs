@@ -217,24 +217,14 @@ async function focusTrapChecks(session) {
   check("Escape answers no and the focus goes back where it was", after[0] === false && after[1] === true, JSON.stringify(after));
 }
 
-async function waitForRect(session, test, what) {
-  const started = Date.now();
-  for (;;) {
-    const rect = await session.windowRect();
-    if (test(rect)) return rect;
-    if (Date.now() - started > 5000) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(rect)}`);
-    await sleep(50);
-  }
-}
-
 async function maximiseChecks(session) {
   const normal = await session.windowRect();
   const screen = await session.execute("return [screen.width, screen.height]");
   await session.click(".caption-buttons button:nth-child(2)");
-  const maximised = await waitForRect(session, (rect) => rect.width >= screen[0] - 2, "the maximised window");
+  const maximised = await session.waitForRect((rect) => rect.width >= screen[0] - 2, "the maximised window");
   check("the caption's maximise button maximises the window", maximised.width > normal.width, JSON.stringify(maximised));
   await session.click(".caption-buttons button:nth-child(2)");
-  const restored = await waitForRect(session, (rect) => rect.width < screen[0] - 2, "the restored window");
+  const restored = await session.waitForRect((rect) => rect.width < screen[0] - 2, "the restored window");
   check("pressed again, it restores the window", Math.abs(restored.width - normal.width) <= 2, JSON.stringify(restored));
 }
 

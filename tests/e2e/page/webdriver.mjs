@@ -1,6 +1,9 @@
 // A small W3C WebDriver client for WebKitWebDriver: enough to drive the page end to end.
 import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync } from "node:fs";
 import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 export const KEY = { tab: "\uE004", escape: "\uE00C", shift: "\uE008" };
@@ -19,6 +22,39 @@ function freePort() {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** Starts WebKitWebDriver on a free loopback port with the given environment. */
+/** A fresh home with its own XDG folders, and the environment that points the program at them. */
+export function userFolders(prefix) {
+  const home = mkdtempSync(join(tmpdir(), prefix));
+  const env = { ...process.env, HOME: home, LANG: "ru_RU.UTF-8" };
+  for (const [name, folder] of [
+    ["XDG_DATA_HOME", "data"],
+    ["XDG_STATE_HOME", "state"],
+    ["XDG_CONFIG_HOME", "config"],
+    ["XDG_CACHE_HOME", "cache"],
+    ["XDG_RUNTIME_DIR", "runtime"],
+  ]) {
+    env[name] = join(home, folder);
+    mkdirSync(env[name], { recursive: true, mode: 0o700 });
+  }
+  return { home, env };
+}
+
+/** PASS / FAIL lines, one per check; `finish` prints the count and ends with 0 only when all passed. */
+export function checkReport() {
+  const results = [];
+  return {
+    check(name, ok, detail = "") {
+      results.push(ok);
+      console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? `: ${detail}` : ""}`);
+    },
+    finish() {
+      const failed = results.filter((ok) => !ok).length;
+      console.log(`${results.length - failed} passed, ${failed} failed`);
+      process.exit(failed === 0 ? 0 : 1);
+    },
+  };
+}
+
 export async function startDriver(env) {
   const port = await freePort();
   const child = spawn("/usr/bin/WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
@@ -124,6 +160,17 @@ export class Session {
 
   setWindowRect(rect) {
     return this.call("POST", "/window/rect", rect);
+  }
+
+  /** Polls the window's rectangle until TEST holds; answers it. */
+  async waitForRect(test, what, timeoutMs = 5000) {
+    const started = Date.now();
+    for (;;) {
+      const rect = await this.windowRect();
+      if (test(rect)) return rect;
+      if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(rect)}`);
+      await sleep(50);
+    }
   }
 
   async screenshot() {

@@ -5,33 +5,15 @@
 //
 //   node shellChecks.mjs --app BUILD/kavri   (on an X display with a window manager)
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { rmSync } from "node:fs";
 import { createServer } from "node:http";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { Session, startDriver } from "../page/webdriver.mjs";
+import { Session, startDriver, userFolders } from "../page/webdriver.mjs";
 
 const args = process.argv.slice(2);
 const app = args[args.indexOf("--app") + 1];
 if (!args.includes("--app") || !app) {
   console.error("usage: shellChecks.mjs --app BINARY");
   process.exit(2);
-}
-
-function userFolders(prefix) {
-  const home = mkdtempSync(join(tmpdir(), prefix));
-  const env = { ...process.env, HOME: home, LANG: "ru_RU.UTF-8" };
-  for (const [name, folder] of [
-    ["XDG_DATA_HOME", "data"],
-    ["XDG_STATE_HOME", "state"],
-    ["XDG_CONFIG_HOME", "config"],
-    ["XDG_CACHE_HOME", "cache"],
-    ["XDG_RUNTIME_DIR", "runtime"],
-  ]) {
-    env[name] = join(home, folder);
-    mkdirSync(env[name], { recursive: true, mode: 0o700 });
-  }
-  return { home, env };
 }
 
 const results = [];
