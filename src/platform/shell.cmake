@@ -5,3 +5,21 @@ kavri_test(platform_shell_tests SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/bridge_message_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/single_instance_test.cpp
   DEPS kavri_platform)
+
+# The window, view, schemes and bridge on a real display of their own; GTK's and WebKit's
+# one-time allocations stay to the end and are no leaks of ours.
+if(KAVRI_TESTS AND NOT KAVRI_FUZZ AND TARGET kavri_dispatch)
+  find_program(XVFB_RUN xvfb-run)
+  if(XVFB_RUN)
+    add_executable(platform_shell_display_tests shell/tests/main_shell_display_test.cpp)
+    target_link_libraries(platform_shell_display_tests PRIVATE kavri_platform kavri_dispatch
+                          GTest::gtest GTest::gmock GTest::gtest_main)
+    add_test(NAME platform_shell_display_tests
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1000x24"
+                     $<TARGET_FILE:platform_shell_display_tests>)
+    set_tests_properties(platform_shell_display_tests PROPERTIES
+      LABELS display ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;NO_AT_BRIDGE=1")
+  else()
+    message(WARNING "xvfb-run not found: the shell's checks on a real display are not built")
+  endif()
+endif()

@@ -1,0 +1,159 @@
+// The main window and view on a real display: the page scheme with its headers, the bridge's
+// routes and answers, its refusal of a page off its origins, events, the addresses the view may
+// show, and the page's first frames drawn while the window is still hidden.
+#include "platform/shell/main_shell.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/testing/temp_folder.h"
+#include "json/parse.h"
+#include "json/writer.h"
+#include "platform/page_events.h"
+#include "platform/shell/bridge.h"
+
+namespace kavri::platform {
+namespace {
+
+constexpr const char kPage[] = R"(<!doctype html><html><body><script>
+const post = (cmd, args) =>
+  window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd, args }));
+window.__kavriEvent = (name, payload) => post("event", { name, payload });
+requestAnimationFrame(() => requestAnimationFrame(() => post("framed", { state: document.visibilityState })));
+fetch("/data").then((r) => r.text().then((body) => post("fetched", { status: r.status, header: r.headers.get("X-Check"), body })));
+post("echo", { text: "ёж" }).then((reply) => post("reply", { reply }));
+post("nope", {}).then((reply) => post("reply", { reply }));
+post("plugin:window|minimize", {}).then((reply) => post("reply", { reply }));
+post("go", {}).then(null, (error) => { document.title = "refused: " + error.message; });
+</script></body></html>)";
+
+void turn_until(const std::function<bool()>& done) {
+  while (!done()) g_main_context_iteration(nullptr, TRUE);
+}
+
+class MainShellDisplay : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }
+
+  // A shell whose page scheme "kavri" serves the test page at /index.html and a text at /data.
+  std::unique_ptr<MainShell> make_shell(std::vector<std::string> bridge_origins) {
+    MainWindowSpec window{"test", 800, 600, 400, 300, true, false, {}};
+    MainPageSpec page;
+    page.page_scheme = "kavri";
+    page.origins = {"kavri://app"};
+    page.start_address = "kavri://app/index.html";
+    page.data_folder = folder_.file("data");
+    page.cache_folder = folder_.file("cache");
+    page.page = [](const SchemeRequest& request) {
+      if (request.path == "/data") {
+        return SchemeReply{203, {{"Content-Type", "text/plain"}, {"X-Check", "yes"}}, "the data"};
+      }
+      return SchemeReply{200, {{"Content-Type", "text/html; charset=utf-8"}}, kPage};
+    };
+    page.media_scheme = "kavri-media";
+    page.media = [](const SchemeRequest&) { return SchemeReply{}; };
+    auto shell = MainShell::create(window, page);
+    EXPECT_TRUE(shell.ok());
+    if (!shell.ok()) return nullptr;
+
+    BridgeOptions bridge;
+    bridge.view = shell.value()->view();
+    bridge.content = shell.value()->content();
+    bridge.origins = std::move(bridge_origins);
+    bridge.routes.dispatch = [this](app::Invocation& invocation) {
+      const json::Value& args = std::get<json::Value>(invocation.arguments);
+      if (invocation.command == "nope") return false;
+      if (invocation.command == "echo") {
+        invocation.responder.answer(json::to_json_text(args));
+      } else {
+        received_.emplace(invocation.command, args);
+        invocation.responder.answer(std::string("null"));
+      }
+      return true;
+    };
+    bridge.routes.page_operation = [this](const std::string& name, const json::Value&,
+                                          app::Responder responder) {
+      operations_.push_back(name);
+      responder.answer(make_error("Command " + name + " not allowed by ACL"));
+    };
+    install_bridge(std::move(bridge));
+    return std::move(shell).value();
+  }
+
+  std::vector<std::string> replies() const {
+    std::vector<std::string> out;
+    for (const auto& [name, value] : received_) {
+      if (name == "reply") out.push_back(value.find("reply")->as_string());
+    }
+    return out;
+  }
+
+  testing::TempFolder folder_;
+  std::multimap<std::string, json::Value> received_;
+  std::vector<std::string> operations_;
+};
+
+TEST_F(MainShellDisplay, ThePageRendersWhileHiddenAndTalksToTheHost) {
+  auto shell = make_shell({"kavri://app"});
+  ASSERT_NE(shell, nullptr);
+  shell->load_page();
+  // The page's second frame comes while the window is hidden: the page may then show it.
+  turn_until([&] { return received_.count("framed") > 0; });
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(shell->window())));
+  EXPECT_EQ(received_.find("framed")->second.find("state")->as_string(), "visible");
+
+  turn_until([&] { return received_.count("fetched") > 0 && received_.count("reply") == 3; });
+  const json::Value& fetched = received_.find("fetched")->second;
+  EXPECT_EQ(fetched.find("status")->number_as_double(), 203);
+  EXPECT_EQ(fetched.find("header")->as_string(), "yes");
+  EXPECT_EQ(fetched.find("body")->as_string(), "the data");
+  auto got = replies();
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"0Command nope not found",
+                                           "0Command plugin:window|minimize not allowed by ACL",
+                                           "1{\"text\":\"ёж\"}"}));
+  EXPECT_EQ(operations_, std::vector<std::string>{"plugin:window|minimize"});
+
+  // Shown, the view moves into the window and goes on working.
+  gtk_widget_show(GTK_WIDGET(shell->window()));
+  emit_page_event(shell->view(), "kavri-test://ping", R"({"n":1})");
+  turn_until([&] { return received_.count("event") > 0; });
+  const json::Value& event = received_.find("event")->second;
+  EXPECT_EQ(event.find("name")->as_string(), "kavri-test://ping");
+  EXPECT_EQ(event.find("payload")->as_string(), R"({"n":1})");
+  EXPECT_EQ(gtk_widget_get_toplevel(GTK_WIDGET(shell->view())), GTK_WIDGET(shell->window()));
+}
+
+TEST_F(MainShellDisplay, TheBridgeRefusesAPageOffItsOrigins) {
+  auto shell = make_shell({"kavri://elsewhere"});
+  ASSERT_NE(shell, nullptr);
+  shell->load_page();
+  turn_until([&] {
+    const char* title = webkit_web_view_get_title(shell->view());
+    return title != nullptr && std::string(title).starts_with("refused");
+  });
+  EXPECT_STREQ(webkit_web_view_get_title(shell->view()),
+               "refused: the page at this address may not call the host");
+  EXPECT_TRUE(received_.empty());
+}
+
+TEST(MainViewAddresses, OnlyItsOriginsAndTheEmptyPage) {
+  std::vector<std::string> origins{"kavri://app", "http://127.0.0.1:1420"};
+  EXPECT_TRUE(main_view_may_show("kavri://app/index.html", origins));
+  EXPECT_TRUE(main_view_may_show("http://127.0.0.1:1420/", origins));
+  EXPECT_TRUE(main_view_may_show("about:blank", origins));
+  EXPECT_FALSE(main_view_may_show("http://127.0.0.1:1421/", origins));
+  EXPECT_FALSE(main_view_may_show("about:srcdoc", origins));
+  EXPECT_FALSE(main_view_may_show("file:///etc/hostname", origins));
+  EXPECT_FALSE(main_view_may_show("https://example.com/", origins));
+}
+
+}  // namespace
+}  // namespace kavri::platform
