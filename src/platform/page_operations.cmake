@@ -13,7 +13,7 @@ target_sources(kavri_platform PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/page_ops/link_
 
 kavri_test(platform_page_operations_tests
   SOURCES page_ops/tests/capability_test.cpp page_ops/tests/colour_test.cpp
-          page_ops/tests/opener_scope_test.cpp
+          page_ops/tests/opener_scope_test.cpp page_ops/tests/pointer_tracking_test.cpp
   DEPS kavri_platform)
 
 # The operations on a real window and view run on a display of their own; GTK's and WebKit's

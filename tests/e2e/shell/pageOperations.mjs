@@ -1,0 +1,156 @@
+// End-to-end checks of the shell's page operations in the real application (a test build): the
+// capability's refusals, the opener's scheme check and the link-click script (a test build's
+// opener reports to the page instead of starting a browser), the background colours, and a
+// close of the window handed to the page's close flow.
+//
+//   node pageOperations.mjs --app BUILD/kavri
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { Session, sleep, startDriver } from "../page/webdriver.mjs";
+
+const args = process.argv.slice(2);
+const app = args[args.indexOf("--app") + 1];
+if (!args.includes("--app") || !app) {
+  console.error("usage: pageOperations.mjs --app BINARY");
+  process.exit(2);
+}
+
+const home = mkdtempSync(join(tmpdir(), "kavri-pageops-"));
+const env = { ...process.env, HOME: home, LANG: "ru_RU.UTF-8" };
+for (const [name, folder] of [
+  ["XDG_DATA_HOME", "data"],
+  ["XDG_STATE_HOME", "state"],
+  ["XDG_CONFIG_HOME", "config"],
+  ["XDG_CACHE_HOME", "cache"],
+  ["XDG_RUNTIME_DIR", "runtime"],
+]) {
+  env[name] = join(home, folder);
+  mkdirSync(env[name], { recursive: true, mode: 0o700 });
+}
+
+const results = [];
+function check(name, ok, detail = "") {
+  results.push({ name, ok });
+  console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? `: ${detail}` : ""}`);
+}
+
+// Sends one raw message over the page's bridge and answers the host's reply text.
+const post = (session, cmd, payload = {}) =>
+  session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd: arguments[0], args: arguments[1] }))
+       .then(done, (error) => done("rejected " + String(error)));`,
+    cmd,
+    payload,
+  );
+
+// Records the opener's reports (a test build's opener sends them to the page as an event).
+const recordOpener = `
+  window.__openerReports = [];
+  const next = window.__kavriEvent;
+  window.__kavriEvent = (name, payload) => {
+    if (name === "kavri://test-opener") window.__openerReports.push(JSON.parse(payload));
+    return next && next(name, payload);
+  };`;
+
+async function reports(session, count) {
+  const started = Date.now();
+  for (;;) {
+    const list = await session.execute("return window.__openerReports");
+    if (list.length >= count || Date.now() - started > 3000) return list;
+    await sleep(50);
+  }
+}
+
+async function checks(session) {
+  for (const name of ["plugin:window|hide", "plugin:window|set_position", "plugin:window|set_size", "plugin:webview|create_webview", "plugin:webview|set_webview_zoom"]) {
+    const reply = await post(session, name, {});
+    check(`${name} is refused`, reply === `0Command ${name} not allowed by ACL`, reply);
+  }
+
+  const colours = [
+    await post(session, "plugin:window|set_background_color", { color: "#087d7b" }),
+    await post(session, "plugin:webview|set_webview_background_color", { color: "#087d7b" }),
+  ];
+  check("the window's and the view's background colours are set", colours.every((reply) => reply === "1null"), colours.join(", "));
+  check("the window reports itself visible and not maximised", (await post(session, "plugin:window|is_visible")) === "1true" && (await post(session, "plugin:window|is_maximized")) === "1false");
+
+  await session.execute(recordOpener);
+  const file = await post(session, "plugin:opener|open_url", { url: "file:///etc/passwd" });
+  check("the opener refuses a file: address", file === "0Not allowed to open url file:///etc/passwd", file);
+  const web = await post(session, "plugin:opener|open_url", { url: "HTTPS://example.com/a b" });
+  const mail = await post(session, "plugin:opener|open_url", { url: "mailto:someone@example.com" });
+  check("https: and mailto: addresses pass the opener's check", web === "1null" && mail === "1null", `${web}, ${mail}`);
+  const opened = await reports(session, 2);
+  check(
+    "the opener is handed the normalised addresses",
+    JSON.stringify(opened.map((report) => report.target)) === JSON.stringify(["https://example.com/a%20b", "mailto:someone@example.com"]),
+    JSON.stringify(opened),
+  );
+
+  // Links clicked in the page: a new-window web link goes to the system, a same-window one is left
+  // to the page (where the shell refuses to navigate away).
+  await session.execute(`
+    window.__openerReports = [];
+    for (const [id, target, href] of [["kavri-blank-link", "_blank", "https://example.com/news"], ["kavri-plain-link", "", "https://example.com/plain"], ["kavri-file-link", "_blank", "file:///etc/hosts"]]) {
+      const link = document.createElement("a");
+      link.id = id;
+      link.href = href;
+      if (target) link.target = target;
+      link.textContent = id;
+      link.style.cssText = "position:fixed;left:40px;top:" + (200 + 40 * document.querySelectorAll("a[id^=kavri-]").length) + "px;z-index:2147483647;font-size:20px;background:#fff";
+      document.body.append(link);
+    }`);
+  const start = await session.execute("return location.href");
+  await session.click("#kavri-blank-link");
+  await session.click("#kavri-plain-link");
+  await session.click("#kavri-file-link");
+  await sleep(500);
+  const clicked = await reports(session, 1);
+  const after = await session.execute("return location.href");
+  check(
+    "a _blank link click opens only the web address with the system",
+    JSON.stringify(clicked.map((report) => report.target)) === JSON.stringify(["https://example.com/news"]),
+    JSON.stringify(clicked),
+  );
+  check("the page stays where it was", after === start, after);
+
+  // The page listens to the close request from its start: a close goes to its close flow,
+  // which ends the application.
+  const close = await post(session, "plugin:window|close");
+  check("the page's close is accepted", close === "1null", close);
+  check("a close of the window runs the page's close flow to the end", await ended(session), "");
+}
+
+async function ended(session) {
+  const started = Date.now();
+  while (Date.now() - started < 8000) {
+    try {
+      await session.execute("return 1");
+    } catch {
+      return true;
+    }
+    await sleep(100);
+  }
+  return false;
+}
+
+const driver = await startDriver(env);
+try {
+  const session = await Session.create(driver.base, { binary: app, args: [] });
+  try {
+    await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
+    await checks(session);
+  } finally {
+    await session.close();
+  }
+} catch (error) {
+  check("page operation checks ran to the end", false, String(error));
+} finally {
+  driver.stop();
+  rmSync(home, { recursive: true, force: true });
+}
+const failed = results.filter((result) => !result.ok).length;
+console.log(`${results.length - failed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
