@@ -279,7 +279,8 @@ int run(int argc, char** argv) {
   g_signal_connect_swapped(app->shell->window(), "destroy",
                            G_CALLBACK(+[](Application* a) { end_loop(*a, 0); }), app);
   app->page_operations = std::make_unique<platform::PageOperationTarget>(
-      app->shell->window(), app->shell->view(), platform::make_system_opener(),
+      app->shell->window(), app->shell->view(),
+      platform::make_application_opener(app->shell->view()),
       [app](std::string_view name, std::string_view payload) {
         if (WebKitWebView* view = app->shell->view()) {
           platform::emit_page_event(view, name, payload);

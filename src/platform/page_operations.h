@@ -40,6 +40,10 @@ class SystemOpener {
 // The system's handlers; the file manager's service, or else the file's folder opened.
 std::unique_ptr<SystemOpener> make_system_opener();
 
+// The application's: the system's, except in test builds, whose opener only reports to the page
+// of VIEW what it was asked to open (the event "kavri://test-opener" with the action and target).
+std::unique_ptr<SystemOpener> make_application_opener(WebKitWebView* view);
+
 // Sends a host event to the page: the name and the payload's JSON text.
 using PageEventEmitter = std::function<void(std::string_view name, std::string_view payload_json)>;
 
@@ -54,9 +58,6 @@ struct PageOperationState;
 // destroyed first (the operations then fail).
 class PageOperationTarget {
  public:
-  // The application's: the system's opener (in test builds, one that only reports to the page
-  // what it was asked to open, as the event "kavri://test-opener") and platform::emit_page_event.
-  PageOperationTarget(GtkWindow* window, WebKitWebView* view);
   PageOperationTarget(GtkWindow* window, WebKitWebView* view, std::unique_ptr<SystemOpener> opener,
                       PageEventEmitter emit);
   PageOperationTarget(const PageOperationTarget&) = delete;

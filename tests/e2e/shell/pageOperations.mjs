@@ -74,7 +74,8 @@ async function checks(session) {
     await post(session, "plugin:webview|set_webview_background_color", { color: "#087d7b" }),
   ];
   check("the window's and the view's background colours are set", colours.every((reply) => reply === "1null"), colours.join(", "));
-  check("the window reports itself visible and not maximised", (await post(session, "plugin:window|is_visible")) === "1true" && (await post(session, "plugin:window|is_maximized")) === "1false");
+  const state = [await post(session, "plugin:window|is_maximized"), await post(session, "plugin:window|is_minimized")];
+  check("the shown window reports itself neither maximised nor minimised", state.join() === "1false,1false", state.join());
 
   await session.execute(recordOpener);
   const file = await post(session, "plugin:opener|open_url", { url: "file:///etc/passwd" });
@@ -141,6 +142,7 @@ try {
   const session = await Session.create(driver.base, { binary: app, args: [] });
   try {
     await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
+    await session.waitForShownWindow();
     await checks(session);
   } finally {
     await session.close();
