@@ -6,10 +6,10 @@
 //   node pageChecks.mjs --app BUILD/kavri --out BUILD/e2e/page
 //   node pageChecks.mjs --dev http://127.0.0.1:1420/ --out /tmp/page
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { KEY, Session, sleep, startDriver } from "./webdriver.mjs";
+import { KEY, Session, removeFolder, sleep, startDriver } from "./webdriver.mjs";
 
 const args = process.argv.slice(2);
 const option = (name) => {
@@ -280,7 +280,7 @@ try {
   check("page checks ran to the end", false, String(error));
 } finally {
   driver.stop();
-  rmSync(home, { recursive: true, force: true });
+  removeFolder(home);
 }
 const failed = results.filter((result) => !result.ok).length;
 console.log(`${results.length - failed} passed, ${failed} failed`);

@@ -1,6 +1,6 @@
 // A small W3C WebDriver client for WebKitWebDriver: enough to drive the page end to end.
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -37,6 +37,19 @@ export function userFolders(prefix) {
     mkdirSync(env[name], { recursive: true, mode: 0o700 });
   }
   return { home, env };
+}
+
+/**
+ * Removes a test's home folder. The application's web processes may still write their caches for
+ * a while after it ended; what cannot be removed then is left behind with a note, never failing
+ * the checks that already ran.
+ */
+export function removeFolder(path) {
+  try {
+    rmSync(path, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  } catch (error) {
+    console.warn(`left ${path} behind: ${error.code ?? error}`);
+  }
 }
 
 /** PASS / FAIL lines, one per check; `finish` prints the count and ends with 0 only when all passed. */
@@ -192,20 +205,27 @@ export class Session {
    * Waits until the application has shown its window: the page renders its first frames while
    * the window is still hidden, and only a shown window takes pointer input.
    */
+  /** One raw message over the page's bridge; answers the host's reply text (or the rejection's). */
+  post(cmd, args = {}) {
+    return this.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd: arguments[0], args: arguments[1] }))
+         .then(done, (error) => done("rejected: " + (error && error.message ? error.message : String(error))));`,
+      cmd,
+      args,
+    );
+  }
+
   async waitForShownWindow(timeoutMs = 10_000) {
     const started = Date.now();
     for (;;) {
-      const reply = await this.executeAsync(`
-        const done = arguments[arguments.length - 1];
-        window.webkit.messageHandlers.kavri
-          .postMessage(JSON.stringify({ cmd: "plugin:window|is_visible", args: {} }))
-          .then(done, (error) => done(String(error)));
-      `);
+      const reply = await this.post("plugin:window|is_visible");
       if (reply === "1true") return;
       if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for the window to show: ${reply}`);
       await sleep(50);
     }
   }
+
 
   async close() {
     try {

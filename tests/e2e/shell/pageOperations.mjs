@@ -4,10 +4,7 @@
 // close of the window handed to the page's close flow.
 //
 //   node pageOperations.mjs --app BUILD/kavri
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { Session, sleep, startDriver } from "../page/webdriver.mjs";
+import { Session, checkReport, removeFolder, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
 
 const args = process.argv.slice(2);
 const app = args[args.indexOf("--app") + 1];
@@ -16,34 +13,8 @@ if (!args.includes("--app") || !app) {
   process.exit(2);
 }
 
-const home = mkdtempSync(join(tmpdir(), "kavri-pageops-"));
-const env = { ...process.env, HOME: home, LANG: "ru_RU.UTF-8" };
-for (const [name, folder] of [
-  ["XDG_DATA_HOME", "data"],
-  ["XDG_STATE_HOME", "state"],
-  ["XDG_CONFIG_HOME", "config"],
-  ["XDG_CACHE_HOME", "cache"],
-  ["XDG_RUNTIME_DIR", "runtime"],
-]) {
-  env[name] = join(home, folder);
-  mkdirSync(env[name], { recursive: true, mode: 0o700 });
-}
-
-const results = [];
-function check(name, ok, detail = "") {
-  results.push({ name, ok });
-  console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? `: ${detail}` : ""}`);
-}
-
-// Sends one raw message over the page's bridge and answers the host's reply text.
-const post = (session, cmd, payload = {}) =>
-  session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd: arguments[0], args: arguments[1] }))
-       .then(done, (error) => done("rejected " + String(error)));`,
-    cmd,
-    payload,
-  );
+const { home, env } = userFolders("kavri-pageops-");
+const { check, finish } = checkReport();
 
 // Records the opener's reports (a test build's opener sends them to the page as an event).
 const recordOpener = `
@@ -65,23 +36,23 @@ async function reports(session, count) {
 
 async function checks(session) {
   for (const name of ["plugin:window|hide", "plugin:window|set_position", "plugin:window|set_size", "plugin:webview|create_webview", "plugin:webview|set_webview_zoom"]) {
-    const reply = await post(session, name, {});
+    const reply = await session.post(name, {});
     check(`${name} is refused`, reply === `0Command ${name} not allowed by ACL`, reply);
   }
 
   const colours = [
-    await post(session, "plugin:window|set_background_color", { color: "#087d7b" }),
-    await post(session, "plugin:webview|set_webview_background_color", { color: "#087d7b" }),
+    await session.post("plugin:window|set_background_color", { color: "#087d7b" }),
+    await session.post("plugin:webview|set_webview_background_color", { color: "#087d7b" }),
   ];
   check("the window's and the view's background colours are set", colours.every((reply) => reply === "1null"), colours.join(", "));
-  const state = [await post(session, "plugin:window|is_maximized"), await post(session, "plugin:window|is_minimized")];
+  const state = [await session.post("plugin:window|is_maximized"), await session.post("plugin:window|is_minimized")];
   check("the shown window reports itself neither maximised nor minimised", state.join() === "1false,1false", state.join());
 
   await session.execute(recordOpener);
-  const file = await post(session, "plugin:opener|open_url", { url: "file:///etc/passwd" });
+  const file = await session.post("plugin:opener|open_url", { url: "file:///etc/passwd" });
   check("the opener refuses a file: address", file === "0Not allowed to open url file:///etc/passwd", file);
-  const web = await post(session, "plugin:opener|open_url", { url: "HTTPS://example.com/a b" });
-  const mail = await post(session, "plugin:opener|open_url", { url: "mailto:someone@example.com" });
+  const web = await session.post("plugin:opener|open_url", { url: "HTTPS://example.com/a b" });
+  const mail = await session.post("plugin:opener|open_url", { url: "mailto:someone@example.com" });
   check("https: and mailto: addresses pass the opener's check", web === "1null" && mail === "1null", `${web}, ${mail}`);
   const opened = await reports(session, 2);
   check(
@@ -119,7 +90,7 @@ async function checks(session) {
 
   // The page listens to the close request from its start: a close goes to its close flow,
   // which ends the application.
-  const close = await post(session, "plugin:window|close");
+  const close = await session.post("plugin:window|close");
   check("the page's close is accepted", close === "1null", close);
   check("a close of the window runs the page's close flow to the end", await ended(session), "");
 }
@@ -151,8 +122,6 @@ try {
   check("page operation checks ran to the end", false, String(error));
 } finally {
   driver.stop();
-  rmSync(home, { recursive: true, force: true });
+  removeFolder(home);
 }
-const failed = results.filter((result) => !result.ok).length;
-console.log(`${results.length - failed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+finish();

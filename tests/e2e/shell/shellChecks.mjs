@@ -5,9 +5,8 @@
 //
 //   node shellChecks.mjs --app BUILD/kavri   (on an X display with a window manager)
 import { spawn } from "node:child_process";
-import { rmSync } from "node:fs";
 import { createServer } from "node:http";
-import { Session, startDriver, userFolders } from "../page/webdriver.mjs";
+import { Session, removeFolder, startDriver, userFolders } from "../page/webdriver.mjs";
 
 const args = process.argv.slice(2);
 const app = args[args.indexOf("--app") + 1];
@@ -21,16 +20,6 @@ function check(name, ok, detail = "") {
   results.push({ name, ok });
   console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? `: ${detail}` : ""}`);
 }
-
-// One raw message over the page's bridge; answers the host's reply text (or the rejection's).
-const post = (session, cmd, payload = {}) =>
-  session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd: arguments[0], args: arguments[1] }))
-       .then(done, (error) => done("rejected: " + (error && error.message ? error.message : String(error))));`,
-    cmd,
-    payload,
-  );
 
 // Runs the program without a driver; answers its exit code and standard error.
 function runProgram(env, extra = []) {
@@ -63,12 +52,12 @@ try {
   await session.waitForShownWindow();
 
   // Commands.
-  check("a command answers through the bridge", (await post(session, "get_system_region")) === '1"RU"');
+  check("a command answers through the bridge", (await session.post("get_system_region")) === '1"RU"');
   check(
     "an unknown command is refused",
-    (await post(session, "Fetch_feed", { url: "x" })) === "0Command Fetch_feed not found",
+    (await session.post("Fetch_feed", { url: "x" })) === "0Command Fetch_feed not found",
   );
-  const argumentError = await post(session, "fetch_feed", { url: "https://example.com/", lastModified: "", force: false });
+  const argumentError = await session.post("fetch_feed", { url: "https://example.com/", lastModified: "", force: false });
   check(
     "an argument error comes back as the command's failure",
     argumentError === "0invalid args `etag` for command `fetch_feed`: command fetch_feed missing required key etag",
@@ -86,7 +75,7 @@ try {
       if (name === "kavri-test://ping") window.__kavriPing = JSON.parse(payload);
       return deliver(name, payload);
     };`);
-  await post(session, "kavri_test_emit", { name: "kavri-test://ping", payload: '{"n":7,"text":"привет"}' });
+  await session.post("kavri_test_emit", { name: "kavri-test://ping", payload: '{"n":7,"text":"привет"}' });
   const ping = await session.waitFor("window.__kavriPing", "the event in the page");
   check("an event reaches the page", ping.n === 7 && ping.text === "привет", JSON.stringify(ping));
 
@@ -109,7 +98,7 @@ try {
      document.body.append(img);`,
     remote,
   );
-  const stored = await post(session, "kavri_test_store_image", { png: PNG });
+  const stored = await session.post("kavri_test_store_image", { png: PNG });
   const address = stored.startsWith("1") ? JSON.parse(stored.slice(1)) : "";
   const mediaImage = await session.executeAsync(
     `const done = arguments[arguments.length - 1];
@@ -147,12 +136,12 @@ try {
   check("no refused address was fetched", requests.length === 0, JSON.stringify(requests));
 
   // A second launch raises the running window and ends with 0.
-  await post(session, "plugin:window|minimize");
+  await session.post("plugin:window|minimize");
   await session.waitFor("document.visibilityState === 'hidden'", "the minimised window");
   const second = await runProgram(env, ["--from-the-second", "launch"]);
   check("a second launch ends with 0", second.code === 0, `${second.code} ${second.stderr.slice(0, 200)}`);
   await session.waitFor("document.visibilityState === 'visible'", "the window raised by the second launch");
-  check("the second launch brought the window back", (await post(session, "plugin:window|is_minimized")) === "1false");
+  check("the second launch brought the window back", (await session.post("plugin:window|is_minimized")) === "1false");
 
   await session.close();
 } catch (error) {
@@ -171,8 +160,8 @@ check(
 );
 
 server.close();
-rmSync(home, { recursive: true, force: true });
-rmSync(failing.home, { recursive: true, force: true });
+removeFolder(home);
+removeFolder(failing.home);
 const failedCount = results.filter((result) => !result.ok).length;
 console.log(`${results.length - failedCount} passed, ${failedCount} failed`);
 process.exit(failedCount === 0 ? 0 : 1);

@@ -4,9 +4,9 @@
 // centred at its default size again.
 //
 //   node windowGeometry.mjs --app BUILD/kavri   (on an X display with a window manager)
-import { existsSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { Session, checkReport, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import { Session, checkReport, removeFolder, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
 
 const args = process.argv.slice(2);
 const app = args[args.indexOf("--app") + 1];
@@ -136,6 +136,6 @@ try {
   check("window geometry checks ran to the end", false, String(error));
 } finally {
   driver.stop();
-  rmSync(home, { recursive: true, force: true });
+  removeFolder(home);
 }
 finish();
