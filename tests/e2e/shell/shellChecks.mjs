@@ -1,7 +1,8 @@
 // End-to-end checks of the shell core in the real application (a test build): commands and their
 // errors over the bridge, an event reaching the page, the policy's refusal of a remote image beside
 // a media-scheme image, the main view refusing to leave its origin, a 150 MB answer, a second
-// launch handing over to the first, and a failing setup hook ending start-up with 101.
+// launch handing over to the first, local storage kept across a restart, and a failing setup hook
+// ending start-up with 101.
 //
 //   node shellChecks.mjs --app BUILD/kavri   (on an X display with a window manager)
 import { spawn } from "node:child_process";
@@ -143,7 +144,18 @@ try {
   await session.waitFor("document.visibilityState === 'visible'", "the window raised by the second launch");
   check("the second launch brought the window back", (await session.post("plugin:window|is_minimized")) === "1false");
 
+  // The page's local storage lives in the user's data folder and outlasts the process.
+  await session.execute("localStorage.setItem('kavri-e2e', 'kept')");
+  // The program ends before it can answer the driver.
+  await session
+    .execute(`window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd: "exit_application", args: {} }));`)
+    .catch(() => {});
   await session.close();
+  const again = await Session.create(driver.base, { binary: app, args: [] });
+  await again.waitFor("document.querySelector('main.desktop')", "the desktop after a restart");
+  const kept = await again.execute("return localStorage.getItem('kavri-e2e')");
+  check("local storage outlasts a restart", kept === "kept", String(kept));
+  await again.close();
 } catch (error) {
   check("shell checks ran to the end", false, String(error && error.stack ? error.stack : error));
 } finally {
