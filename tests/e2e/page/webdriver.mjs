@@ -147,6 +147,26 @@ export class Session {
     await this.call("DELETE", "/actions");
   }
 
+  /** Two quick clicks of the main button on an element, without moving between them. */
+  async doubleClick(selector) {
+    const element = await this.find(selector);
+    const click = [
+      { type: "pointerDown", button: 0 },
+      { type: "pointerUp", button: 0 },
+    ];
+    await this.call("POST", "/actions", {
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [{ type: "pointerMove", origin: { [ELEMENT]: element }, x: 0, y: 0 }, ...click, ...click],
+        },
+      ],
+    });
+    await this.call("DELETE", "/actions");
+  }
+
   /** Presses one key (a WebDriver key code such as KEY.tab), with Shift held when asked. */
   async press(key, { shift = false } = {}) {
     const down = shift ? [{ type: "keyDown", value: KEY.shift }] : [];

@@ -88,6 +88,23 @@ async function checks(session) {
   );
   check("the page stays where it was", after === start, after);
 
+  // A press on the caption that does not travel stays the page's: a double click maximises the
+  // window and another restores it.
+  const maximised = async (wanted) => {
+    const started = Date.now();
+    for (;;) {
+      const reply = await session.post("plugin:window|is_maximized");
+      if (reply === `1${wanted}` || Date.now() - started > 5000) return reply;
+      await sleep(50);
+    }
+  };
+  await session.doubleClick(".title-caption");
+  check("a double click on the caption maximises the window", (await maximised(true)) === "1true");
+  // The page takes no second toggle while its first still waits for the window to settle.
+  await sleep(500);
+  await session.doubleClick(".title-caption");
+  check("another restores it", (await maximised(false)) === "1false");
+
   // The page listens to the close request from its start: a close goes to its close flow,
   // which ends the application.
   const close = await session.post("plugin:window|close");
