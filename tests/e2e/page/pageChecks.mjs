@@ -1,7 +1,7 @@
 // End-to-end checks of the page in the real application (or, with --dev URL, in WebKit's
 // MiniBrowser against the development server): start-up through the host, persistence across a
-// restart (read back from the database file as well), the splitters, the focus kept inside a
-// dialog, the palettes of all sixteen schemes, and screenshots.
+// restart (read back from the database file as well), the splitters, the embedded fonts, the
+// focus kept inside a dialog, the palettes of all sixteen schemes, and screenshots.
 //
 //   node pageChecks.mjs --app BUILD/kavri --out BUILD/e2e/page
 //   node pageChecks.mjs --dev http://127.0.0.1:1420/ --out /tmp/page
@@ -103,6 +103,14 @@ async function firstRun(driver) {
     check("the window shows after the first render", shown[0] === "visible" && shown[1] > 0, JSON.stringify(shown));
     const boot = await session.execute("return document.querySelector('.toast')?.textContent ?? ''");
     check("the library loads through the host without an error", boot === "", boot);
+
+    const fonts = await session.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      Promise.all([...document.fonts].map((face) => face.load().catch(() => undefined)))
+        .then(() => done([...document.fonts].map((face) => face.family + ' ' + face.status).sort()));
+    `);
+    const wantedFonts = ["KAVRI IBM Plex Mono loaded", "KAVRI JetBrains Mono loaded", "KAVRI PT Mono loaded"];
+    check("the three embedded interface fonts load", fonts.join() === wantedFonts.join(), fonts.join(", "));
 
     const names = Object.keys(palettes["light-classic"]);
     const wrong = [];
@@ -277,9 +285,9 @@ try {
   const first = await firstRun(driver);
   if (app) await thirdRun(driver, await secondRun(driver, first));
 } catch (error) {
-  check("page checks ran to the end", false, String(error));
+  check("page checks ran to the end", false, `${error}${error?.cause ? ` (${error.cause})` : ""}\n${error?.stack ?? ""}`);
 } finally {
-  driver.stop();
+  await driver.stop();
   removeFolder(home);
 }
 const failed = results.filter((result) => !result.ok).length;

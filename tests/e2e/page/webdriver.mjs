@@ -74,11 +74,17 @@ export async function startDriver(env) {
     env,
     stdio: ["ignore", "ignore", "inherit"],
   });
+  const exited = new Promise((resolve) => child.once("exit", resolve));
   const base = `http://127.0.0.1:${port}`;
   for (let attempt = 0; attempt < 100; attempt += 1) {
     try {
       await fetch(`${base}/status`);
-      return { base, stop: () => child.kill("SIGTERM") };
+      // Resolves once the driver has ended; the program it started may still be winding down.
+      const stop = () => {
+        if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
+        return exited;
+      };
+      return { base, stop };
     } catch {
       await sleep(50);
     }
