@@ -174,7 +174,10 @@ Status make_services(Application& app) {
   app.filter_builds = std::make_unique<BlockingPool>("kavri-filters", 1);
   blocker.build_pool = app.filter_builds.get();
   app.content_blocker = std::make_unique<content_blocker::ContentBlocker>(std::move(blocker));
-  app.content_blocker->load_state();
+  // The stored lists are read at start, on a worker: the first status the page asks for on the
+  // main thread then finds them loaded instead of parsing them there.
+  content_blocker::ContentBlocker* loaded = app.content_blocker.get();
+  app.pool->post([loaded] { (void)loaded->status(); });
 
   app.exit = platform::make_gtk_application_exit(
       [&app](int code) { end_loop(app, code); },
