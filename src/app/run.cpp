@@ -184,7 +184,9 @@ Status make_services(Application& app) {
       [&app] {
         if (GtkWindow* window = app.shell->window()) gtk_widget_destroy(GTK_WIDGET(window));
       });
-  app.dialogs = std::make_unique<platform::GtkDialogs>(app.shell->window());
+  // The file dialogs are given no owner window, like every dialog of the hand-over commands:
+  // the page stays usable (its close flow included) while a dialog is open.
+  app.dialogs = std::make_unique<platform::GtkDialogs>(nullptr);
   app.services.reset(new CommandServices{
       .tasks = *app.pool,
       .placement = storage::system_placement_services(),
