@@ -1,5 +1,7 @@
-"""Runs the real program and the bare reference in turns, on one display and one profile folder,
-and prints the three goals: round trip, 100 MB answer, start-up to first render."""
+"""Runs the real program and the bare reference on one display and one profile folder, and prints
+the three goals: round trip, 100 MB answer, start-up to first render. Start-ups take turns; the
+bridge runs go side by side, so that the load of a shared machine falls on both alike."""
+from concurrent.futures import ThreadPoolExecutor
 import json
 import os
 import subprocess
@@ -35,7 +37,7 @@ def launch(command, env, until):
     finally:
         watchdog.cancel()
     if found is None:
-        sys.exit(f"{command[0]} ended without a '{until}' line (exit {process.returncode})")
+        raise RuntimeError(f"{command[0]} ended without a '{until}' line (exit {process.returncode})")
     return started, found
 
 
@@ -48,7 +50,7 @@ def bridge_report(command, env):
     _, words = launch(command, env, "report")
     report = json.loads(words[1])
     if "error" in report:
-        sys.exit(f"{command[0]}: the bridge page failed: {report['error']}")
+        raise RuntimeError(f"{command[0]}: the bridge page failed: {report['error']}")
     return report
 
 
@@ -66,15 +68,19 @@ def main():
         # One launch each first, so that neither pays for a cold disk cache or a new profile.
         startup_ms([app, "--kavri-bench-startup"], env)
         startup_ms([reference, "startup"], env)
-        ours_start, ref_start = [], []
+        startup_ms([reference, "page"], env)
+        ours_start, ref_start, page_start = [], [], []
         for _ in range(STARTUP_ROUNDS):
             ours_start.append(startup_ms([app, "--kavri-bench-startup"], env))
             ref_start.append(startup_ms([reference, "startup"], env))
+            page_start.append(startup_ms([reference, "page"], env))
 
         ours_trip, ref_trip, ours_blob, ref_blob = [], [], [], []
         for _ in range(BRIDGE_ROUNDS):
-            ours = bridge_report([app, "--kavri-bench-bridge"], env)
-            ref = bridge_report([reference, "bridge"], env)
+            with ThreadPoolExecutor(2) as pair:
+                ours_run = pair.submit(bridge_report, [app, "--kavri-bench-bridge"], env)
+                ref_run = pair.submit(bridge_report, [reference, "bridge"], env)
+                ours, ref = ours_run.result(), ref_run.result()
             ours_trip += ours["roundtrip_us"]
             ref_trip += ref["roundtrip_us"]
             ours_blob += ours["blob_ms"]
@@ -82,8 +88,9 @@ def main():
 
     # Each side keeps its best, so a busy machine (it is shared) hurts neither side more.
     print(f"start-up to first render, best of {STARTUP_ROUNDS} launches: KAVRI {min(ours_start):.1f} ms"
-          f" (its own page), bare WebKitGTK window {min(ref_start):.1f} ms (empty page)")
-    print(f"round trip of get_system_region, best of {len(ours_trip)} batches of 1000 calls:"
+          f" (its own page), bare WebKitGTK window {min(ref_start):.1f} ms (empty page),"
+          f" bare WebKitGTK window with KAVRI's page {min(page_start):.1f} ms")
+    print(f"round trip of get_system_region, best of {len(ours_trip)} batches of 250 calls:"
           f" KAVRI {min(ours_trip):.1f} us, bare handler echo {min(ref_trip):.1f} us")
     print(f"100 MB answer, best of {len(ours_blob)}: KAVRI {min(ours_blob):.1f} ms,"
           f" bare handler {min(ref_blob):.1f} ms")
@@ -96,4 +103,7 @@ def main():
     goal("shell_startup", min(ours_start), min(ref_start), "ms")
 
 
-main()
+try:
+    main()
+except RuntimeError as failure:
+    sys.exit(str(failure))

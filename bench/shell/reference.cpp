@@ -2,8 +2,11 @@
 // view, and a "kavri" script message handler with reply that does no dispatching: it echoes what
 // it gets ("1" and the text), answers the 100 MB request and prints the page's marks and report.
 //   bench_shell_reference startup   an empty page; ends at its first render
+//   bench_shell_reference page      the program's own page files, served as the program serves
+//                                   them; ends at its first render (where the start-up goes)
 //   bench_shell_reference bridge    the bridge page; ends at its report
 #include <gtk/gtk.h>
+#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/app_context.h"
 #include "bench_pages.h"
 #include "bench_protocol.h"
 
@@ -62,15 +66,64 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   return TRUE;
 }
 
+void serve_program_page(WebKitURISchemeRequest* request, gpointer data) {
+  const auto& context = *static_cast<const kavri::app::GeneratedContext*>(data);
+  kavri::app::PageResponse page =
+      kavri::app::serve_page_request(context, webkit_uri_scheme_request_get_path(request));
+  auto* body = new std::string(std::move(page.body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  g_bytes_unref(bytes);
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(page.status), nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : page.headers) {
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+      webkit_uri_scheme_response_set_content_type(response, value.c_str());
+    }
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+void serve_bridge_page(WebKitURISchemeRequest* request, gpointer) {
+  GInputStream* stream = g_memory_input_stream_new_from_data(kBridgePage, -1, nullptr);
+  webkit_uri_scheme_request_finish(request, stream, -1, "text/html");
+  g_object_unref(stream);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || (std::strcmp(argv[1], "startup") != 0 && std::strcmp(argv[1], "bridge") != 0)) {
-    std::fprintf(stderr, "usage: bench_shell_reference startup|bridge\n");
+  const std::string mode = argc == 2 ? argv[1] : "";
+  if (mode != "startup" && mode != "page" && mode != "bridge") {
+    std::fprintf(stderr, "usage: bench_shell_reference startup|page|bridge\n");
     return 2;
   }
-  startup_mode = std::strcmp(argv[1], "startup") == 0;
+  startup_mode = mode != "bridge";
   gtk_init(&argc, &argv);
+  WebKitWebContext* web = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(web, "kavri-bench", serve_bridge_page, nullptr, nullptr);
+  kavri::app::GeneratedContext program;
+  if (mode == "page") {
+    auto built = kavri::app::build_generated_context();
+    if (!built) {
+      std::fprintf(stderr, "the page files cannot be read: %s\n", built.error().message.c_str());
+      return 1;
+    }
+    program = std::move(built).value();
+    const std::string scheme(kavri::app::kPageScheme);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    webkit_web_context_register_uri_scheme(web, scheme.c_str(), serve_program_page, &program,
+                                           nullptr);
+  }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-with-reply-received::kavri", G_CALLBACK(on_message),
@@ -91,9 +144,15 @@ int main(int argc, char** argv) {
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show_all(window);
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view),
-                            startup_mode ? "<!doctype html><html><body></body></html>" : kBridgePage,
-                            "about:blank");
+  if (mode == "page") {
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), kavri::app::page_start_address(program).c_str());
+  } else if (startup_mode) {
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><html><body></body></html>",
+                              "about:blank");
+  } else {
+    // The bridge page comes from a scheme of its own, as the program's page does.
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "kavri-bench://page/");
+  }
   gtk_main();
   return 0;
 }
