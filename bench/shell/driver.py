@@ -18,9 +18,9 @@ TIMEOUT_S = 120
 def launch(command, env, until):
     """Starts COMMAND and reads its output until a line beginning with UNTIL; answers the time it
     was started (CLOCK_MONOTONIC ns) and that line's words."""
+    errors = tempfile.TemporaryFile(mode="w+")
     started = time.monotonic_ns()
-    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                               text=True)
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=errors, text=True)
     # A program that hangs is ended, so the run reports it instead of waiting for ever.
     watchdog = threading.Timer(TIMEOUT_S, process.kill)
     watchdog.start()
@@ -37,7 +37,11 @@ def launch(command, env, until):
     finally:
         watchdog.cancel()
     if found is None:
-        raise RuntimeError(f"{command[0]} ended without a '{until}' line (exit {process.returncode})")
+        errors.seek(0)
+        told = errors.read()[-2000:]
+        raise RuntimeError(f"{command[0]} ended without a '{until}' line (exit {process.returncode})"
+                           f"\n{told}")
+    errors.close()
     return started, found
 
 
