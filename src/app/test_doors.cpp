@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include "json/writer.h"
 #include "media/image_store.h"
@@ -56,6 +57,21 @@ bool handle_test_command(Invocation& invocation, WebKitWebView* view) {
       return true;
     }
     platform::emit_page_event(view, *event, *payload);
+    invocation.responder.answer(std::string("null"));
+    return true;
+  }
+  if (name == "kavri_test_lift_minimum_size") {
+    // The window's own minimum is wider than the page's narrow layouts; the checks lift it to
+    // look at those layouts in the real window.
+    GtkWidget* top = view != nullptr ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
+    if (top == nullptr || !GTK_IS_WINDOW(top)) {
+      invocation.responder.answer(make_error("kavri_test_lift_minimum_size needs the main window"));
+      return true;
+    }
+    GdkGeometry hints{};
+    hints.min_width = 320;
+    hints.min_height = 400;
+    gtk_window_set_geometry_hints(GTK_WINDOW(top), nullptr, &hints, GDK_HINT_MIN_SIZE);
     invocation.responder.answer(std::string("null"));
     return true;
   }

@@ -1,7 +1,8 @@
 // Doors into the running application for the end-to-end checks, compiled only into test builds:
-// commands that echo an argument back, send an event to the page and store an image in the media
-// store, and the command-line switch of a failing setup hook. WebDriver automation is always allowed in
-// these builds: WebKitWebDriver passes the program no switch of its own.
+// commands that echo an argument back, send an event to the page, store an image in the media
+// store and lift the main window's minimum size, and the command-line switch of a failing setup
+// hook. WebDriver automation is always allowed in these builds: WebKitWebDriver passes the
+// program no switch of its own.
 #pragma once
 
 #include <string>

@@ -121,6 +121,11 @@ async function firstRun(driver) {
     }
     check("the sixteen palettes", wrong.length === 0, wrong.slice(0, 8).join("; "));
 
+    // The window's minimum is wider than the narrow layouts; the test build can lift it.
+    if (app) {
+      const lifted = await session.post("kavri_test_lift_minimum_size");
+      if (lifted !== "1null") check("the window's minimum size can be lifted for the narrow screenshots", false, lifted);
+    }
     for (const theme of ["light", "dark"]) {
       await pickScheme(session, theme === "light" ? "light-classic" : "dark-terminal");
       await session.execute("document.querySelector('.theme-picker .dialog-close')?.click()");
@@ -130,6 +135,7 @@ async function firstRun(driver) {
         const viewport = await session.execute("return innerWidth");
         writeFileSync(join(out, `window-${width}-${theme}.png`), await session.screenshot());
         console.log(`screenshot window-${width}-${theme}.png (page ${viewport} px wide)`);
+        if (viewport !== width) check(`the window takes the width ${width} for its screenshot`, false, `${viewport}`);
       }
     }
     await session.setWindowRect({ width: 1380, height: 860 });

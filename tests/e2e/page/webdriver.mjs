@@ -227,10 +227,6 @@ export class Session {
     }
   }
 
-  /**
-   * Waits until the application has shown its window: the page renders its first frames while
-   * the window is still hidden, and only a shown window takes pointer input.
-   */
   /** One raw message over the page's bridge; answers the host's reply text (or the rejection's). */
   post(cmd, args = {}) {
     return this.executeAsync(
@@ -242,6 +238,10 @@ export class Session {
     );
   }
 
+  /**
+   * Waits until the application has shown its window: the page renders its first frames while
+   * the window is still hidden, and only a shown window takes pointer input.
+   */
   async waitForShownWindow(timeoutMs = 10_000) {
     const started = Date.now();
     for (;;) {
@@ -251,7 +251,6 @@ export class Session {
       await sleep(50);
     }
   }
-
 
   async close() {
     try {
