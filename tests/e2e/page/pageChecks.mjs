@@ -278,7 +278,9 @@ async function thirdRun(driver, expected) {
   try {
     const theme = await session.execute("return document.documentElement.getAttribute('data-theme')");
     check("the close flow saved the last change", theme === expected.theme, `${theme}`);
-    await session.click(".caption-buttons button:nth-child(1)");
+    // Pressed from the page after the script has answered: a WebDriver click waits for a rendering
+    // update that a window being minimised may never give, and then hangs the driver.
+    await session.execute("setTimeout(() => document.querySelector('.caption-buttons button:nth-child(1)').click(), 0); return true");
     const hidden = await session.waitFor("document.visibilityState === 'hidden'", "the minimised window", 5000).catch(() => false);
     check("the caption's minimise button minimises the window", hidden === true, "");
   } finally {
