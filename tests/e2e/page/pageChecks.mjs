@@ -9,7 +9,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { KEY, Session, removeFolder, sleep, startDriver } from "./webdriver.mjs";
+import { KEY, Session, removeFolder, sessionEnded, sleep, startDriver } from "./webdriver.mjs";
 
 const args = process.argv.slice(2);
 const option = (name) => {
@@ -253,24 +253,11 @@ async function secondRun(driver, expected) {
     await session.click(".theme-switch");
     const theme = await session.execute("return document.documentElement.getAttribute('data-theme')");
     await session.click(".caption-close");
-    check("the caption's close button ends the application", await ended(session), "");
+    check("the caption's close button ends the application", await sessionEnded(session), "");
     return { theme };
   } finally {
     await session.close();
   }
-}
-
-async function ended(session) {
-  const started = Date.now();
-  while (Date.now() - started < 8000) {
-    try {
-      await session.execute("return 1");
-    } catch {
-      return true;
-    }
-    await sleep(100);
-  }
-  return false;
 }
 
 async function thirdRun(driver, expected) {

@@ -272,4 +272,18 @@ async function request(base, method, path, body) {
   return json.value;
 }
 
+// Whether the application behind SESSION ends within 8 s: its scripts stop answering.
+export async function sessionEnded(session) {
+  const started = Date.now();
+  while (Date.now() - started < 8000) {
+    try {
+      await session.execute("return 1");
+    } catch {
+      return true;
+    }
+    await sleep(100);
+  }
+  return false;
+}
+
 export { sleep };

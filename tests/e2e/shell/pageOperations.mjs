@@ -4,7 +4,7 @@
 // close of the window handed to the page's close flow.
 //
 //   node pageOperations.mjs --app BUILD/kavri
-import { Session, checkReport, removeFolder, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import { Session, checkReport, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
 
 const args = process.argv.slice(2);
 const app = args[args.indexOf("--app") + 1];
@@ -109,20 +109,7 @@ async function checks(session) {
   // which ends the application.
   const close = await session.post("plugin:window|close");
   check("the page's close is accepted", close === "1null", close);
-  check("a close of the window runs the page's close flow to the end", await ended(session), "");
-}
-
-async function ended(session) {
-  const started = Date.now();
-  while (Date.now() - started < 8000) {
-    try {
-      await session.execute("return 1");
-    } catch {
-      return true;
-    }
-    await sleep(100);
-  }
-  return false;
+  check("a close of the window runs the page's close flow to the end", await sessionEnded(session), "");
 }
 
 const driver = await startDriver(env);
