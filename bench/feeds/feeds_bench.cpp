@@ -36,12 +36,11 @@ std::string article_html() {
   const int paragraphs = 6 + static_cast<int>(rng() % 10);
   for (int p = 0; p < paragraphs; ++p) {
     html += "<p>" + words(30) + " <a href=\"https://example.com/" + std::to_string(rng() % 999) +
-            "?a=1&amp;b=2\">" + words(3) + "</a> <em>" + words(4) + "</em> &mdash; " +
-            words(25) + ".</p>\n";
+            "?a=1&amp;b=2\">" + words(3) + "</a> <em>" + words(4) + "</em> &mdash; " + words(25) +
+            ".</p>\n";
     if (p == 2) {
       html += "<figure><img src=\"https://cdn.example.com/i/" + std::to_string(rng()) +
-              ".jpg\" alt=\"x\" width=\"800\"><figcaption>" + words(6) +
-              "</figcaption></figure>\n";
+              ".jpg\" alt=\"x\" width=\"800\"><figcaption>" + words(6) + "</figcaption></figure>\n";
     }
   }
   return html;
@@ -50,10 +49,14 @@ std::string article_html() {
 std::string escape(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else out += c;
+    if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '&')
+      out += "&amp;";
+    else
+      out += c;
   }
   return out;
 }
@@ -62,16 +65,21 @@ std::string json_escape(const std::string& s) {
   std::string out;
   for (char c : s) {
     if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') { out += "\\n"; continue; }
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
     out += c;
   }
   return out;
 }
 
 std::string rss(int items) {
-  std::string d = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\" "
-                  "xmlns:content=\"http://purl.org/rss/1.0/modules/content/\"><channel>"
-                  "<title>" + words(3) + "</title><link>https://news.example.com/</link>";
+  std::string d =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\" "
+      "xmlns:content=\"http://purl.org/rss/1.0/modules/content/\"><channel>"
+      "<title>" +
+      words(3) + "</title><link>https://news.example.com/</link>";
   for (int i = 0; i < items; ++i) {
     const std::string body = article_html();
     std::size_t cut = 400;
@@ -98,22 +106,24 @@ std::string atom(int entries) {
 }
 
 std::string rdf(int items) {
-  std::string d = "<?xml version=\"1.0\"?><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-"
-                  "rdf-syntax-ns#\" xmlns=\"http://purl.org/rss/1.0/\" xmlns:dc=\"http://purl.org/"
-                  "dc/elements/1.1/\"><channel><title>r</title><link>https://rdf.example.com/"
-                  "</link></channel>";
+  std::string d =
+      "<?xml version=\"1.0\"?><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-"
+      "rdf-syntax-ns#\" xmlns=\"http://purl.org/rss/1.0/\" xmlns:dc=\"http://purl.org/"
+      "dc/elements/1.1/\"><channel><title>r</title><link>https://rdf.example.com/"
+      "</link></channel>";
   for (int i = 0; i < items; ++i) {
     d += "<item rdf:about=\"https://rdf.example.com/" + std::to_string(i) + "\"><title>" +
          words(6) + "</title><link>https://rdf.example.com/" + std::to_string(i) +
-         "</link><dc:date>2020-05-06T07:08:09Z</dc:date><description>" +
-         escape(article_html()) + "</description></item>\n";
+         "</link><dc:date>2020-05-06T07:08:09Z</dc:date><description>" + escape(article_html()) +
+         "</description></item>\n";
   }
   return d + "</rdf:RDF>";
 }
 
 std::string json_feed(int items) {
-  std::string d = "{\"version\":\"https://jsonfeed.org/version/1.1\",\"title\":\"j\","
-                  "\"home_page_url\":\"https://j.example.com/\",\"items\":[";
+  std::string d =
+      "{\"version\":\"https://jsonfeed.org/version/1.1\",\"title\":\"j\","
+      "\"home_page_url\":\"https://j.example.com/\",\"items\":[";
   for (int i = 0; i < items; ++i) {
     if (i) d += ",";
     d += "{\"id\":\"" + std::to_string(rng()) + "\",\"url\":\"/p/" + std::to_string(i) +

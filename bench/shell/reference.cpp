@@ -128,12 +128,11 @@ int main(int argc, char** argv) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-with-reply-received::kavri", G_CALLBACK(on_message),
                    nullptr);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "kavri",
-                                                                         nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "kavri", nullptr);
   if (startup_mode) {
-    WebKitUserScript* script = webkit_user_script_new(
-        kFirstRenderScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(kFirstRenderScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
@@ -141,11 +140,13 @@ int main(int argc, char** argv) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1380, 860);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show_all(window);
   if (mode == "page") {
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), kavri::app::page_start_address(program).c_str());
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view),
+                             kavri::app::page_start_address(program).c_str());
   } else if (startup_mode) {
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><html><body></body></html>",
                               "about:blank");

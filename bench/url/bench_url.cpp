@@ -21,9 +21,9 @@ int main(int argc, char** argv) {
   auto json = nlohmann::json::parse(file);
   std::vector<std::pair<std::string, std::optional<std::string>>> inputs;
   for (const auto& pair : json) {
-    inputs.emplace_back(pair[0].get<std::string>(),
-                        pair[1].is_null() ? std::nullopt
-                                          : std::optional<std::string>(pair[1].get<std::string>()));
+    inputs.emplace_back(
+        pair[0].get<std::string>(),
+        pair[1].is_null() ? std::nullopt : std::optional<std::string>(pair[1].get<std::string>()));
   }
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 30;
   std::size_t sink = 0;

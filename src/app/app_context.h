@@ -17,7 +17,8 @@ inline constexpr std::string_view kProductName = "_kavri";
 inline constexpr std::string_view kVersion = "3.0.4";
 inline constexpr std::string_view kIdentifier = "ru.kavri.app";
 inline constexpr std::string_view kDescription =
-    "Лёгкая локальная программа для чтения RSS-лент с ретро-оформлением в духе старого рабочего стола.";
+    "Лёгкая локальная программа для чтения RSS-лент с ретро-оформлением в духе старого рабочего "
+    "стола.";
 
 // The page's origin: the embedded files are served by the custom scheme "kavri" under the host
 // "app", so the page is kavri://app/index.html.

@@ -107,9 +107,9 @@ Answer save_export_file(CommandCall& call) {
   KAVRI_TRY_ASSIGN(std::string file_kind, call.arguments.take<kind::Text>("kind"));
   KAVRI_TRY_ASSIGN(std::string suggested, call.arguments.take<kind::Text>("suggestedName"));
   KAVRI_TRY_ASSIGN(std::string content, call.arguments.take<kind::Text>("content"));
-  KAVRI_TRY_ASSIGN(std::optional<std::string> path,
-                   portability::save_export_file(call.services.file_dialogs, file_kind,
-                                                 suggested, content));
+  KAVRI_TRY_ASSIGN(
+      std::optional<std::string> path,
+      portability::save_export_file(call.services.file_dialogs, file_kind, suggested, content));
   return optional_text_answer(path);
 }
 
@@ -158,8 +158,7 @@ Answer clear_stored_reader_cache(CommandCall& call) {
 Answer trim_stored_reader_cache(CommandCall& call) {
   KAVRI_TRY_ASSIGN(std::int64_t maximum, call.arguments.take<kind::I64>("maximumBytes"));
   KAVRI_TRY_ASSIGN(std::int64_t browser, call.arguments.take<kind::I64>("browserCacheBytes"));
-  KAVRI_TRY_ASSIGN(std::string protected_id,
-                   call.arguments.take<kind::Text>("protectedArticleId"));
+  KAVRI_TRY_ASSIGN(std::string protected_id, call.arguments.take<kind::Text>("protectedArticleId"));
   return store::trim_stored_reader_cache(call.services.placement, maximum, browser, protected_id);
 }
 
@@ -197,9 +196,9 @@ Answer fetch_feed(CommandCall& call) {
   KAVRI_TRY_ASSIGN(std::string etag, call.arguments.take<kind::Text>("etag"));
   KAVRI_TRY_ASSIGN(std::string modified, call.arguments.take<kind::Text>("lastModified"));
   KAVRI_TRY_ASSIGN(bool force, call.arguments.take<kind::Flag>("force"));
-  KAVRI_TRY_ASSIGN(rss::FeedFetchResult result,
-                   rss::fetch_feed(url, etag, modified, force, call.services.network,
-                                   rss::Clock::now()));
+  KAVRI_TRY_ASSIGN(
+      rss::FeedFetchResult result,
+      rss::fetch_feed(url, etag, modified, force, call.services.network, rss::Clock::now()));
   return rss::feed_fetch_result_to_json(result);
 }
 

@@ -26,7 +26,8 @@ inline constexpr std::string_view kPagePolicy =
 // A development build loads the page from the development server and its live-reload socket.
 inline constexpr std::string_view kDevServerPagePolicy =
     "default-src 'self'; connect-src 'self' http://127.0.0.1:1420 ws://127.0.0.1:1420; "
-    "img-src 'self' data: kavri-media://localhost; style-src 'self' 'unsafe-inline'; script-src 'self'";
+    "img-src 'self' data: kavri-media://localhost; style-src 'self' 'unsafe-inline'; script-src "
+    "'self'";
 
 // Tokens that the page build leaves in HTML pages where a nonce belongs; each is replaced by a
 // fresh nonce whenever a page is served.

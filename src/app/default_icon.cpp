@@ -20,11 +20,7 @@ constexpr Colour kYellow{0xff, 0xe6, 0x00};
 
 // "RSS" in a 3 x 5 pixel font, one string per row; '#' is a lit pixel.
 constexpr const char* kLabel[5] = {
-    "##. .## .##",
-    "#.# #.. #..",
-    "##. .#. .#.",
-    "#.# ..# ..#",
-    "#.# ##. ##.",
+    "##. .## .##", "#.# #.. #..", "##. .#. .#.", "#.# ..# ..#", "#.# ##. ##.",
 };
 
 class Canvas {
@@ -33,7 +29,8 @@ class Canvas {
 
   void set(int x, int y, Colour c) {
     if (x < 0 || y < 0 || x >= kIconSize || y >= kIconSize) return;
-    const std::size_t at = (static_cast<std::size_t>(y) * kIconSize + static_cast<std::size_t>(x)) * 4;
+    const std::size_t at =
+        (static_cast<std::size_t>(y) * kIconSize + static_cast<std::size_t>(x)) * 4;
     pixels_[at] = c.r;
     pixels_[at + 1] = c.g;
     pixels_[at + 2] = c.b;

@@ -26,7 +26,8 @@ bool invoke_dispatch(Invocation& invocation, CommandServices& services) {
   // The task owns the whole invocation, so nothing of it is shared with the main thread, and
   // a copy of the services (their referents outlive the pool), so the caller's may change.
   auto owned = std::make_shared<Invocation>(std::move(invocation));
-  services.tasks.post([entry, owned, services]() mutable { run_command(*entry, *owned, services); });
+  services.tasks.post(
+      [entry, owned, services]() mutable { run_command(*entry, *owned, services); });
   return true;
 }
 

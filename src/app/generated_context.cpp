@@ -21,12 +21,14 @@ Result<GeneratedContext> build_generated_context(const PageAssets& assets) {
   }
   context.icon_rgba = draw_default_icon();
   context.assets = &assets;
-  context.policy = add_policy_sources(dev_server_build() ? kDevServerPagePolicy : kPagePolicy, "script-src",
-                                      assets.script_hashes());
+  context.policy = add_policy_sources(dev_server_build() ? kDevServerPagePolicy : kPagePolicy,
+                                      "script-src", assets.script_hashes());
   return context;
 }
 
-Result<GeneratedContext> build_generated_context() { return build_generated_context(embedded_page_assets()); }
+Result<GeneratedContext> build_generated_context() {
+  return build_generated_context(embedded_page_assets());
+}
 
 std::string page_start_address(const GeneratedContext& context) {
   if (dev_server_build()) return std::string(kDevServerAddress);

@@ -12,8 +12,7 @@ struct Responder::State {
   std::atomic<bool> answered{false};
 };
 
-Responder::Responder(std::string command, Sink sink)
-    : state_(std::make_unique<State>()) {
+Responder::Responder(std::string command, Sink sink) : state_(std::make_unique<State>()) {
   state_->command = std::move(command);
   state_->sink = std::move(sink);
 }

@@ -29,8 +29,8 @@ Result<std::string> decompress_page_asset(const PageAsset& asset) {
   std::string bytes(asset.size + 1, '\0');
   std::size_t decoded = bytes.size();
   const BrotliDecoderResult result = BrotliDecoderDecompress(
-      asset.compressed.size(), reinterpret_cast<const std::uint8_t*>(asset.compressed.data()), &decoded,
-      reinterpret_cast<std::uint8_t*>(bytes.data()));
+      asset.compressed.size(), reinterpret_cast<const std::uint8_t*>(asset.compressed.data()),
+      &decoded, reinterpret_cast<std::uint8_t*>(bytes.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != asset.size) {
     return make_error("The embedded page file " + std::string(asset.path) + " is damaged");
   }

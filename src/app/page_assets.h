@@ -24,7 +24,8 @@ struct PageAsset {
 class PageAssets {
  public:
   // FILES and SCRIPT_HASHES ("'sha256-...'", in path order) must outlive the table.
-  constexpr PageAssets(std::span<const PageAsset> files, std::span<const std::string_view> script_hashes)
+  constexpr PageAssets(std::span<const PageAsset> files,
+                       std::span<const std::string_view> script_hashes)
       : files_(files), script_hashes_(script_hashes) {}
 
   std::span<const PageAsset> files() const { return files_; }

@@ -13,7 +13,8 @@ namespace {
 PageResponse plain_text(int status, std::string text) {
   PageResponse response;
   response.status = status;
-  response.headers = {{"Content-Type", "text/plain; charset=utf-8"}, {"X-Content-Type-Options", "nosniff"}};
+  response.headers = {{"Content-Type", "text/plain; charset=utf-8"},
+                      {"X-Content-Type-Options", "nosniff"}};
   response.body = std::move(text);
   return response;
 }
@@ -31,7 +32,8 @@ Result<std::string> put_nonce(std::string& page, std::string_view placeholder) {
   return "'nonce-" + nonce + "'";
 }
 
-Result<std::string> complete_page(std::string& page, const GeneratedContext& context, const PageAsset& asset) {
+Result<std::string> complete_page(std::string& page, const GeneratedContext& context,
+                                  const PageAsset& asset) {
   std::string policy = add_policy_sources(context.policy, "script-src", asset.inline_script_hashes);
   KAVRI_TRY_ASSIGN(const std::string style_nonce, put_nonce(page, kStyleNoncePlaceholder));
   if (!style_nonce.empty()) {

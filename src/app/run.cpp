@@ -1,16 +1,15 @@
 #include "app/run.h"
 
+#include <gtk/gtk.h>
 #include <pthread.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include "app/app_context.h"
 #include "app/command_pool.h"
@@ -74,8 +73,7 @@ GeneratedContext build_context_on_thread() {
           pthread_setname_np(pthread_self(), "kavri-context");
           auto built = build_generated_context();
           if (!built) {
-            std::fprintf(stderr,
-                         "the generated application context failed during creation: %s\n",
+            std::fprintf(stderr, "the generated application context failed during creation: %s\n",
                          built.error().message.c_str());
             end_process(kStartFailed);
           }
@@ -179,11 +177,11 @@ Status make_services(Application& app) {
   content_blocker::ContentBlocker* loaded = app.content_blocker.get();
   app.pool->post([loaded] { (void)loaded->status(); });
 
-  app.exit = platform::make_gtk_application_exit(
-      [&app](int code) { end_loop(app, code); },
-      [&app] {
-        if (GtkWindow* window = app.shell->window()) gtk_widget_destroy(GTK_WIDGET(window));
-      });
+  app.exit = platform::make_gtk_application_exit([&app](int code) { end_loop(app, code); },
+                                                 [&app] {
+                                                   if (GtkWindow* window = app.shell->window())
+                                                     gtk_widget_destroy(GTK_WIDGET(window));
+                                                 });
   // The file dialogs are given no owner window, like every dialog of the hand-over commands:
   // the page stays usable (its close flow included) while a dialog is open.
   app.dialogs = std::make_unique<platform::GtkDialogs>(nullptr);
@@ -238,8 +236,8 @@ int run(int argc, char** argv) {
   app->instance = std::move(instance).value();
 
   const WindowConfig& config = app->context.window;
-  platform::MainWindowSpec window{config.title,     config.width,      config.height,
-                                  config.min_width, config.min_height, config.centred,
+  platform::MainWindowSpec window{config.title,       config.width,          config.height,
+                                  config.min_width,   config.min_height,     config.centred,
                                   config.decorations, app->context.icon_rgba};
   platform::MainPageSpec page;
   page.page_scheme = std::string(kPageScheme);

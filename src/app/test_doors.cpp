@@ -1,9 +1,9 @@
 #include "app/test_doors.h"
 
-#include <cstring>
-
 #include <glib.h>
 #include <gtk/gtk.h>
+
+#include <cstring>
 
 #include "json/writer.h"
 #include "media/image_store.h"

@@ -9,19 +9,32 @@ namespace kavri::content_blocker {
 namespace {
 
 constexpr std::array<std::string_view, 52> kCssPseudos = {
-    "not",           "is",           "where",         "has",
-    "first-child",   "last-child",   "only-child",    "first-of-type",
-    "last-of-type",  "only-of-type", "nth-child",     "nth-last-child",
-    "nth-of-type",   "nth-last-of-type", "empty",     "root",
-    "link",          "visited",      "hover",         "active",
-    "focus",         "focus-within", "focus-visible", "target",
-    "checked",       "disabled",     "enabled",       "required",
-    "optional",      "read-only",    "read-write",    "placeholder-shown",
-    "lang",          "dir",          "before",        "after",
-    "first-line",    "first-letter", "placeholder",   "selection",
-    "marker",        "any-link",     "defined",       "default",
-    "indeterminate", "valid",        "invalid",       "in-range",
-    "out-of-range",  "scope",        "backdrop",      "autofill",
+    "not",           "is",
+    "where",         "has",
+    "first-child",   "last-child",
+    "only-child",    "first-of-type",
+    "last-of-type",  "only-of-type",
+    "nth-child",     "nth-last-child",
+    "nth-of-type",   "nth-last-of-type",
+    "empty",         "root",
+    "link",          "visited",
+    "hover",         "active",
+    "focus",         "focus-within",
+    "focus-visible", "target",
+    "checked",       "disabled",
+    "enabled",       "required",
+    "optional",      "read-only",
+    "read-write",    "placeholder-shown",
+    "lang",          "dir",
+    "before",        "after",
+    "first-line",    "first-letter",
+    "placeholder",   "selection",
+    "marker",        "any-link",
+    "defined",       "default",
+    "indeterminate", "valid",
+    "invalid",       "in-range",
+    "out-of-range",  "scope",
+    "backdrop",      "autofill",
 };
 
 bool is_ident_start(unsigned char c) {
@@ -67,8 +80,7 @@ CosmeticMarker find_cosmetic_marker(std::string_view line) {
       marker = {CosmeticMarker::kUnhide, i, 3};
     } else if (rest.starts_with("#?#") || rest.starts_with("#$#") || rest.starts_with("#%#")) {
       marker = {CosmeticMarker::kUnsupported, i, 3};
-    } else if (rest.starts_with("#@?#") || rest.starts_with("#@$#") ||
-               rest.starts_with("#@%#")) {
+    } else if (rest.starts_with("#@?#") || rest.starts_with("#@$#") || rest.starts_with("#@%#")) {
       marker = {CosmeticMarker::kUnsupported, i, 4};
     } else {
       continue;
@@ -141,8 +153,8 @@ uint32_t CosmeticRulesBuilder::intern(std::string_view selector) {
   auto found = interned_.find(selector);
   if (found != interned_.end()) return found->second;
   uint32_t id = static_cast<uint32_t>(rules_.selector_spans_.size());
-  rules_.selector_spans_.push_back({static_cast<uint32_t>(rules_.selectors_.size()),
-                                    static_cast<uint32_t>(selector.size())});
+  rules_.selector_spans_.push_back(
+      {static_cast<uint32_t>(rules_.selectors_.size()), static_cast<uint32_t>(selector.size())});
   rules_.selectors_.append(selector);
   rules_.selector_hashes_.push_back(selector_hash(selector));
   interned_.emplace(selector, id);
@@ -248,9 +260,9 @@ void CosmeticRules::selectors_for(std::string_view host, bool generic, bool spec
   std::vector<uint32_t> ids;
   if (specific) {
     for (uint64_t key : keys) {
-      auto range = std::equal_range(
-          specific_.begin(), specific_.end(), Specific{key, 0, 0},
-          [](const Specific& a, const Specific& b) { return a.host < b.host; });
+      auto range =
+          std::equal_range(specific_.begin(), specific_.end(), Specific{key, 0, 0},
+                           [](const Specific& a, const Specific& b) { return a.host < b.host; });
       for (auto it = range.first; it != range.second; ++it) {
         if (it->excludes != 0 && excluded(it->excludes, keys)) continue;
         ids.push_back(it->selector);

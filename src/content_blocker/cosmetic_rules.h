@@ -52,8 +52,8 @@ class CosmeticRules {
     uint32_t excludes;
   };
   std::string_view selector(uint32_t id) const {
-    return std::string_view(selectors_).substr(selector_spans_[id].offset,
-                                               selector_spans_[id].length);
+    return std::string_view(selectors_)
+        .substr(selector_spans_[id].offset, selector_spans_[id].length);
   }
   bool excluded(uint32_t list, const std::vector<uint64_t>& host_keys) const;
 
@@ -62,9 +62,9 @@ class CosmeticRules {
   std::vector<uint64_t> selector_hashes_;
   std::vector<uint32_t> generic_;
   std::vector<Negated> negated_generic_;
-  std::vector<Specific> specific_;  // sorted by host
-  std::vector<uint64_t> exclude_words_;  // [count, hashes...] per list
-  std::vector<uint64_t> generic_unhide_;  // selector hashes, sorted
+  std::vector<Specific> specific_;                              // sorted by host
+  std::vector<uint64_t> exclude_words_;                         // [count, hashes...] per list
+  std::vector<uint64_t> generic_unhide_;                        // selector hashes, sorted
   std::vector<std::pair<uint64_t, uint64_t>> specific_unhide_;  // (host, selector hash), sorted
 };
 

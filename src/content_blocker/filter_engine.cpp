@@ -24,8 +24,8 @@ void for_each_line(std::string_view text, F&& f) {
   size_t start = 0;
   while (start < text.size()) {
     const void* hit = std::memchr(text.data() + start, '\n', text.size() - start);
-    size_t end = hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data())
-                     : text.size();
+    size_t end =
+        hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data()) : text.size();
     f(text.substr(start, end - start));
     start = end + 1;
   }
@@ -77,8 +77,8 @@ class FilterEngineBuilder {
   }
 
   void finish() {
-    RuleSet* sets[] = {&engine_.important_,  &engine_.blocking_,    &engine_.exceptions_,
-                       &engine_.elemhide_,   &engine_.generichide_, &engine_.specifichide_};
+    RuleSet* sets[] = {&engine_.important_, &engine_.blocking_,    &engine_.exceptions_,
+                       &engine_.elemhide_,  &engine_.generichide_, &engine_.specifichide_};
     for (size_t i = 0; i < 6; ++i) builders_[i].finish(histogram_, *sets[i]);
     cosmetic_.finish(engine_.cosmetic_);
     engine_.store_.patterns.shrink_to_fit();
@@ -95,9 +95,15 @@ class FilterEngineBuilder {
     FilterEngineStats& stats = engine_.stats_;
     if (marker.kind != CosmeticMarker::kNone) {
       switch (cosmetic_.add(line, marker)) {
-        case ParseOutcome::kRule: ++stats.cosmetic_rules; break;
-        case ParseOutcome::kInert: ++stats.inert_rules; break;
-        case ParseOutcome::kSkipped: ++stats.skipped_rules; break;
+        case ParseOutcome::kRule:
+          ++stats.cosmetic_rules;
+          break;
+        case ParseOutcome::kInert:
+          ++stats.inert_rules;
+          break;
+        case ParseOutcome::kSkipped:
+          ++stats.skipped_rules;
+          break;
       }
       return;
     }
@@ -118,8 +124,12 @@ class FilterEngineBuilder {
           ++stats.skipped_rules;
         }
         break;
-      case ParseOutcome::kInert: ++stats.inert_rules; break;
-      case ParseOutcome::kSkipped: ++stats.skipped_rules; break;
+      case ParseOutcome::kInert:
+        ++stats.inert_rules;
+        break;
+      case ParseOutcome::kSkipped:
+        ++stats.skipped_rules;
+        break;
     }
   }
 
@@ -153,9 +163,15 @@ class FilterEngineBuilder {
       return true;
     }
     switch (parsed_.role) {
-      case RuleRole::kImportant: add_to(0, rule); break;
-      case RuleRole::kBlock: add_to(1, rule); break;
-      case RuleRole::kException: add_to(2, rule); break;
+      case RuleRole::kImportant:
+        add_to(0, rule);
+        break;
+      case RuleRole::kBlock:
+        add_to(1, rule);
+        break;
+      case RuleRole::kException:
+        add_to(2, rule);
+        break;
     }
     return true;
   }

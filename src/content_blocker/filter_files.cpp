@@ -131,8 +131,8 @@ Status store_filter_files(FileSystem& files, const std::filesystem::path& filter
   KAVRI_TRY_ASSIGN(auto filters_previous, filter_file_sibling_path(filters_path, "previous"));
   KAVRI_TRY_ASSIGN(auto metadata_next, filter_file_sibling_path(metadata_path, "next"));
   KAVRI_TRY_ASSIGN(auto metadata_previous, filter_file_sibling_path(metadata_path, "previous"));
-  for (const auto* leftover : {&filters_next, &filters_previous, &metadata_next,
-                               &metadata_previous}) {
+  for (const auto* leftover :
+       {&filters_next, &filters_previous, &metadata_next, &metadata_previous}) {
     if (files.exists(*leftover)) KAVRI_TRY(files.remove(*leftover));
   }
   KAVRI_TRY(files.write(filters_next, filters));

@@ -11,9 +11,9 @@
 namespace kavri::content_blocker {
 
 struct FilterMetadata {
-  std::string updated_at;    // "updatedAt": RFC 3339 in UTC, offset "+00:00"
-  uint64_t rule_count = 0;   // "ruleCount": count_filter_rules of filters.txt
-  uint64_t byte_count = 0;   // "byteCount": length of filters.txt in bytes
+  std::string updated_at;                 // "updatedAt": RFC 3339 in UTC, offset "+00:00"
+  uint64_t rule_count = 0;                // "ruleCount": count_filter_rules of filters.txt
+  uint64_t byte_count = 0;                // "byteCount": length of filters.txt in bytes
   std::vector<std::string> filter_names;  // "filterNames"
 };
 

@@ -1,10 +1,10 @@
 #include "content_blocker/host_names.h"
 
-#include "url/host_parser.h"
-
 #include <libpsl.h>
 
 #include <cstring>
+
+#include "url/host_parser.h"
 
 namespace kavri::content_blocker {
 namespace {

@@ -64,8 +64,6 @@ void for_each_suffix_hash(std::string_view host, uint64_t seed, F&& f) {
 }
 
 // Folds a 64-bit domain hash into the 32-bit key of the rule indexes.
-inline uint32_t index_key(uint64_t hash) {
-  return static_cast<uint32_t>(hash ^ (hash >> 32));
-}
+inline uint32_t index_key(uint64_t hash) { return static_cast<uint32_t>(hash ^ (hash >> 32)); }
 
 }  // namespace kavri::content_blocker

@@ -44,8 +44,9 @@ class KeyIndex {
  private:
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
   static constexpr uint32_t kSingle = 0x80000000u;
-  // One bit per key in a table eight to sixteen times larger than the key count: small enough to stay in
-  // the processor's cache, so the many keys of an address that name no rule cost no memory trip.
+  // One bit per key in a table eight to sixteen times larger than the key count: small enough to
+  // stay in the processor's cache, so the many keys of an address that name no rule cost no memory
+  // trip.
   bool maybe_present(uint32_t key) const {
     uint64_t bit = (static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> filter_shift_;
     return (filter_[bit >> 6] >> (bit & 63)) & 1;

@@ -280,9 +280,9 @@ void regex_tokens(std::string_view source, std::vector<uint32_t>& out) {
       close_run(kKnownSeparator, false);
       break;
     }
-    bool plain_separator = c == '/' || c == '-' || c == '_' || c == '=' || c == '&' ||
-                           c == ':' || c == ';' || c == ',' || c == '~' || c == '!' ||
-                           c == '@' || c == '\'' || c == '"' || c == '<' || c == '>';
+    bool plain_separator = c == '/' || c == '-' || c == '_' || c == '=' || c == '&' || c == ':' ||
+                           c == ';' || c == ',' || c == '~' || c == '!' || c == '@' || c == '\'' ||
+                           c == '"' || c == '<' || c == '>';
     char after = i + 1 < source.size() ? source[i + 1] : '\0';
     bool optional = after == '?' || after == '*' || after == '{';
     if (plain_separator && !optional) {

@@ -19,10 +19,10 @@ constexpr uint16_t kHostAnchor = 1 << 2;
 constexpr uint16_t kHostSuffix = 1 << 3;  // "||host^": the pattern is a bare host name
 constexpr uint16_t kRegex = 1 << 4;
 constexpr uint16_t kMatchCase = 1 << 5;
-constexpr uint16_t kFirstParty = 1 << 6;  // applies to first-party requests
-constexpr uint16_t kThirdParty = 1 << 7;  // applies to third-party requests
+constexpr uint16_t kFirstParty = 1 << 6;       // applies to first-party requests
+constexpr uint16_t kThirdParty = 1 << 7;       // applies to third-party requests
 constexpr uint16_t kWebsocketScheme = 1 << 8;  // "|ws://": any websocket
-constexpr uint16_t kEntityDomains = 1 << 9;  // the domain list holds "name.*" entries
+constexpr uint16_t kEntityDomains = 1 << 9;    // the domain list holds "name.*" entries
 }  // namespace rule_flags
 
 enum class RuleRole : uint8_t { kBlock, kImportant, kException };
@@ -40,7 +40,7 @@ struct ParsedNetworkRule {
   uint16_t flags = 0;
   TypeMask types = kDefaultTypes;
   std::string pattern;
-  std::string_view domain_option;  // the raw value of domain=, for sharing identical lists
+  std::string_view domain_option;         // the raw value of domain=, for sharing identical lists
   std::vector<uint64_t> include_domains;  // hashes (domain_hash or entity seed)
   std::vector<uint64_t> exclude_domains;
   void clear();

@@ -72,12 +72,12 @@ size_t RuleStore::memory_bytes() const {
   size_t bytes = patterns.capacity() + domain_words.capacity() * sizeof(uint64_t) +
                  domain_lists.capacity() * sizeof(uint32_t) +
                  regexes.capacity() * sizeof(std::unique_ptr<RE2>);
-  for (const auto& regex : regexes) bytes += sizeof(RE2) + static_cast<size_t>(regex->ProgramSize()) * 16;
+  for (const auto& regex : regexes)
+    bytes += sizeof(RE2) + static_cast<size_t>(regex->ProgramSize()) * 16;
   return bytes;
 }
 
-MatchContext::MatchContext(const url::Url& address, std::string_view source_host,
-                           RequestType type)
+MatchContext::MatchContext(const url::Url& address, std::string_view source_host, RequestType type)
     : url_(address.href()), source_host_(source_host), type_(type_bit(type)) {
   std::string_view hostname = address.hostname();
   host_begin_ = static_cast<size_t>(hostname.data() - address.href().data());
@@ -217,8 +217,9 @@ const NetworkRule* RuleSet::find(const RuleStore& store, MatchContext& context) 
     }
     return false;
   };
-  if (!by_token_.empty() &&
-      context.for_each_token([&](uint32_t token) { return by_token_.find_first(token, try_rule); })) {
+  if (!by_token_.empty() && context.for_each_token([&](uint32_t token) {
+        return by_token_.find_first(token, try_rule);
+      })) {
     return found;
   }
   if (!by_source_domain_.empty()) {
@@ -299,7 +300,8 @@ void RuleSetBuilder::add(const NetworkRule& rule, const ParsedNetworkRule& parse
       options.pattern_offset = 0;
       options.pattern_length = 0;
       options.flags &= static_cast<uint16_t>(~kHostSuffix);
-      found = host_option_ids_.emplace(signature, static_cast<uint16_t>(host_options_.size())).first;
+      found =
+          host_option_ids_.emplace(signature, static_cast<uint16_t>(host_options_.size())).first;
       host_options_.push_back(options);
     }
     if (found != host_option_ids_.end()) {

@@ -12,8 +12,8 @@ uint64_t count_filter_rules(std::string_view text) {
   size_t start = 0;
   while (start < text.size()) {
     const void* hit = std::memchr(text.data() + start, '\n', text.size() - start);
-    size_t end = hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data())
-                     : text.size();
+    size_t end =
+        hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data()) : text.size();
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
     // Most lines begin with a visible ASCII character; only the others need Unicode trimming.

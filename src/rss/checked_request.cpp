@@ -38,8 +38,8 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
 
 std::string_view trim_blanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                        s.back() == '\n')) {
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
     s.remove_suffix(1);
   }
   return s;
@@ -221,8 +221,8 @@ class Transfer final : public CheckedResponse {
     auto* self = static_cast<Transfer*>(self_pointer);
     if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
     auto target = url::SocketAddress::from_sockaddr(&address->addr, address->addrlen);
-    if (!target || std::find(self->allowed_.begin(), self->allowed_.end(), *target) ==
-                       self->allowed_.end()) {
+    if (!target ||
+        std::find(self->allowed_.begin(), self->allowed_.end(), *target) == self->allowed_.end()) {
       return CURL_SOCKET_BAD;  // an address that was not checked is never connected
     }
     return socket(address->family, address->socktype, address->protocol);
@@ -264,8 +264,7 @@ Result<std::unique_ptr<CheckedResponse>> request_one_hop(
       const std::string_view value = trim_unicode_white_space(*text);
       if (value.empty()) continue;
       if (!is_valid_header_value(value)) {
-        return make_error(request.failure_context + ": invalid value for the " + name +
-                          " header");
+        return make_error(request.failure_context + ": invalid value for the " + name + " header");
       }
       transfer->add_header(std::string(name) + ": " + std::string(value));
     }

@@ -23,8 +23,8 @@ std::string chosen_validator(const CheckedResponse& response, std::string_view n
 
 // How one fetch words its failures after the request, and its size limit.
 struct BodyRules {
-  std::string_view status;       // followed by the status and "."
-  std::uint64_t limit;           // on the declared length and on the bytes read
+  std::string_view status;  // followed by the status and "."
+  std::uint64_t limit;      // on the declared length and on the bytes read
   std::string_view too_large;
   std::string_view read_failed;  // followed by the client's description
 };
@@ -159,12 +159,14 @@ Result<FullArticlePage> fetch_full_article(std::string_view url, const NetworkAc
 
 Result<std::string> fetch_feed_command(const json::Value& arguments, const NetworkAccess& network) {
   constexpr std::string_view kCommand = "fetch_feed";
-  KAVRI_TRY_ASSIGN(std::string url, json::decode_argument<json::kind::Text>(arguments, kCommand, "url"));
+  KAVRI_TRY_ASSIGN(std::string url,
+                   json::decode_argument<json::kind::Text>(arguments, kCommand, "url"));
   KAVRI_TRY_ASSIGN(std::string etag,
                    json::decode_argument<json::kind::Text>(arguments, kCommand, "etag"));
   KAVRI_TRY_ASSIGN(std::string modified,
                    json::decode_argument<json::kind::Text>(arguments, kCommand, "lastModified"));
-  KAVRI_TRY_ASSIGN(bool force, json::decode_argument<json::kind::Flag>(arguments, kCommand, "force"));
+  KAVRI_TRY_ASSIGN(bool force,
+                   json::decode_argument<json::kind::Flag>(arguments, kCommand, "force"));
   KAVRI_TRY_ASSIGN(FeedFetchResult result,
                    fetch_feed(url, etag, modified, force, network, Clock::now()));
   return feed_fetch_result_to_json(result);

@@ -138,22 +138,21 @@ struct NamedZone {
 };
 
 constexpr NamedZone kZones[] = {
-    {"ut", 0},       {"utc", 0},      {"gmt", 0},      {"z", 0},        {"est", -300},
-    {"edt", -240},   {"cst", -360},   {"cdt", -300},   {"mst", -420},   {"mdt", -360},
-    {"pst", -480},   {"pdt", -420},   {"akst", -540},  {"akdt", -480},  {"hst", -600},
-    {"ast", -240},   {"adt", -180},   {"nst", -210},   {"ndt", -150},   {"wet", 0},
-    {"west", 60},    {"bst", 60},     {"ist", 330},    {"cet", 60},     {"cest", 120},
-    {"met", 60},     {"mest", 120},   {"eet", 120},    {"eest", 180},   {"msk", 180},
-    {"msd", 240},    {"sgt", 480},    {"hkt", 480},    {"awst", 480},   {"jst", 540},
-    {"kst", 540},    {"acst", 570},   {"acdt", 630},   {"aest", 600},   {"aedt", 660},
-    {"nzst", 720},   {"nzdt", 780}};
+    {"ut", 0},      {"utc", 0},     {"gmt", 0},    {"z", 0},      {"est", -300}, {"edt", -240},
+    {"cst", -360},  {"cdt", -300},  {"mst", -420}, {"mdt", -360}, {"pst", -480}, {"pdt", -420},
+    {"akst", -540}, {"akdt", -480}, {"hst", -600}, {"ast", -240}, {"adt", -180}, {"nst", -210},
+    {"ndt", -150},  {"wet", 0},     {"west", 60},  {"bst", 60},   {"ist", 330},  {"cet", 60},
+    {"cest", 120},  {"met", 60},    {"mest", 120}, {"eet", 120},  {"eest", 180}, {"msk", 180},
+    {"msd", 240},   {"sgt", 480},   {"hkt", 480},  {"awst", 480}, {"jst", 540},  {"kst", 540},
+    {"acst", 570},  {"acdt", 630},  {"aest", 600}, {"aedt", 660}, {"nzst", 720}, {"nzdt", 780}};
 
 std::optional<unsigned> month_from_name(std::string_view word) {
-  static constexpr std::array<const char*, 12> kMonths = {
-      "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+  static constexpr std::array<const char*, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                          "jul", "aug", "sep", "oct", "nov", "dec"};
   if (word.size() < 3) return std::nullopt;
   std::string lower;
-  for (char ch : word) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+  for (char ch : word)
+    lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
   for (unsigned m = 0; m < 12; ++m) {
     if (lower.compare(0, 3, kMonths[m]) == 0) {
       // Abbreviations ("Sept" included) and full English names.
@@ -264,8 +263,10 @@ std::optional<DateTime> parse_rfc822(std::string_view text) {
 }
 
 std::string_view trim_ascii(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
   return text;
 }
 

@@ -11,12 +11,10 @@ namespace {
 
 constexpr std::string_view kTypeCues[] = {"rss", "atom", "xml", "feed+json", "jsonfeed"};
 constexpr std::string_view kHrefCues[] = {"rss", "atom", "feed", ".xml", ".rss", ".atom", ".json"};
-constexpr std::string_view kAbsoluteGuesses[] = {"/feed",     "/feed/rss", "/feed/atom",
-                                                 "/rss",      "/rss.xml",  "/feed.xml",
-                                                 "/atom.xml", "/index.xml"};
-constexpr std::string_view kRelativeGuesses[] = {"feed",     "feed/rss", "feed/atom",
-                                                 "rss",      "rss.xml",  "feed.xml",
-                                                 "atom.xml", "index.xml"};
+constexpr std::string_view kAbsoluteGuesses[] = {
+    "/feed", "/feed/rss", "/feed/atom", "/rss", "/rss.xml", "/feed.xml", "/atom.xml", "/index.xml"};
+constexpr std::string_view kRelativeGuesses[] = {"feed",    "feed/rss", "feed/atom", "rss",
+                                                 "rss.xml", "feed.xml", "atom.xml",  "index.xml"};
 constexpr std::size_t kAnchorPhaseLimit = 8;
 
 std::vector<std::string> rel_tokens(std::string_view rel) {
@@ -108,7 +106,8 @@ bool label_names_feed(const GumboNode* a) {
     }
   }
   if (check()) return true;
-  return lower.find("json feed") != std::string::npos || lower.find("web feed") != std::string::npos;
+  return lower.find("json feed") != std::string::npos ||
+         lower.find("web feed") != std::string::npos;
 }
 
 class CandidateList {

@@ -88,8 +88,8 @@ Result<FeedFetchResult> parse_json_feed(const FeedDocument& document,
 
 }  // namespace
 
-FeedItem normalize_feed_entry(const JsonFeedItem& item, std::size_t index,
-                              const url::Url& site_url, Clock::time_point now) {
+FeedItem normalize_feed_entry(const JsonFeedItem& item, std::size_t index, const url::Url& site_url,
+                              Clock::time_point now) {
   FeedItem out;
   // Link.
   url::Url link = site_url;
@@ -135,11 +135,12 @@ FeedItem normalize_feed_entry(const JsonFeedItem& item, std::size_t index,
   const std::string title_text = item.title ? html_to_text(*item.title) : std::string();
   const std::string full_title = title_text.empty() ? std::string(kUntitledItem) : title_text;
   out.title = item_title(title_text);
-  const std::optional<std::string>& date = item.date_published ? item.date_published
-                                                               : item.date_modified;
+  const std::optional<std::string>& date =
+      item.date_published ? item.date_published : item.date_modified;
   std::optional<DateTime> when;
   if (date) when = parse_rfc3339(*date);
-  out.published_at = when ? format_rfc3339(*when, true) : format_rfc3339(date_time_from(now), false);
+  out.published_at =
+      when ? format_rfc3339(*when, true) : format_rfc3339(date_time_from(now), false);
   out.id = item_identifier(item.id.value_or(""), full_title, link.href(), index);
   out.url = link.href();
   return out;

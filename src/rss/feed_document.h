@@ -29,8 +29,8 @@ Result<FeedFetchResult> parse_feed_document(const FeedDocument& document,
                                             const std::optional<url::Url>& page_icon,
                                             Clock::time_point now);
 
-FeedItem normalize_feed_entry(const JsonFeedItem& item, std::size_t index,
-                              const url::Url& site_url, Clock::time_point now);
+FeedItem normalize_feed_entry(const JsonFeedItem& item, std::size_t index, const url::Url& site_url,
+                              Clock::time_point now);
 
 // RSS 0.9x/1.0/2.0 and Atom on libxml2 (never loading a DTD or an external entity).
 Result<FeedFetchResult> parse_xml_feed(const FeedDocument& document,

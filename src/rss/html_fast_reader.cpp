@@ -19,11 +19,11 @@ enum class Kind {
   kFormatting,  // the adoption-agency elements
   kBlock,       // closes an open p; its end tag generates implied end tags
   kHeading,
-  kListItem,    // li, dd, dt
+  kListItem,  // li, dd, dt
   kVoid,
-  kVoidBlock,   // hr: void and closes an open p
-  kRawText,     // script, style
-  kRcdata,      // title, textarea
+  kVoidBlock,  // hr: void and closes an open p
+  kRawText,    // script, style
+  kRcdata,     // title, textarea
   kParagraph,
   kPre,
 };
@@ -35,56 +35,155 @@ struct Named {
 
 // Names the tree builder treats in a way we can predict; every other name it knows is kBail.
 constexpr Named kKnown[] = {
-    {"a", Kind::kFormatting},       {"abbr", Kind::kOrdinary},      {"acronym", Kind::kBail},
-    {"address", Kind::kBlock},      {"applet", Kind::kBail},        {"area", Kind::kVoid},
-    {"article", Kind::kBlock},      {"aside", Kind::kBlock},        {"audio", Kind::kOrdinary},
-    {"b", Kind::kFormatting},       {"base", Kind::kBail},          {"basefont", Kind::kBail},
-    {"bdi", Kind::kOrdinary},       {"bdo", Kind::kOrdinary},       {"bgsound", Kind::kBail},
-    {"big", Kind::kFormatting},     {"blink", Kind::kBail},         {"blockquote", Kind::kBlock},
-    {"body", Kind::kBail},          {"br", Kind::kVoid},            {"button", Kind::kBail},
-    {"canvas", Kind::kOrdinary},    {"caption", Kind::kBail},       {"center", Kind::kBlock},
-    {"cite", Kind::kOrdinary},      {"code", Kind::kFormatting},    {"col", Kind::kBail},
-    {"colgroup", Kind::kBail},      {"data", Kind::kOrdinary},      {"datalist", Kind::kBail},
-    {"dd", Kind::kListItem},        {"del", Kind::kOrdinary},       {"desc", Kind::kBail},
-    {"details", Kind::kBlock},      {"dfn", Kind::kOrdinary},       {"dir", Kind::kBlock},
-    {"div", Kind::kBlock},          {"dl", Kind::kBlock},           {"dt", Kind::kListItem},
-    {"em", Kind::kFormatting},      {"embed", Kind::kVoid},         {"fieldset", Kind::kBlock},
-    {"figcaption", Kind::kBlock},   {"figure", Kind::kBlock},       {"font", Kind::kFormatting},
-    {"footer", Kind::kBlock},       {"foreignobject", Kind::kBail}, {"form", Kind::kBail},
-    {"frame", Kind::kBail},         {"frameset", Kind::kBail},      {"h1", Kind::kHeading},
-    {"h2", Kind::kHeading},         {"h3", Kind::kHeading},         {"h4", Kind::kHeading},
-    {"h5", Kind::kHeading},         {"h6", Kind::kHeading},         {"head", Kind::kBail},
-    {"header", Kind::kBlock},       {"hgroup", Kind::kBlock},       {"hr", Kind::kVoidBlock},
-    {"html", Kind::kBail},          {"i", Kind::kFormatting},       {"iframe", Kind::kBail},
-    {"image", Kind::kBail},         {"img", Kind::kVoid},           {"input", Kind::kBail},
-    {"ins", Kind::kOrdinary},       {"isindex", Kind::kBail},       {"kbd", Kind::kOrdinary},
-    {"keygen", Kind::kBail},        {"label", Kind::kOrdinary},     {"legend", Kind::kBail},
-    {"li", Kind::kListItem},        {"link", Kind::kBail},          {"listing", Kind::kBail},
-    {"main", Kind::kBlock},         {"malignmark", Kind::kBail},    {"map", Kind::kBail},
-    {"mark", Kind::kOrdinary},      {"marquee", Kind::kBail},       {"math", Kind::kBail},
-    {"menu", Kind::kBlock},         {"menuitem", Kind::kBail},      {"meta", Kind::kBail},
-    {"meter", Kind::kBail},         {"mglyph", Kind::kBail},        {"mi", Kind::kBail},
-    {"mn", Kind::kBail},            {"mo", Kind::kBail},            {"ms", Kind::kBail},
-    {"mtext", Kind::kBail},         {"multicol", Kind::kBail},      {"nav", Kind::kBlock},
-    {"nextid", Kind::kBail},        {"nobr", Kind::kBail},          {"noembed", Kind::kBail},
-    {"noframes", Kind::kBail},      {"noscript", Kind::kBail},      {"object", Kind::kBail},
-    {"ol", Kind::kBlock},           {"optgroup", Kind::kBail},      {"option", Kind::kBail},
-    {"output", Kind::kBail},        {"p", Kind::kParagraph},        {"param", Kind::kBail},
-    {"plaintext", Kind::kBail},     {"pre", Kind::kPre},            {"progress", Kind::kBail},
-    {"q", Kind::kOrdinary},         {"rb", Kind::kBail},            {"rp", Kind::kBail},
-    {"rt", Kind::kBail},            {"rtc", Kind::kBail},           {"ruby", Kind::kBail},
-    {"s", Kind::kFormatting},       {"samp", Kind::kOrdinary},      {"script", Kind::kRawText},
-    {"section", Kind::kBlock},      {"select", Kind::kBail},        {"small", Kind::kFormatting},
-    {"source", Kind::kVoid},        {"spacer", Kind::kBail},        {"span", Kind::kOrdinary},
-    {"strike", Kind::kFormatting},  {"strong", Kind::kFormatting},  {"style", Kind::kRawText},
-    {"sub", Kind::kOrdinary},       {"summary", Kind::kBlock},      {"sup", Kind::kOrdinary},
-    {"svg", Kind::kBail},           {"table", Kind::kBail},         {"tbody", Kind::kBail},
-    {"td", Kind::kBail},            {"template", Kind::kBail},      {"textarea", Kind::kRcdata},
-    {"tfoot", Kind::kBail},         {"th", Kind::kBail},            {"thead", Kind::kBail},
-    {"time", Kind::kOrdinary},      {"title", Kind::kRcdata},       {"tr", Kind::kBail},
-    {"track", Kind::kVoid},         {"tt", Kind::kFormatting},      {"u", Kind::kFormatting},
-    {"ul", Kind::kBlock},           {"var", Kind::kOrdinary},       {"video", Kind::kOrdinary},
-    {"wbr", Kind::kVoid},           {"xmp", Kind::kBail},
+    {"a", Kind::kFormatting},
+    {"abbr", Kind::kOrdinary},
+    {"acronym", Kind::kBail},
+    {"address", Kind::kBlock},
+    {"applet", Kind::kBail},
+    {"area", Kind::kVoid},
+    {"article", Kind::kBlock},
+    {"aside", Kind::kBlock},
+    {"audio", Kind::kOrdinary},
+    {"b", Kind::kFormatting},
+    {"base", Kind::kBail},
+    {"basefont", Kind::kBail},
+    {"bdi", Kind::kOrdinary},
+    {"bdo", Kind::kOrdinary},
+    {"bgsound", Kind::kBail},
+    {"big", Kind::kFormatting},
+    {"blink", Kind::kBail},
+    {"blockquote", Kind::kBlock},
+    {"body", Kind::kBail},
+    {"br", Kind::kVoid},
+    {"button", Kind::kBail},
+    {"canvas", Kind::kOrdinary},
+    {"caption", Kind::kBail},
+    {"center", Kind::kBlock},
+    {"cite", Kind::kOrdinary},
+    {"code", Kind::kFormatting},
+    {"col", Kind::kBail},
+    {"colgroup", Kind::kBail},
+    {"data", Kind::kOrdinary},
+    {"datalist", Kind::kBail},
+    {"dd", Kind::kListItem},
+    {"del", Kind::kOrdinary},
+    {"desc", Kind::kBail},
+    {"details", Kind::kBlock},
+    {"dfn", Kind::kOrdinary},
+    {"dir", Kind::kBlock},
+    {"div", Kind::kBlock},
+    {"dl", Kind::kBlock},
+    {"dt", Kind::kListItem},
+    {"em", Kind::kFormatting},
+    {"embed", Kind::kVoid},
+    {"fieldset", Kind::kBlock},
+    {"figcaption", Kind::kBlock},
+    {"figure", Kind::kBlock},
+    {"font", Kind::kFormatting},
+    {"footer", Kind::kBlock},
+    {"foreignobject", Kind::kBail},
+    {"form", Kind::kBail},
+    {"frame", Kind::kBail},
+    {"frameset", Kind::kBail},
+    {"h1", Kind::kHeading},
+    {"h2", Kind::kHeading},
+    {"h3", Kind::kHeading},
+    {"h4", Kind::kHeading},
+    {"h5", Kind::kHeading},
+    {"h6", Kind::kHeading},
+    {"head", Kind::kBail},
+    {"header", Kind::kBlock},
+    {"hgroup", Kind::kBlock},
+    {"hr", Kind::kVoidBlock},
+    {"html", Kind::kBail},
+    {"i", Kind::kFormatting},
+    {"iframe", Kind::kBail},
+    {"image", Kind::kBail},
+    {"img", Kind::kVoid},
+    {"input", Kind::kBail},
+    {"ins", Kind::kOrdinary},
+    {"isindex", Kind::kBail},
+    {"kbd", Kind::kOrdinary},
+    {"keygen", Kind::kBail},
+    {"label", Kind::kOrdinary},
+    {"legend", Kind::kBail},
+    {"li", Kind::kListItem},
+    {"link", Kind::kBail},
+    {"listing", Kind::kBail},
+    {"main", Kind::kBlock},
+    {"malignmark", Kind::kBail},
+    {"map", Kind::kBail},
+    {"mark", Kind::kOrdinary},
+    {"marquee", Kind::kBail},
+    {"math", Kind::kBail},
+    {"menu", Kind::kBlock},
+    {"menuitem", Kind::kBail},
+    {"meta", Kind::kBail},
+    {"meter", Kind::kBail},
+    {"mglyph", Kind::kBail},
+    {"mi", Kind::kBail},
+    {"mn", Kind::kBail},
+    {"mo", Kind::kBail},
+    {"ms", Kind::kBail},
+    {"mtext", Kind::kBail},
+    {"multicol", Kind::kBail},
+    {"nav", Kind::kBlock},
+    {"nextid", Kind::kBail},
+    {"nobr", Kind::kBail},
+    {"noembed", Kind::kBail},
+    {"noframes", Kind::kBail},
+    {"noscript", Kind::kBail},
+    {"object", Kind::kBail},
+    {"ol", Kind::kBlock},
+    {"optgroup", Kind::kBail},
+    {"option", Kind::kBail},
+    {"output", Kind::kBail},
+    {"p", Kind::kParagraph},
+    {"param", Kind::kBail},
+    {"plaintext", Kind::kBail},
+    {"pre", Kind::kPre},
+    {"progress", Kind::kBail},
+    {"q", Kind::kOrdinary},
+    {"rb", Kind::kBail},
+    {"rp", Kind::kBail},
+    {"rt", Kind::kBail},
+    {"rtc", Kind::kBail},
+    {"ruby", Kind::kBail},
+    {"s", Kind::kFormatting},
+    {"samp", Kind::kOrdinary},
+    {"script", Kind::kRawText},
+    {"section", Kind::kBlock},
+    {"select", Kind::kBail},
+    {"small", Kind::kFormatting},
+    {"source", Kind::kVoid},
+    {"spacer", Kind::kBail},
+    {"span", Kind::kOrdinary},
+    {"strike", Kind::kFormatting},
+    {"strong", Kind::kFormatting},
+    {"style", Kind::kRawText},
+    {"sub", Kind::kOrdinary},
+    {"summary", Kind::kBlock},
+    {"sup", Kind::kOrdinary},
+    {"svg", Kind::kBail},
+    {"table", Kind::kBail},
+    {"tbody", Kind::kBail},
+    {"td", Kind::kBail},
+    {"template", Kind::kBail},
+    {"textarea", Kind::kRcdata},
+    {"tfoot", Kind::kBail},
+    {"th", Kind::kBail},
+    {"thead", Kind::kBail},
+    {"time", Kind::kOrdinary},
+    {"title", Kind::kRcdata},
+    {"tr", Kind::kBail},
+    {"track", Kind::kVoid},
+    {"tt", Kind::kFormatting},
+    {"u", Kind::kFormatting},
+    {"ul", Kind::kBlock},
+    {"var", Kind::kOrdinary},
+    {"video", Kind::kOrdinary},
+    {"wbr", Kind::kVoid},
+    {"xmp", Kind::kBail},
 };
 
 Kind kind_of(std::string_view name) {
@@ -237,8 +336,9 @@ bool replaced_at(const unsigned char* bytes, std::size_t size, std::size_t i) {
   if (b == 0xC2) return i + 1 < size && bytes[i + 1] >= 0x80 && bytes[i + 1] <= 0x9F;
   if (b == 0xEF) {
     // U+FDD0..U+FDEF and U+FFFE, U+FFFF.
-    return i + 2 < size && ((bytes[i + 1] == 0xB7 && bytes[i + 2] >= 0x90 && bytes[i + 2] <= 0xAF) ||
-                            (bytes[i + 1] == 0xBF && bytes[i + 2] >= 0xBE));
+    return i + 2 < size &&
+           ((bytes[i + 1] == 0xB7 && bytes[i + 2] >= 0x90 && bytes[i + 2] <= 0xAF) ||
+            (bytes[i + 1] == 0xBF && bytes[i + 2] >= 0xBE));
   }
   if (b >= 0xF0) {
     // U+nFFFE and U+nFFFF of the supplementary planes.
@@ -258,7 +358,9 @@ bool has_replaced_code_points(std::string_view text) {
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   // Nonzero exactly when some byte of V is zero, or below N (N at most 0x80).
   const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-  const auto has_less = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v & kHigh; };
+  const auto has_less = [](std::uint64_t v, std::uint64_t n) {
+    return (v - kOnes * n) & ~v & kHigh;
+  };
   std::size_t i = 0;
   for (; i + 8 <= size; i += 8) {
     std::uint64_t x;
@@ -406,7 +508,9 @@ std::optional<std::string> fast_fragment_text(std::string_view html) {
     }
   };
   bool stopped = false;
-  if (!walk(html, on_text, [](const HtmlToken&) { return false; }, stopped)) return std::nullopt;
+  if (!walk(
+          html, on_text, [](const HtmlToken&) { return false; }, stopped))
+    return std::nullopt;
   return out;
 }
 
@@ -416,8 +520,7 @@ bool fast_fragment_images(std::string_view html,
   bool bad_reference = false;
   auto on_start = [&](const HtmlToken& token) {
     if (token.name != "img") return false;
-    const ImageAttributeLookup lookup =
-        [&](std::string_view name) -> std::optional<std::string> {
+    const ImageAttributeLookup lookup = [&](std::string_view name) -> std::optional<std::string> {
       for (const auto& a : token.attributes) {
         if (a.name == name) {
           std::string value;
@@ -434,7 +537,8 @@ bool fast_fragment_images(std::string_view html,
     if (bad_reference) return true;  // stop; the answer is left to gumbo
     return accepted;
   };
-  const bool complete = walk(html, [](std::string_view) {}, on_start, stopped);
+  const bool complete = walk(
+      html, [](std::string_view) {}, on_start, stopped);
   if (bad_reference) return false;
   return complete || stopped;
 }

@@ -112,8 +112,16 @@ std::string strip_read_more_suffix(std::string_view text) {
   auto in_e2 = [](char32_t c) {
     if (is_white_space(c)) return true;
     switch (c) {
-      case 0x2D: case 0x3A: case 0x3B: case 0xBB: case 0x2013: case 0x2014: case 0x2026:
-      case 0x203A: case 0x2192: case 0x2197:
+      case 0x2D:
+      case 0x3A:
+      case 0x3B:
+      case 0xBB:
+      case 0x2013:
+      case 0x2014:
+      case 0x2026:
+      case 0x203A:
+      case 0x2192:
+      case 0x2197:
         return true;
       default:
         return false;

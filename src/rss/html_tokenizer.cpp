@@ -147,8 +147,8 @@ const HtmlToken& HtmlTokenizer::next() {
       j = static_cast<std::size_t>(lt - input_.data());
       if (j + 1 < n && input_[j + 1] == '/' && starts_with_ci(input_, j + 2, name)) {
         const std::size_t after = j + 2 + name.size();
-        if (after < n && (is_tag_space(input_[after]) || input_[after] == '/' ||
-                          input_[after] == '>')) {
+        if (after < n &&
+            (is_tag_space(input_[after]) || input_[after] == '/' || input_[after] == '>')) {
           end = j;
           break;
         }
@@ -341,7 +341,8 @@ bool HtmlTokenizer::read_tag(bool end_tag) {
       const char q = input_[i];
       if (q == '"' || q == '\'') {
         const std::size_t start = i + 1;
-        const char* close = static_cast<const char*>(std::memchr(input_.data() + start, q, n - start));
+        const char* close =
+            static_cast<const char*>(std::memchr(input_.data() + start, q, n - start));
         if (!close) {
           pos_ = n;
           return false;

@@ -17,10 +17,10 @@ struct HtmlAttribute {
 };
 
 enum class HtmlTokenKind {
-  kText,       // raw character data (decode with decode_html_text unless `raw_text`)
+  kText,  // raw character data (decode with decode_html_text unless `raw_text`)
   kStartTag,
   kEndTag,
-  kComment,    // a comment or a bogus comment
+  kComment,  // a comment or a bogus comment
   kDoctype,
   kEnd,
 };

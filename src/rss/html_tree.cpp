@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <iterator>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -52,31 +52,29 @@ struct HtmlTree::Arena {
 
 namespace {
 
-const char* const kVoidNames[] = {"area",  "base",   "basefont", "bgsound", "br",    "col",
-                                  "embed", "frame",  "hr",       "image",   "img",   "input",
-                                  "keygen", "link",  "menuitem", "meta",    "param", "source",
-                                  "track", "wbr"};
+const char* const kVoidNames[] = {
+    "area", "base",  "basefont", "bgsound", "br",       "col",  "embed", "frame",  "hr",    "image",
+    "img",  "input", "keygen",   "link",    "menuitem", "meta", "param", "source", "track", "wbr"};
 const char* const kTextNames[] = {"iframe", "noembed",  "noframes", "noscript", "script",
                                   "style",  "textarea", "title",    "xmp"};
 const char* const kSpecialNames[] = {
-    "address", "applet",   "area",     "article",  "aside",    "base",       "basefont",
-    "bgsound", "blockquote", "body",   "br",       "button",   "caption",    "center",
-    "col",     "colgroup", "dd",       "details",  "dir",      "div",        "dl",
-    "dt",      "embed",    "fieldset", "figcaption", "figure", "footer",     "form",
-    "frame",   "frameset", "h1",       "h2",       "h3",       "h4",         "h5",
-    "h6",      "head",     "header",   "hgroup",   "hr",       "html",       "iframe",
-    "img",     "input",    "li",       "link",     "listing",  "main",       "marquee",
-    "menu",    "meta",     "nav",      "noembed",  "noframes", "noscript",   "object",
-    "ol",      "p",        "param",    "plaintext", "pre",     "script",     "section",
-    "select",  "source",   "style",    "summary",  "table",    "tbody",      "td",
-    "template", "textarea", "tfoot",   "th",       "thead",    "title",      "tr",
-    "track",   "ul",       "wbr",      "xmp"};
+    "address",    "applet",  "area",    "article",   "aside",   "base",     "basefont", "bgsound",
+    "blockquote", "body",    "br",      "button",    "caption", "center",   "col",      "colgroup",
+    "dd",         "details", "dir",     "div",       "dl",      "dt",       "embed",    "fieldset",
+    "figcaption", "figure",  "footer",  "form",      "frame",   "frameset", "h1",       "h2",
+    "h3",         "h4",      "h5",      "h6",        "head",    "header",   "hgroup",   "hr",
+    "html",       "iframe",  "img",     "input",     "li",      "link",     "listing",  "main",
+    "marquee",    "menu",    "meta",    "nav",       "noembed", "noframes", "noscript", "object",
+    "ol",         "p",       "param",   "plaintext", "pre",     "script",   "section",  "select",
+    "source",     "style",   "summary", "table",     "tbody",   "td",       "template", "textarea",
+    "tfoot",      "th",      "thead",   "title",     "tr",      "track",    "ul",       "wbr",
+    "xmp"};
 const char* const kClosesParagraph[] = {
-    "address", "article", "aside", "blockquote", "center", "details", "dir",     "div",
-    "dl",      "fieldset", "figcaption", "figure", "footer", "form",   "h1",     "h2",
-    "h3",      "h4",      "h5",    "h6",         "header", "hgroup",  "hr",      "listing",
-    "main",    "menu",    "nav",   "ol",         "p",      "plaintext", "pre",   "section",
-    "summary", "table",   "ul",    "xmp"};
+    "address", "article",  "aside",      "blockquote", "center", "details",   "dir", "div",
+    "dl",      "fieldset", "figcaption", "figure",     "footer", "form",      "h1",  "h2",
+    "h3",      "h4",       "h5",         "h6",         "header", "hgroup",    "hr",  "listing",
+    "main",    "menu",     "nav",        "ol",         "p",      "plaintext", "pre", "section",
+    "summary", "table",    "ul",         "xmp"};
 
 template <std::size_t N>
 bool in(const char* const (&names)[N], std::string_view name) {
@@ -122,8 +120,8 @@ class DepthModel {
     if (name == "tr") pop_above({"tbody", "thead", "tfoot", "table"});
     if (name == "td" || name == "th") pop_above({"tr", "table"});
     if (name == "tbody" || name == "thead" || name == "tfoot") pop_above({"table"});
-    if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6' &&
-        !stack_.empty() && stack_.back().size() == 2 && stack_.back()[0] == 'h') {
+    if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6' && !stack_.empty() &&
+        stack_.back().size() == 2 && stack_.back()[0] == 'h') {
       stack_.pop_back();
     }
     if (name == "a" || name == "nobr" || name == "button") pop_to(name, false);
@@ -278,9 +276,8 @@ const GumboNode* HtmlTree::first_child(const GumboNode* node) {
 const GumboNode* HtmlTree::next_sibling(const GumboNode* node) {
   const GumboNode* parent = node->parent;
   if (parent == nullptr) return nullptr;
-  const GumboVector& siblings = parent->type == GUMBO_NODE_DOCUMENT
-                                    ? parent->v.document.children
-                                    : parent->v.element.children;
+  const GumboVector& siblings = parent->type == GUMBO_NODE_DOCUMENT ? parent->v.document.children
+                                                                    : parent->v.element.children;
   const std::size_t next = node->index_within_parent + 1;
   return next < siblings.length ? static_cast<const GumboNode*>(siblings.data[next]) : nullptr;
 }

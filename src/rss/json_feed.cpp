@@ -52,12 +52,11 @@ const RecordDescriptor<JsonFeed>& RecordTraits<JsonFeed>::descriptor() {
       {
           field<&JsonFeed::version, kind::Text>("version"),
           field<&JsonFeed::title, kind::OptionalText>("title", Presence::kOptional),
-          field<&JsonFeed::home_page_url, kind::OptionalText>("home_page_url",
-                                                              Presence::kOptional),
+          field<&JsonFeed::home_page_url, kind::OptionalText>("home_page_url", Presence::kOptional),
           field<&JsonFeed::favicon, kind::OptionalText>("favicon", Presence::kOptional),
           field<&JsonFeed::icon, kind::OptionalText>("icon", Presence::kOptional),
           field<&JsonFeed::items, kind::List<kind::Record<JsonFeedItem>>>("items",
-                                                                         Presence::kDefaulted),
+                                                                          Presence::kDefaulted),
       });
   return d;
 }

@@ -3,10 +3,10 @@
 // raw text. The parser never loads a DTD or an external entity; HTML named entities (&nbsp;,
 // &mdash;, ...) that feeds use without a DTD are resolved from the HTML5 table, entities of the
 // internal subset only when they hold plain text, and the whole expansion is bounded.
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <array>
@@ -84,7 +84,8 @@ struct Feed {
 bool is_image_path(std::string_view path) {
   const std::string lower = to_lower_full(path);
   for (auto ext : kImageExtensions) {
-    if (lower.size() >= ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0) {
+    if (lower.size() >= ext.size() &&
+        lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0) {
       return true;
     }
   }
@@ -362,8 +363,7 @@ xmlEntityPtr get_entity(void* context, const xmlChar* name) {
     const std::string_view text = lookup_html_entity(key);
     if (!text.empty()) {
       if (ctxt->myDoc->intSubset == nullptr) {
-        xmlCreateIntSubset(ctxt->myDoc, reinterpret_cast<const xmlChar*>("feed"), nullptr,
-                           nullptr);
+        xmlCreateIntSubset(ctxt->myDoc, reinterpret_cast<const xmlChar*>("feed"), nullptr, nullptr);
       }
       // As character references, so that "<" or "&" in the text stay text.
       std::string content;
@@ -415,15 +415,16 @@ Result<std::unique_ptr<xmlDoc, DocFree>> parse_xml(std::string_view text) {
   ctxt->sax->entityDecl = entity_decl;
   ctxt->sax->externalSubset = ignore_external_subset;
   ctxt->_private = &state;
-  const int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_IGNORE_ENC |
-                      XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+  const int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR |
+                      XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
   std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(
       ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options));
   if (state.over_limit) return make_error("entity expansion limit exceeded");
   if (!doc || !ctxt->wellFormed) {
     const xmlError* error = xmlCtxtGetLastError(ctxt.get());
     std::string message = error && error->message ? error->message : "not well-formed";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+      message.pop_back();
     if (error) message += " (line " + std::to_string(error->line) + ")";
     return make_error(std::move(message));
   }
@@ -478,9 +479,7 @@ std::vector<std::string> extension_texts(std::string_view block) {
   return texts;
 }
 
-bool is_control_junk(unsigned char b) {
-  return b < 0x20 && b != '\t' && b != '\n' && b != '\r';
-}
+bool is_control_junk(unsigned char b) { return b < 0x20 && b != '\t' && b != '\n' && b != '\r'; }
 
 }  // namespace
 
@@ -685,9 +684,8 @@ Result<FeedFetchResult> parse_xml_feed(const FeedDocument& document,
         if (p > 0) joined.push_back('\n');
         joined += parts[p];
       }
-      image = html_first_image(joined, [&](std::string_view v) {
-        return resolve_public_url(&link_url, v);
-      });
+      image = html_first_image(
+          joined, [&](std::string_view v) { return resolve_public_url(&link_url, v); });
     }
     item.image_url = image.value_or("");
 

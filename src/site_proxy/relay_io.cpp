@@ -41,8 +41,7 @@ asio::awaitable<bool> read_exactly(tcp::socket& socket, std::span<std::uint8_t> 
 asio::awaitable<bool> write_all(tcp::socket& socket, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     asio::error_code error;
-    const std::size_t written =
-        socket.write_some(asio::buffer(bytes.data(), bytes.size()), error);
+    const std::size_t written = socket.write_some(asio::buffer(bytes.data(), bytes.size()), error);
     if (!error) {
       bytes = bytes.subspan(written);
       continue;

@@ -49,7 +49,8 @@ std::string read_file(const fs::path& file) {
 std::vector<PageFile> collect(const fs::path& folder) {
   std::error_code error;
   if (!fs::is_directory(fs::symlink_status(folder, error))) {
-    throw Failure{folder.string() + " is not a folder; build the page first (cd ui && npm run build)"};
+    throw Failure{folder.string() +
+                  " is not a folder; build the page first (cd ui && npm run build)"};
   }
   std::vector<PageFile> files;
   fs::recursive_directory_iterator it(folder, fs::directory_options::none, error);
@@ -59,24 +60,30 @@ std::vector<PageFile> collect(const fs::path& folder) {
     const fs::file_status status = it->symlink_status();
     if (fs::is_directory(status)) continue;
     // A link could reach outside the page build; only the folder's own files are embedded.
-    if (fs::is_symlink(status)) throw Failure{it->path().string() + " is a link; the page folder must hold plain files"};
+    if (fs::is_symlink(status))
+      throw Failure{it->path().string() + " is a link; the page folder must hold plain files"};
     if (!fs::is_regular_file(status)) throw Failure{it->path().string() + " is not a regular file"};
     const std::string relative = it->path().lexically_relative(folder).generic_string();
     files.push_back({"/" + relative, read_file(it->path())});
   }
   if (error) throw Failure{"cannot list " + folder.string() + ": " + error.message()};
-  std::sort(files.begin(), files.end(), [](const PageFile& a, const PageFile& b) { return a.path < b.path; });
-  const bool has_index = std::any_of(files.begin(), files.end(), [](const PageFile& f) { return f.path == "/index.html"; });
-  if (!has_index) throw Failure{folder.string() + " has no index.html; build the page first (cd ui && npm run build)"};
+  std::sort(files.begin(), files.end(),
+            [](const PageFile& a, const PageFile& b) { return a.path < b.path; });
+  const bool has_index = std::any_of(files.begin(), files.end(),
+                                     [](const PageFile& f) { return f.path == "/index.html"; });
+  if (!has_index)
+    throw Failure{folder.string() +
+                  " has no index.html; build the page first (cd ui && npm run build)"};
   return files;
 }
 
 std::string compress(const std::string& bytes) {
   std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
   std::size_t size = out.size();
-  if (out.empty() || BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
-                                            reinterpret_cast<const std::uint8_t*>(bytes.data()), &size,
-                                            reinterpret_cast<std::uint8_t*>(out.data())) != BROTLI_TRUE) {
+  if (out.empty() ||
+      BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                            bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                            &size, reinterpret_cast<std::uint8_t*>(out.data())) != BROTLI_TRUE) {
     throw Failure{"brotli could not compress a page file"};
   }
   out.resize(size);
@@ -92,7 +99,10 @@ std::string hash_source(std::string_view bytes) {
   }
   unsigned char encoded[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
   const int encoded_length = EVP_EncodeBlock(encoded, digest, static_cast<int>(length));
-  return "'sha256-" + std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(encoded_length)) + "'";
+  return "'sha256-" +
+         std::string(reinterpret_cast<const char*>(encoded),
+                     static_cast<std::size_t>(encoded_length)) +
+         "'";
 }
 
 // A C++ string literal of a short text: printable ASCII as it is, everything else escaped.
@@ -166,7 +176,8 @@ void generate(const std::vector<PageFile>& files, const std::string& function, s
     out << "sv, ";
     write_text(out, kavri::app::page_content_type(file.path));
     out << "sv, kData" << i << ", " << file.bytes.size() << "u, "
-        << (has_inline ? "std::span<const std::string_view>(kInline" + std::to_string(i) + ")" : std::string("{}"))
+        << (has_inline ? "std::span<const std::string_view>(kInline" + std::to_string(i) + ")"
+                       : std::string("{}"))
         << "},\n";
   }
   out << "};\n\n";

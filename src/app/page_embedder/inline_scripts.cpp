@@ -30,7 +30,8 @@ bool has_src_attribute(std::string_view attributes) {
       ++i;
     }
     std::string_view name = attributes.substr(name_start, i - name_start);
-    if (name.size() == 3 && lower(name[0]) == 's' && lower(name[1]) == 'r' && lower(name[2]) == 'c') {
+    if (name.size() == 3 && lower(name[0]) == 's' && lower(name[1]) == 'r' &&
+        lower(name[2]) == 'c') {
       return true;
     }
     while (i < attributes.size() && is_space(attributes[i])) ++i;

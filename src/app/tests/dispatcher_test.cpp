@@ -14,10 +14,10 @@
 namespace kavri::app {
 namespace {
 
+using testing::Dispatched;
+using testing::DispatchTest;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using testing::DispatchTest;
-using testing::Dispatched;
 
 // Replaces $HOME (the default database folder), $CHOSEN (another folder), $TEMP, $BACKUP and $UI
 // (the settings of an empty library, as load_persisted_state answers them).
@@ -80,8 +80,7 @@ const Route kRoutes[] = {
     {"choose_database_directory", "{}", CommandMode::kTask, "\"$CHOSEN\""},
     {"relocate_database", R"({"directory":"$CHOSEN"})", CommandMode::kTask,
      "...\"$CHOSEN/kavri-v3.db\"..."},
-    {"restore_default_database_location", "{}", CommandMode::kTask,
-     "...\"$HOME/kavri-v3.db\"..."},
+    {"restore_default_database_location", "{}", CommandMode::kTask, "...\"$HOME/kavri-v3.db\"..."},
     {"get_reset_scope", "{}", CommandMode::kTask, "...\"$HOME/kavri-v3.db\"..."},
     {"reset_all_known_database_data", "{}", CommandMode::kTask, "null"},
     {"fetch_feed", R"({"url":" ","etag":"","lastModified":"","force":false})", CommandMode::kTask,
@@ -172,11 +171,10 @@ TEST_F(DispatchTest, CloseCommandsReachTheApplicationAndTheWatchdogGetsItsDelay)
 }
 
 TEST_F(DispatchTest, FileCommandsAskTheirDialogsAndWriteTheBackup) {
-  const std::string backup =
-      dispatch("write_automatic_backup",
-               R"({"directory":")" + temp_.path() +
-                   R"(","fileName":"b.kavribackup","content":"{\"v\":1}"})")
-          .answer.value();
+  const std::string backup = dispatch("write_automatic_backup",
+                                      R"({"directory":")" + temp_.path() +
+                                          R"(","fileName":"b.kavribackup","content":"{\"v\":1}"})")
+                                 .answer.value();
   EXPECT_EQ(backup, "\"" + temp_.path() + "/b.kavribackup\"");
   EXPECT_EQ(kavri::testing::read_test_file(temp_.file("b.kavribackup")), "{\"v\":1}");
 
@@ -262,8 +260,8 @@ const ArgumentCase kArgumentErrors[] = {
     {"choose_backup_directory", nullptr, "null"},
 };
 
-class DispatchArguments : public DispatchTest, public ::testing::WithParamInterface<ArgumentCase> {
-};
+class DispatchArguments : public DispatchTest,
+                          public ::testing::WithParamInterface<ArgumentCase> {};
 
 TEST_P(DispatchArguments, AnswerTheFirstFailureWithItsExactText) {
   const ArgumentCase& c = GetParam();
@@ -287,9 +285,9 @@ TEST_F(DispatchTest, OptionalFlagsTakeNullOrAbsenceAsNoValueAndExtraKeysAreIgnor
 }
 
 TEST_F(DispatchTest, NamesMatchOnlyByteForByte) {
-  for (const char* name : {"Fetch_feed", "fetch_feed ", "fetch_fee", "fetch_feedd", "", "FETCH_FEED",
-                           "plugin:window|show", "create_article_webview",
-                           "set_article_webview_visible"}) {
+  for (const char* name :
+       {"Fetch_feed", "fetch_feed ", "fetch_fee", "fetch_feedd", "", "FETCH_FEED",
+        "plugin:window|show", "create_article_webview", "set_article_webview_visible"}) {
     const Dispatched got = dispatch(name, R"({"url":"","etag":"","lastModified":"","force":true})");
     EXPECT_FALSE(got.handled) << name;
     EXPECT_EQ(got.answers, 0) << name;
@@ -302,9 +300,9 @@ TEST_F(DispatchTest, NamesMatchOnlyByteForByte) {
 TEST_F(DispatchTest, ATaskDroppedUnrunAnswersThatItEndedWithoutAnAnswer) {
   std::optional<std::string> answer;
   {
-    Invocation invocation{"load_persisted_state", json::Value::empty_object(), true,
-                          Responder("load_persisted_state",
-                                    [&](Answer a) { answer = testing::answer_text(a); })};
+    Invocation invocation{
+        "load_persisted_state", json::Value::empty_object(), true,
+        Responder("load_persisted_state", [&](Answer a) { answer = testing::answer_text(a); })};
     ASSERT_TRUE(invoke_dispatch(invocation, services_));
   }
   EXPECT_EQ(answer, std::nullopt) << "the moved-from invocation must not answer";

@@ -44,7 +44,8 @@ TEST(EmbedPage, RefusesFoldersItCannotEmbedWhole) {
     void (*prepare)(const std::string& page, const std::string& outside);
     std::string_view message;
   } cases[] = {
-      {"no index", [](const std::string& page, const std::string&) { write_test_file(page + "/a.js", "1"); },
+      {"no index",
+       [](const std::string& page, const std::string&) { write_test_file(page + "/a.js", "1"); },
        "has no index.html"},
       {"link to a file outside",
        [](const std::string& page, const std::string& outside) {
@@ -58,7 +59,8 @@ TEST(EmbedPage, RefusesFoldersItCannotEmbedWhole) {
          std::filesystem::create_directory_symlink(outside, page + "/more");
        },
        "is a link"},
-      {"not a folder", [](const std::string& page, const std::string&) { std::filesystem::remove_all(page); },
+      {"not a folder",
+       [](const std::string& page, const std::string&) { std::filesystem::remove_all(page); },
        "is not a folder"},
   };
   for (const auto& c : cases) {

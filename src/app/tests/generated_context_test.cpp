@@ -30,7 +30,8 @@ TEST(GeneratedContext, PackageAndWindow) {
   EXPECT_THAT(context.description, HasSubstr("RSS"));
   const WindowConfig& w = context.window;
   EXPECT_EQ(std::tie(w.label, w.page, w.title), std::tie("main", "index.html", "_kavri.exe"));
-  EXPECT_EQ(std::tie(w.width, w.height, w.min_width, w.min_height), std::make_tuple(1380, 860, 900, 620));
+  EXPECT_EQ(std::tie(w.width, w.height, w.min_width, w.min_height),
+            std::make_tuple(1380, 860, 900, 620));
   EXPECT_TRUE(w.centred);
   EXPECT_FALSE(w.visible);
   EXPECT_FALSE(w.decorations);
@@ -52,7 +53,8 @@ TEST(GeneratedContext, DevelopmentServerOnlyInADevelopmentBuild) {
 TEST(GeneratedContext, PolicyAdmitsOwnOriginDataAndMediaImagesOnly) {
   const auto policy = directives(build_generated_context().value().policy);
   EXPECT_EQ(policy.at("default-src"), std::vector<std::string>{"'self'"});
-  EXPECT_EQ(policy.at("img-src"), (std::vector<std::string>{"'self'", "data:", "kavri-media://localhost"}));
+  EXPECT_EQ(policy.at("img-src"),
+            (std::vector<std::string>{"'self'", "data:", "kavri-media://localhost"}));
   EXPECT_EQ(policy.at("style-src"), (std::vector<std::string>{"'self'", "'unsafe-inline'"}));
   EXPECT_EQ(policy.at("script-src").front(), "'self'");
 }
@@ -69,7 +71,8 @@ TEST(GeneratedContext, DefaultIcon) {
   const std::vector<std::uint8_t> icon = build_generated_context().value().icon_rgba;
   ASSERT_EQ(icon.size(), 4096u);
   auto pixel = [&](int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * kIconSize + static_cast<std::size_t>(x)) * 4;
+    const std::size_t at =
+        (static_cast<std::size_t>(y) * kIconSize + static_cast<std::size_t>(x)) * 4;
     return std::vector<int>{icon[at], icon[at + 1], icon[at + 2], icon[at + 3]};
   };
   std::set<std::vector<int>> colours;
@@ -79,12 +82,12 @@ TEST(GeneratedContext, DefaultIcon) {
       colours.insert(pixel(x, y));
     }
   }
-  EXPECT_EQ(pixel(0, 0), (std::vector<int>{0x00, 0x80, 0x80, 255}));  // teal ground
-  EXPECT_EQ(pixel(25, 8), (std::vector<int>{0x00, 0x00, 0x80, 255}));  // navy caption
-  EXPECT_EQ(pixel(6, 6), (std::vector<int>{0xff, 0xff, 0xff, 255}));  // its white label
-  EXPECT_EQ(pixel(5, 20), (std::vector<int>{0xff, 0xff, 0xff, 255}));  // white pane
-  EXPECT_EQ(pixel(20, 14), (std::vector<int>{0xf2, 0x83, 0x1e, 255}));  // orange symbol
-  EXPECT_EQ(pixel(11, 23), (std::vector<int>{0xff, 0xe6, 0x00, 255}));  // its yellow dot
+  EXPECT_EQ(pixel(0, 0), (std::vector<int>{0x00, 0x80, 0x80, 255}));        // teal ground
+  EXPECT_EQ(pixel(25, 8), (std::vector<int>{0x00, 0x00, 0x80, 255}));       // navy caption
+  EXPECT_EQ(pixel(6, 6), (std::vector<int>{0xff, 0xff, 0xff, 255}));        // its white label
+  EXPECT_EQ(pixel(5, 20), (std::vector<int>{0xff, 0xff, 0xff, 255}));       // white pane
+  EXPECT_EQ(pixel(20, 14), (std::vector<int>{0xf2, 0x83, 0x1e, 255}));      // orange symbol
+  EXPECT_EQ(pixel(11, 23), (std::vector<int>{0xff, 0xe6, 0x00, 255}));      // its yellow dot
   EXPECT_THAT(colours, Contains(std::vector<int>{0xc0, 0xc0, 0xc0, 255}));  // grey window
 }
 

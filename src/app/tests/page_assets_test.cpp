@@ -125,7 +125,8 @@ TEST(PageAssets, NonHtmlFilesAreServedUnchanged) {
   GeneratedContext context;
   context.assets = &fixture_page_assets();
   for (const std::string path : {"/fonts/Tiny.ttf", "/code.wasm", "/assets/app-1.js"}) {
-    EXPECT_EQ(serve_page_request(context, path).body, read_bytes(fixture_folder() / path.substr(1))) << path;
+    EXPECT_EQ(serve_page_request(context, path).body, read_bytes(fixture_folder() / path.substr(1)))
+        << path;
   }
 }
 

@@ -1,7 +1,6 @@
-#include <openssl/evp.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <string>
 #include <vector>
@@ -44,12 +43,17 @@ TEST(PagePolicy, AddingSourcesToADirective) {
     std::span<const std::string_view> sources;
     std::string_view expected;
   } cases[] = {
-      {"default-src 'self'; script-src 'self'", "script-src", two, "default-src 'self'; script-src 'self' 'a' 'b'"},
-      {"script-src 'self'; style-src 'self'", "script-src", two, "script-src 'self' 'a' 'b'; style-src 'self'"},
+      {"default-src 'self'; script-src 'self'", "script-src", two,
+       "default-src 'self'; script-src 'self' 'a' 'b'"},
+      {"script-src 'self'; style-src 'self'", "script-src", two,
+       "script-src 'self' 'a' 'b'; style-src 'self'"},
       // A directive whose name only begins like the one asked for is another directive.
       {"script-src-elem 'self'", "script-src", two, "script-src-elem 'self'; script-src 'a' 'b'"},
       {"default-src 'self'", "style-src", two, "default-src 'self'; style-src 'a' 'b'"},
-      {"default-src 'self';  ; script-src 'self' ", "script-src", {}, "default-src 'self'; script-src 'self'"},
+      {"default-src 'self';  ; script-src 'self' ",
+       "script-src",
+       {},
+       "default-src 'self'; script-src 'self'"},
       {"default-src 'self'", "script-src", {}, "default-src 'self'"},
   };
   for (const auto& c : cases) {
@@ -64,7 +68,9 @@ TEST(PagePolicy, NonceIsBase64Of128RandomBits) {
   EXPECT_NE(first.value(), second.value());
   unsigned char decoded[24];
   ASSERT_EQ(first.value().size(), 24u);
-  EXPECT_EQ(EVP_DecodeBlock(decoded, reinterpret_cast<const unsigned char*>(first.value().data()), 24), 18);
+  EXPECT_EQ(
+      EVP_DecodeBlock(decoded, reinterpret_cast<const unsigned char*>(first.value().data()), 24),
+      18);
   EXPECT_TRUE(first.value().ends_with("=="));  // 16 bytes, so two bytes of padding
 }
 
@@ -86,7 +92,8 @@ TEST(PagePolicy, HtmlPageCarriesItsCompletedPolicyAndFreshNonces) {
     EXPECT_THAT(policy.at("style-src"), Contains("'unsafe-inline'"));
     EXPECT_THAT(policy.at("script-src"), Contains("'nonce-" + nonces[2] + "'"));
     EXPECT_THAT(policy.at("script-src"), Not(Contains("'nonce-" + nonces[0] + "'")));
-    for (const auto hash : context.assets->script_hashes()) EXPECT_THAT(policy.at("script-src"), Contains(std::string(hash)));
+    for (const auto hash : context.assets->script_hashes())
+      EXPECT_THAT(policy.at("script-src"), Contains(std::string(hash)));
     // The page's inline script, hashed over its text as served.
     EXPECT_THAT(policy.at("script-src"), Contains(sha256_source("window.fixture = \"<b>\";")));
     EXPECT_EQ(header(response->headers, "Cache-Control"), "no-cache, no-store");
@@ -98,7 +105,9 @@ TEST(PagePolicy, HtmlPageCarriesItsCompletedPolicyAndFreshNonces) {
   std::string restored = first.body;
   for (const std::string& nonce : nonces_in(first.body)) {
     const auto at = restored.find(nonce);
-    restored.replace(at, nonce.size(), nonce == nonces_in(first.body)[2] ? kScriptNoncePlaceholder : kStyleNoncePlaceholder);
+    restored.replace(
+        at, nonce.size(),
+        nonce == nonces_in(first.body)[2] ? kScriptNoncePlaceholder : kStyleNoncePlaceholder);
   }
   EXPECT_EQ(restored, read_bytes(fixture_folder() / "index.html"));
 }

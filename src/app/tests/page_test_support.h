@@ -36,7 +36,8 @@ inline std::map<std::string, std::string> files_on_disk(const std::filesystem::p
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
-    files["/" + entry.path().lexically_relative(folder).generic_string()] = read_bytes(entry.path());
+    files["/" + entry.path().lexically_relative(folder).generic_string()] =
+        read_bytes(entry.path());
   }
   return files;
 }
@@ -65,7 +66,8 @@ inline std::map<std::string, std::vector<std::string>> directives(std::string_vi
   return out;
 }
 
-inline std::string header(const std::vector<std::pair<std::string, std::string>>& headers, std::string_view name) {
+inline std::string header(const std::vector<std::pair<std::string, std::string>>& headers,
+                          std::string_view name) {
   for (const auto& [key, value] : headers) {
     if (key == name) return value;
   }

@@ -1,10 +1,11 @@
+#include "base/result.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <memory>
 
 #include "base/os_error.h"
-#include "base/result.h"
 
 namespace kavri {
 namespace {

@@ -61,8 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"div[id^=\"ad-\"]", "a[href*=\"track\"]", ".ru-ad"}},
         HostCase{"https://news.test/",
                  {"div[id^=\"ad-\"]", "a[href*=\"track\"]", ".legit:not(.keep) > span"}},
-        HostCase{"https://quiet.test/", {}},
-        HostCase{"https://plain.test/", {".plain-ad"}},
+        HostCase{"https://quiet.test/", {}}, HostCase{"https://plain.test/", {".plain-ad"}},
         HostCase{"not an address", {}}));
 
 std::vector<std::string> script_selectors(const std::string& script) {

@@ -89,7 +89,8 @@ class LoopbackHttpServer {
     }
     std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Status\r\n";
     head += "Content-Type: text/plain; charset=utf-8\r\nConnection: close\r\n";
-    if (answer.declare_length) head += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
+    if (answer.declare_length)
+      head += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
     head += "\r\n";
     send_all(client, head);
     send_all(client, answer.body);

@@ -33,12 +33,18 @@ constexpr auto kImage = RequestType::kImage;
 INSTANTIATE_TEST_SUITE_P(
     PatternsAndAnchors, Rules,
     ::testing::Values(
-        Case{"||ads.example.com^", "https://ads.example.com/x.js", "https://site.test/", kScript, true},
-        Case{"||ads.example.com^", "https://deep.ads.example.com/", "https://site.test/", kScript, true},
-        Case{"||ads.example.com^", "https://ads.example.com.evil.test/", "https://site.test/", kScript, false},
-        Case{"||ads.example.com^", "https://notads.example.com/", "https://site.test/", kScript, false},
-        Case{"||ads.example.com^", "https://site.test/?u=ads.example.com/", "https://site.test/", kScript, false},
-        Case{"||ads.example.com^", "https://ADS.Example.COM:8443/", "https://site.test/", kScript, true},
+        Case{"||ads.example.com^", "https://ads.example.com/x.js", "https://site.test/", kScript,
+             true},
+        Case{"||ads.example.com^", "https://deep.ads.example.com/", "https://site.test/", kScript,
+             true},
+        Case{"||ads.example.com^", "https://ads.example.com.evil.test/", "https://site.test/",
+             kScript, false},
+        Case{"||ads.example.com^", "https://notads.example.com/", "https://site.test/", kScript,
+             false},
+        Case{"||ads.example.com^", "https://site.test/?u=ads.example.com/", "https://site.test/",
+             kScript, false},
+        Case{"||ads.example.com^", "https://ADS.Example.COM:8443/", "https://site.test/", kScript,
+             true},
         Case{"/banner/*/img^", "http://site.test/banner/foo/img", "", kImage, true},
         Case{"/banner/*/img^", "http://site.test/banner/foo/img?x=1", "", kImage, true},
         Case{"/banner/*/img^", "http://site.test/banner/img", "", kImage, false},
@@ -58,8 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     ExceptionsAndImportant, Rules,
     ::testing::Values(
-        Case{"||ads.test^\n@@||ads.test/allowed/", "https://ads.test/allowed/a.js", "", kScript, false},
-        Case{"||ads.test^\n@@||ads.test/allowed/", "https://ads.test/other/a.js", "", kScript, true},
+        Case{"||ads.test^\n@@||ads.test/allowed/", "https://ads.test/allowed/a.js", "", kScript,
+             false},
+        Case{"||ads.test^\n@@||ads.test/allowed/", "https://ads.test/other/a.js", "", kScript,
+             true},
         Case{"||ads.test^$important\n@@||ads.test^", "https://ads.test/a.js", "", kScript, true},
         Case{"||ads.test^\n@@||ads.test^$image", "https://ads.test/a.js", "", kScript, true},
         Case{"||ads.test^\n@@||ads.test^$image", "https://ads.test/a.png", "", kImage, false},
@@ -72,11 +80,15 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     PartyAndDomains, Rules,
     ::testing::Values(
-        Case{"||cdn.test^$third-party", "https://img.cdn.test/a.js", "https://news.test/", kScript, true},
-        Case{"||cdn.test^$third-party", "https://img.cdn.test/a.js", "https://www.cdn.test/", kScript, false},
+        Case{"||cdn.test^$third-party", "https://img.cdn.test/a.js", "https://news.test/", kScript,
+             true},
+        Case{"||cdn.test^$third-party", "https://img.cdn.test/a.js", "https://www.cdn.test/",
+             kScript, false},
         Case{"||cdn.test^$third-party", "https://img.cdn.test/a.js", "", kScript, false},
-        Case{"||cdn.test^$~third-party", "https://img.cdn.test/a.js", "https://www.cdn.test/", kScript, true},
-        Case{"||cdn.test^$first-party", "https://img.cdn.test/a.js", "https://news.test/", kScript, false},
+        Case{"||cdn.test^$~third-party", "https://img.cdn.test/a.js", "https://www.cdn.test/",
+             kScript, true},
+        Case{"||cdn.test^$first-party", "https://img.cdn.test/a.js", "https://news.test/", kScript,
+             false},
         Case{"||a.co.uk^$third-party", "https://x.a.co.uk/", "https://b.co.uk/", kScript, true},
         Case{"||a.co.uk^$third-party", "https://x.a.co.uk/", "https://y.a.co.uk/", kScript, false},
         Case{"/track.js$domain=news.test|~sports.news.test", "https://t.test/track.js",
@@ -87,13 +99,20 @@ INSTANTIATE_TEST_SUITE_P(
              "https://live.sports.news.test/", kScript, false},
         Case{"/track.js$domain=news.test|~sports.news.test", "https://t.test/track.js",
              "https://other.test/", kScript, false},
-        Case{"/track.js$domain=~shop.test", "https://t.test/track.js", "https://shop.test/", kScript, false},
-        Case{"/track.js$domain=~shop.test", "https://t.test/track.js", "https://blog.test/", kScript, true},
-        Case{"$script,domain=only.test", "https://any.test/x.js", "https://only.test/", kScript, true},
-        Case{"$script,domain=only.test", "https://any.test/x.js", "https://else.test/", kScript, false},
-        Case{"||ads.test^$domain=google.*", "https://ads.test/", "https://www.google.co.uk/", kScript, true},
-        Case{"||ads.test^$domain=google.*", "https://ads.test/", "https://google.com/", kScript, true},
-        Case{"||ads.test^$domain=google.*", "https://ads.test/", "https://notgoogle.com/", kScript, false}));
+        Case{"/track.js$domain=~shop.test", "https://t.test/track.js", "https://shop.test/",
+             kScript, false},
+        Case{"/track.js$domain=~shop.test", "https://t.test/track.js", "https://blog.test/",
+             kScript, true},
+        Case{"$script,domain=only.test", "https://any.test/x.js", "https://only.test/", kScript,
+             true},
+        Case{"$script,domain=only.test", "https://any.test/x.js", "https://else.test/", kScript,
+             false},
+        Case{"||ads.test^$domain=google.*", "https://ads.test/", "https://www.google.co.uk/",
+             kScript, true},
+        Case{"||ads.test^$domain=google.*", "https://ads.test/", "https://google.com/", kScript,
+             true},
+        Case{"||ads.test^$domain=google.*", "https://ads.test/", "https://notgoogle.com/", kScript,
+             false}));
 
 INSTANTIATE_TEST_SUITE_P(
     Types, Rules,
@@ -111,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"||pop.test^$popup", "https://pop.test/", "", RequestType::kDocument, false},
         Case{"|ws://$domain=chat.test", "wss://live.test/socket", "https://chat.test/",
              RequestType::kWebsocket, true},
-        Case{"|ws://$domain=chat.test", "https://live.test/poll", "https://chat.test/", kScript, false}));
+        Case{"|ws://$domain=chat.test", "https://live.test/poll", "https://chat.test/", kScript,
+             false}));
 
 INSTANTIATE_TEST_SUITE_P(
     UnsupportedRulesAreSkipped, Rules,
@@ -120,27 +140,32 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"||ads.test^$csp=script-src 'none'", "https://ads.test/", "", kScript, false},
         Case{"||ads.test^$removeparam=utm", "https://ads.test/", "", kScript, false},
         Case{"||ads.test^$domain=/regex/", "https://ads.test/", "https://x.test/", kScript, false},
-        Case{"||ads.test^$third-party,~third-party", "https://ads.test/", "https://x.test/", kScript, false},
+        Case{"||ads.test^$third-party,~third-party", "https://ads.test/", "https://x.test/",
+             kScript, false},
         Case{"/(unclosed/", "https://s.test/(unclosed", "", kScript, false},
-        Case{"||ads.test^\n@@||ads.test^$redirect=noopjs", "https://ads.test/a.js", "", kScript, true},
+        Case{"||ads.test^\n@@||ads.test^$redirect=noopjs", "https://ads.test/a.js", "", kScript,
+             true},
         Case{"||ads.test^$script,redirect=noopjs", "https://ads.test/a.js", "", kScript, true},
         Case{"||ads.test^\n||ads.test^$badfilter", "https://ads.test/a.js", "", kScript, false},
-        Case{"||ads.test^$script\n||ads.test^$badfilter", "https://ads.test/a.js", "", kScript, true}));
+        Case{"||ads.test^$script\n||ads.test^$badfilter", "https://ads.test/a.js", "", kScript,
+             true}));
 
 INSTANTIATE_TEST_SUITE_P(
     RegexAndInternationalNames, Rules,
-    ::testing::Values(
-        Case{"/^https?:\\/\\/[a-z]+\\.test\\/ad[0-9]+\\.js/", "https://cdn.test/ad42.js", "", kScript, true},
-        Case{"/^https?:\\/\\/[a-z]+\\.test\\/ad[0-9]+\\.js/", "https://cdn.test/adx.js", "", kScript, false},
-        Case{"/\\/ads?\\//$image", "https://s.test/ad/x.png", "", kImage, true},
-        Case{"/\\/ads?\\//$image", "https://s.test/ad/x.png", "", kScript, false},
-        Case{"/-foo$/", "https://s.test/path-foo", "", kScript, true},
-        Case{"||пример.рф^", "https://xn--e1afmkfd.xn--p1ai/a.js", "", kScript, true},
-        Case{"||xn--e1afmkfd.xn--p1ai^", "https://пример.рф/a.js", "", kScript, true},
-        Case{"/ad.js$domain=пример.рф", "https://s.test/ad.js", "https://xn--e1afmkfd.xn--p1ai/",
-             kScript, true},
-        Case{"/реклама/", "https://s.test/%D1%80%D0%B5%D0%BA%D0%BB%D0%B0%D0%BC%D0%B0/x", "",
-             kImage, true}));
+    ::testing::Values(Case{"/^https?:\\/\\/[a-z]+\\.test\\/ad[0-9]+\\.js/",
+                           "https://cdn.test/ad42.js", "", kScript, true},
+                      Case{"/^https?:\\/\\/[a-z]+\\.test\\/ad[0-9]+\\.js/",
+                           "https://cdn.test/adx.js", "", kScript, false},
+                      Case{"/\\/ads?\\//$image", "https://s.test/ad/x.png", "", kImage, true},
+                      Case{"/\\/ads?\\//$image", "https://s.test/ad/x.png", "", kScript, false},
+                      Case{"/-foo$/", "https://s.test/path-foo", "", kScript, true},
+                      Case{"||пример.рф^", "https://xn--e1afmkfd.xn--p1ai/a.js", "", kScript, true},
+                      Case{"||xn--e1afmkfd.xn--p1ai^", "https://пример.рф/a.js", "", kScript, true},
+                      Case{"/ad.js$domain=пример.рф", "https://s.test/ad.js",
+                           "https://xn--e1afmkfd.xn--p1ai/", kScript, true},
+                      Case{"/реклама/",
+                           "https://s.test/%D1%80%D0%B5%D0%BA%D0%BB%D0%B0%D0%BC%D0%B0/x", "",
+                           kImage, true}));
 
 TEST(RuleCounts, SkippedAndInertRulesAreCountedApart) {
   auto engine = FilterEngine::build(
@@ -154,8 +179,9 @@ TEST(RuleCounts, SkippedAndInertRulesAreCountedApart) {
 }
 
 TEST(Verdict, ReportsMatchExceptionAndImportantApart) {
-  auto engine = FilterEngine::build("||ads.test^\n@@||ads.test/ok/\n||hard.test^$important\n"
-                                    "@@||hard.test^");
+  auto engine = FilterEngine::build(
+      "||ads.test^\n@@||ads.test/ok/\n||hard.test^$important\n"
+      "@@||hard.test^");
   NetworkVerdict plain = engine->check("https://ads.test/x", "", kScript);
   EXPECT_TRUE(plain.matched && !plain.exception && !plain.important && plain.blocked());
   NetworkVerdict excused = engine->check("https://ads.test/ok/x", "", kScript);

@@ -42,8 +42,8 @@ TEST_F(RealLists, NearlyEveryRuleIsTaken) {
   const FilterEngineStats& stats = (*engine_)->stats();
   EXPECT_GT(stats.network_rules, 90000u);
   EXPECT_GT(stats.cosmetic_rules, 9000u);
-  const size_t all = stats.network_rules + stats.cosmetic_rules + stats.inert_rules +
-                     stats.skipped_rules;
+  const size_t all =
+      stats.network_rules + stats.cosmetic_rules + stats.inert_rules + stats.skipped_rules;
   EXPECT_LT(stats.skipped_rules * 100, all) << "more than 1% of the rules were skipped";
 }
 

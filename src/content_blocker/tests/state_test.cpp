@@ -1,7 +1,6 @@
 // Loading the stored pair, the built-in state and the status.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -95,12 +94,14 @@ TEST_F(StoredPair, AnInconsistentOrUnreadablePairGivesTheBuiltInSet) {
       {"fractional rule count",
        [&](StoredPair& t) {
          t.write("filters.txt", filters);
-         t.write("metadata.json", R"({"updatedAt":"x","ruleCount":2.0,"byteCount":30,"filterNames":["L"]})");
+         t.write("metadata.json",
+                 R"({"updatedAt":"x","ruleCount":2.0,"byteCount":30,"filterNames":["L"]})");
        }},
       {"negative rule count",
        [&](StoredPair& t) {
          t.write("filters.txt", filters);
-         t.write("metadata.json", R"({"updatedAt":"x","ruleCount":-2,"byteCount":30,"filterNames":["L"]})");
+         t.write("metadata.json",
+                 R"({"updatedAt":"x","ruleCount":-2,"byteCount":30,"filterNames":["L"]})");
        }},
       {"missing key",
        [&](StoredPair& t) {
@@ -113,7 +114,9 @@ TEST_F(StoredPair, AnInconsistentOrUnreadablePairGivesTheBuiltInSet) {
          std::ofstream(t.blocker_folder() / "metadata.json", std::ios::app) << " {}";
        }},
       {"filters not UTF-8",
-       [&](StoredPair& t) { t.write_pair("||a.test^\n\xff\xfe\n", "2026-01-01T00:00:00+00:00", 0, 0); }},
+       [&](StoredPair& t) {
+         t.write_pair("||a.test^\n\xff\xfe\n", "2026-01-01T00:00:00+00:00", 0, 0);
+       }},
   };
   for (const Broken& broken : cases) {
     std::filesystem::remove_all(blocker_folder());
@@ -154,8 +157,8 @@ TEST_F(StoredPair, AValidPairIsLoadedWithTheBuiltInSet) {
   auto engine = blocker.engine();
   ASSERT_TRUE(engine.ok());
   EXPECT_TRUE((*engine)->should_block("https://h49999.test/", "", RequestType::kImage));
-  EXPECT_TRUE((*engine)->should_block("https://x.taboola.com/", "https://a.test/",
-                                      RequestType::kImage));
+  EXPECT_TRUE(
+      (*engine)->should_block("https://x.taboola.com/", "https://a.test/", RequestType::kImage));
 }
 
 TEST_F(StoredPair, UpdateRecommendedFollowsTheClock) {

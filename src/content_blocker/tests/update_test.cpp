@@ -78,7 +78,8 @@ class Update : public ::testing::Test {
   std::string expected_filters() const {
     std::string out;
     for (size_t i = 0; i < 3; ++i) {
-      out += "\n! _kavri subscription: " + default_filter_lists()[i].name + "\n" + bodies_[i] + "\n";
+      out +=
+          "\n! _kavri subscription: " + default_filter_lists()[i].name + "\n" + bodies_[i] + "\n";
     }
     return out;
   }
@@ -108,10 +109,11 @@ TEST_F(Update, SuccessWritesTheExactPairAndInstallsTheEngine) {
   const std::string filters = expected_filters();
   EXPECT_EQ(read_file(blocker_folder() / "filters.txt"), filters);
   EXPECT_EQ(filters.rfind("\n! _kavri subscription: AdGuard Base filter\n", 0), 0u);
-  FilterMetadata metadata{"2026-05-28T20:26:40.125+00:00", count_filter_rules(filters),
-                          filters.size(),
-                          {"AdGuard Base filter", "AdGuard Tracking Protection filter",
-                           "AdGuard Russian filter"}};
+  FilterMetadata metadata{
+      "2026-05-28T20:26:40.125+00:00",
+      count_filter_rules(filters),
+      filters.size(),
+      {"AdGuard Base filter", "AdGuard Tracking Protection filter", "AdGuard Russian filter"}};
   EXPECT_EQ(format_rfc3339(now_, Rfc3339Form::kUtcOffset), metadata.updated_at);
   EXPECT_EQ(read_file(blocker_folder() / "metadata.json"), filter_metadata_to_json(metadata));
   EXPECT_EQ(metadata.rule_count, 3700u);
@@ -129,8 +131,8 @@ TEST_F(Update, SuccessWritesTheExactPairAndInstallsTheEngine) {
   auto after = blocker.engine();
   ASSERT_TRUE(after.ok());
   EXPECT_TRUE((*after)->should_block("https://ru7.test/", "", RequestType::kImage));
-  EXPECT_TRUE((*after)->should_block("https://x.outbrain.com/", "https://a.test/",
-                                     RequestType::kImage));
+  EXPECT_TRUE(
+      (*after)->should_block("https://x.outbrain.com/", "https://a.test/", RequestType::kImage));
   // The engine handed out before the update keeps working with the lists it was built from.
   EXPECT_FALSE((*before)->should_block("https://ru7.test/", "", RequestType::kImage));
 
@@ -171,15 +173,20 @@ TEST_F(Update, ListLimitsEachHaveTheirMessage) {
   };
   const std::string name = "AdGuard Base filter";
   const std::vector<Limit> cases = {
-      {"999 rules", {200, list_body(999, "a"), true}, name + ": downloaded list contains too few rules"},
+      {"999 rules",
+       {200, list_body(999, "a"), true},
+       name + ": downloaded list contains too few rules"},
       {"comments do not count",
        {200, list_body(999, "a") + "! one\n! two\n[x]\n", true},
        name + ": downloaded list contains too few rules"},
-      {"declared too large", {200, std::string(kMaxListBytes + 1, 'x'), true},
+      {"declared too large",
+       {200, std::string(kMaxListBytes + 1, 'x'), true},
        name + ": filter list is too large"},
-      {"undeclared too large", {200, std::string(kMaxListBytes + 1, 'x'), false},
+      {"undeclared too large",
+       {200, std::string(kMaxListBytes + 1, 'x'), false},
        name + ": filter list is too large"},
-      {"not UTF-8", {200, list_body(1000, "a") + "\xc3(\n", true},
+      {"not UTF-8",
+       {200, list_body(1000, "a") + "\xc3(\n", true},
        name + ": filter list is not valid UTF-8"},
       {"server error", {503, "busy", true}, name + ": HTTP status 503"},
   };

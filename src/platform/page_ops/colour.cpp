@@ -17,8 +17,7 @@ int hex_digit(char c) {
 
 Result<Rgba> parse_hex_colour(std::string_view text) {
   auto invalid = [&] {
-    return make_error("invalid colour `" + std::string(text) +
-                      "`: expected #rrggbb or #rrggbbaa");
+    return make_error("invalid colour `" + std::string(text) + "`: expected #rrggbb or #rrggbbaa");
   };
   if (text.empty() || text.front() != '#') return invalid();
   const std::string_view digits = text.substr(1);

@@ -336,18 +336,17 @@ void install_page_operations(PageOperationTarget& target) {
   GtkWindow* window = target.window();
   state.handlers.emplace_back(
       window, g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &target));
-  state.handlers.emplace_back(
-      window, g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &target));
+  state.handlers.emplace_back(window,
+                              g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &target));
   if (WebKitWebView* view = target.view()) {
     for (auto id : detail::connect_pointer_tracking(GTK_WIDGET(view), window, state.pointer)) {
       state.handlers.emplace_back(view, id);
     }
     const std::string source(link_click_script());
-    WebKitUserScript* script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view),
-                                           script);
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
     webkit_user_script_unref(script);
   }
 }

@@ -29,8 +29,8 @@ gboolean on_motion(GtkWidget* widget, GdkEventMotion* event, gpointer data) {
   PointerTracking& tracking = *binding->tracking;
   int threshold = 8;
   g_object_get(gtk_widget_get_settings(widget), "gtk-dnd-drag-threshold", &threshold, nullptr);
-  if (!tracking.should_begin_move(static_cast<int>(event->x_root),
-                                  static_cast<int>(event->y_root), threshold)) {
+  if (!tracking.should_begin_move(static_cast<int>(event->x_root), static_cast<int>(event->y_root),
+                                  threshold)) {
     return FALSE;
   }
   tracking.move_armed = false;

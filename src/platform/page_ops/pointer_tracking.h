@@ -21,7 +21,7 @@ struct PointerTracking {
   };
 
   Press press;
-  bool held = false;       // the press's button is still down
+  bool held = false;        // the press's button is still down
   bool move_armed = false;  // the page asked to move the window with this press
 
   void pressed(const Press& p) {

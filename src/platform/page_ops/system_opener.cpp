@@ -82,8 +82,8 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
   g_free(uri);
   g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems",
-                         g_variant_new("(ass)", &items, ""), nullptr,
-                         G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_shown, pending);
+                         g_variant_new("(ass)", &items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+                         nullptr, on_shown, pending);
   g_object_unref(bus);
 }
 

@@ -31,8 +31,7 @@ struct PendingReply {
   void answer(const app::Answer& answer) {
     auto* text = new std::string(reply_text(answer));
     GBytes* bytes = g_bytes_new_with_free_func(
-        text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
-        text);
+        text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text);
     JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
     g_bytes_unref(bytes);
     webkit_script_message_reply_return_value(reply, value);

@@ -26,9 +26,9 @@ struct BridgeRoutes {
 };
 
 struct BridgeOptions {
-  WebKitWebView* view = nullptr;                 // the main view; the bridge answers only it
+  WebKitWebView* view = nullptr;                // the main view; the bridge answers only it
   WebKitUserContentManager* content = nullptr;  // the main view's content manager
-  std::vector<std::string> origins;              // where the page may call from
+  std::vector<std::string> origins;             // where the page may call from
   BridgeRoutes routes;
 };
 

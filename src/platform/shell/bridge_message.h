@@ -29,8 +29,6 @@ std::string reply_text(const app::Answer& answer);
 bool address_on_origin(std::string_view address, std::string_view origin);
 
 // Names the shell answers itself rather than the command dispatcher.
-inline bool is_page_operation(std::string_view command) {
-  return command.starts_with("plugin:");
-}
+inline bool is_page_operation(std::string_view command) { return command.starts_with("plugin:"); }
 
 }  // namespace kavri::platform

@@ -74,9 +74,9 @@ Result<std::unique_ptr<MainShell>> MainShell::create(const MainWindowSpec& windo
   shell->origins_ = page.origins;
   shell->start_address_ = page.start_address;
 
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", page.data_folder.c_str(), "base-cache-directory",
-      page.cache_folder.c_str(), nullptr);
+  WebKitWebsiteDataManager* data =
+      webkit_website_data_manager_new("base-data-directory", page.data_folder.c_str(),
+                                      "base-cache-directory", page.cache_folder.c_str(), nullptr);
   shell->context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   if (shell->context_ == nullptr) return make_error("the web context cannot be created");
@@ -95,10 +95,10 @@ Result<std::unique_ptr<MainShell>> MainShell::create(const MainWindowSpec& windo
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
   if (page.automation) webkit_web_context_set_automation_allowed(context, TRUE);
-  GtkWidget* view = GTK_WIDGET(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", shell->content_,
-      "settings", settings, "is-controlled-by-automation", page.automation ? TRUE : FALSE,
-      nullptr));
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                              shell->content_, "settings", settings, "is-controlled-by-automation",
+                              page.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   if (page.automation) {
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
@@ -136,8 +136,8 @@ Result<std::unique_ptr<MainShell>> MainShell::create(const MainWindowSpec& windo
   gtk_container_add(GTK_CONTAINER(stage), view);
   gtk_widget_show(view);
   shell->stage_ = stage;
-  g_signal_connect_swapped(window, "show", G_CALLBACK(+[](MainShell* self) { self->leave_stage(); }),
-                           shell.get());
+  g_signal_connect_swapped(window, "show",
+                           G_CALLBACK(+[](MainShell* self) { self->leave_stage(); }), shell.get());
   g_signal_connect_swapped(window, "destroy",
                            G_CALLBACK(+[](MainShell* self) { self->drop_stage(); }), shell.get());
 

@@ -33,13 +33,13 @@ struct MainWindowSpec {
 };
 
 struct MainPageSpec {
-  std::string page_scheme;              // served by `page`
-  std::vector<std::string> origins;     // scheme://host[:port] the view may show
+  std::string page_scheme;           // served by `page`
+  std::vector<std::string> origins;  // scheme://host[:port] the view may show
   std::string start_address;
-  std::string data_folder;              // localStorage and the rest of the page's site data
+  std::string data_folder;  // localStorage and the rest of the page's site data
   std::string cache_folder;
   SchemeHandler page;
-  std::string media_scheme;             // served by `media`
+  std::string media_scheme;  // served by `media`
   SchemeHandler media;
   // Only in builds with the test doors: a WebDriver session drives this view.
   bool automation = false;
@@ -76,7 +76,7 @@ class MainShell {
   GtkWindow* window_ = nullptr;
   GtkOverlay* overlay_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  WebKitWebContext* context_ = nullptr;         // owned
+  WebKitWebContext* context_ = nullptr;          // owned
   WebKitUserContentManager* content_ = nullptr;  // owned
   std::vector<std::string> origins_;
   std::string start_address_;

@@ -1,8 +1,7 @@
 #include "platform/shell/scheme_handler.h"
 
-#include <strings.h>
-
 #include <libsoup/soup.h>
+#include <strings.h>
 #include <webkit2/webkit2.h>
 
 namespace kavri::platform {

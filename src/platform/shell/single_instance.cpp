@@ -1,6 +1,8 @@
 #include "platform/shell/single_instance.h"
 
 #include <fcntl.h>
+#include <glib-unix.h>
+#include <glib.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,9 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-
-#include <glib-unix.h>
-#include <glib.h>
 
 #include "base/os_error.h"
 
@@ -32,7 +31,6 @@ Result<sockaddr_un> socket_address(const std::string& path) {
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   return address;
 }
-
 
 // Sends the message and waits for the running instance's receipt. False when it cannot be
 // reached or does not confirm.
@@ -147,7 +145,8 @@ struct SingleInstance::Listener {
       auto* context = new std::pair<Listener*, int>(self, client);
       connection.source = g_unix_fd_add_full(
           G_PRIORITY_DEFAULT, client, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-          on_readable, context, [](gpointer p) { delete static_cast<std::pair<Listener*, int>*>(p); });
+          on_readable, context,
+          [](gpointer p) { delete static_cast<std::pair<Listener*, int>*>(p); });
     }
     return G_SOURCE_CONTINUE;
   }
@@ -197,13 +196,13 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::start(const std::string&
   const std::string socket_path = folder + "/" + identifier + ".socket";
   instance->lock_fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (instance->lock_fd_ < 0) {
-    return make_error("the single-instance lock " + lock_path + " cannot be opened: " +
-                      os_error_text(errno));
+    return make_error("the single-instance lock " + lock_path +
+                      " cannot be opened: " + os_error_text(errno));
   }
   if (flock(instance->lock_fd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) {
-      return make_error("the single-instance lock " + lock_path + " cannot be taken: " +
-                        os_error_text(errno));
+      return make_error("the single-instance lock " + lock_path +
+                        " cannot be taken: " + os_error_text(errno));
     }
     close(instance->lock_fd_);
     instance->lock_fd_ = -1;

@@ -54,8 +54,8 @@ void show_dialog(GtkWindow* parent, const Request& request,
   const char* accept = request.action == GTK_FILE_CHOOSER_ACTION_SAVE ? "_Сохранить"
                        : request.action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER ? "_Выбрать"
                                                                                  : "_Открыть";
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(request.title.c_str(), parent,
-                                                             request.action, accept, "_Отмена");
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(request.title.c_str(), parent, request.action, accept, "_Отмена");
   auto* pending = new Pending(std::move(promise));
   g_object_set_data_full(G_OBJECT(dialog), "kavri-pending", pending,
                          [](gpointer data) { delete static_cast<Pending*>(data); });

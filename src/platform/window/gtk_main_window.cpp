@@ -15,8 +15,8 @@ std::int32_t to_physical(int logical, int scale) {
 
 std::uint32_t to_physical_size(int logical, int scale) {
   if (logical <= 0) return 0;
-  return static_cast<std::uint32_t>(std::min<long long>(
-      static_cast<long long>(logical) * scale, std::numeric_limits<std::uint32_t>::max()));
+  return static_cast<std::uint32_t>(std::min<long long>(static_cast<long long>(logical) * scale,
+                                                        std::numeric_limits<std::uint32_t>::max()));
 }
 
 // Positions round down, so that a window at -1 physical pixel on a doubled display stays left of

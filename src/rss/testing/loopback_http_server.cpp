@@ -36,13 +36,20 @@ bool send_all(int fd, std::string_view data) {
 
 const char* reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 404: return "Not Found";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 304:
+      return "Not Modified";
+    case 404:
+      return "Not Found";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -149,8 +156,8 @@ void LoopbackHttpServer::serve(int connection) {
     return;
   }
   std::this_thread::sleep_for(response.delay_before_head);
-  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
-                     reason(response.status) + "\r\nConnection: close\r\n";
+  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reason(response.status) +
+                     "\r\nConnection: close\r\n";
   bool has_length = false;
   for (const auto& [key, value] : response.headers) {
     head += key + ": " + value + "\r\n";

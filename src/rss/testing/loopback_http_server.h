@@ -32,8 +32,8 @@ struct HttpResponse {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
-  bool chunked = false;       // send the body in chunks instead of with Content-Length
-  bool no_length = false;     // neither: the body ends when the connection closes
+  bool chunked = false;    // send the body in chunks instead of with Content-Length
+  bool no_length = false;  // neither: the body ends when the connection closes
   std::chrono::milliseconds delay_before_head{0};
   std::chrono::milliseconds delay_before_body{0};
   std::chrono::milliseconds hold_after_body{0};  // keep the connection open after the body

@@ -194,8 +194,7 @@ TEST(CheckedRequest, ReportsConnectionFailuresWithTheContext) {
 
 TEST(CheckedRequest, NeverAsksTheResolverAboutLiterals) {
   NetworkFixture net(redirect_chain);
-  auto request =
-      request_for("http://127.0.0.1:" + std::to_string(net.server.port()) + "/r/0");
+  auto request = request_for("http://127.0.0.1:" + std::to_string(net.server.port()) + "/r/0");
   auto response = send_checked_request(request, net.access());
   ASSERT_TRUE(response.ok()) << response.error().message;
   EXPECT_TRUE(net.resolver.asked().empty());

@@ -57,8 +57,7 @@ TEST(DetectDocumentCharset, ChoosesTheDecoding) {
   EXPECT_EQ(detect_document_charset("<meta charset=windows-1251>\xC0", ""),
             "<meta charset=windows-1251>\xEF\xBF\xBD");
   // Other labels read as UTF-8.
-  EXPECT_EQ(detect_document_charset("caf\xE9", "text/html; charset=iso-8859-1"),
-            "caf\xEF\xBF\xBD");
+  EXPECT_EQ(detect_document_charset("caf\xE9", "text/html; charset=iso-8859-1"), "caf\xEF\xBF\xBD");
 }
 
 TEST(DetectDocumentCharset, TrimsOnlyTheStart) {

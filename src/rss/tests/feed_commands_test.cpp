@@ -19,7 +19,8 @@ const std::string kRss =
 HttpResponse site(const HttpRequest& request) {
   const std::string& t = request.target;
   if (t == "/page") {
-    return HttpResponse{200, {{"Content-Type", "text/html"}},
+    return HttpResponse{200,
+                        {{"Content-Type", "text/html"}},
                         "<html><head><link rel=icon href='/i.png'>"
                         "<link rel=alternate type=application/rss+xml href='/news.rss'></head>"
                         "<body><a href='/rss.php'>x</a></body></html>"};
@@ -53,7 +54,8 @@ HttpResponse site(const HttpRequest& request) {
     return r;
   }
   if (t == "/article") {
-    return HttpResponse{200, {{"Content-Type", "TEXT/HTML; charset=windows-1251"}},
+    return HttpResponse{200,
+                        {{"Content-Type", "TEXT/HTML; charset=windows-1251"}},
                         "\n\n <p>\xCF\xF0\xE8\xE2\xE5\xF2</p>\n"};
   }
   if (t == "/stall-head" || t == "/stall-body") {
@@ -63,7 +65,8 @@ HttpResponse site(const HttpRequest& request) {
     return r;
   }
   if (t == "/slow-candidates") {
-    return HttpResponse{200, {{"Content-Type", "text/html"}},
+    return HttpResponse{200,
+                        {{"Content-Type", "text/html"}},
                         "<link rel=alternate type=application/rss+xml href='/stall-head'>"
                         "<link rel=alternate type=application/rss+xml href='/stall-body'>"
                         "<link rel=alternate type=application/rss+xml href='/to-private'>"
@@ -152,13 +155,13 @@ TEST_F(FetchFeed, TimeOutsEndStalledRequestsWithTheirTexts) {
                                  std::chrono::milliseconds(300)};
   const FetchTimeouts short_ones{std::chrono::milliseconds(300), std::chrono::milliseconds(300),
                                  std::chrono::milliseconds(300)};
-  auto head = fetch_feed(net.url("/stall-head"), "", "", false, net.access(), Clock::now(),
-                         one_second);
+  auto head =
+      fetch_feed(net.url("/stall-head"), "", "", false, net.access(), Clock::now(), one_second);
   ASSERT_FALSE(head.ok());
   EXPECT_EQ(head.error().message, "Источник не ответил за 1 секунд.");
   // Once the head is in, running out of time is a failed read, not the time-out text.
-  auto body = fetch_feed(net.url("/stall-body"), "", "", false, net.access(), Clock::now(),
-                         short_ones);
+  auto body =
+      fetch_feed(net.url("/stall-body"), "", "", false, net.access(), Clock::now(), short_ones);
   ASSERT_FALSE(body.ok());
   EXPECT_EQ(body.error().message.rfind("Не удалось прочитать ответ источника: ", 0), 0u)
       << body.error().message;
@@ -201,8 +204,8 @@ TEST_F(FetchFeed, ArticlePages) {
       {"/cond", "Страница ответила с кодом 200."},
   };
   for (const auto& c : cases) {
-    auto result = fetch_full_article(c.path.front() == '/' ? net.url(c.path) : c.path,
-                                     net.access(), kUnhurried);
+    auto result = fetch_full_article(c.path.front() == '/' ? net.url(c.path) : c.path, net.access(),
+                                     kUnhurried);
     if (c.path == "/cond") {
       EXPECT_TRUE(result.ok());  // no content type: accepted as HTML
       continue;

@@ -62,9 +62,9 @@ TEST(Rfc3339, KeepsTheOffsetAndFraction) {
     ASSERT_TRUE(parsed.has_value()) << c.text;
     EXPECT_EQ(format_rfc3339(*parsed, true), c.own) << c.text;
   }
-  for (const char* bad : {"2024-05-06", "2024-05-06T07:08Z", " 2024-05-06T07:08:09Z",
-                          "2024-05-06T07:08:09", "2024-05-06T07:08:09+0300",
-                          "2024-05-06T24:00:00Z", "Mon, 06 May 2024 07:08:09 GMT"}) {
+  for (const char* bad :
+       {"2024-05-06", "2024-05-06T07:08Z", " 2024-05-06T07:08:09Z", "2024-05-06T07:08:09",
+        "2024-05-06T07:08:09+0300", "2024-05-06T24:00:00Z", "Mon, 06 May 2024 07:08:09 GMT"}) {
     EXPECT_FALSE(parse_rfc3339(bad).has_value()) << bad;
   }
 }

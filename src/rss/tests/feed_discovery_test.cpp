@@ -29,7 +29,7 @@ std::string links(int count) {
 
 TEST(FeedDiscovery, ListsLinksAnchorsAndGuessesInOrder) {
   using Paths = std::vector<std::string>;
-  const Paths guesses = {"/feed",     "/feed/rss", "/feed/atom", "/rss",
+  const Paths guesses = {"/feed",    "/feed/rss", "/feed/atom", "/rss",
                          "/rss.xml", "/feed.xml", "/atom.xml",  "/index.xml"};
   auto with_guesses = [&](Paths first, std::size_t guess_count = 8) {
     first.insert(first.end(), guesses.begin(), guesses.begin() + guess_count);
@@ -54,27 +54,32 @@ TEST(FeedDiscovery, ListsLinksAnchorsAndGuessesInOrder) {
        "<link rel=alternate type=text/html href=/feed-page>"
        "<link rel=feed href=/x.rss>",
        with_guesses({"/a.atom", "/feed-page"})},
-      {"ten links: no anchor examined, cut to twelve", "https://site.example.com/",
+      {"ten links: no anchor examined, cut to twelve",
+       "https://site.example.com/",
        links(10) + "<a href=/rss.php>RSS</a>",
        {"/f0.rss", "/f1.rss", "/f2.rss", "/f3.rss", "/f4.rss", "/f5.rss", "/f6.rss", "/f7.rss",
         "/f8.rss", "/f9.rss", "/feed", "/feed/rss"}},
-      {"eight candidates end the anchor phase", "https://site.example.com/",
+      {"eight candidates end the anchor phase",
+       "https://site.example.com/",
        links(8) + "<a href=/rss.php>x</a>",
        {"/f0.rss", "/f1.rss", "/f2.rss", "/f3.rss", "/f4.rss", "/f5.rss", "/f6.rss", "/f7.rss",
         "/feed", "/feed/rss", "/feed/atom", "/rss"}},
-      {"anchors by address and by label", "https://site.example.com/",
+      {"anchors by address and by label",
+       "https://site.example.com/",
        "<a href=/rss.php>x</a><a href=/feedback>x</a><a href=/feeds/>x</a><a href=/press>x</a>"
        "<a href=/blog/feed>x</a><a href=/rsstest>x</a><a href='/rss?x=1'>x</a>"
        "<a href=/atom.xml>x</a><a href=/subscribe>RSS</a><a href=/news>Press</a>"
        "<a href=/web aria-label='Web feed'>x</a><a href=/sub>RSSfeed</a>"
        "<a href='#rss'>RSS</a><a href='JavaScript:rss()'>RSS</a><a href='mailto:rss@x'>RSS</a>"
        "<a href='TEL:rss'>RSS</a>",
-       {"/rss.php", "/feeds/", "/blog/feed", "/rss?x=1", "/atom.xml", "/subscribe", "/web",
-        "/feed", "/feed/rss", "/feed/atom", "/rss", "/rss.xml"}},
+       {"/rss.php", "/feeds/", "/blog/feed", "/rss?x=1", "/atom.xml", "/subscribe", "/web", "/feed",
+        "/feed/rss", "/feed/atom", "/rss", "/rss.xml"}},
       {"one address through a link, an anchor and a guess is listed once",
-       "https://site.example.com/",
-       "<link rel=alternate href=/feed><a href=/feed>RSS</a>", with_guesses({})},
-      {"the page never lists itself", "https://site.example.com/feed", "<p>none</p>",
+       "https://site.example.com/", "<link rel=alternate href=/feed><a href=/feed>RSS</a>",
+       with_guesses({})},
+      {"the page never lists itself",
+       "https://site.example.com/feed",
+       "<p>none</p>",
        {"/feed/rss", "/feed/atom", "/rss", "/rss.xml", "/feed.xml", "/atom.xml", "/index.xml"}},
   };
   for (const auto& c : cases) {

@@ -180,7 +180,8 @@ TEST(FeedFixtures, RefusesWhatIsNotAFeed) {
   };
   for (const auto& c : cases) {
     const std::string text = json_of(parse(c.body, c.content_type));
-    EXPECT_EQ(text.rfind("error: " + std::string(c.message_start), 0), 0u) << c.body << "\n" << text;
+    EXPECT_EQ(text.rfind("error: " + std::string(c.message_start), 0), 0u) << c.body << "\n"
+                                                                           << text;
   }
 }
 
@@ -188,8 +189,9 @@ TEST(FeedFixtures, DeeplyNestedDocumentsAreRefusedNotOverflowed) {
   // 10 MB of nested elements inside an entry: the parser's depth bound refuses the document
   // before any walk over it could run out of stack.
   for (const char* element : {"<div>", "<outline>"}) {
-    std::string feed = "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>t</title>"
-                       "<content type=\"xhtml\">";
+    std::string feed =
+        "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>t</title>"
+        "<content type=\"xhtml\">";
     while (feed.size() < 10'000'000) feed += element;
     const std::string text = json_of(parse(feed));
     EXPECT_EQ(text.rfind("error: Не удалось разобрать RSS или Atom: ", 0), 0u) << text;

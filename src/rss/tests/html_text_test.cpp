@@ -16,13 +16,17 @@ TEST(HtmlToText, JoinsTheWordsOfTextNodes) {
   const Case cases[] = {
       {"", ""},
       {" \n\t ", ""},
-      {"a\xC2\xA0" "b", "a b"},
+      {"a\xC2\xA0"
+       "b",
+       "a b"},
       {"<p>one</p><p>two</p>", "one two"},
       {"a<b>b</b>", "a b"},
       {"<script>var x = 1;</script>after", "var x = 1; after"},
       {"<style>p{}</style>x", "p{} x"},
       {"x<!-- hidden -->y", "x y"},
-      {"AT&amp;T &lt;3 &nbsp;&mdash;&#x41;&#66;", "AT&T <3 \xE2\x80\x94" "AB"},
+      {"AT&amp;T &lt;3 &nbsp;&mdash;&#x41;&#66;",
+       "AT&T <3 \xE2\x80\x94"
+       "AB"},
       {"a</span>b", "ab"},  // an end tag that closes nothing leaves one text node
       {"<table><tr><td>cell</td></tr>before</table>", "before cell"},
       {"<p>a<p>b<ul><li>c<li>d</ul>", "a b c d"},
@@ -59,9 +63,13 @@ TEST(HtmlFastReader, AgreesWithTheTreeWhereItAnswers) {
       // Code points the tree's input stream replaces with U+FFFD.
       "<\x01<ul><li>0<lhttps://x",
       "a\x0b b\x7f c",
-      "a\xc2\x85" "b",
-      "a\xef\xb7\x90" "b\xef\xbf\xbf" "c",
-      "a\xf0\x9f\xbf\xbe" "b",
+      "a\xc2\x85"
+      "b",
+      "a\xef\xb7\x90"
+      "b\xef\xbf\xbf"
+      "c",
+      "a\xf0\x9f\xbf\xbe"
+      "b",
   };
   for (const char* html : fragments) {
     auto fast = fast_fragment_text(html);
@@ -70,10 +78,20 @@ TEST(HtmlFastReader, AgreesWithTheTreeWhereItAnswers) {
     }
   }
   // White space beyond ASCII, beside characters that share its lead bytes.
-  const char* spaces = "<p>a\xC2\xA0" "b\xE3\x80\x80" "c\xE2\x80\x83" "d\xC2\xA9" "e\xE1\x9A\x80"
-                       "f\xE2\x80\x94" "g\xD0\xB6\xE2\x80\xA8" "h</p>";
+  const char* spaces =
+      "<p>a\xC2\xA0"
+      "b\xE3\x80\x80"
+      "c\xE2\x80\x83"
+      "d\xC2\xA9"
+      "e\xE1\x9A\x80"
+      "f\xE2\x80\x94"
+      "g\xD0\xB6\xE2\x80\xA8"
+      "h</p>";
   ASSERT_TRUE(fast_fragment_text(spaces).has_value());
-  EXPECT_EQ(*fast_fragment_text(spaces), "a b c d\xC2\xA9" "e f\xE2\x80\x94" "g\xD0\xB6 h");
+  EXPECT_EQ(*fast_fragment_text(spaces),
+            "a b c d\xC2\xA9"
+            "e f\xE2\x80\x94"
+            "g\xD0\xB6 h");
   EXPECT_EQ(*fast_fragment_text(spaces), html_fragment_text_by_tree(spaces));
   EXPECT_TRUE(fast_fragment_text("<div>a<span>b</span>c</div>d").has_value());
   EXPECT_FALSE(fast_fragment_text("<table><td>x</table>").has_value());
@@ -109,7 +127,8 @@ TEST(StripReadMore, RemovesTrailingPhrases) {
       {"Очень длинный анонс, в котором куда больше тридцати двух символов. ЧИТАТЬ ДАЛЕЕ...",
        "Очень длинный анонс, в котором куда больше тридцати двух символов."},
       {"Ä°Ä°Ä° Read more", "Ä°Ä°Ä°"},  // İ lowers to two
-      {"Read more about the long history of this town and its people", "Read more about the "
+      {"Read more about the long history of this town and its people",
+       "Read more about the "
        "long history of this town and its people"},
   };
   for (const auto& c : cases) {

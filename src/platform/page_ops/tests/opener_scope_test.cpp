@@ -50,8 +50,7 @@ TEST(OpenerScope, RevealsOnlyExistingAbsolutePaths) {
   EXPECT_TRUE(checked_reveal_path(folder.string()));
 
   for (const std::string& path : {std::string(""), std::string("library.sqlite3"),
-                                  std::string("./library.sqlite3"),
-                                  std::string("/a\0b", 4)}) {
+                                  std::string("./library.sqlite3"), std::string("/a\0b", 4)}) {
     EXPECT_FALSE(checked_reveal_path(path)) << path;
   }
   auto missing = checked_reveal_path(folder.string() + "/missing.sqlite3");

@@ -1,8 +1,7 @@
 // The page operations on a real window and view (an X display of the test's own).
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -117,9 +116,9 @@ class PageOperations : public ::testing::Test {
 };
 
 TEST_F(PageOperations, RefusesWhatTheCapabilityDoesNotGrant) {
-  for (const char* name : {"plugin:window|hide", "plugin:window|set_position",
-                           "plugin:window|set_size", "plugin:webview|create_webview",
-                           "plugin:webview|set_webview_zoom"}) {
+  for (const char* name :
+       {"plugin:window|hide", "plugin:window|set_position", "plugin:window|set_size",
+        "plugin:webview|create_webview", "plugin:webview|set_webview_zoom"}) {
     EXPECT_EQ(run(name), std::string("0Command ") + name + " not allowed by ACL");
   }
   EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(window_)));
@@ -176,7 +175,8 @@ TEST_F(PageOperations, AClosePassesToThePageWhileItListens) {
   EXPECT_EQ(run("plugin:event|listen", R"({"event":"kavri://close-requested"})"), "1null");
   EXPECT_TRUE(deliver_close());
   ASSERT_EQ(events_.size(), 1u);
-  EXPECT_EQ(events_[0], std::make_pair(std::string("kavri://close-requested"), std::string("null")));
+  EXPECT_EQ(events_[0],
+            std::make_pair(std::string("kavri://close-requested"), std::string("null")));
 
   // The page's own close goes the same way.
   EXPECT_EQ(run("plugin:window|close"), "1null");
@@ -199,9 +199,8 @@ TEST_F(PageOperations, DestroyEndsTheWindowAndLaterOperationsFail) {
   gtk_widget_show_all(GTK_WIDGET(window_));
   spin();
   bool destroyed = false;
-  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer flag) {
-                     *static_cast<bool*>(flag) = true;
-                   }),
+  g_signal_connect(window_, "destroy",
+                   G_CALLBACK(+[](GtkWidget*, gpointer flag) { *static_cast<bool*>(flag) = true; }),
                    &destroyed);
   EXPECT_EQ(run("plugin:event|listen", R"({"event":"kavri://close-requested"})"), "1null");
   EXPECT_EQ(run("plugin:window|destroy"), "1null");

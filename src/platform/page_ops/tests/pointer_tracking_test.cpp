@@ -16,7 +16,8 @@ TEST(PointerTracking, MovesTheWindowOnlyForAnArmedHeldPressThatTravelled) {
   EXPECT_TRUE(tracking.should_begin_move(94, 94, 8));
 
   tracking.released();
-  EXPECT_FALSE(tracking.should_begin_move(140, 100, 8)) << "released: a double click stays the page's";
+  EXPECT_FALSE(tracking.should_begin_move(140, 100, 8))
+      << "released: a double click stays the page's";
 
   tracking.move_armed = true;
   tracking.pressed({1, 0, 0, 6});

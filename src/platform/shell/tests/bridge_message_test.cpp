@@ -29,10 +29,10 @@ TEST(BridgeMessage, BytesMarkerGivesABytesPayload) {
 }
 
 TEST(BridgeMessage, RefusesWhatIsNotACommand) {
-  for (const char* text : {"", "\"fetch_feed\"", "[]", "{}", R"({"cmd":1})",
-                           R"({"cmd":"x","args":[]})", R"({"cmd":"x","args":"a"})",
-                           R"({"cmd":"x","bytes":false})",
-                           R"({"cmd":"x","bytes":true,"args":{}})", R"({"cmd":"x"} trailing)"}) {
+  for (const char* text :
+       {"", "\"fetch_feed\"", "[]", "{}", R"({"cmd":1})", R"({"cmd":"x","args":[]})",
+        R"({"cmd":"x","args":"a"})", R"({"cmd":"x","bytes":false})",
+        R"({"cmd":"x","bytes":true,"args":{}})", R"({"cmd":"x"} trailing)"}) {
     EXPECT_FALSE(parse_bridge_message(text).ok()) << text;
   }
 }
@@ -60,12 +60,18 @@ TEST(BridgeOrigin, OnlyTheOriginItself) {
     const char* address;
     bool on;
   } cases[] = {
-      {"kavri://app", true},           {"kavri://app/", true},
-      {"kavri://app/index.html", true}, {"kavri://app?x", true},
-      {"kavri://app#top", true},       {"kavri://app.evil/", false},
-      {"kavri://appx/", false},        {"kavri://ap/", false},
-      {"kavri://app:80/", false},      {"https://kavri://app/", false},
-      {"http://kavri.app/", false},    {"", false},
+      {"kavri://app", true},
+      {"kavri://app/", true},
+      {"kavri://app/index.html", true},
+      {"kavri://app?x", true},
+      {"kavri://app#top", true},
+      {"kavri://app.evil/", false},
+      {"kavri://appx/", false},
+      {"kavri://ap/", false},
+      {"kavri://app:80/", false},
+      {"https://kavri://app/", false},
+      {"http://kavri.app/", false},
+      {"", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(address_on_origin(c.address, "kavri://app"), c.on) << c.address;

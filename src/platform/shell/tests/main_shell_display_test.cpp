@@ -1,8 +1,7 @@
 // The main window and view on a real display: the page scheme with its headers, the bridge's
 // routes and answers, its refusal of a page off its origins, events, the addresses the view may
 // show, and the page's first frames drawn while the window is still hidden.
-#include "platform/shell/main_shell.h"
-
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -11,13 +10,12 @@
 #include <map>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "base/testing/temp_folder.h"
 #include "json/parse.h"
 #include "json/writer.h"
 #include "platform/page_events.h"
 #include "platform/shell/bridge.h"
+#include "platform/shell/main_shell.h"
 
 namespace kavri::platform {
 namespace {

@@ -1,6 +1,8 @@
 #include "platform/shell/single_instance.h"
 
 #include <fcntl.h>
+#include <glib.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -10,9 +12,6 @@
 #include <cstring>
 #include <optional>
 #include <thread>
-
-#include <glib.h>
-#include <gtest/gtest.h>
 
 #include "base/testing/temp_folder.h"
 
@@ -97,7 +96,8 @@ TEST(SingleInstance, AMessageWithoutItsEndGetsNoReceipt) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, path.c_str());
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return ssize_t{-2};
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+      return ssize_t{-2};
     ssize_t sent = send(fd, "no end", 6, MSG_NOSIGNAL);
     (void)sent;
     shutdown(fd, SHUT_WR);

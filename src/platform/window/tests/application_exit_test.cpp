@@ -1,3 +1,5 @@
+#include "platform/window/application_exit.h"
+
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "close_flow/close_flow.h"
-#include "platform/window/application_exit.h"
 
 namespace kavri::platform {
 namespace {

@@ -1,8 +1,8 @@
 // Shared by the checks that run on a real X display.
 #pragma once
 
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <chrono>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <fstream>
 #include <optional>
@@ -82,9 +82,8 @@ TEST_F(DialogTest, OpenShowsTheKindAndAnswersTheChosenFile) {
   const std::string file = folder_.path() + "/Список.OPML";
   std::ofstream(file) << "<opml/>";
   GtkDialogs dialogs(parent_);
-  GtkWidget* chooser = ask([&] {
-    return dialogs.open_file("Список подписок OPML", "Список подписок OPML", "opml");
-  });
+  GtkWidget* chooser = ask(
+      [&] { return dialogs.open_file("Список подписок OPML", "Список подписок OPML", "opml"); });
   ASSERT_NE(chooser, nullptr);
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "Список подписок OPML");
   EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(chooser)), parent_);
@@ -111,8 +110,9 @@ TEST_F(DialogTest, OpenShowsTheKindAndAnswersTheChosenFile) {
 
 TEST_F(DialogTest, CancelAnswersNothing) {
   GtkDialogs dialogs(parent_);
-  GtkWidget* chooser =
-      ask([&] { return dialogs.open_file("Резервная копия KAVRI", "Резервная копия KAVRI", "kavribackup"); });
+  GtkWidget* chooser = ask([&] {
+    return dialogs.open_file("Резервная копия KAVRI", "Резервная копия KAVRI", "kavribackup");
+  });
   ASSERT_NE(chooser, nullptr);
   gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
   EXPECT_EQ(answer(), std::nullopt);
@@ -143,7 +143,8 @@ TEST_F(DialogTest, SaveOffersTheSuggestedName) {
 TEST_F(DialogTest, FolderChooserCarriesTheCallersTitle) {
   GtkDialogs dialogs(parent_);
   storage::FolderDialog& folder_dialog = dialogs;
-  GtkWidget* chooser = ask([&] { return folder_dialog.choose_folder("Папка локальной базы KAVRI"); });
+  GtkWidget* chooser =
+      ask([&] { return folder_dialog.choose_folder("Папка локальной базы KAVRI"); });
   ASSERT_NE(chooser, nullptr);
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "Папка локальной базы KAVRI");
   EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(chooser)),

@@ -1,5 +1,5 @@
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -40,8 +40,9 @@ class MainWindowTest : public ::testing::Test {
     gtk_window_set_decorated(window_, FALSE);
     gtk_window_set_default_size(window_, 1380, 860);
     gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
-    g_signal_connect(window_, "destroy",
-                     G_CALLBACK(+[](GtkWidget*, gpointer gone) { *static_cast<bool*>(gone) = true; }),
+    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer gone) {
+                       *static_cast<bool*>(gone) = true;
+                     }),
                      &destroyed_);
   }
   void TearDown() override {
