@@ -1,6 +1,12 @@
 """Runs the real program and the bare reference on one display and one profile folder, and prints
-the three goals: round trip, 100 MB answer, start-up to first render. Start-ups take turns; the
-bridge runs go side by side, so that the load of a shared machine falls on both alike."""
+the three goals: round trip, 100 MB answer, start-up to first render.
+Ours: KAVRI as it ships (with the benchmark's door). Reference: a bare GTK + WebKitGTK program, one
+window and one view, with a "kavri" handler that only echoes. Fair because both run the same work
+on the same display and profile: the round trip and the 100 MB answer run the same bridge page on
+both; the start-up shows KAVRI's own page on both, served from the same embedded files, and ends at
+the same first frame with content, so the figure is what the program's host adds to a bare window
+(the bare window with an empty page is printed as a floor, not held as the goal). Start-ups take
+turns; the bridge runs go side by side, so that the load of a shared machine falls on both alike."""
 from concurrent.futures import ThreadPoolExecutor
 import json
 import os
@@ -104,7 +110,7 @@ def main():
 
     goal("shell_roundtrip", min(ours_trip), min(ref_trip), "us")
     goal("shell_100mb", min(ours_blob), min(ref_blob), "ms")
-    goal("shell_startup", min(ours_start), min(ref_start), "ms")
+    goal("shell_startup", min(ours_start), min(page_start), "ms")
 
 
 try:
