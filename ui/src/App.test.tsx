@@ -23,8 +23,7 @@ async function render(host: FakeHost | null) {
 const text = (selector: string) => mount.querySelector(selector)?.textContent ?? "";
 const button = (label: string) =>
   [...mount.querySelectorAll<HTMLButtonElement>("button")].find(
-    (element) =>
-      element.textContent?.includes(label) || element.getAttribute("aria-label") === label || element.title === label,
+    (element) => element.textContent?.includes(label) || element.getAttribute("aria-label") === label || element.title === label,
   )!;
 const click = (element: Element) => act(async () => void element.dispatchEvent(new MouseEvent("click", { bubbles: true })));
 const frames = () => act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
@@ -102,7 +101,9 @@ test("a splitter moved by keyboard is stored whole and persisted 220 ms later", 
   await act(async () => new Promise((resolve) => setTimeout(resolve, 300)));
   const splitter = mount.querySelector<HTMLElement>(".splitter-sources")!;
   expect(splitter.getAttribute("aria-valuenow")).toBe("235");
-  await act(async () => void splitter.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowRight", shiftKey: true, bubbles: true })));
+  await act(
+    async () => void splitter.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowRight", shiftKey: true, bubbles: true })),
+  );
   expect(splitter.getAttribute("aria-valuenow")).toBe("267");
   await act(async () => new Promise((resolve) => setTimeout(resolve, 300)));
   expect(host.ui.sourcesPaneWidth).toBe(267);
@@ -155,7 +156,12 @@ test("a confirmation takes the focus on its cancel button, answers false on Esca
   opener.focus();
   let answer!: Promise<boolean>;
   await act(async () => {
-    answer = runtime.confirmations.askConfirmation({ title: "Удалить?", message: "Строка 1\nСтрока 2", confirmLabel: "УДАЛИТЬ", danger: true });
+    answer = runtime.confirmations.askConfirmation({
+      title: "Удалить?",
+      message: "Строка 1\nСтрока 2",
+      confirmLabel: "УДАЛИТЬ",
+      danger: true,
+    });
   });
   await frames();
   const dialog = mount.querySelector("[role='alertdialog']")!;
@@ -171,7 +177,12 @@ test("a primary press on an edge grip of the frameless window starts resizing fr
   const host = new FakeHost();
   await render(host);
   const press = (edge: string, button: number) =>
-    act(async () => void mount.querySelector(`.window-resize-edge.edge-${edge}`)!.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button })));
+    act(
+      async () =>
+        void mount
+          .querySelector(`.window-resize-edge.edge-${edge}`)!
+          .dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button })),
+    );
   await press("south-east", 0);
   await press("west", 2);
   expect(host.windowCalls.filter((call) => call.startsWith("startResizing"))).toEqual(["startResizing south-east"]);

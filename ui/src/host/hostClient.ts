@@ -374,9 +374,7 @@ export class HostClient {
     const answer: Record<string, unknown> = this.shell
       ? ((await this.invoke<Record<string, unknown> | null>("get_cache_stats")) ?? {})
       : {};
-    return Object.fromEntries(
-      BROWSER_CACHE_STAT_KEYS.map((key) => [key, nonNegativeNumber(answer[key])]),
-    ) as BrowserCacheStats;
+    return Object.fromEntries(BROWSER_CACHE_STAT_KEYS.map((key) => [key, nonNegativeNumber(answer[key])])) as BrowserCacheStats;
   }
 
   async clearEmbeddedBrowserCache(): Promise<void> {

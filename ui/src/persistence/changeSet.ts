@@ -2,16 +2,7 @@
 // Records are immutable and replaced when changed, so an untouched record is recognised by
 // identity before any field is compared; equal lengths and ids skip the index altogether.
 
-import type {
-  Article,
-  ArticleBodyChange,
-  BackupSettings,
-  Feed,
-  Folder,
-  Snapshot,
-  Theme,
-  UiSettings,
-} from "../library/records";
+import type { Article, ArticleBodyChange, BackupSettings, Feed, Folder, Snapshot, Theme, UiSettings } from "../library/records";
 
 export interface PersistedChanges {
   readonly upsertFolders: readonly Folder[];
@@ -184,8 +175,7 @@ export function buildChangeSet(base: Snapshot, next: Snapshot, options: ChangeSe
       upsertArticleBodies.push(articleBody(after));
     }
   });
-  const settingsChanged =
-    base.theme !== next.theme || !sameBackup(base.backup, next.backup) || !sameUi(base.ui, next.ui);
+  const settingsChanged = base.theme !== next.theme || !sameBackup(base.backup, next.backup) || !sameUi(base.ui, next.ui);
   const empty =
     folders.upserts.length === 0 &&
     folders.deletes.length === 0 &&

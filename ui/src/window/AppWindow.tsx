@@ -44,13 +44,10 @@ type SectionTab = "sources" | "feed" | "reader";
 
 function useNarrowLayout(): boolean {
   const query = `(max-width: ${NARROW_LAYOUT_MAX}px)`;
-  const subscribe = useCallback(
-    (listener: () => void) => {
-      window.addEventListener("resize", listener);
-      return () => window.removeEventListener("resize", listener);
-    },
-    [],
-  );
+  const subscribe = useCallback((listener: () => void) => {
+    window.addEventListener("resize", listener);
+    return () => window.removeEventListener("resize", listener);
+  }, []);
   return useSyncExternalStore(subscribe, () =>
     typeof window.matchMedia === "function" ? window.matchMedia(query).matches : window.innerWidth <= NARROW_LAYOUT_MAX,
   );
@@ -143,7 +140,10 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       if (step.status !== "completed") console.warn(`[kavri:close] ${step.name}: ${step.status}`, step.error ?? "");
     }
     if (result.closeRequested) return;
-    console.error("[kavri:close] Главное окно не удалось закрыть", { nativeClose: result.nativeClose, forceClose: result.forceClose });
+    console.error("[kavri:close] Главное окно не удалось закрыть", {
+      nativeClose: result.nativeClose,
+      forceClose: result.forceClose,
+    });
     closeHook.endForcedClose();
     closingFlag.current = false;
     setClosing(false);
@@ -155,7 +155,10 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   // Keeping the page in step with the appearance, and the native window's colour with the page.
   useLayoutEffect(() => {
     const root = document.documentElement;
-    applyVisualBootstrap({ theme, scheme, fontChoice: ui.fontChoice, systemFontFamily: ui.systemFontFamily, locale: ui.locale }, root);
+    applyVisualBootstrap(
+      { theme, scheme, fontChoice: ui.fontChoice, systemFontFamily: ui.systemFontFamily, locale: ui.locale },
+      root,
+    );
     for (const [name, value] of Object.entries(rootSizeVariables(ui.textScale))) root.style.setProperty(name, value);
     void syncBackgroundColor(runtime.shell, desktopColor(root, theme));
     if (boot.bootFinished) writeVisualBootstrap(theme, ui);
@@ -206,7 +209,13 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
     (boundary: PaneBoundary, x: number): DragStart | null => {
       if (!workspace.current) return null;
       const settings = runtime.store.get().ui;
-      return { boundary, x, sources: settings.sourcesPaneWidth, list: settings.articlesPaneWidth, workspaceWidth: workspace.current.clientWidth };
+      return {
+        boundary,
+        x,
+        sources: settings.sourcesPaneWidth,
+        list: settings.articlesPaneWidth,
+        workspaceWidth: workspace.current.clientWidth,
+      };
     },
     [runtime],
   );
@@ -223,7 +232,8 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
     [updateUi],
   );
   const step = useCallback(
-    (boundary: PaneBoundary, delta: number) => updateUi((settings) => resizePaneBoundary(settings, boundary, delta, workspaceWidth())),
+    (boundary: PaneBoundary, delta: number) =>
+      updateUi((settings) => resizePaneBoundary(settings, boundary, delta, workspaceWidth())),
     [updateUi],
   );
 
@@ -238,7 +248,10 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
     if (menu) setPickerOpen(false);
   }, []);
 
-  const subscribedFeeds = useMemo(() => new Set(library.feeds.filter((feed) => feed.subscribed).map((feed) => feed.id)), [library.feeds]);
+  const subscribedFeeds = useMemo(
+    () => new Set(library.feeds.filter((feed) => feed.subscribed).map((feed) => feed.id)),
+    [library.feeds],
+  );
   const unread = useMemo(
     () => library.articles.reduce((count, article) => count + (!article.read && subscribedFeeds.has(article.feedId) ? 1 : 0), 0),
     [library.articles, subscribedFeeds],
@@ -264,7 +277,10 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
         separatorAfter: index === DENSITY_ENTRIES.length - 1,
         run: () => updateUi((settings) => ({ ...settings, feedDensity: density })),
       })),
-      { label: pair("Сбросить размеры панелей", "Reset panel sizes"), run: () => updateUi((settings) => resetPanelSizes(settings, workspaceWidth())) },
+      {
+        label: pair("Сбросить размеры панелей", "Reset panel sizes"),
+        run: () => updateUi((settings) => resetPanelSizes(settings, workspaceWidth())),
+      },
     ],
     feed: [
       { label: t("ОБНОВИТЬ ЛЕНТУ"), shortcut: "F5", disabled: true, run: () => undefined },
@@ -278,13 +294,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   const paneHidden = (tab: SectionTab) => narrow && sectionTab !== tab;
 
   return (
-    <main
-      className="desktop"
-      data-theme={theme}
-      data-scheme={scheme}
-      data-font={ui.fontChoice}
-      data-runtime="desktop"
-    >
+    <main className="desktop" data-theme={theme} data-scheme={scheme} data-font={ui.fontChoice} data-runtime="desktop">
       {runtime.shell ? (
         <ResizeEdges onStartResize={(edge) => void runtime.shell?.window.startResizing(edge).catch(() => undefined)} />
       ) : null}
@@ -321,7 +331,9 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
           textScale={ui.textScale}
           markReadLabel={markReadLabel}
           listEmpty={library.articles.length === 0}
-          onStepTextScale={(direction) => updateUi((settings) => ({ ...settings, textScale: stepTextScale(settings.textScale, direction) }))}
+          onStepTextScale={(direction) =>
+            updateUi((settings) => ({ ...settings, textScale: stepTextScale(settings.textScale, direction) }))
+          }
           onResetTextScale={() => updateUi((settings) => (settings.textScale === 1 ? settings : { ...settings, textScale: 1 }))}
         />
         {narrow ? (
