@@ -1,4 +1,4 @@
-import { detectRegion, localeForRegion, regionOfLocale } from "./region";
+import { detectRegion, localeForRegion, regionOfLocale } from "../library/region";
 import { paintBootScreen } from "./bootScreen";
 import {
   VISUAL_BOOTSTRAP_KEY,

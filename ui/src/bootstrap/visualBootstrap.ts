@@ -2,7 +2,7 @@
 // already has the user's theme, scheme, font and language.
 
 import type { FontChoice, Locale, Theme, UiSettings } from "../library/records";
-import { detectRegion, localeForRegion } from "./region";
+import { detectRegion, localeForRegion } from "../library/region";
 
 export const VISUAL_BOOTSTRAP_KEY = "kavri:v3:visual-bootstrap";
 

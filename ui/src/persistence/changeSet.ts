@@ -2,20 +2,11 @@
 // Records are immutable and replaced when changed, so an untouched record is recognised by
 // identity before any field is compared; equal lengths and ids skip the index altogether.
 
-import type { Article, ArticleBodyChange, BackupSettings, Feed, Folder, Snapshot, Theme, UiSettings } from "../library/records";
+import type { Article, ArticleBodyChange, BackupSettings, Snapshot, UiSettings } from "../library/records";
+import type { PersistedChanges } from "../library/persistedChanges";
 
-export interface PersistedChanges {
-  readonly upsertFolders: readonly Folder[];
-  readonly deleteFolderIds: readonly string[];
-  readonly upsertFeeds: readonly Feed[];
-  readonly deleteFeedIds: readonly string[];
-  readonly upsertArticles: readonly Article[];
-  readonly upsertArticleBodies: readonly ArticleBodyChange[];
-  readonly deleteArticleIds: readonly string[];
-  readonly theme: Theme | null;
-  readonly backup: BackupSettings;
-  readonly ui: UiSettings;
-}
+// The wire form belongs to the library model, so the host client can name it without the store.
+export type { PersistedChanges };
 
 export interface ChangeSetOptions {
   /**

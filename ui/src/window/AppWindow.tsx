@@ -8,9 +8,9 @@ import type { AppRuntime } from "./appRuntime";
 import { useBootState, useLibrary } from "./useStores";
 import { BootScreen } from "../bootstrap/BootScreen";
 import { applyVisualBootstrap, writeVisualBootstrap } from "../bootstrap/visualBootstrap";
-import { detectRegion, localeForRegion } from "../bootstrap/region";
+import { detectRegion, localeForRegion } from "../library/region";
 import { desktopColor, syncBackgroundColor } from "../host/backgroundColor";
-import { currentScheme } from "../look/schemes";
+import { currentScheme } from "../library/colorSchemes";
 import { pickScheme, toggleTheme } from "../look/appearance";
 import { ThemePicker } from "../look/ThemePicker";
 import { useTexts } from "../texts/useTexts";
@@ -33,8 +33,8 @@ import {
   rootSizeVariables,
   stepTextScale,
   workspaceSizeVariables,
-} from "./paneLayout";
-import type { PaneBoundary } from "./paneLayout";
+} from "../layout/paneLayout";
+import type { PaneBoundary } from "../layout/paneLayout";
 import { ClosingOverlay, ConfirmationDialog, ToastView } from "../feedback/FeedbackViews";
 import { trapDialogFocus } from "../feedback/dialogFocus";
 import { runCloseSequence } from "../close/closeFlow";

@@ -1,4 +1,4 @@
-import type { ResizeEdge } from "../shell/api";
+import type { ResizeEdge } from "../host/api";
 
 // The frameless window has no system border to resize it by: thin grips along its edges and
 // corners hand a primary-button press to the window manager's resize from that edge.

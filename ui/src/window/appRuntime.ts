@@ -1,6 +1,6 @@
 // The page's long-lived services, made once per page load and shared by the components.
 
-import type { ShellApi } from "../shell/api";
+import type { ShellApi } from "../host/api";
 import { HostClient } from "../host/hostClient";
 import { WindowControls } from "../host/windowControls";
 import { CloseRequestHook } from "../host/closeRequest";

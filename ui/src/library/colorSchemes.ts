@@ -1,7 +1,7 @@
 // The sixteen colour schemes: ids, the Russian label and description (looked up in the translation
 // table) and the three swatches the theme picker shows. Palettes themselves live in the stylesheet.
 
-import type { Theme } from "../library/records";
+import type { Theme } from "./records";
 
 export interface ColorScheme {
   readonly id: string;
