@@ -187,3 +187,32 @@ test("a primary press on an edge grip of the frameless window starts resizing fr
   await press("west", 2);
   expect(host.windowCalls.filter((call) => call.startsWith("startResizing"))).toEqual(["startResizing south-east"]);
 });
+
+test("the keyboard: Escape closes the open menu, Alt+F4 starts the close flow once", async () => {
+  const host = new FakeHost();
+  await render(host);
+  const key = (init: KeyboardEventInit) =>
+    act(async () => void window.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init })));
+  await click(button("Вид"));
+  expect(text("[role='menu']")).toContain("Сбросить размеры панелей");
+  await key({ key: "Escape" });
+  expect(mount.querySelector("[role='menu']")).toBeNull();
+  await key({ key: "F4", altKey: true });
+  await key({ key: "F4", altKey: true });
+  await act(async () => new Promise((resolve) => setTimeout(resolve, 150)));
+  expect(host.callsOf("arm_shutdown_watchdog")).toHaveLength(1);
+  expect(host.callsOf("exit_application")).toHaveLength(1);
+});
+
+test("a menu entry runs its action and closes the menu; the checked density follows the setting", async () => {
+  await render(new FakeHost());
+  await click(button("Вид"));
+  await click(button("Компактный список"));
+  expect(mount.querySelector("[role='menu']")).toBeNull();
+  expect(mount.querySelector(".workspace")!.classList.contains("density-compact")).toBe(true);
+  await click(button("Вид"));
+  const checked = [...mount.querySelectorAll(".menu-entry")].filter(
+    (entry) => entry.querySelector(".menu-check")?.textContent === "✓",
+  );
+  expect(checked.map((entry) => entry.querySelector(".menu-label")?.textContent)).toEqual(["Компактный список"]);
+});
