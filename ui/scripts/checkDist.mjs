@@ -13,7 +13,8 @@ const fonts = readdirSync(join(dist, "fonts")).sort();
 const scripts = assets.filter((name) => /^index-[\w-]+\.js$/.test(name));
 const styles = assets.filter((name) => name.endsWith(".css"));
 if (scripts.length !== 1) problems.push(`expected one page script, found ${scripts.join(", ") || "none"}`);
-if (styles.length !== 1 || !/^index-[\w-]+\.css$/.test(styles[0] ?? "")) problems.push(`expected one stylesheet index-<hash>.css, found ${styles.join(", ")}`);
+if (styles.length !== 1 || !/^index-[\w-]+\.css$/.test(styles[0] ?? ""))
+  problems.push(`expected one stylesheet index-<hash>.css, found ${styles.join(", ")}`);
 for (const name of assets) if (!/^[\w.-]+-[\w-]{6,}\.(js|css)$/.test(name)) problems.push(`unexpected asset ${name}`);
 if (!page.includes(`src="/assets/${scripts[0]}"`)) problems.push("the page does not load its script from /assets/");
 if (!page.includes(`href="/assets/${styles[0]}"`)) problems.push("the page does not load its stylesheet from /assets/");
@@ -29,7 +30,9 @@ const wantedFonts = [
 ];
 if (fonts.join() !== wantedFonts.join()) problems.push(`fonts folder holds ${fonts.join(", ")}`);
 for (const name of wantedFonts.filter((font) => font.endsWith(".ttf"))) {
-  const head = readFileSync(join(dist, "fonts", name)).subarray(0, 4).toString("hex");
+  const head = readFileSync(join(dist, "fonts", name))
+    .subarray(0, 4)
+    .toString("hex");
   if (head !== "00010000") problems.push(`${name} is not a TrueType file`);
 }
 if (problems.length > 0) {

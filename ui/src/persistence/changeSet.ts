@@ -2,29 +2,11 @@
 // Records are immutable and replaced when changed, so an untouched record is recognised by
 // identity before any field is compared, and only the changed span of a list is indexed by id.
 
-import type {
-  Article,
-  ArticleBodyChange,
-  BackupSettings,
-  Feed,
-  Folder,
-  Snapshot,
-  Theme,
-  UiSettings,
-} from "../library/records";
+import type { Article, ArticleBodyChange, BackupSettings, Snapshot, UiSettings } from "../library/records";
+import type { PersistedChanges } from "../library/persistedChanges";
 
-export interface PersistedChanges {
-  readonly upsertFolders: readonly Folder[];
-  readonly deleteFolderIds: readonly string[];
-  readonly upsertFeeds: readonly Feed[];
-  readonly deleteFeedIds: readonly string[];
-  readonly upsertArticles: readonly Article[];
-  readonly upsertArticleBodies: readonly ArticleBodyChange[];
-  readonly deleteArticleIds: readonly string[];
-  readonly theme: Theme | null;
-  readonly backup: BackupSettings;
-  readonly ui: UiSettings;
-}
+// The wire form belongs to the library model, so the host client can name it without the store.
+export type { PersistedChanges };
 
 export interface ChangeSetOptions {
   /**
@@ -200,8 +182,7 @@ export function buildChangeSet(base: Snapshot, next: Snapshot, options: ChangeSe
       upsertArticleBodies.push(articleBody(after));
     }
   });
-  const settingsChanged =
-    base.theme !== next.theme || !sameBackup(base.backup, next.backup) || !sameUi(base.ui, next.ui);
+  const settingsChanged = base.theme !== next.theme || !sameBackup(base.backup, next.backup) || !sameUi(base.ui, next.ui);
   const empty =
     folders.upserts.length === 0 &&
     folders.deletes.length === 0 &&

@@ -45,7 +45,11 @@ describe("commands", () => {
   test.each([
     ["a failure reply", async () => "0Command Fetch_feed not found", "Command Fetch_feed not found"],
     ["an empty failure", async () => "0", ""],
-    ["a refused message", () => Promise.reject(new Error("the page at this address may not call the host")), "the page at this address may not call the host"],
+    [
+      "a refused message",
+      () => Promise.reject(new Error("the page at this address may not call the host")),
+      "the page at this address may not call the host",
+    ],
     ["a reply of another kind", async () => 1, "the host gave command x a reply the page cannot read"],
     ["a reply without its mark", async () => "null", "the host gave command x a reply the page cannot read"],
   ])("rejects with the text for %s", async (_, post, text) => {

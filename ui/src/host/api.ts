@@ -4,15 +4,7 @@
 
 export type Unlisten = () => void;
 
-export type ResizeEdge =
-  | "north"
-  | "south"
-  | "east"
-  | "west"
-  | "north-east"
-  | "north-west"
-  | "south-east"
-  | "south-west";
+export type ResizeEdge = "north" | "south" | "east" | "west" | "north-east" | "north-west" | "south-east" | "south-west";
 
 export interface CloseRequestedEvent {
   /** Keeps the window open; the page then runs its own close flow. */

@@ -1,5 +1,12 @@
 import { defaultUiSettings } from "../library/uiSettings";
-import { fitPanesToWidth, resetPanelSizes, resizePaneBoundary, rootSizeVariables, stepTextScale, workspaceSizeVariables } from "./paneLayout";
+import {
+  fitPanesToWidth,
+  resetPanelSizes,
+  resizePaneBoundary,
+  rootSizeVariables,
+  stepTextScale,
+  workspaceSizeVariables,
+} from "./paneLayout";
 
 const settings = defaultUiSettings("ru");
 const widths = (sourcesPaneWidth: number, articlesPaneWidth: number) => ({ ...settings, sourcesPaneWidth, articlesPaneWidth });
@@ -36,9 +43,13 @@ describe("resizePaneBoundary", () => {
 
 test("reset restores widths and heights, then fits", () => {
   const reset = resetPanelSizes({ ...widths(500, 700), sidebarFeedHeight: 200 }, 900);
-  expect([reset.sourcesPaneWidth, reset.articlesPaneWidth, reset.sidebarFeedHeight, reset.sidebarLibraryHeight, reset.sidebarFoldersHeight]).toEqual([
-    235, 321, 128, 92, 150,
-  ]);
+  expect([
+    reset.sourcesPaneWidth,
+    reset.articlesPaneWidth,
+    reset.sidebarFeedHeight,
+    reset.sidebarLibraryHeight,
+    reset.sidebarFoldersHeight,
+  ]).toEqual([235, 321, 128, 92, 150]);
 });
 
 test.each([

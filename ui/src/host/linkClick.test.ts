@@ -34,15 +34,43 @@ interface Case {
 }
 
 const cases: Case[] = [
-  { name: "a _blank web link", markup: `<a href="https://example.com/a b" target="_blank">x</a>`, opened: "https://example.com/a%20b" },
-  { name: "inside a _blank link", markup: `<a href="http://example.com/" target="_BLANK"><span><b>x</b></span></a>`, opened: "http://example.com/" },
-  { name: "a mail link with Ctrl", markup: `<a href="mailto:a@example.com">x</a>`, click: { ctrlKey: true }, opened: "mailto:a@example.com" },
-  { name: "a phone link with Shift", markup: `<a href="tel:+74950000000">x</a>`, click: { shiftKey: true }, opened: "tel:+74950000000" },
+  {
+    name: "a _blank web link",
+    markup: `<a href="https://example.com/a b" target="_blank">x</a>`,
+    opened: "https://example.com/a%20b",
+  },
+  {
+    name: "inside a _blank link",
+    markup: `<a href="http://example.com/" target="_BLANK"><span><b>x</b></span></a>`,
+    opened: "http://example.com/",
+  },
+  {
+    name: "a mail link with Ctrl",
+    markup: `<a href="mailto:a@example.com">x</a>`,
+    click: { ctrlKey: true },
+    opened: "mailto:a@example.com",
+  },
+  {
+    name: "a phone link with Shift",
+    markup: `<a href="tel:+74950000000">x</a>`,
+    click: { shiftKey: true },
+    opened: "tel:+74950000000",
+  },
   { name: "a plain click on a same-window link", markup: `<a href="https://example.com/">x</a>`, opened: null },
   { name: "with Alt", markup: `<a href="https://example.com/" target="_blank">x</a>`, click: { altKey: true }, opened: null },
   { name: "with Meta", markup: `<a href="https://example.com/" target="_blank">x</a>`, click: { metaKey: true }, opened: null },
-  { name: "the middle button", markup: `<a href="https://example.com/" target="_blank">x</a>`, click: { button: 1 }, opened: null },
-  { name: "a click the page cancelled", markup: `<a href="https://example.com/" target="_blank">x</a>`, cancelFirst: true, opened: null },
+  {
+    name: "the middle button",
+    markup: `<a href="https://example.com/" target="_blank">x</a>`,
+    click: { button: 1 },
+    opened: null,
+  },
+  {
+    name: "a click the page cancelled",
+    markup: `<a href="https://example.com/" target="_blank">x</a>`,
+    cancelFirst: true,
+    opened: null,
+  },
   { name: "a file link", markup: `<a href="file:///etc/passwd" target="_blank">x</a>`, opened: null },
   { name: "a script link", markup: `<a href="javascript:void(0)" target="_blank">x</a>`, opened: null },
   { name: "a link without an address", markup: `<a target="_blank">x</a>`, opened: null },

@@ -1,7 +1,7 @@
 // The user's region as the page itself can tell it, and the rule that turns a region into the
 // interface language: Russian for Russia, English everywhere else.
 
-import type { Locale } from "../library/records";
+import type { Locale } from "./records";
 
 export function localeForRegion(region: unknown): Locale {
   return typeof region === "string" && region.trim().toUpperCase() === "RU" ? "ru" : "en";
