@@ -63,10 +63,7 @@ function naiveChangeSet(base: Snapshot, next: Snapshot, bodyLoaded?: (id: string
     .filter(({ before, after }) => !before || fieldsDiffer(before, after, ROW_FIELDS))
     .map(({ after }) => after);
   const upsertArticleBodies = articles.pairs
-    .filter(
-      ({ before, after }) =>
-        !before || (fieldsDiffer(before, after, BODY_FIELDS) && (!bodyLoaded || bodyLoaded(after.id))),
-    )
+    .filter(({ before, after }) => !before || (fieldsDiffer(before, after, BODY_FIELDS) && (!bodyLoaded || bodyLoaded(after.id))))
     .map(({ after }) => articleBody(after));
   const changes: PersistedChanges = {
     upsertFolders: folders.pairs
@@ -115,12 +112,7 @@ type Random = () => number;
 const below = (random: Random, count: number) => Math.floor(random() * count);
 
 /** One random edit of a list, in the shapes the page makes and a few it should never need to. */
-function editList<T extends { readonly id: string }>(
-  random: Random,
-  list: T[],
-  fresh: () => T,
-  changed: (record: T) => T,
-): void {
+function editList<T extends { readonly id: string }>(random: Random, list: T[], fresh: () => T, changed: (record: T) => T): void {
   const at = below(random, list.length + 1);
   const existing = list.length > 0 ? below(random, list.length) : -1;
   switch (below(random, 10)) {
@@ -180,10 +172,20 @@ function randomEdit(random: Random, base: Snapshot, nextId: () => number): Snaps
       },
     );
     if (random() < 0.3) {
-      editList(random, feeds, () => makeFeed(`f${nextId()}`), (feed) => ({ ...feed, etag: random() < 0.5 ? "e" : feed.etag, name: `${feed.name}+` }));
+      editList(
+        random,
+        feeds,
+        () => makeFeed(`f${nextId()}`),
+        (feed) => ({ ...feed, etag: random() < 0.5 ? "e" : feed.etag, name: `${feed.name}+` }),
+      );
     }
     if (random() < 0.2) {
-      editList(random, folders, () => makeFolder(`d${nextId()}`, "D", 0), (folder) => ({ ...folder, position: folder.position + 1 }));
+      editList(
+        random,
+        folders,
+        () => makeFolder(`d${nextId()}`, "D", 0),
+        (folder) => ({ ...folder, position: folder.position + 1 }),
+      );
     }
   }
   return {
@@ -237,14 +239,20 @@ describe("buildChangeSet agrees with the plain diff", () => {
     ["one deleted in the middle", (list: Article[]) => list.splice(500, 1)],
     ["the first and the last deleted", (list: Article[]) => (list.shift(), list.pop())],
     ["one moved from the front to the end", (list: Article[]) => list.push(list.shift()!)],
-    ["one edited near each end", (list: Article[]) => {
-      list[1] = { ...list[1]!, read: true };
-      list[998] = { ...list[998]!, content: "changed" };
-    }],
-    ["new ones at the front and one deleted at the end", (list: Article[]) => {
-      list.unshift(makeArticle("a:new", "f"));
-      list.pop();
-    }],
+    [
+      "one edited near each end",
+      (list: Article[]) => {
+        list[1] = { ...list[1]!, read: true };
+        list[998] = { ...list[998]!, content: "changed" };
+      },
+    ],
+    [
+      "new ones at the front and one deleted at the end",
+      (list: Article[]) => {
+        list.unshift(makeArticle("a:new", "f"));
+        list.pop();
+      },
+    ],
   ])("on a larger library: %s", (_name, edit) => {
     const articles = Array.from({ length: 1000 }, (_, index) => makeArticle(`a:${index}`, "f"));
     const base = makeSnapshot({ articles });
