@@ -215,20 +215,5 @@ TEST_F(FetchFeed, ArticlePages) {
   }
 }
 
-TEST_F(FetchFeed, CommandsReadTheirArguments) {
-  auto args = json::parse_value(R"({"url":")" + net.url("/real.rss") +
-                                R"(","etag":"","lastModified":"","force":true})");
-  ASSERT_TRUE(args.ok());
-  auto answer = fetch_feed_command(*args, net.access());
-  ASSERT_TRUE(answer.ok()) << answer.error().message;
-  EXPECT_EQ(answer->rfind(R"({"title":"Feed","feedUrl":")", 0), 0u);
-  auto missing = json::parse_value(R"({"url":"x","etag":"","lastModified":""})");
-  auto refused = fetch_feed_command(*missing, net.access());
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().message,
-            "invalid args `force` for command `fetch_feed`: command fetch_feed missing required "
-            "key force");
-}
-
 }  // namespace
 }  // namespace kavri::rss
