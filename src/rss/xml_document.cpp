@@ -38,20 +38,38 @@ bool is_plain_entity_text(std::string_view text) {
   return text.find_first_of("&<%") == std::string_view::npos;
 }
 
-// Reads the general entity declarations of the DOCTYPE that starts at `at` ("<!DOCTYPE") and
-// gives the position after its end. The DOCTYPE itself is left for libxml2 to read.
-std::size_t read_doctype(std::string_view text, std::size_t at, DeclaredEntities& entities) {
+// Reads the general entity declarations of the DOCTYPE that starts at `at` ("<!DOCTYPE"), appends
+// the DOCTYPE to `out` for libxml2, and gives the position after its end. References to parameter
+// entities are left out: no parameter entity is ever declared (an external one would have to be
+// fetched), so each would fail the document, where the external subset it stands for is ignored.
+std::size_t read_doctype(std::string_view text, std::size_t at, DeclaredEntities& entities,
+                         std::string& out) {
   std::size_t i = at + 9;
+  std::size_t copied = at;
   bool in_subset = false;
+  const auto done = [&](std::size_t end) {
+    out.append(text.substr(copied, end - copied));
+    return end;
+  };
   while (i < text.size()) {
     const char c = text[i];
+    if (in_subset && c == '%' && i + 1 < text.size() &&
+        is_name_char(static_cast<unsigned char>(text[i + 1]))) {
+      std::size_t end = i + 1;
+      while (end < text.size() && is_name_char(static_cast<unsigned char>(text[end]))) ++end;
+      if (end < text.size() && text[end] == ';') {
+        out.append(text.substr(copied, i - copied));
+        copied = i = end + 1;
+        continue;
+      }
+    }
     if (c == '"' || c == '\'') {
       const std::size_t end = text.find(c, i + 1);
-      if (end == std::string_view::npos) return text.size();
+      if (end == std::string_view::npos) return done(text.size());
       i = end + 1;
     } else if (in_subset && text.compare(i, 4, "<!--") == 0) {
       const std::size_t end = text.find("-->", i + 4);
-      if (end == std::string_view::npos) return text.size();
+      if (end == std::string_view::npos) return done(text.size());
       i = end + 3;
     } else if (in_subset && text.compare(i, 8, "<!ENTITY") == 0) {
       i += 8;
@@ -67,7 +85,7 @@ std::size_t read_doctype(std::string_view text, std::size_t at, DeclaredEntities
       DeclaredEntity entity;
       if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
         const std::size_t end = text.find(text[i], i + 1);
-        if (end == std::string_view::npos) return text.size();
+        if (end == std::string_view::npos) return done(text.size());
         entity.text.assign(text.substr(i + 1, end - i - 1));
         entity.plain = is_plain_entity_text(entity.text);
         i = end + 1;
@@ -80,12 +98,12 @@ std::size_t read_doctype(std::string_view text, std::size_t at, DeclaredEntities
       in_subset = false;
       ++i;
     } else if (c == '>' && !in_subset) {
-      return i + 1;
+      return done(i + 1);
     } else {
       ++i;
     }
   }
-  return text.size();
+  return done(text.size());
 }
 
 void append_character_references(std::string_view text, std::string& out) {
@@ -148,7 +166,8 @@ bool rewrite_for_parser(std::string_view text, std::string& out) {
       } else if (text.compare(i, 2, "<?") == 0) {
         i = skip_to(i + 2, "?>");
       } else if (text.compare(i, 9, "<!DOCTYPE") == 0) {
-        i = read_doctype(text, i, declared);
+        flush(i);
+        copied = i = read_doctype(text, i, declared, out);
       } else {
         ++i;
       }
