@@ -135,20 +135,35 @@ bool is_predefined(std::string_view name) {
 
 // The text for libxml2: named references resolved as told at the top of the header, CDATA
 // sections, comments and processing instructions copied as they are, forbidden controls as
-// U+FFFD. Gives false when entities would add more than the expansion bound.
-bool rewrite_for_parser(std::string_view text, std::string& out) {
-  out.reserve(text.size() + text.size() / 16);
+// U+FFFD. `out` stays empty (the text is parsed as it stands) until something must change; most
+// feeds need nothing. Gives false when entities would add more than the expansion bound.
+bool rewrite_for_parser(std::string_view text, std::string& out, bool& changed) {
   DeclaredEntities declared;
   std::size_t expanded = 0;
-  std::size_t copied = 0;  // text[copied, i) is still to be copied
+  std::size_t copied = 0;  // text[copied, i) is still to be copied once `changed`
+  changed = false;
+  auto start = [&] {
+    if (changed) return;
+    changed = true;
+    out.reserve(text.size() + text.size() / 16);
+  };
   auto flush = [&](std::size_t to) {
     for (std::size_t k = copied; k < to; ++k) {
       if (!is_control_junk(static_cast<unsigned char>(text[k]))) continue;
+      start();
       out.append(text.substr(copied, k - copied));
       out += "\xEF\xBF\xBD";
       copied = k + 1;
     }
+    if (!changed) return;
     out.append(text.substr(copied, to - copied));
+    copied = to;
+  };
+  auto replace = [&](std::size_t from, std::size_t to, auto&& write) {
+    flush(from);
+    start();
+    out.append(text.substr(copied, from - copied));
+    write();
     copied = to;
   };
   auto skip_to = [&](std::size_t i, std::string_view end) {
@@ -157,8 +172,10 @@ bool rewrite_for_parser(std::string_view text, std::string& out) {
   };
   std::size_t i = 0;
   while (i < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '<') {
+    const std::size_t next = text.find_first_of("<&", i);
+    if (next == std::string_view::npos) break;
+    i = next;
+    if (text[i] == '<') {
       if (text.compare(i, 9, "<![CDATA[") == 0) {
         i = skip_to(i + 9, "]]>");
       } else if (text.compare(i, 4, "<!--") == 0) {
@@ -166,47 +183,41 @@ bool rewrite_for_parser(std::string_view text, std::string& out) {
       } else if (text.compare(i, 2, "<?") == 0) {
         i = skip_to(i + 2, "?>");
       } else if (text.compare(i, 9, "<!DOCTYPE") == 0) {
+        // Rare in feeds: the DOCTYPE is written out anew, without its parameter references.
         flush(i);
+        start();
+        out.append(text.substr(copied, i - copied));
         copied = i = read_doctype(text, i, declared, out);
       } else {
         ++i;
       }
       continue;
     }
-    if (c == '&') {
-      std::size_t end = i + 1;
-      while (end < text.size() && end - i <= 64 &&
-             is_name_char(static_cast<unsigned char>(text[end])))
-        ++end;
-      if (end == i + 1 || end >= text.size() || text[end] != ';') {
-        ++i;
-        continue;
-      }
-      const std::string_view name = text.substr(i + 1, end - i - 1);
-      if (is_predefined(name)) {
-        i = end + 1;
-        continue;
-      }
-      const auto found = declared.find(std::string(name));
-      if (found != declared.end() && found->second.plain) {
-        flush(i);
-        expanded += found->second.text.size();
-        if (expanded > kMaxEntityExpansion) return false;
-        append_plain_text(found->second.text, out);
-        copied = i = end + 1;
-        continue;
-      }
-      const std::string_view html = lookup_html_entity(text.substr(i + 1, end - i));
-      if (!html.empty()) {
-        flush(i);
-        append_character_references(html, out);
-        copied = i = end + 1;
-        continue;
-      }
-      i = end + 1;  // left to libxml2, which refuses what it does not know
+    std::size_t end = i + 1;
+    while (end < text.size() && end - i <= 64 &&
+           is_name_char(static_cast<unsigned char>(text[end]))) {
+      ++end;
+    }
+    if (end == i + 1 || end >= text.size() || text[end] != ';') {
+      ++i;
       continue;
     }
-    ++i;
+    const std::string_view name = text.substr(i + 1, end - i - 1);
+    if (is_predefined(name)) {
+      i = end + 1;
+      continue;
+    }
+    const auto found = declared.empty() ? declared.end() : declared.find(std::string(name));
+    if (found != declared.end() && found->second.plain) {
+      expanded += found->second.text.size();
+      if (expanded > kMaxEntityExpansion) return false;
+      replace(i, end + 1, [&] { append_plain_text(found->second.text, out); });
+      i = end + 1;
+      continue;
+    }
+    const std::string_view html = lookup_html_entity(text.substr(i + 1, end - i));
+    if (!html.empty()) replace(i, end + 1, [&] { append_character_references(html, out); });
+    i = end + 1;  // an unknown name is left to libxml2, which refuses it
   }
   flush(text.size());
   return true;
@@ -273,8 +284,12 @@ struct CtxtFree {
 }  // namespace
 
 Result<XmlDoc> parse_feed_xml(std::string_view source) {
-  std::string text;
-  if (!rewrite_for_parser(source, text)) return make_error("entity expansion limit exceeded");
+  std::string rewritten;
+  bool changed = false;
+  if (!rewrite_for_parser(source, rewritten, changed)) {
+    return make_error("entity expansion limit exceeded");
+  }
+  const std::string_view text = changed ? std::string_view(rewritten) : source;
   std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
   if (!ctxt) return make_error("out of memory");
   ParseState state;

@@ -41,11 +41,11 @@ const FeedLink* preferred_link(const std::vector<FeedLink>& links) {
 }
 
 Result<FeedModel> read_document(const FeedSource& source, const url::Url& final_url) {
-  auto doc = parse_feed_xml(source.text);
+  auto doc = parse_feed_xml(source.text());
   if (!doc) return make_error(std::string(kParseFailed) + doc.error().message);
   const xmlNode* root = xmlDocGetRootElement(doc->get());
   if (root == nullptr) return make_error(std::string(kParseFailed) + "no root element");
-  const bool uses_base = source.text.find("xml:base") != std::string::npos;
+  const bool uses_base = source.text().find("xml:base") != std::string_view::npos;
   auto model = read_feed_model(root, final_url, uses_base);
   if (!model) return make_error(std::string(kParseFailed) + model.error().message);
   return model;

@@ -63,6 +63,16 @@ PrefixUse used_prefixes(std::string_view lower) {
   return used;
 }
 
+bool needs_declarations(std::string_view lower, const PrefixUse& used) {
+  for (std::size_t r = 0; r < used.size(); ++r) {
+    if (used[r] &&
+        lower.find("xmlns:" + std::string(kNamespaceRows[r].prefix)) == std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Declares every used and undeclared prefix as the first attribute of the root element. A
 // declaration holds no "<", so the prefixes found in use stay the same after each insertion.
 void declare_used_prefixes(std::string& text, std::string& lower, const PrefixUse& used) {
@@ -164,12 +174,17 @@ std::vector<std::vector<std::string>> raw_block_texts(std::string_view text,
 
 FeedSource prepare_feed_source(std::string_view body) {
   FeedSource source;
-  source.text.assign(without_leading_junk(body));
-  std::string lower = source.text;
+  source.view = without_leading_junk(body);
+  std::string lower(source.view);
   lower_ascii_in_place(lower);
   const PrefixUse used = used_prefixes(lower);
-  declare_used_prefixes(source.text, lower, used);
-  if (has_extension_elements(lower, used)) source.block_texts = raw_block_texts(source.text, lower);
+  if (needs_declarations(lower, used)) {
+    source.owned.emplace(source.view);
+    declare_used_prefixes(*source.owned, lower, used);
+  }
+  if (has_extension_elements(lower, used)) {
+    source.block_texts = raw_block_texts(source.text(), lower);
+  }
   return source;
 }
 
