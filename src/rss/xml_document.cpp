@@ -301,8 +301,10 @@ Result<XmlDoc> parse_feed_xml(std::string_view source) {
   ctxt->_private = &state;
   const int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR |
                       XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+  // The text is UTF-8 already and its declared encoding is ignored: with no encoding named,
+  // libxml2 reads the bytes in place instead of passing them through a UTF-8 converter.
   XmlDoc doc(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr,
-                               "UTF-8", options));
+                               nullptr, options));
   if (state.over_limit) return make_error("entity expansion limit exceeded");
   if (!doc || !ctxt->wellFormed) {
     const xmlError* error = xmlCtxtGetLastError(ctxt.get());
