@@ -70,10 +70,11 @@ std::optional<std::string> image_of_element(Lookup&& lookup, const ImageAddressR
   }
   auto srcset = lookup("srcset");
   if (!srcset) return std::nullopt;
+  // A source set without a first word says nothing of the element's image: its data-srcset is
+  // read only as the fallback of a first word that gives no address.
   const std::string_view word = first_source_candidate(*srcset);
-  if (!word.empty()) {
-    if (auto url = resolve(word)) return url;
-  }
+  if (word.empty()) return std::nullopt;
+  if (auto url = resolve(word)) return url;
   auto data_srcset = lookup("data-srcset");
   if (!data_srcset) return std::nullopt;
   const std::string_view data_word = first_source_candidate(*data_srcset);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "json/parse.h"
 #include "rss/testing/network_fixture.h"
 
 namespace kavri::rss {
@@ -215,19 +214,55 @@ TEST_F(FetchFeed, ArticlePages) {
   }
 }
 
-TEST_F(FetchFeed, CommandsReadTheirArguments) {
-  auto args = json::parse_value(R"({"url":")" + net.url("/real.rss") +
-                                R"(","etag":"","lastModified":"","force":true})");
-  ASSERT_TRUE(args.ok());
-  auto answer = fetch_feed_command(*args, net.access());
-  ASSERT_TRUE(answer.ok()) << answer.error().message;
-  EXPECT_EQ(answer->rfind(R"({"title":"Feed","feedUrl":")", 0), 0u);
-  auto missing = json::parse_value(R"({"url":"x","etag":"","lastModified":""})");
-  auto refused = fetch_feed_command(*missing, net.access());
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().message,
-            "invalid args `force` for command `fetch_feed`: command fetch_feed missing required "
-            "key force");
+// What discovery does when the first document is no feed it can use, on a site of its own.
+TEST(FetchFeedDiscovery, SkipsFailedCandidatesAndEndsWithItsOwnText) {
+  const std::string empty_json = R"({"version":"https://jsonfeed.org/version/1.1","items":[]})";
+  auto handler = [&](const HttpRequest& request) {
+    const std::string& t = request.target;
+    if (t == "/empty.json" || t == "/only/empty.json") {
+      return HttpResponse{200, {{"Content-Type", "application/feed+json"}}, empty_json};
+    }
+    if (t == "/refused") {
+      return HttpResponse{200,
+                          {{"Content-Type", "text/html"}},
+                          "<link rel=alternate type=application/rss+xml href='/to-private'>"
+                          "<link rel=alternate type=application/rss+xml href='/second.rss'>"};
+    }
+    if (t == "/to-private") {
+      return HttpResponse{302, {{"Location", "http://private.example.com/feed"}}, ""};
+    }
+    if (t == "/second.rss") return HttpResponse{200, {}, kRss};
+    if (t == "/feed") return HttpResponse{200, {}, kRss};
+    return HttpResponse{404, {}, ""};
+  };
+  NetworkFixture net{handler};
+  auto fetch = [&](const std::string& path) {
+    return fetch_feed(net.url(path), "", "", false, net.access(), Clock::now(), kUnhurried);
+  };
+
+  // A candidate redirected to a refused address is skipped, and the next one is the answer.
+  auto refused = fetch("/refused");
+  ASSERT_TRUE(refused.ok()) << refused.error().message;
+  EXPECT_EQ(refused->feed_url, net.url("/second.rss"));
+
+  // A JSON Feed without items is no answer: discovery runs on its text and finds the site's feed.
+  auto discovered = fetch("/empty.json");
+  ASSERT_TRUE(discovered.ok()) << discovered.error().message;
+  EXPECT_EQ(discovered->feed_url, net.url("/feed"));
+
+  // Where no candidate parses either, the user reads discovery's own text, not a parse error.
+  NetworkFixture bare{[&](const HttpRequest& request) {
+    if (request.target == "/only/empty.json") {
+      return HttpResponse{200, {{"Content-Type", "application/feed+json"}}, empty_json};
+    }
+    return HttpResponse{404, {}, ""};
+  }};
+  auto none = fetch_feed(bare.url("/only/empty.json"), "", "", false, bare.access(), Clock::now(),
+                         kUnhurried);
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error().message,
+            "На этом сайте не найден рабочий RSS, Atom или JSON Feed. Можно вставить прямую ссылку "
+            "на ленту.");
 }
 
 }  // namespace

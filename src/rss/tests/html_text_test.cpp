@@ -150,6 +150,10 @@ TEST(HtmlFirstImage, FollowsTheAttributeOrder) {
       {"<img srcset='https://a/s.png 1x, https://a/l.png 2x'>", "https://a/s.png"},
       {"<img data-srcset='https://a/d.png'>", nullptr},
       {"<img srcset='bad' data-srcset='https://a/d.png 2x'>", "https://a/d.png"},
+      // A source set with no first word moves on to the next element, its data-srcset unread.
+      {"<img srcset=' , https://a/l.png 2x' data-srcset='https://a/d.png'>", nullptr},
+      {"<img srcset='' data-srcset='https://a/d.png'><img src='https://a/n.png'>",
+       "https://a/n.png"},
       {"<p>text</p><img src=\"https://a/x.jpg?a=1&amp;b=2\">", "https://a/x.jpg?a=1&b=2"},
       {"<table><tr><td><img src='https://a/in.png'></td></tr><img src='https://a/out.png'>",
        "https://a/out.png"},
