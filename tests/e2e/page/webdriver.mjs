@@ -123,6 +123,11 @@ export class Session {
     return this.call("POST", "/execute/async", { script, args });
   }
 
+  /** Sets the session's time-outs in milliseconds, e.g. { script: 30_000 } (WebDriver's default). */
+  setTimeouts(timeouts) {
+    return this.call("POST", "/timeouts", timeouts);
+  }
+
   async find(selector) {
     const value = await this.call("POST", "/element", { using: "css selector", value: selector });
     return value[ELEMENT];

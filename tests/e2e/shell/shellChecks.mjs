@@ -121,7 +121,11 @@ try {
   check("an image of the media scheme shows", address.startsWith("kavri-media://") && mediaImage === "3x2", `${address} ${mediaImage}`);
   check("an unknown media key is not an image", missing === "refused", missing);
 
-  // A 150 MB argument goes to the host and comes back whole.
+  // A 150 MB argument goes to the host and comes back whole. Only wholeness is checked, not speed:
+  // on a loaded 2-core machine a sanitized build takes longer than WebDriver's 30 s script
+  // time-out, so this one script may take four minutes (below the 300 s the HTTP client waits for
+  // the driver's answer).
+  await session.setTimeouts({ script: 240_000 });
   const big = await session.executeAsync(`
     const done = arguments[arguments.length - 1];
     const text = "ё".repeat(1024) + "x".repeat(150 * 1024 * 1024) + "end";
@@ -130,6 +134,7 @@ try {
       .then((reply) => done(reply.length === text.length + 3 && reply === '1"' + text + '"' ? "whole" : "damaged " + reply.length),
             (error) => done("rejected " + error));`);
   check("a 150 MB answer arrives whole", big === "whole", big);
+  await session.setTimeouts({ script: 30_000 });
 
   const stays = await session.execute("return [location.href, window.__kavriStays === true, window.__kavriOpened === null]");
   check("the main view refuses a remote page and a file", stays[0] === "kavri://app/index.html" && stays[1], JSON.stringify(stays));
