@@ -122,10 +122,9 @@ try {
   check("an unknown media key is not an image", missing === "refused", missing);
 
   // A 150 MB argument goes to the host and comes back whole. Only wholeness is checked, not speed:
-  // on a loaded 2-core machine a sanitized build takes longer than WebDriver's 30 s script
-  // time-out, so this one script may take four minutes (below the 300 s the HTTP client waits for
-  // the driver's answer).
-  await session.setTimeouts({ script: 240_000 });
+  // a sanitized build on a loaded 2-core machine takes minutes, far past WebDriver's 30 s script
+  // time-out, so this one script may take ten.
+  await session.setTimeouts({ script: 600_000 });
   const big = await session.executeAsync(`
     const done = arguments[arguments.length - 1];
     const text = "ё".repeat(1024) + "x".repeat(150 * 1024 * 1024) + "end";
