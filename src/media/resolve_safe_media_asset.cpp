@@ -74,6 +74,7 @@ Result<std::string> resolve(std::string_view url, const MediaServices& services)
   request.timeout_message = kFetchTimeoutMessage;
   request.failure_context = kFetchFailureContext;
   request.force = true;
+  request.body_limit = kMaxDownloadBytes;
   KAVRI_TRY_ASSIGN(std::unique_ptr<rss::CheckedResponse> response, services.fetcher.send(request));
   const int status = response->status();
   if (status < 200 || status > 299) {

@@ -80,6 +80,7 @@ Result<std::variant<FeedDocument, NotModified>> fetch_feed_body(
       " секунд.";
   request.failure_context = "Не удалось подключиться к источнику";
   request.force = force;
+  request.body_limit = kFeedRules.limit;
   KAVRI_TRY_ASSIGN(std::unique_ptr<CheckedResponse> response,
                    send_checked_request(request, network));
   std::string new_etag = chosen_validator(*response, "ETag", etag);
@@ -140,6 +141,7 @@ Result<FullArticlePage> fetch_full_article(std::string_view url, const NetworkAc
   request.timeout_message = "Страница не ответила за 15 секунд.";
   request.failure_context = "Не удалось загрузить страницу статьи";
   request.force = true;
+  request.body_limit = kArticleRules.limit;
   KAVRI_TRY_ASSIGN(std::unique_ptr<CheckedResponse> response,
                    send_checked_request(request, network));
   KAVRI_TRY_ASSIGN(const std::string content_type,

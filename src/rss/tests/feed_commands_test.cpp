@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
+
+#include "json/parse.h"
+#include "rss/testing/content_coding.h"
 #include "rss/testing/network_fixture.h"
 
 namespace kavri::rss {
@@ -15,8 +20,30 @@ const std::string kRss =
     "<rss version=\"2.0\"><channel><title>Feed</title><item><title>One</title></item></channel>"
     "</rss>";
 
+// Far past every limit, and past what libcurl holds for a paused transfer (64 MB).
+constexpr std::uint64_t kInflated = 100'000'000;
+
+// SIZE spaces in CODING, made once for all the tests.
+const std::string& encoded_spaces_once(const std::string& coding, std::uint64_t size) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, std::uint64_t>, std::string> made;
+  std::lock_guard lock(mutex);
+  auto [at, added] = made.try_emplace({coding, size});
+  if (added) at->second = testing::encoded_spaces(coding, size);
+  return at->second;
+}
+
 HttpResponse site(const HttpRequest& request) {
   const std::string& t = request.target;
+  // /encoded/CODING/SIZE: SIZE spaces once decoded, sent in CODING.
+  if (t.rfind("/encoded/", 0) == 0) {
+    const std::size_t slash = t.find('/', 9);
+    const std::string coding = t.substr(9, slash - 9);
+    const std::uint64_t size = std::stoull(t.substr(slash + 1));
+    return HttpResponse{200,
+                        {{"Content-Type", "text/html"}, {"Content-Encoding", coding}},
+                        encoded_spaces_once(coding, size)};
+  }
   if (t == "/page") {
     return HttpResponse{200,
                         {{"Content-Type", "text/html"}},
@@ -146,6 +173,34 @@ TEST_F(FetchFeed, ReportsStatusSizeAndAddressFailures) {
   }
   auto exact = fetch("/exact");
   EXPECT_TRUE(exact.ok()) << exact.error().message;
+}
+
+TEST_F(FetchFeed, CountsEncodedBodiesAsDecodedAndStopsAtTheLimit) {
+  for (const std::string_view name : testing::kContentCodings) {
+    const std::string coding(name);
+    SCOPED_TRACE(coding);
+    const auto path = [&](std::uint64_t size) {
+      return net.url("/encoded/" + coding + "/" + std::to_string(size));
+    };
+    for (const std::uint64_t size : {kFeedSizeLimit + 1, kInflated}) {
+      auto feed = fetch_feed(path(size), "", "", false, net.access(), Clock::now(), kUnhurried);
+      ASSERT_FALSE(feed.ok()) << size;
+      EXPECT_EQ(feed.error().message, "Источник слишком большой для KAVRI.") << size;
+    }
+    // A body of the limit itself is read (spaces are no feed: discovery goes on from them).
+    auto whole =
+        fetch_feed(path(kFeedSizeLimit), "", "", false, net.access(), Clock::now(), kUnhurried);
+    EXPECT_NE(whole.ok() ? "read" : whole.error().message, "Источник слишком большой для KAVRI.");
+
+    for (const std::uint64_t size : {kArticleSizeLimit + 1, kInflated}) {
+      auto page = fetch_full_article(path(size), net.access(), kUnhurried);
+      ASSERT_FALSE(page.ok()) << size;
+      EXPECT_EQ(page.error().message, "Страница слишком большая для режима чтения KAVRI.") << size;
+    }
+    auto blank = fetch_full_article(path(kArticleSizeLimit), net.access(), kUnhurried);
+    ASSERT_FALSE(blank.ok());
+    EXPECT_EQ(blank.error().message, "Сайт вернул пустую страницу.");
+  }
 }
 
 TEST_F(FetchFeed, TimeOutsEndStalledRequestsWithTheirTexts) {

@@ -290,6 +290,18 @@ TEST(FeedFixtures, Base64TextContentIsDecoded) {
   EXPECT_EQ(result->items.at(0).content, "PHA+RGVjb2RlZCA8Yj5ib2R5PC9iPjwvcD4=");
 }
 
+// An escaped numeric reference far beyond U+10FFFF: the HTML helpers read what gumbo makes of it
+// within its end, and the item's texts are well-formed.
+TEST(FeedFixtures, AnItemWithAnOutOfRangeReferenceGivesWellFormedTexts) {
+  const auto result = parse(
+      "<rss version=\"2.0\"><channel><title>T</title><item><title>I</title><guid>g</guid>"
+      "<description>&amp;#x80EEEEEE</description></item></channel></rss>");
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  ASSERT_EQ(result->items.size(), 1u);
+  EXPECT_EQ(result->items[0].excerpt, "\xEF\xBF\xBD");
+  EXPECT_EQ(result->items[0].content, "\xEF\xBF\xBD");
+}
+
 TEST(FeedFixtures, RefusesWhatIsNotAFeed) {
   struct Case {
     std::string body;
