@@ -24,7 +24,7 @@
 #include "state_store/library_load.h"
 #include "state_store/library_statements.h"
 #include "state_store/records_snapshot.h"
-#include "state_store/schema.h"
+#include "sqlite/schema.h"
 #include "state_store/tests/library_builders.h"
 
 namespace kavri::store {

@@ -4,7 +4,7 @@
 #include "state_store/library_session.h"
 #include "state_store/library_write.h"
 #include "state_store/snapshot_checks.h"
-#include "state_store/sqlite_transaction.h"
+#include "sqlite/transaction.h"
 
 namespace kavri::store {
 namespace {

@@ -6,8 +6,8 @@
 #include "state_store/library_session.h"
 #include "state_store/library_statements.h"
 #include "state_store/records_snapshot.h"
-#include "state_store/schema.h"
-#include "state_store/sqlite_transaction.h"
+#include "sqlite/schema.h"
+#include "sqlite/transaction.h"
 
 namespace kavri::store {
 namespace {

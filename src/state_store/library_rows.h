@@ -13,7 +13,7 @@
 #include "state_store/records_library.h"
 #include "state_store/records_settings.h"
 #include "state_store/setting_values.h"
-#include "state_store/sqlite_statement.h"
+#include "sqlite/statement.h"
 
 namespace kavri::store {
 

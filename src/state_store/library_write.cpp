@@ -4,9 +4,9 @@
 
 #include "json/json.h"
 #include "state_store/library_statements.h"
-#include "state_store/schema.h"
+#include "sqlite/schema.h"
 #include "state_store/setting_values.h"
-#include "state_store/sqlite_statement.h"
+#include "sqlite/statement.h"
 
 namespace kavri::store {
 namespace {

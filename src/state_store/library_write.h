@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 #include "state_store/records_snapshot.h"
-#include "state_store/sqlite_connection.h"
+#include "sqlite/connection.h"
 
 namespace kavri::store {
 

@@ -68,7 +68,7 @@ std::size_t monitor_with_largest_overlap(const std::vector<MonitorArea>& monitor
   return best;
 }
 
-Placement place_restored_window(const SavedGeometry& saved,
+Placement place_restored_window(const NormalBounds& saved,
                                 const std::vector<MonitorArea>& monitors,
                                 const std::optional<MonitorArea>& primary) {
   if (monitors.empty()) {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "state_store/sqlite_connection.h"
+#include "sqlite/connection.h"
 
 namespace kavri::sqlite {
 

@@ -1,10 +1,10 @@
-#include "state_store/schema.h"
+#include "sqlite/schema.h"
 
 #include <atomic>
 #include <set>
 #include <string>
 
-#include "state_store/sqlite_statement.h"
+#include "sqlite/statement.h"
 
 namespace kavri::store {
 namespace {
