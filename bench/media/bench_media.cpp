@@ -67,10 +67,10 @@ std::string icon(int seed) {
       const int dx = x - 32, dy = y - 32;
       const bool inside = dx * dx + dy * dy < 900;
       fixture.indices_or_bgra.insert(fixture.indices_or_bgra.end(),
-                                  {static_cast<std::uint8_t>(seed * 7 + x * 3),
-                                   static_cast<std::uint8_t>(seed * 13 + y * 2),
-                                   static_cast<std::uint8_t>(seed * 29 + x + y),
-                                   static_cast<std::uint8_t>(inside ? 255 : 0)});
+                                     {static_cast<std::uint8_t>(seed * 7 + x * 3),
+                                      static_cast<std::uint8_t>(seed * 13 + y * 2),
+                                      static_cast<std::uint8_t>(seed * 29 + x + y),
+                                      static_cast<std::uint8_t>(inside ? 255 : 0)});
     }
   }
   return test_images::make_ico({{test_images::make_dib(fixture), 64, 64, 32}});

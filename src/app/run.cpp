@@ -237,8 +237,8 @@ int run(int argc, char** argv) {
 
   const WindowConfig& config = app->context.window;
   platform::MainWindowOptions window{config.title,       config.width,          config.height,
-                                  config.min_width,   config.min_height,     config.centred,
-                                  config.decorations, app->context.icon_rgba};
+                                     config.min_width,   config.min_height,     config.centred,
+                                     config.decorations, app->context.icon_rgba};
   platform::MainPageOptions page;
   page.page_scheme = std::string(kPageScheme);
   page.start_address = page_start_address(app->context);

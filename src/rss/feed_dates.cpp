@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/ascii.h"
 #include "base/rfc3339.h"
 
 namespace kavri::rss {
@@ -44,7 +45,7 @@ struct Cursor {
   bool digits(std::size_t min, std::size_t max, unsigned& value) {
     std::size_t n = 0;
     unsigned v = 0;
-    while (n < max && !done() && std::isdigit(static_cast<unsigned char>(peek()))) {
+    while (n < max && !done() && is_ascii_digit(peek())) {
       v = v * 10 + static_cast<unsigned>(peek() - '0');
       ++i;
       ++n;
@@ -62,7 +63,7 @@ struct Cursor {
 bool fraction(Cursor& c, std::uint32_t& nanos) {
   std::size_t n = 0;
   std::uint32_t v = 0;
-  while (!c.done() && std::isdigit(static_cast<unsigned char>(c.peek()))) {
+  while (!c.done() && is_ascii_digit(c.peek())) {
     if (n < 9) v = v * 10 + static_cast<std::uint32_t>(c.peek() - '0');
     ++n;
     ++c.i;
@@ -84,7 +85,7 @@ bool numeric_offset(Cursor& c, std::int32_t& offset, bool strict) {
     if (!c.digits(2, 2, m)) return false;
   } else if (strict) {
     return false;
-  } else if (!c.done() && std::isdigit(static_cast<unsigned char>(c.peek()))) {
+  } else if (!c.done() && is_ascii_digit(c.peek())) {
     if (!c.digits(2, 2, m)) return false;
   }
   if (h > 23 || m > 59) return false;
@@ -151,8 +152,7 @@ std::optional<unsigned> month_from_name(std::string_view word) {
                                                           "jul", "aug", "sep", "oct", "nov", "dec"};
   if (word.size() < 3) return std::nullopt;
   std::string lower;
-  for (char ch : word)
-    lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+  for (char ch : word) lower.push_back(to_ascii_lower(ch));
   for (unsigned m = 0; m < 12; ++m) {
     if (lower.compare(0, 3, kMonths[m]) == 0) {
       // Abbreviations ("Sept" included) and full English names.
@@ -167,7 +167,7 @@ std::optional<unsigned> month_from_name(std::string_view word) {
   return std::nullopt;
 }
 
-bool is_word_char(char ch) { return std::isalpha(static_cast<unsigned char>(ch)) != 0; }
+bool is_word_char(char ch) { return is_ascii_alpha(ch); }
 
 // "[Weekday,] D Mon YYYY H:MM[:SS] [zone]" and the looser forms feeds write.
 std::optional<DateTime> parse_rfc822(std::string_view text) {
@@ -240,7 +240,7 @@ std::optional<DateTime> parse_rfc822(std::string_view text) {
     while (is_word_char(c.peek())) ++c.i;
     std::string zone;
     for (char ch : text.substr(start, c.i - start)) {
-      zone.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+      zone.push_back(to_ascii_lower(ch));
     }
     f.offset = 0;  // an unknown zone (and a military letter) reads as UTC
     for (const auto& z : kZones) {
@@ -277,7 +277,7 @@ std::optional<DateTime> parse_rfc3339(std::string_view text) { return parse_iso(
 std::optional<DateTime> parse_lenient_date(std::string_view text) {
   text = trim_ascii(text);
   if (text.empty()) return std::nullopt;
-  if (text.size() >= 10 && std::isdigit(static_cast<unsigned char>(text[0])) && text[4] == '-') {
+  if (text.size() >= 10 && is_ascii_digit(text[0]) && text[4] == '-') {
     return parse_iso(text, false);
   }
   return parse_rfc822(text);

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "base/ascii.h"
 #include "sqlite/statement.h"
 
 namespace kavri::store {
@@ -117,14 +118,6 @@ constexpr const char* kIndexStatements[] = {
     "CREATE INDEX IF NOT EXISTS idx_articles_favorite_at ON articles(favorite_at DESC)",
     "CREATE INDEX IF NOT EXISTS idx_articles_read_later_at ON articles(read_later_at DESC)",
 };
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "state_store/empty_library.h"
 
-#include "state_store/library_session.h"
 #include "sqlite/transaction.h"
+#include "state_store/library_session.h"
 
 namespace kavri::store {
 

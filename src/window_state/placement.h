@@ -44,8 +44,7 @@ std::size_t monitor_with_largest_overlap(const std::vector<MonitorArea>& monitor
                                          const PlacementRect& rect);
 
 // `primary` is the primary monitor's work area as the display reports it, if it can say.
-Placement place_restored_window(const NormalBounds& saved,
-                                const std::vector<MonitorArea>& monitors,
+Placement place_restored_window(const NormalBounds& saved, const std::vector<MonitorArea>& monitors,
                                 const std::optional<MonitorArea>& primary);
 
 }  // namespace kavri::window_state

@@ -103,8 +103,8 @@ void WindowStateService::restore(MainWindow& window) {
   window.set_fullscreen(false);
   window.unmaximize();
   if (saved) {
-    const Placement place = place_restored_window(saved->normal, window.available_monitors(),
-                                                  window.primary_monitor());
+    const Placement place =
+        place_restored_window(saved->normal, window.available_monitors(), window.primary_monitor());
     window.set_size(place.width, place.height);
     window.set_position(place.x, place.y);
     if (saved->mode != WindowMode::kWindowed) window.maximize();

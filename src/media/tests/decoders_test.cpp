@@ -71,7 +71,8 @@ TEST(PngDecoder, KeepsEveryDirectLayoutAndDepth) {
       fixture.width = source.width;
       fixture.height = source.height;
       fixture.bit_depth = source.bit_depth;
-      fixture.colour_type = c.layout == PixelLayout::kRgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA;
+      fixture.colour_type =
+          c.layout == PixelLayout::kRgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA;
       fixture.rows = source.pixels;
       fixture.interlaced = true;
       png = test_images::make_png(fixture);

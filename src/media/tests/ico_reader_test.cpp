@@ -81,7 +81,7 @@ TEST(IcoReader, UsesOwnAlphaOfThirtyTwoBitImagesAndNeedsNoMaskForThem) {
   fixture.transparent = checker_mask();  // ignored: the image has alpha of its own
   for (std::uint32_t i = 0; i < kSide * kSide; ++i) {
     fixture.indices_or_bgra.insert(fixture.indices_or_bgra.end(),
-                                {1, 2, 3, static_cast<std::uint8_t>(i * 10)});
+                                   {1, 2, 3, static_cast<std::uint8_t>(i * 10)});
   }
   for (const bool with_mask : {true, false}) {
     SCOPED_TRACE(with_mask);

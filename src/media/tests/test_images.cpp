@@ -96,7 +96,7 @@ static std::size_t png_row_bytes(const PngFixture& fixture) {
   const int channels = fixture.colour_type == PNG_COLOR_TYPE_RGB          ? 3
                        : fixture.colour_type == PNG_COLOR_TYPE_RGBA       ? 4
                        : fixture.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                                                                       : 1;
+                                                                          : 1;
   return (std::size_t{fixture.width} * channels * fixture.bit_depth + 7) / 8;
 }
 
@@ -112,7 +112,8 @@ std::string make_png(const PngFixture& fixture) {
     rows[y] = const_cast<std::uint8_t*>(fixture.rows.data()) + row_bytes * y;
   }
   for (std::size_t i = 0; i + 2 < fixture.palette.size(); i += 3) {
-    palette.push_back(png_color{fixture.palette[i], fixture.palette[i + 1], fixture.palette[i + 2]});
+    palette.push_back(
+        png_color{fixture.palette[i], fixture.palette[i + 1], fixture.palette[i + 2]});
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
@@ -155,9 +156,9 @@ std::string make_png(const DecodedImage& image, int compression_level) {
   fixture.height = image.height;
   fixture.bit_depth = image.bit_depth;
   fixture.colour_type = image.layout == PixelLayout::kGrey        ? PNG_COLOR_TYPE_GRAY
-                     : image.layout == PixelLayout::kGreyAlpha ? PNG_COLOR_TYPE_GRAY_ALPHA
-                     : image.layout == PixelLayout::kRgb       ? PNG_COLOR_TYPE_RGB
-                                                               : PNG_COLOR_TYPE_RGBA;
+                        : image.layout == PixelLayout::kGreyAlpha ? PNG_COLOR_TYPE_GRAY_ALPHA
+                        : image.layout == PixelLayout::kRgb       ? PNG_COLOR_TYPE_RGB
+                                                                  : PNG_COLOR_TYPE_RGBA;
   fixture.rows = image.pixels;
   fixture.compression_level = compression_level;
   return make_png(fixture);
@@ -394,7 +395,8 @@ std::string make_dib(const DibFixture& fixture) {
       const std::uint32_t y = fixture.height - 1 - row;
       std::string line(mask_stride, '\0');
       for (std::uint32_t x = 0; x < fixture.width; ++x) {
-        if (!fixture.transparent.empty() && fixture.transparent[std::size_t{y} * fixture.width + x]) {
+        if (!fixture.transparent.empty() &&
+            fixture.transparent[std::size_t{y} * fixture.width + x]) {
           line[x / 8] = static_cast<char>(line[x / 8] | (0x80 >> (x % 8)));
         }
       }

@@ -9,9 +9,9 @@
 #include "base/testing/temp_folder.h"
 #include "database_storage/tests/fake_placement.h"
 #include "sqlite/database_lock.h"
+#include "sqlite/schema.h"
 #include "state_store/library_load.h"
 #include "state_store/local_database.h"
-#include "sqlite/schema.h"
 #include "state_store/tests/library_builders.h"
 #include "state_store/tests/store_test_db.h"
 

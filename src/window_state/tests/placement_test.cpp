@@ -24,7 +24,7 @@ MonitorArea monitor(const char* name, double scale, int left, int top, unsigned 
 }
 
 NormalBounds saved(int x, int y, unsigned w, unsigned h, double scale, const char* name = nullptr,
-                    std::optional<int> mx = std::nullopt, std::optional<int> my = std::nullopt) {
+                   std::optional<int> mx = std::nullopt, std::optional<int> my = std::nullopt) {
   NormalBounds g;
   g.x = x;
   g.y = y;
