@@ -65,22 +65,22 @@ std::string photo_jpeg() {
 }
 
 std::string icon(int seed) {
-  test_images::DibSpec spec;
-  spec.width = 64;
-  spec.height = 64;
-  spec.bits = 32;
+  test_images::DibFixture fixture;
+  fixture.width = 64;
+  fixture.height = 64;
+  fixture.bits = 32;
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 64; ++x) {
       const int dx = x - 32, dy = y - 32;
       const bool inside = dx * dx + dy * dy < 900;
-      spec.indices_or_bgra.insert(spec.indices_or_bgra.end(),
-                                  {static_cast<std::uint8_t>(seed * 7 + x * 3),
-                                   static_cast<std::uint8_t>(seed * 13 + y * 2),
-                                   static_cast<std::uint8_t>(seed * 29 + x + y),
-                                   static_cast<std::uint8_t>(inside ? 255 : 0)});
+      fixture.indices_or_bgra.insert(fixture.indices_or_bgra.end(),
+                                     {static_cast<std::uint8_t>(seed * 7 + x * 3),
+                                      static_cast<std::uint8_t>(seed * 13 + y * 2),
+                                      static_cast<std::uint8_t>(seed * 29 + x + y),
+                                      static_cast<std::uint8_t>(inside ? 255 : 0)});
     }
   }
-  return test_images::make_ico({{test_images::make_dib(spec), 64, 64, 32}});
+  return test_images::make_ico({{test_images::make_dib(fixture), 64, 64, 32}});
 }
 
 double seconds_since(Clock::time_point start) {

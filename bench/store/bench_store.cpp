@@ -20,11 +20,11 @@
 
 #include "base/testing/temp_folder.h"
 #include "database_storage/placement_services.h"
+#include "sqlite/schema.h"
 #include "state_store/library_commands.h"
 #include "state_store/library_load.h"
 #include "state_store/library_statements.h"
 #include "state_store/records_snapshot.h"
-#include "state_store/schema.h"
 #include "state_store/tests/library_builders.h"
 
 namespace kavri::store {

@@ -236,10 +236,10 @@ int run(int argc, char** argv) {
   app->instance = std::move(instance).value();
 
   const WindowConfig& config = app->context.window;
-  platform::MainWindowSpec window{config.title,       config.width,          config.height,
-                                  config.min_width,   config.min_height,     config.centred,
-                                  config.decorations, app->context.icon_rgba};
-  platform::MainPageSpec page;
+  platform::MainWindowOptions window{config.title,       config.width,          config.height,
+                                     config.min_width,   config.min_height,     config.centred,
+                                     config.decorations, app->context.icon_rgba};
+  platform::MainPageOptions page;
   page.page_scheme = std::string(kPageScheme);
   page.start_address = page_start_address(app->context);
   page.origins = {std::string(kPageOrigin)};

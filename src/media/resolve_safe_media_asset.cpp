@@ -1,5 +1,6 @@
 #include "media/resolve_safe_media_asset.h"
 
+#include "base/ascii.h"
 #include "base/unicode_text.h"
 #include "base/utf8.h"
 #include "media/decode_image_job.h"
@@ -7,7 +8,6 @@
 #include "media/image_kind.h"
 #include "media/media_address.h"
 #include "media/media_limits.h"
-#include "media/text_helpers.h"
 
 namespace kavri::media {
 namespace {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/ascii.h"
 #include "base/rfc3339.h"
 #include "base/unicode_text.h"
 #include "base/utf8.h"
@@ -46,7 +47,7 @@ struct Cursor {
   bool digits(std::size_t min, std::size_t max, unsigned& value) {
     std::size_t n = 0;
     unsigned v = 0;
-    while (n < max && !done() && std::isdigit(static_cast<unsigned char>(peek()))) {
+    while (n < max && !done() && is_ascii_digit(peek())) {
       v = v * 10 + static_cast<unsigned>(peek() - '0');
       ++i;
       ++n;
@@ -64,7 +65,7 @@ struct Cursor {
 bool fraction(Cursor& c, std::uint32_t& nanos) {
   std::size_t n = 0;
   std::uint32_t v = 0;
-  while (!c.done() && std::isdigit(static_cast<unsigned char>(c.peek()))) {
+  while (!c.done() && is_ascii_digit(c.peek())) {
     if (n < 9) v = v * 10 + static_cast<std::uint32_t>(c.peek() - '0');
     ++n;
     ++c.i;
@@ -86,7 +87,7 @@ bool numeric_offset(Cursor& c, std::int32_t& offset, bool strict) {
     if (!c.digits(2, 2, m)) return false;
   } else if (strict) {
     return false;
-  } else if (!c.done() && std::isdigit(static_cast<unsigned char>(c.peek()))) {
+  } else if (!c.done() && is_ascii_digit(c.peek())) {
     if (!c.digits(2, 2, m)) return false;
   }
   if (h > 23 || m > 59) return false;
@@ -111,22 +112,18 @@ constexpr NamedZone kZones[] = {
 
 // The offset of a zone name (ASCII letters, any case); nothing for a name not in the table.
 std::optional<std::int32_t> zone_offset(std::string_view name) {
-  std::string lower;
-  for (char ch : name)
-    lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+  const std::string lower = ascii_lower(name);
   for (const auto& z : kZones) {
     if (lower == z.name) return z.offset_minutes * 60;
   }
   return std::nullopt;
 }
 
-bool is_ascii_letter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
-
 // A zone name at the cursor, with an optional numeric offset after it ("GMT+0300"). An unknown
 // name (a military letter too) reads as UTC.
 bool named_zone(Cursor& c, std::int32_t& offset) {
   const std::size_t start = c.i;
-  while (is_ascii_letter(c.peek())) ++c.i;
+  while (is_ascii_alpha(c.peek())) ++c.i;
   if (c.i == start) return false;
   offset = zone_offset(c.s.substr(start, c.i - start)).value_or(0);
   if (c.peek() == '+' || c.peek() == '-') return numeric_offset(c, offset, false);
@@ -213,11 +210,11 @@ std::optional<unsigned> month_from_name(std::string_view word) {
 }
 
 // Letters of month and weekday names: ASCII letters and every byte of a non-ASCII character.
-bool is_word_char(char ch) { return is_ascii_letter(ch) || static_cast<unsigned char>(ch) >= 0x80; }
+bool is_word_char(char ch) { return is_ascii_alpha(ch) || static_cast<unsigned char>(ch) >= 0x80; }
 
 bool at_time(const Cursor& c) {
   std::size_t i = c.i;
-  while (i < c.s.size() && std::isdigit(static_cast<unsigned char>(c.s[i]))) ++i;
+  while (i < c.s.size() && is_ascii_digit(c.s[i])) ++i;
   return i > c.i && i < c.s.size() && c.s[i] == ':';
 }
 
@@ -307,7 +304,7 @@ std::optional<DateTime> parse_rfc822(std::string_view text) {
   }
   if (c.peek() == '+' || c.peek() == '-') {
     if (!numeric_offset(c, f.offset, false)) return std::nullopt;
-  } else if (is_ascii_letter(c.peek()) && !named_zone(c, f.offset)) {
+  } else if (is_ascii_alpha(c.peek()) && !named_zone(c, f.offset)) {
     return std::nullopt;
   }
   c.skip_spaces();
@@ -337,8 +334,8 @@ std::optional<DateTime> parse_lenient_date(std::string_view text) {
   text = trim_ascii(text);
   if (text.empty()) return std::nullopt;
   // ISO 8601: four digits of the year, then a hyphen or nothing.
-  if (text.size() >= 4 && std::isdigit(static_cast<unsigned char>(text[0])) &&
-      std::isdigit(static_cast<unsigned char>(text[3])) && (text.size() == 4 || text[4] == '-')) {
+  if (text.size() >= 4 && is_ascii_digit(text[0]) && is_ascii_digit(text[3]) &&
+      (text.size() == 4 || text[4] == '-')) {
     return parse_iso(text, false);
   }
   return parse_rfc822(text);

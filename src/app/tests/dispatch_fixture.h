@@ -21,7 +21,7 @@
 #include "database_storage/tests/scripted_folder_dialog.h"
 #include "json/parse.h"
 #include "portability/tests/scripted_dialogs.h"
-#include "state_store/schema.h"
+#include "sqlite/schema.h"
 #include "url/testing/fake_resolver.h"
 
 namespace kavri::app::testing {

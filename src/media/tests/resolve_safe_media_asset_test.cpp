@@ -7,10 +7,10 @@
 #include <mutex>
 #include <thread>
 
+#include "base/ascii.h"
 #include "media/media_limits.h"
 #include "media/media_scheme.h"
 #include "media/tests/test_images.h"
-#include "media/text_helpers.h"
 #include "url/public_address.h"
 
 namespace kavri::media {

@@ -8,10 +8,10 @@
 
 #include "base/testing/temp_folder.h"
 #include "database_storage/tests/fake_placement.h"
-#include "state_store/database_lock.h"
+#include "sqlite/database_lock.h"
+#include "sqlite/schema.h"
 #include "state_store/library_load.h"
 #include "state_store/local_database.h"
-#include "state_store/schema.h"
 #include "state_store/tests/library_builders.h"
 #include "state_store/tests/store_test_db.h"
 

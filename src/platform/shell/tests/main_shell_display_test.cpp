@@ -42,8 +42,8 @@ class MainShellDisplay : public ::testing::Test {
 
   // A shell whose page scheme "kavri" serves the test page at /index.html and a text at /data.
   std::unique_ptr<MainShell> make_shell(std::vector<std::string> bridge_origins) {
-    MainWindowSpec window{"test", 800, 600, 400, 300, true, false, {}};
-    MainPageSpec page;
+    MainWindowOptions window{"test", 800, 600, 400, 300, true, false, {}};
+    MainPageOptions page;
     page.page_scheme = "kavri";
     page.origins = {"kavri://app"};
     page.start_address = "kavri://app/index.html";

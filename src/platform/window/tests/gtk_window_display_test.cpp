@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/testing/temp_folder.h"
 #include "platform/window/gtk_main_window.h"
 #include "platform/window/tests/display_support.h"
 #include "platform/window/window_state_hook.h"
@@ -73,7 +74,7 @@ class MainWindowTest : public ::testing::Test {
     return model ? model : "";
   }
 
-  testing::TemporaryFolder folder_;
+  kavri::testing::TempFolder folder_;
   std::string file_;
   GtkWindow* window_ = nullptr;
   bool destroyed_ = false;

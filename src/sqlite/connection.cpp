@@ -1,4 +1,4 @@
-#include "state_store/sqlite_connection.h"
+#include "sqlite/connection.h"
 
 namespace kavri::sqlite {
 

@@ -1,4 +1,4 @@
-// Prepared statements of the SQLite layer (see sqlite_connection.h). Values are always bound,
+// Prepared statements of the SQLite layer (see connection.h). Values are always bound,
 // never spliced into SQL text. Column readers check the storage class: a text column must hold
 // TEXT (or NULL, read as the empty text) in valid UTF-8, an integer column INTEGER (or NULL, 0).
 #pragma once
@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "state_store/sqlite_connection.h"
+#include "sqlite/connection.h"
 
 namespace kavri::sqlite {
 

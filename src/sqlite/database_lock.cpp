@@ -1,4 +1,4 @@
-#include "state_store/database_lock.h"
+#include "sqlite/database_lock.h"
 
 namespace kavri {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "base/testing/temp_folder.h"
-#include "state_store/sqlite_connection.h"
-#include "state_store/sqlite_statement.h"
-#include "state_store/sqlite_transaction.h"
+#include "sqlite/connection.h"
+#include "sqlite/statement.h"
+#include "sqlite/transaction.h"
 
 namespace kavri::sqlite {
 namespace {

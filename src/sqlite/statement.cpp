@@ -1,4 +1,4 @@
-#include "state_store/sqlite_statement.h"
+#include "sqlite/statement.h"
 
 #include "base/utf8.h"
 

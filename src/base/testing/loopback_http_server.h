@@ -1,4 +1,5 @@
-// A small HTTP/1.1 server on 127.0.0.1 for the feed engine's tests, started by the test itself.
+// A small HTTP/1.1 server on 127.0.0.1 for the tests of every module that fetches, started by the
+// test itself.
 // Each connection is answered by the handler on its own thread; the server records every
 // request it saw.
 #pragma once
@@ -13,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace kavri::rss::testing {
+namespace kavri::testing {
 
 struct HttpRequest {
   std::string method;
@@ -73,4 +74,4 @@ class LoopbackHttpServer {
   std::vector<HttpRequest> requests_;
 };
 
-}  // namespace kavri::rss::testing
+}  // namespace kavri::testing

@@ -1,10 +1,11 @@
-#include "state_store/schema.h"
+#include "sqlite/schema.h"
 
 #include <atomic>
 #include <set>
 #include <string>
 
-#include "state_store/sqlite_statement.h"
+#include "base/ascii.h"
+#include "sqlite/statement.h"
 
 namespace kavri::store {
 namespace {
@@ -117,14 +118,6 @@ constexpr const char* kIndexStatements[] = {
     "CREATE INDEX IF NOT EXISTS idx_articles_favorite_at ON articles(favorite_at DESC)",
     "CREATE INDEX IF NOT EXISTS idx_articles_read_later_at ON articles(read_later_at DESC)",
 };
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-#include "state_store/sqlite_transaction.h"
+#include "sqlite/transaction.h"
 
 namespace kavri::sqlite {
 

@@ -1,4 +1,4 @@
-#include "state_store/schema.h"
+#include "sqlite/schema.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/testing/temp_folder.h"
-#include "state_store/sqlite_statement.h"
-#include "state_store/sqlite_transaction.h"
+#include "sqlite/statement.h"
+#include "sqlite/transaction.h"
 
 namespace kavri::store {
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "state_store/sqlite_connection.h"
+#include "sqlite/connection.h"
 
 namespace kavri::sqlite {
 

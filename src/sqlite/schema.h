@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "state_store/sqlite_connection.h"
+#include "sqlite/connection.h"
 
 namespace kavri::store {
 

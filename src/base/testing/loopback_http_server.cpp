@@ -1,4 +1,4 @@
-#include "rss/testing/loopback_http_server.h"
+#include "base/testing/loopback_http_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,19 +11,10 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace kavri::rss::testing {
-namespace {
+#include "base/ascii.h"
 
-bool iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
+namespace kavri::testing {
+namespace {
 
 bool send_all(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -57,7 +48,7 @@ const char* reason(int status) {
 
 const std::string* HttpRequest::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (iequal(key, name)) return &value;
+    if (equals_ignoring_ascii_case(key, name)) return &value;
   }
   return nullptr;
 }
@@ -161,7 +152,7 @@ void LoopbackHttpServer::serve(int connection) {
   bool has_length = false;
   for (const auto& [key, value] : response.headers) {
     head += key + ": " + value + "\r\n";
-    if (iequal(key, "Content-Length")) has_length = true;
+    if (equals_ignoring_ascii_case(key, "Content-Length")) has_length = true;
   }
   if (response.chunked) {
     head += "Transfer-Encoding: chunked\r\n";
@@ -214,4 +205,4 @@ void LoopbackHttpServer::wait_until_closed(int connection) {
   }
 }
 
-}  // namespace kavri::rss::testing
+}  // namespace kavri::testing
