@@ -61,7 +61,7 @@ class Update : public ::testing::Test {
   std::filesystem::path blocker_folder() const {
     return temp_.path() / "ru.kavri.app" / "content-blocker";
   }
-  ContentBlocker::Options options(FileSystem* files = &real_file_system()) {
+  ContentBlocker::Options options(FileSystem* files = nullptr) {
     ContentBlocker::Options options;
     options.data_folder = [this]() -> Result<std::filesystem::path> {
       return temp_.path() / "ru.kavri.app";
