@@ -30,9 +30,6 @@ if(KAVRI_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
-if(KAVRI_TEST_HOOKS)
-  add_compile_definitions(KAVRI_TEST_HOOKS=1)
-endif()
 
 # Adds every direct subfolder of DIR that has a CMakeLists.txt, in name order.
 function(kavri_add_subdirectories dir)

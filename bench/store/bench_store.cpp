@@ -54,13 +54,17 @@ class BenchRoots : public storage::FolderRoots {
 
 struct Placement {
   explicit Placement(const std::string& roaming) : roots(roaming) {
-    services = storage::system_placement_services();
+    services = system.services();
     services.roots = &roots;
   }
   std::string database() const {
-    return roots.roaming_data_folder().value() + "/ru.kavri.app/kavri-v3.db";
+    return UserFolders::application_folder(roots.roaming_data_folder().value(), "kavri-v3.db");
   }
   BenchRoots roots;
+  ProcessEnvironment environment;
+  UserFolders folders{environment};
+  SystemClock clock;
+  storage::SystemPlacement system{folders, clock};
   storage::PlacementServices services;
 };
 

@@ -108,7 +108,7 @@ class Update : public ::testing::Test {
   std::filesystem::path blocker_folder() const {
     return std::filesystem::path(temp_.path()) / "ru.kavri.app" / "content-blocker";
   }
-  ContentBlocker::Options options(FileSystem* files = &real_file_system()) {
+  ContentBlocker::Options options(FileSystem* files = nullptr) {
     ContentBlocker::Options options;
     options.data_folder = [this]() -> Result<std::filesystem::path> {
       return std::filesystem::path(temp_.path()) / "ru.kavri.app";

@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "json/value.h"
 
-namespace kavri::app {
+namespace kavri::command {
 
 // A success is the compact JSON text of the answer ("null" when the handler gives nothing); a
 // failure is the one text the page's call is rejected with.
@@ -57,4 +57,4 @@ struct Invocation {
   Responder responder;
 };
 
-}  // namespace kavri::app
+}  // namespace kavri::command

@@ -1,9 +1,9 @@
-#include "app/invocation.h"
+#include "command/invocation.h"
 
 #include <atomic>
 #include <utility>
 
-namespace kavri::app {
+namespace kavri::command {
 
 struct Responder::State {
   std::string command;
@@ -48,4 +48,4 @@ void Responder::drop() {
   state_.reset();
 }
 
-}  // namespace kavri::app
+}  // namespace kavri::command
