@@ -165,7 +165,7 @@ int main() {
   fs::create_directories(folder / "pixel");
   write_file(folder / "pixel/photo.jpg",
              test_images::make_jpeg(1, 1, 3, {128, 128, 128}, false, false, 90));
-  test_images::DibSpec pixel;
+  test_images::DibFixture pixel;
   pixel.indices_or_bgra = {10, 20, 30, 255};
   write_file(folder / "pixel/icon.ico",
              test_images::make_ico({{test_images::make_dib(pixel), 1, 1, 32}}));

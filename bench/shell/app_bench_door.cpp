@@ -18,7 +18,7 @@ AppBenchDoor::AppBenchDoor(int argc, char** argv) {
   }
 }
 
-void AppBenchDoor::adjust_page(platform::MainPageSpec& page) {
+void AppBenchDoor::adjust_page(platform::MainPageOptions& page) {
   if (mode_ != AppBench::kBridge) return;
   page.page = [](const platform::SchemeRequest&) {
     return platform::SchemeReply{200, {{"Content-Type", "text/html; charset=utf-8"}}, kBridgePage};

@@ -17,7 +17,7 @@ class AppBenchDoor final : public app::RunHooks {
   AppBenchDoor(int argc, char** argv);
 
   // The bridge page for every path of the page scheme.
-  void adjust_page(platform::MainPageSpec& page) override;
+  void adjust_page(platform::MainPageOptions& page) override;
   // The script that reports the first render.
   void before_load(WebKitUserContentManager* content) override;
   // The 100 MB answer is made on the application's task pool, as the program's own large

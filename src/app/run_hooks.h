@@ -27,7 +27,7 @@ class RunHooks {
  public:
   virtual ~RunHooks() = default;
   // The main page before the shell is made: automation, developer extras, a page of its own.
-  virtual void adjust_page(platform::MainPageSpec&) {}
+  virtual void adjust_page(platform::MainPageOptions&) {}
   // The opener of addresses and files; null: the system's.
   virtual std::unique_ptr<platform::SystemOpener> make_opener(WebKitWebView*) { return nullptr; }
   // Runs first in the setup hook; a failure ends start-up as the setup hook's own would.

@@ -73,7 +73,7 @@ TestDoors::TestDoors(int argc, char** argv) {
   }
 }
 
-void TestDoors::adjust_page(platform::MainPageSpec& page) {
+void TestDoors::adjust_page(platform::MainPageOptions& page) {
   page.developer_extras = true;
   page.automation = true;
 }

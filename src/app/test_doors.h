@@ -16,7 +16,7 @@ class TestDoors final : public RunHooks {
   // Reads --kavri-test-fail-setup: the setup hook fails.
   TestDoors(int argc, char** argv);
 
-  void adjust_page(platform::MainPageSpec& page) override;
+  void adjust_page(platform::MainPageOptions& page) override;
   std::unique_ptr<platform::SystemOpener> make_opener(WebKitWebView* view) override;
   Status before_setup() override;
   bool handle_command(Invocation& invocation, RunningApplication& app) override;
