@@ -112,6 +112,8 @@ async function firstRun(driver) {
     const wantedFonts = ["KAVRI IBM Plex Mono loaded", "KAVRI JetBrains Mono loaded", "KAVRI PT Mono loaded"];
     check("the three embedded interface fonts load", fonts.join() === wantedFonts.join(), fonts.join(", "));
 
+    await chromeChecks(session);
+
     const names = Object.keys(palettes["light-classic"]);
     const wrong = [];
     for (const [id, expected] of Object.entries(palettes)) {
@@ -176,6 +178,31 @@ async function firstRun(driver) {
   } finally {
     if (app) await session.close();
   }
+}
+
+// The chrome is not text to select: a drag over the status bar or along the menu bar (as when the
+// pointer slips while the window is moved by its caption) leaves no selection; the badge shows
+// its whole name.
+async function chromeChecks(session) {
+  const drags = [
+    [".status-bar .status-cell:first-child", ".status-bar .status-cell:last-child"],
+    [".menu-bar", ".menu-bar .menu-root:first-child .menu-title"],
+    [".toolbar", ".toolbar-button.primary"],
+  ];
+  const selected = [];
+  for (const [from, to] of drags) {
+    await session.execute("getSelection().removeAllRanges()");
+    await session.dragAcross(from, to);
+    const text = await session.execute("return getSelection().toString()");
+    if (text !== "") selected.push(`${from} -> ${to}: ${JSON.stringify(text)}`);
+  }
+  await session.execute("document.querySelector('.menu-root .menu-title.open')?.click()");
+  check("dragging over the chrome selects no text", selected.length === 0, selected.join("; "));
+  const badge = await session.execute(`
+    const badge = document.querySelector('.title-bar .title-badge');
+    return [badge.textContent, badge.scrollWidth, badge.clientWidth];
+  `);
+  check("the title badge shows its whole name", badge[0] === "Каври" && badge[1] <= badge[2], JSON.stringify(badge));
 }
 
 // No control of the window asks a question yet, so the check asks one through the window's own
