@@ -66,5 +66,8 @@ export default defineConfig({
     environment: "jsdom",
     globals: true,
     include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.ts"],
+    // Tests wait for what they need; this bound only has to fit a loaded two-core machine, where
+    // rendering the whole window in jsdom several times over can take longer than five seconds.
+    testTimeout: 30_000,
   },
 });

@@ -26,7 +26,25 @@ const button = (label: string) =>
     (element) => element.textContent?.includes(label) || element.getAttribute("aria-label") === label || element.title === label,
   )!;
 const click = (element: Element) => act(async () => void element.dispatchEvent(new MouseEvent("click", { bubbles: true })));
-const frames = () => act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
+
+// What these tests wait for (the load, animation frames, the save delay, the close flow) takes as
+// long as a loaded machine needs, so they wait for the state itself, up to a bound far above it.
+const PATIENCE_MS = 20_000;
+
+async function until(what: string, condition: () => boolean): Promise<void> {
+  const deadline = Date.now() + PATIENCE_MS;
+  while (!condition()) {
+    if (Date.now() > deadline) throw new Error(`still waiting for ${what}`);
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 10)));
+  }
+}
+
+const desktopShown = () => until("the desktop", () => mount.querySelector("main.desktop") !== null);
+
+async function renderDesktop(host: FakeHost) {
+  await render(host);
+  await desktopShown();
+}
 
 beforeEach(() => {
   localStorage.clear();
@@ -42,8 +60,9 @@ afterEach(() => {
 
 test("boots into the desktop, shows and focuses the window, and paints the native background", async () => {
   const host = new FakeHost({ region: "RU" });
-  await render(host);
-  await frames();
+  await renderDesktop(host);
+  await until("the window to take the focus", () => host.windowCalls.includes("setFocus"));
+  await until("the native background", () => host.windowCalls.some((call) => call.startsWith("background ")));
   expect(mount.querySelector("main.desktop")?.getAttribute("data-runtime")).toBe("desktop");
   expect(host.windowCalls).toEqual(expect.arrayContaining(["show", "setFocus"]));
   expect(host.windowCalls.indexOf("show")).toBeLessThan(host.windowCalls.indexOf("setFocus"));
@@ -61,24 +80,31 @@ test("the boot screen stays until the library has loaded, and a closed start kee
   expect(document.documentElement.getAttribute("data-scheme")).toBe("dark-plum");
   expect(JSON.parse(localStorage.getItem(VISUAL_BOOTSTRAP_KEY)!)).toEqual({ theme: "dark", locale: "en", scheme: "dark-plum" });
   await act(async () => release());
-  await frames();
+  await desktopShown();
   expect(mount.querySelector("main.kavri-boot")).toBeNull();
   expect(text(".title-bar")).toContain("_kavri.exe");
 });
 
-test("a failed load shows the error in the region's language and leaves an empty desktop", async () => {
+test("a failed load shows the error in the region's language until dismissed, and the status bar does not say ready", async () => {
   const host = new FakeHost();
   host.failNext("load_persisted_state", "Не удалось открыть локальную базу: нет доступа");
   vi.stubGlobal("navigator", { language: "en-US" });
-  await render(host);
-  await frames();
-  expect(text(".toast")).toContain("Could not open the local database.");
+  await renderDesktop(host);
+  await until("the error", () => mount.querySelector("[role='alert'].toast") !== null);
+  expect(text("[role='alert'].toast")).toContain("Could not open the local database.");
+  expect(text(".status-bar")).not.toMatch(/ГОТОВО|READY/);
+  expect(text(".status-state")).toContain("Could not open the local database.");
+  expect(mount.querySelector(".status-bar .online-dot")!.classList.contains("failed")).toBe(true);
+  const dismiss = mount.querySelector<HTMLButtonElement>("[role='alert'].toast button")!;
+  expect(dismiss.getAttribute("aria-label")).toBe("Close");
+  await click(dismiss);
+  expect(mount.querySelector("[role='alert'].toast")).toBeNull();
   vi.unstubAllGlobals();
 });
 
 test("language, theme and scheme choices: the picker closes on the language switch", async () => {
   const host = new FakeHost();
-  await render(host);
+  await renderDesktop(host);
   await click(button("ТЕМЫ"));
   expect(mount.querySelector(".theme-picker")).not.toBeNull();
   await click(button("RU"));
@@ -97,21 +123,22 @@ test("language, theme and scheme choices: the picker closes on the language swit
 
 test("a splitter moved by keyboard is stored whole and persisted 220 ms later", async () => {
   const host = new FakeHost();
-  await render(host);
-  await act(async () => new Promise((resolve) => setTimeout(resolve, 300)));
+  await renderDesktop(host);
   const splitter = mount.querySelector<HTMLElement>(".splitter-sources")!;
   expect(splitter.getAttribute("aria-valuenow")).toBe("235");
+  const moved = Date.now();
   await act(
     async () => void splitter.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowRight", shiftKey: true, bubbles: true })),
   );
   expect(splitter.getAttribute("aria-valuenow")).toBe("267");
-  await act(async () => new Promise((resolve) => setTimeout(resolve, 300)));
-  expect(host.ui.sourcesPaneWidth).toBe(267);
+  await until("the new width to be saved", () => host.ui.sourcesPaneWidth === 267);
+  // A timer never fires early, however loaded the machine: the save waited its delay.
+  expect(Date.now() - moved).toBeGreaterThanOrEqual(200);
   expect(host.ui.articlesPaneWidth).toBe(398);
 });
 
 test("text size steps by a tenth and stops at its ends", async () => {
-  await render(new FakeHost());
+  await renderDesktop(new FakeHost());
   for (let index = 0; index < 5; index += 1) await click(button("Увеличить текст"));
   expect(button("Увеличить текст").disabled).toBe(true);
   expect(text(".text-size-value")).toBe("A\u00a0140%");
@@ -123,7 +150,7 @@ test("text size steps by a tenth and stops at its ends", async () => {
 
 test("the narrow layout shows section tabs and no splitters", async () => {
   Object.defineProperty(window, "innerWidth", { value: 700, configurable: true });
-  await render(new FakeHost());
+  await renderDesktop(new FakeHost());
   expect(mount.querySelector(".section-tabs")).not.toBeNull();
   expect(mount.querySelector("[role='separator']")).toBeNull();
   expect(mount.querySelector<HTMLElement>(".sources-pane")!.hidden).toBe(true);
@@ -133,9 +160,9 @@ test("the narrow layout shows section tabs and no splitters", async () => {
 
 test("the close button closes through the host once the changes are saved", async () => {
   const host = new FakeHost();
-  await render(host);
+  await renderDesktop(host);
   await click(button("Закрыть"));
-  await act(async () => new Promise((resolve) => setTimeout(resolve, 150)));
+  await until("the exit", () => host.callsOf("exit_application").length > 0);
   const commands = host.calls.map((call) => call.command);
   expect(commands).toContain("arm_shutdown_watchdog");
   expect(commands.indexOf("apply_persisted_changes")).toBeLessThan(commands.indexOf("exit_application"));
@@ -151,7 +178,7 @@ test("a confirmation takes the focus on its cancel button, answers false on Esca
   document.body.append(mount);
   root = createRoot(mount);
   await act(async () => root.render(<AppWindow runtime={runtime} />));
-  await frames();
+  await desktopShown();
   const opener = button("ТЕМЫ");
   opener.focus();
   let answer!: Promise<boolean>;
@@ -163,10 +190,9 @@ test("a confirmation takes the focus on its cancel button, answers false on Esca
       danger: true,
     });
   });
-  await frames();
+  await until("the focus in the dialog", () => document.activeElement?.textContent === "ОТМЕНА");
   const dialog = mount.querySelector("[role='alertdialog']")!;
   expect(dialog.classList.contains("danger")).toBe(true);
-  expect(document.activeElement?.textContent).toBe("ОТМЕНА");
   await act(async () => void document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
   await expect(answer).resolves.toBe(false);
   expect(mount.querySelector("[role='alertdialog']")).toBeNull();
@@ -175,7 +201,7 @@ test("a confirmation takes the focus on its cancel button, answers false on Esca
 
 test("a primary press on an edge grip of the frameless window starts resizing from that edge", async () => {
   const host = new FakeHost();
-  await render(host);
+  await renderDesktop(host);
   const press = (edge: string, button: number) =>
     act(
       async () =>
@@ -190,7 +216,7 @@ test("a primary press on an edge grip of the frameless window starts resizing fr
 
 test("the keyboard: Escape closes the open menu, Alt+F4 starts the close flow once", async () => {
   const host = new FakeHost();
-  await render(host);
+  await renderDesktop(host);
   const key = (init: KeyboardEventInit) =>
     act(async () => void window.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init })));
   await click(button("Вид"));
@@ -199,13 +225,13 @@ test("the keyboard: Escape closes the open menu, Alt+F4 starts the close flow on
   expect(mount.querySelector("[role='menu']")).toBeNull();
   await key({ key: "F4", altKey: true });
   await key({ key: "F4", altKey: true });
-  await act(async () => new Promise((resolve) => setTimeout(resolve, 150)));
+  await until("the exit", () => host.callsOf("exit_application").length > 0);
   expect(host.callsOf("arm_shutdown_watchdog")).toHaveLength(1);
   expect(host.callsOf("exit_application")).toHaveLength(1);
 });
 
 test("a menu entry runs its action and closes the menu; the checked density follows the setting", async () => {
-  await render(new FakeHost());
+  await renderDesktop(new FakeHost());
   await click(button("Вид"));
   await click(button("Компактный список"));
   expect(mount.querySelector("[role='menu']")).toBeNull();

@@ -1,7 +1,8 @@
 // End-to-end checks of the page in the real application (or, with --dev URL, in WebKit's
 // MiniBrowser against the development server): start-up through the host, persistence across a
 // restart (read back from the database file as well), the splitters, the embedded fonts, the
-// focus kept inside a dialog, the palettes of all sixteen schemes, and screenshots.
+// focus kept inside a dialog, the palettes of all sixteen schemes, the chrome that selects no
+// text, a damaged library file reported until dismissed, and screenshots.
 //
 //   node pageChecks.mjs --app BUILD/kavri --out BUILD/e2e/page
 //   node pageChecks.mjs --dev http://127.0.0.1:1420/ --out /tmp/page
@@ -9,7 +10,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { KEY, Session, removeFolder, sessionEnded, sleep, startDriver } from "./webdriver.mjs";
+import { KEY, Session, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "./webdriver.mjs";
 
 const args = process.argv.slice(2);
 const option = (name) => {
@@ -112,6 +113,8 @@ async function firstRun(driver) {
     const wantedFonts = ["KAVRI IBM Plex Mono loaded", "KAVRI JetBrains Mono loaded", "KAVRI PT Mono loaded"];
     check("the three embedded interface fonts load", fonts.join() === wantedFonts.join(), fonts.join(", "));
 
+    await chromeChecks(session);
+
     const names = Object.keys(palettes["light-classic"]);
     const wrong = [];
     for (const [id, expected] of Object.entries(palettes)) {
@@ -176,6 +179,31 @@ async function firstRun(driver) {
   } finally {
     if (app) await session.close();
   }
+}
+
+// The chrome is not text to select: a drag over the status bar or along the menu bar (as when the
+// pointer slips while the window is moved by its caption) leaves no selection; the badge shows
+// its whole name.
+async function chromeChecks(session) {
+  const drags = [
+    [".status-bar .status-cell:first-child", ".status-bar .status-cell:last-child"],
+    [".menu-bar", ".menu-bar .menu-root:first-child .menu-title"],
+    [".toolbar", ".toolbar-button.primary"],
+  ];
+  const selected = [];
+  for (const [from, to] of drags) {
+    await session.execute("getSelection().removeAllRanges()");
+    await session.dragAcross(from, to);
+    const text = await session.execute("return getSelection().toString()");
+    if (text !== "") selected.push(`${from} -> ${to}: ${JSON.stringify(text)}`);
+  }
+  await session.execute("document.querySelector('.menu-root .menu-title.open')?.click()");
+  check("dragging over the chrome selects no text", selected.length === 0, selected.join("; "));
+  const badge = await session.execute(`
+    const badge = document.querySelector('.title-bar .title-badge');
+    return [badge.textContent, badge.scrollWidth, badge.clientWidth];
+  `);
+  check("the title badge shows its whole name", badge[0] === "Каври" && badge[1] <= badge[2], JSON.stringify(badge));
 }
 
 // No control of the window asks a question yet, so the check asks one through the window's own
@@ -275,6 +303,42 @@ async function thirdRun(driver, expected) {
   }
 }
 
+// A library file that is not a database, in a home of its own: the window opens, says that the
+// library did not open for as long as the user has not dismissed it (a passing notice would be
+// gone before the window shows), and its status bar never reads ready, since nothing is saved.
+async function damagedLibraryRun() {
+  const damaged = userFolders("kavri-page-damaged-");
+  const file = join(damaged.env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
+  mkdirSync(join(damaged.env.XDG_DATA_HOME, "ru.kavri.app"), { recursive: true, mode: 0o700 });
+  // The right first bytes, then pages of nothing SQLite can read.
+  writeFileSync(file, Buffer.concat([Buffer.from("SQLite format 3\0"), Buffer.alloc(64 * 1024 - 16, 0xa5)]));
+  const damagedDriver = await startDriver(damaged.env);
+  try {
+    const session = await open(damagedDriver);
+    try {
+      const error = '.toast[role="alert"]';
+      const shown = await session.waitFor(`document.querySelector('${error}')?.textContent`, "the start-up error").catch(() => "");
+      check("a damaged library file is reported once the window shows", shown !== "", shown);
+      // Longer than any passing notice lives.
+      await sleep(4000);
+      const [kept, status] = await session.execute(
+        `return [document.querySelector('${error}')?.textContent ?? '', document.querySelector('.status-state')?.textContent ?? '']`,
+      );
+      check("the start-up error stays on screen", kept === shown && kept !== "", kept);
+      check("the status bar does not read ready while the library is not open", status !== "" && !status.includes("ГОТОВО"), status);
+      writeFileSync(join(out, "window-damaged-library.png"), await session.screenshot());
+      await session.click(`${error} .toast-dismiss`);
+      const dismissed = await session.waitFor(`!document.querySelector('${error}')`, "the error to go").catch(() => false);
+      check("the error's close button dismisses it", dismissed === true, "");
+    } finally {
+      await session.close();
+    }
+  } finally {
+    await damagedDriver.stop();
+    removeFolder(damaged.home);
+  }
+}
+
 const driver = await startDriver(env);
 try {
   const first = await firstRun(driver);
@@ -284,6 +348,13 @@ try {
 } finally {
   await driver.stop();
   removeFolder(home);
+}
+if (app) {
+  try {
+    await damagedLibraryRun();
+  } catch (error) {
+    check("the damaged-library checks ran to the end", false, `${error}\n${error?.stack ?? ""}`);
+  }
 }
 const failed = results.filter((result) => !result.ok).length;
 console.log(`${results.length - failed} passed, ${failed} failed`);

@@ -140,6 +140,20 @@ export class Session {
 
   async dragBy(selector, dx) {
     const element = await this.find(selector);
+    await this.pointerDrag(element, [
+      { type: "pointerMove", origin: "pointer", x: Math.round(dx / 2), y: 0, duration: 100 },
+      { type: "pointerMove", origin: "pointer", x: dx - Math.round(dx / 2), y: 0, duration: 100 },
+    ]);
+  }
+
+  /** Presses the main button on one element and lets it go over another, as a text selection would. */
+  async dragAcross(fromSelector, toSelector) {
+    const from = await this.find(fromSelector);
+    const to = await this.find(toSelector);
+    await this.pointerDrag(from, [{ type: "pointerMove", origin: { [ELEMENT]: to }, x: 0, y: 0, duration: 200 }]);
+  }
+
+  async pointerDrag(element, moves) {
     await this.call("POST", "/actions", {
       actions: [
         {
@@ -149,8 +163,7 @@ export class Session {
           actions: [
             { type: "pointerMove", origin: { [ELEMENT]: element }, x: 0, y: 0 },
             { type: "pointerDown", button: 0 },
-            { type: "pointerMove", origin: "pointer", x: Math.round(dx / 2), y: 0, duration: 100 },
-            { type: "pointerMove", origin: "pointer", x: dx - Math.round(dx / 2), y: 0, duration: 100 },
+            ...moves,
             { type: "pointerUp", button: 0 },
           ],
         },

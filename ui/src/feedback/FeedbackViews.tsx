@@ -1,10 +1,30 @@
 import { useEffect, useSyncExternalStore } from "react";
 import type { Texts } from "../texts/useTexts";
-import type { Toasts } from "./toasts";
+import type { Toasts, ToastState } from "./toasts";
 import type { Confirmations } from "./confirmation";
 
 export function ToastView({ toasts }: { toasts: Toasts }) {
   const state = useSyncExternalStore(toasts.subscribe, toasts.get);
+  const sticky = state.sticky;
+  const passing = <PassingToast toasts={toasts} state={state} />;
+  if (!sticky) return passing;
+  return (
+    <div className="toast-stack">
+      <div className="toast sticky-toast" role="alert">
+        <span className="toast-mark" aria-hidden="true">
+          !
+        </span>
+        <span className="toast-text">{sticky.message}</span>
+        <button type="button" className="toast-dismiss" aria-label={sticky.dismissLabel} onClick={toasts.dismissSticky}>
+          ×
+        </button>
+      </div>
+      {passing}
+    </div>
+  );
+}
+
+function PassingToast({ toasts, state }: { toasts: Toasts; state: ToastState }) {
   const undo = state.undo;
   if (undo) {
     return (

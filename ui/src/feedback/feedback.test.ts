@@ -42,6 +42,17 @@ describe("toasts", () => {
     expect(toasts.get().undo).toBeNull();
   });
 
+  test("a sticky toast outlives every time limit and the other toasts, and goes when dismissed", () => {
+    const toasts = new Toasts();
+    toasts.showStickyToast("База не открылась", "Закрыть");
+    toasts.showToast("plain");
+    toasts.showUndoToast("undo", "ОТМЕНИТЬ", () => undefined);
+    vi.advanceTimersByTime(60_000);
+    expect(toasts.get()).toEqual({ plain: null, undo: null, sticky: { message: "База не открылась", dismissLabel: "Закрыть" } });
+    toasts.dismissSticky();
+    expect(toasts.get().sticky).toBeNull();
+  });
+
   test("an undo toast leaves after 9000 ms", () => {
     const toasts = new Toasts();
     toasts.showUndoToast("m", "UNDO", () => undefined);

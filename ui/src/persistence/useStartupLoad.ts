@@ -1,9 +1,10 @@
 // The start-up load, once per page. Its failure speaks the region's language: the stored one is
-// not known yet.
+// not known yet. The failure stays on screen until the user dismisses it: the load can end before
+// the window is visible, and a passing notice would be gone unseen while nothing is being saved.
 
 import { useEffect } from "react";
 import { detectRegion, localeForRegion } from "../library/region";
-import { errorMessage } from "../texts/translate";
+import { errorMessage, translate } from "../texts/translate";
 import type { Toasts } from "../feedback/toasts";
 import type { PersistenceDriver } from "./persistenceDriver";
 
@@ -13,7 +14,8 @@ export function useStartupLoad(persistence: PersistenceDriver, toasts: Toasts): 
     void persistence.startupLoad().then((outcome) => {
       if (outcome.ok) return;
       const locale = localeForRegion(detectRegion());
-      toasts.showToast(errorMessage(locale, outcome.error, "Не удалось открыть локальную базу данных."));
+      const message = errorMessage(locale, outcome.error, "Не удалось открыть локальную базу данных.");
+      toasts.showStickyToast(message, translate(locale, "Закрыть"));
     });
   }, [persistence, toasts]);
 }

@@ -144,7 +144,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
           element={workspace}
           workspaceWidth={workspaceWidth}
         />
-        <StatusBar texts={texts} library={library} database={null} />
+        <StatusBar texts={texts} library={library} libraryLoaded={boot.libraryLoaded} database={null} />
       </section>
       <ConfirmationDialog confirmations={runtime.confirmations} texts={texts} />
       <ToastView toasts={runtime.toasts} />

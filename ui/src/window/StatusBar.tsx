@@ -20,7 +20,11 @@ function useCounts(library: Snapshot): { feeds: number; unread: number } {
   return { feeds: subscribed.size, unread };
 }
 
-export function StatusBar(props: { texts: Texts; library: Snapshot; database: DatabasePlace | null }) {
+/**
+ * The first cell says whether the library is working: after a failed start-up load nothing is
+ * saved in this run, so it must not read as ready.
+ */
+export function StatusBar(props: { texts: Texts; library: Snapshot; libraryLoaded: boolean; database: DatabasePlace | null }) {
   const { t, pair } = props.texts;
   const { feeds, unread } = useCounts(props.library);
   const database = props.database;
@@ -32,9 +36,15 @@ export function StatusBar(props: { texts: Texts; library: Snapshot; database: Da
         : pair("БАЗА: ВЫБРАННАЯ ПАПКА", "DATABASE: CUSTOM FOLDER");
   return (
     <footer className="status-bar">
-      <div className="status-cell">
-        <span className="online-dot" aria-hidden="true" /> {t("ГОТОВО")}
-      </div>
+      {props.libraryLoaded ? (
+        <div className="status-cell status-state">
+          <span className="online-dot" aria-hidden="true" /> {t("ГОТОВО")}
+        </div>
+      ) : (
+        <div className="status-cell status-state failed">
+          <span className="online-dot failed" aria-hidden="true" /> {t("Не удалось открыть локальную базу данных.")}
+        </div>
+      )}
       <div className="status-cell">{t("{feeds} ист. / {unread} новых", { feeds, unread })}</div>
       <div className="status-cell status-database" title={database?.path}>
         {place}
