@@ -130,43 +130,66 @@ class ValueParser {
     const std::size_t n = key_count_ - key_base;
     Value::Object members;
     if (n == 0) return members;
+    if (!same_shape(key_base, n)) find_order(key_base, n);
+    members.reserve(kept_.size());
+    for (const std::uint32_t i : kept_) {
+      members.push_back(Member{std::move(keys_[key_base + i]), std::move(values_[base + i])});
+    }
+    return members;
+  }
+
+  // The elements of a list of records come with the same keys in the same order, so the order
+  // found for the last object is tried first.
+  bool same_shape(std::size_t key_base, std::size_t n) const {
+    if (n != shape_.size()) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (keys_[key_base + i] != shape_[i]) return false;
+    }
+    return true;
+  }
+
+  // Sets kept_ to the indices of the members to keep, in key order, and remembers the shape.
+  void find_order(std::size_t key_base, std::size_t n) {
     const auto key = [&](std::uint32_t i) -> std::string_view { return keys_[key_base + i]; };
     order_.resize(n);
     for (std::size_t i = 0; i < n; ++i) order_[i] = static_cast<std::uint32_t>(i);
     // A stable sort, so that equal keys keep their text order: insertion for the small objects
     // that are the rule, the library's merge sort for large ones.
-    if (n > 32) {
+    if (n > kSmallObject) {
       std::stable_sort(order_.begin(), order_.end(),
                        [&](std::uint32_t a, std::uint32_t b) { return key_less(key(a), key(b)); });
-    }
-    for (std::size_t i = 1; i < n && n <= 32; ++i) {
-      const std::uint32_t moving = order_[i];
-      if (!key_less(key(moving), key(order_[i - 1]))) continue;
-      std::size_t j = i;
-      while (j > 0 && key_less(key(moving), key(order_[j - 1]))) {
-        order_[j] = order_[j - 1];
-        --j;
+    } else {
+      for (std::size_t i = 1; i < n; ++i) {
+        const std::uint32_t moving = order_[i];
+        if (!key_less(key(moving), key(order_[i - 1]))) continue;
+        std::size_t j = i;
+        while (j > 0 && key_less(key(moving), key(order_[j - 1]))) {
+          order_[j] = order_[j - 1];
+          --j;
+        }
+        order_[j] = moving;
       }
-      order_[j] = moving;
     }
-    std::size_t unique = n;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-      if (key(order_[i]) == key(order_[i + 1])) --unique;
-    }
-    members.reserve(unique);
+    kept_.clear();
     for (std::size_t i = 0; i < n; ++i) {
       if (i + 1 < n && key(order_[i]) == key(order_[i + 1])) continue;
-      members.push_back(
-          Member{std::move(keys_[key_base + order_[i]]), std::move(values_[base + order_[i]])});
+      kept_.push_back(order_[i]);
     }
-    return members;
+    shape_.clear();
+    if (n > kSmallObject) return;
+    for (std::size_t i = 0; i < n; ++i) shape_.emplace_back(key(static_cast<std::uint32_t>(i)));
   }
+
+  static constexpr std::size_t kSmallObject = 32;
 
   TextReader& in_;
   std::vector<Value> values_;
   std::vector<std::string> keys_;
   std::size_t key_count_ = 0;
   std::vector<std::uint32_t> order_;
+  std::vector<std::uint32_t> kept_;
+  // The keys, in text order, of the last small object whose order was found.
+  std::vector<std::string> shape_;
 };
 
 }  // namespace
