@@ -1,5 +1,6 @@
 // Parses arbitrary bytes into a value tree. What parses must write and parse back to the same
-// tree in both layouts, and reading the library snapshot from it must not go wrong.
+// tree in both layouts, and reading the library snapshot from it must not go wrong, alike from a
+// value kept and from a value given up.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(skipper.skip_value() && skipper.end_of_text());
 
   auto state = json::record_from_value<store::PersistedState>(*value);
+  // Reading from a value given up (texts moved out) reads the same record or fails the same way.
+  auto taken = json::record_from_value<store::PersistedState>(json::Value(*value));
+  require(taken.ok() == state.ok());
+  require(state.ok() ? *taken == *state : taken.error().message == state.error().message);
   if (state.ok()) {
     auto back = json::parse_value(store::persisted_state_to_json(*state));
     require(back.ok());

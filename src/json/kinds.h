@@ -358,9 +358,10 @@ struct List {
     if (!value.is_array()) return detail::fail_value(value, expected(), error);
     const Value::Array& elements = value.as_array();
     out.clear();
-    out.resize(elements.size());
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-      if (!K::from_value(elements[i], out[i], error)) {
+    out.reserve(elements.size());
+    // Each element is made where it is read, in one pass over the list's memory.
+    for (const Value& element : elements) {
+      if (!K::from_value(element, out.emplace_back(), error)) {
         out.clear();
         return false;
       }
@@ -371,12 +372,14 @@ struct List {
     if (!value.is_array()) return detail::fail_value(value, expected(), error);
     Value::Array& elements = value.as_array();
     out.clear();
-    out.resize(elements.size());
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-      if (!json::detail::take_or_copy<K>(elements[i], out[i], error)) {
+    out.reserve(elements.size());
+    for (Value& element : elements) {
+      if (!json::detail::take_or_copy<K>(element, out.emplace_back(), error)) {
         out.clear();
         return false;
       }
+      // What is left of a read element goes back at once, while its memory is still warm.
+      element = Value();
     }
     return true;
   }

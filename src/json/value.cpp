@@ -29,6 +29,16 @@ Value Value::from_members(std::vector<Member> members) {
   return value;
 }
 
+Value Value::from_sorted_members(std::vector<Member> members) noexcept {
+  assert(std::adjacent_find(members.begin(), members.end(), [](const Member& x, const Member& y) {
+           return !(x.key < y.key);
+         }) == members.end());
+  Value value;
+  value.kind_ = Kind::kObject;
+  new (&value.object_) Object(std::move(members));
+  return value;
+}
+
 double Value::number_as_double() const {
   switch (kind()) {
     case Kind::kInt:

@@ -50,6 +50,8 @@ class Value {
   static Value empty_object();
   // An object from members in any order; a repeated key keeps the last of its values.
   static Value from_members(std::vector<Member> members);
+  // An object from MEMBERS already sorted by key bytes with each key once (the parser's case).
+  static Value from_sorted_members(std::vector<Member> members) noexcept;
 
   Kind kind() const { return kind_; }
   bool is_null() const { return kind_ == Kind::kNull; }

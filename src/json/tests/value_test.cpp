@@ -25,6 +25,30 @@ TEST(Value, KeepsMembersSortedByKeyBytesAndTheLastOfARepeatedKey) {
   EXPECT_EQ(to_json_text(v), R"({"":6,"B":4,"a":5,"b":7,"é":3})");
 }
 
+// Large objects take another sort than small ones, and an object nested between the members of
+// another shares the parser's key and value stacks with it: both must still keep the key order and
+// the last of a repeated key, as an object built from the same members in text order does.
+TEST(Value, KeepsKeyOrderAndLastValuesInLargeAndNestedObjects) {
+  for (const int count : {3, 32, 33, 70}) {
+    std::string text = "{";
+    std::vector<Member> members;
+    for (int i = count - 1; i >= 0; --i) {
+      const std::string key = "k" + std::to_string(i % (count / 2 + 1));
+      text += "\"" + key + "\":";
+      if (i % 7 == 3) {
+        text += R"({"z":1,"y":[{"x":2,"x":3}],"z":4})";
+        members.push_back({key, parsed(R"({"y":[{"x":3}],"z":4})")});
+      } else {
+        text += std::to_string(i);
+        members.push_back({key, i});
+      }
+      text += ",";
+    }
+    text.back() = '}';
+    EXPECT_EQ(parsed(text), Value::from_members(members)) << text;
+  }
+}
+
 TEST(Value, KeepsIntegersUnsignedAndDoublesApart) {
   struct Case {
     const char* text;
