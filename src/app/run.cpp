@@ -336,6 +336,10 @@ int run(int argc, char** argv, RunHooks* hooks) {
   app->shell->load_page();
   gtk_main();
 
+  // Every way out comes here before the process ends (the page's close, File › Exit, Alt+F4,
+  // the window manager's close, the watchdog's request): a geometry change of the last 300 ms is
+  // written now, or it would be lost with the window-state worker.
+  if (app->window_state != nullptr) app->window_state->write_pending_save();
   // The lock and the socket go now; everything else ends with the process.
   app->instance.reset();
   end_process(app->exit_code);
