@@ -60,6 +60,13 @@ constexpr int kStartFailed = 101;
   end_process(kStartFailed);
 }
 
+// Setting the window up is the shell's own step, and it reports a failure in its own words,
+// without the text of a failed build or run.
+[[noreturn]] void fail_setup(const std::string& error) {
+  std::fprintf(stderr, "setting up the application failed: %s\n", error.c_str());
+  end_process(kStartFailed);
+}
+
 // The context is built on a thread of its own with an 8 MiB stack while this thread waits.
 GeneratedContext build_context_on_thread() {
   struct Job {
@@ -290,12 +297,12 @@ int run(int argc, char** argv, RunHooks* hooks) {
   app->hooks->adjust_page(page);
 
   auto shell = platform::MainShell::create(window, page);
-  if (!shell) fail_start("the window main cannot be created: " + shell.error().message);
+  if (!shell) fail_setup("the window main cannot be created: " + shell.error().message);
   app->shell = std::move(shell).value();
 
   // The window-state hooks come first on the window, before any other delete-event handler.
   if (auto setup = setup_hook(*app); !setup) {
-    fail_start("setting up the application failed: " + setup.error().message);
+    fail_setup(setup.error().message);
   }
   // The last window gone ends the loop with 0.
   g_signal_connect_swapped(app->shell->window(), "destroy",
@@ -329,6 +336,10 @@ int run(int argc, char** argv, RunHooks* hooks) {
   app->shell->load_page();
   gtk_main();
 
+  // Every way out comes here before the process ends (the page's close, File › Exit, Alt+F4,
+  // the window manager's close, the watchdog's request): a geometry change of the last 300 ms is
+  // written now, or it would be lost with the window-state worker.
+  if (app->window_state != nullptr) app->window_state->write_pending_save();
   // The lock and the socket go now; everything else ends with the process.
   app->instance.reset();
   end_process(app->exit_code);

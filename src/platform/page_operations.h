@@ -67,6 +67,8 @@ class PageOperationTarget {
   bool listens_to(std::string_view event) const;
   void add_listener(const std::string& event);
   void remove_listener(std::string_view event);
+  // The page's document is gone (a new one was committed, or its web process ended).
+  void forget_listeners();
 
   SystemOpener& opener() { return *opener_; }
   void emit(std::string_view name, std::string_view payload_json) const;
@@ -86,7 +88,8 @@ class PageOperationTarget {
   std::unique_ptr<detail::PageOperationState> state_;
 };
 
-// Connects the close request (delete-event of the window), the pointer tracking that moving and
+// Connects the close request (delete-event of the window; the subscriptions end with the
+// document or its web process), the pointer tracking that moving and
 // resizing the frameless window start from, and the link-click script at document start of the
 // view's top frame. Called once on the main thread, after the window-state hooks were connected
 // (so that a close handed to the page is still seen by them) and before the page is loaded.

@@ -29,6 +29,11 @@ std::uint64_t DatabaseLock::waiting() const {
   return next_ticket_ - now_serving_ - (held_ ? 1 : 0);
 }
 
+bool DatabaseLock::held() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return held_;
+}
+
 DatabaseLock& database_lock() {
   // Leaked on purpose: commands may still run while static objects are destroyed at exit.
   static DatabaseLock* lock = new DatabaseLock();

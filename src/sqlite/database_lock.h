@@ -36,6 +36,8 @@ class DatabaseLock {
 
   // How many callers wait for the lock (not counting the holder).
   std::uint64_t waiting() const;
+  // Whether a caller holds the lock now.
+  bool held() const;
 
  private:
   void release();

@@ -32,28 +32,9 @@ Result<std::int64_t> single_integer(sqlite::Connection& connection, const char* 
   return statement.integer(0);
 }
 
-// Room for the articles' part of the answer, reserved before it is written: regrowing a text of
-// hundreds of megabytes copies it and touches fresh memory again at every step. Reserved room
-// that the text never reaches costs address space, not memory.
-Result<std::size_t> articles_estimate(sqlite::Connection& connection, bool include_all_bodies,
-                                      const BodyMap& bodies) {
-  KAVRI_TRY_ASSIGN(std::int64_t articles, single_integer(connection, kCountArticles));
-  std::size_t estimate = static_cast<std::size_t>(std::max<std::int64_t>(articles, 0)) * 1024;
-  if (include_all_bodies) {
-    KAVRI_TRY_ASSIGN(std::int64_t pages, single_integer(connection, "PRAGMA page_count"));
-    KAVRI_TRY_ASSIGN(std::int64_t page_size, single_integer(connection, "PRAGMA page_size"));
-    estimate += static_cast<std::size_t>(std::max<std::int64_t>(pages * page_size, 0));
-  }
-  for (const auto& [id, body] : bodies) {
-    estimate += body.content.size() + body.reader_html.size() + body.reader_title.size() +
-                body.reader_byline.size() + body.reader_site_name.size() + 64;
-  }
-  return estimate;
-}
-
 }  // namespace
 
-Result<std::string> load_state_json(sqlite::Connection& connection, bool include_all_bodies) {
+Result<PersistedState> load_state_rows(sqlite::Connection& connection, bool include_all_bodies) {
   SettingsMap settings;
   {
     KAVRI_TRY_ASSIGN(sqlite::Statement statement,
@@ -69,28 +50,15 @@ Result<std::string> load_state_json(sqlite::Connection& connection, bool include
     }
   }
 
-  std::string out = "{\"folders\":[";
-  bool first = true;
-  auto separate = [&] {
-    if (!first) out.push_back(',');
-    first = false;
-  };
-  Folder folder;
+  PersistedState state;
   KAVRI_TRY(each_row(connection, kLoadFolders, FolderRowReader::bind,
                      [&](const FolderRowReader& reader, const sqlite::Statement& row) -> Status {
-                       KAVRI_TRY(reader.read(row, folder));
-                       separate();
-                       folder_to_json(folder, out);
+                       KAVRI_TRY(reader.read(row, state.folders.emplace_back()));
                        return {};
                      }));
-  out += "],\"feeds\":[";
-  first = true;
-  Feed feed;
   KAVRI_TRY(each_row(connection, kLoadFeeds, FeedRowReader::bind,
                      [&](const FeedRowReader& reader, const sqlite::Statement& row) -> Status {
-                       KAVRI_TRY(reader.read(row, feed));
-                       separate();
-                       feed_to_json(feed, out);
+                       KAVRI_TRY(reader.read(row, state.feeds.emplace_back()));
                        return {};
                      }));
   BodyMap bodies;
@@ -104,46 +72,38 @@ Result<std::string> load_state_json(sqlite::Connection& connection, bool include
                          return {};
                        }));
   }
-  KAVRI_TRY_ASSIGN(std::size_t room, articles_estimate(connection, include_all_bodies, bodies));
-  out.reserve(out.size() + room + 4096);
-  out += "],\"articles\":[";
-  first = true;
-  Article article;
+  KAVRI_TRY_ASSIGN(std::int64_t articles, single_integer(connection, kCountArticles));
+  state.articles.reserve(static_cast<std::size_t>(std::max<std::int64_t>(articles, 0)));
   KAVRI_TRY(
       each_row(connection, include_all_bodies ? kLoadArticlesWithBodies : kLoadArticles,
                include_all_bodies ? ArticleRowReader::bind_with_bodies : ArticleRowReader::bind,
                [&](const ArticleRowReader& reader, const sqlite::Statement& row) -> Status {
-                 KAVRI_TRY(reader.read(row, bodies, article));
-                 separate();
-                 article_to_json(article, out);
+                 KAVRI_TRY(reader.read(row, bodies, state.articles.emplace_back()));
                  return {};
                }));
-  bodies.clear();
-  out += "],\"theme\":";
-  if (std::optional<std::string> theme = decode_theme(settings)) {
-    json::append_string(out, *theme);
-  } else {
-    out += "null";
-  }
-  out += ",\"backup\":";
-  backup_settings_to_json(decode_backup_settings(settings), out);
-  out += ",\"ui\":";
-  ui_preferences_to_json(decode_ui_preferences(settings), out);
-  out += "}";
-  return out;
+  state.theme = decode_theme(settings);
+  state.backup = decode_backup_settings(settings);
+  state.ui = decode_ui_preferences(settings);
+  return state;
 }
 
 Result<std::string> load_persisted_state(const storage::PlacementServices& services,
-                                         bool include_all_bodies) {
-  return with_library_connection(services, [&](sqlite::Connection& db) -> Result<std::string> {
-    {
-      KAVRI_TRY_ASSIGN(sqlite::Transaction transaction, sqlite::Transaction::begin(db));
-      KAVRI_TRY(init_schema(db));
-      KAVRI_TRY(transaction.commit());
-      set_schema_ready(true);
-    }
-    return load_state_json(db, include_all_bodies);
-  });
+                                         bool include_all_bodies,
+                                         const BeforeLoadWriting& before_writing) {
+  Result<PersistedState> state =
+      with_library_connection(services, [&](sqlite::Connection& db) -> Result<PersistedState> {
+        {
+          KAVRI_TRY_ASSIGN(sqlite::Transaction transaction, sqlite::Transaction::begin(db));
+          KAVRI_TRY(init_schema(db));
+          KAVRI_TRY(transaction.commit());
+          set_schema_ready(true);
+        }
+        return load_state_rows(db, include_all_bodies);
+      });
+  if (!state) return std::move(state).error();
+  // The lock is free again: writing a large library's text keeps no other command waiting.
+  if (before_writing) before_writing(*state);
+  return persisted_state_to_json(*state);
 }
 
 }  // namespace kavri::store

@@ -166,4 +166,25 @@ Placement place_restored_window(const NormalBounds& saved, const std::vector<Mon
   return out;
 }
 
+std::optional<Placement> fit_default_window(const Placement& outer,
+                                            const std::vector<MonitorArea>& monitors,
+                                            const std::optional<MonitorArea>& primary) {
+  const PlacementRect rect{outer.x, outer.y, outer.width, outer.height};
+  std::optional<MonitorArea> area = primary;
+  if (!monitors.empty()) area = monitors[monitor_with_largest_overlap(monitors, rect)];
+  if (!area || area->width == 0 || area->height == 0) return std::nullopt;
+  const std::int64_t right = std::int64_t{area->left} + area->width;
+  const std::int64_t bottom = std::int64_t{area->top} + area->height;
+  const bool inside = outer.x >= area->left && outer.y >= area->top &&
+                      std::int64_t{outer.x} + outer.width <= right &&
+                      std::int64_t{outer.y} + outer.height <= bottom;
+  if (inside) return std::nullopt;
+  Placement fitted;
+  fitted.width = std::min(outer.width, area->width);
+  fitted.height = std::min(outer.height, area->height);
+  fitted.x = to_i32(area->left + (static_cast<std::int64_t>(area->width) - fitted.width) / 2);
+  fitted.y = to_i32(area->top + (static_cast<std::int64_t>(area->height) - fitted.height) / 2);
+  return fitted;
+}
+
 }  // namespace kavri::window_state

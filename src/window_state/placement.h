@@ -47,4 +47,12 @@ std::size_t monitor_with_largest_overlap(const std::vector<MonitorArea>& monitor
 Placement place_restored_window(const NormalBounds& saved, const std::vector<MonitorArea>& monitors,
                                 const std::optional<MonitorArea>& primary);
 
+// The first start's window (no saved state) as the display made it, at OUTER (its outer
+// rectangle): where it does not fit inside the work area of the monitor it is mostly on (or the
+// primary one), it is shrunk to that work area where needed and centred in it; nothing when it
+// fits, or when no monitor is known.
+std::optional<Placement> fit_default_window(const Placement& outer,
+                                            const std::vector<MonitorArea>& monitors,
+                                            const std::optional<MonitorArea>& primary);
+
 }  // namespace kavri::window_state

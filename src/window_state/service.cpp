@@ -108,6 +108,19 @@ void WindowStateService::restore(MainWindow& window) {
     window.set_size(place.width, place.height);
     window.set_position(place.x, place.y);
     if (saved->mode != WindowMode::kWindowed) window.maximize();
+  } else {
+    // The configured default is larger than some screens' work areas; the caption buttons must
+    // not start off-screen, and what is saved next is the fitted rectangle.
+    const auto position = window.outer_position();
+    const auto size = window.outer_size();
+    if (position && size) {
+      const Placement outer{position->first, position->second, size->first, size->second};
+      if (auto fitted =
+              fit_default_window(outer, window.available_monitors(), window.primary_monitor())) {
+        window.set_size(fitted->width, fitted->height);
+        window.set_position(fitted->x, fitted->y);
+      }
+    }
   }
   restoring_ = false;
   capture(window);
@@ -186,9 +199,14 @@ void WindowStateService::request_save() {
   if (!tracking_enabled_ || saving_suppressed_) return;
   {
     std::lock_guard<std::mutex> hold(queue_mutex_);
+    save_pending_ = true;
     queue_.push_back(Request{});
   }
   queue_cv_.notify_all();
+}
+
+void WindowStateService::write_pending_save() {
+  if (save_pending_.exchange(false)) write_snapshot();
 }
 
 void WindowStateService::save_now() {
@@ -223,7 +241,7 @@ void WindowStateService::worker_main() {
       if (queue_.empty()) {
         const bool closing = closing_;
         lock.unlock();
-        write_snapshot();
+        if (save_pending_.exchange(false)) write_snapshot();
         lock.lock();
         if (closing) return;
         break;
@@ -243,6 +261,7 @@ void WindowStateService::worker_main() {
 Status WindowStateService::clear() {
   tracking_enabled_ = false;
   saving_suppressed_ = true;
+  save_pending_ = false;
   {
     std::lock_guard<std::mutex> hold(snapshot_mutex_);
     snapshot_.reset();

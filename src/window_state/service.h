@@ -61,6 +61,9 @@ class WindowStateService {
   void handle_event(MainWindow& window, WindowEvent event);
   // Deletes the file; nothing is saved again until the window is moved, resized or rescaled.
   Status clear();
+  // Writes a save still waiting for its quiet period, at once on the calling thread: the process
+  // is about to end, and the worker would not live to write it.
+  void write_pending_save();
 
   std::optional<PersistedWindowState> snapshot();
 
@@ -81,6 +84,8 @@ class WindowStateService {
   std::atomic<bool> tracking_enabled_{true};
   std::atomic<bool> saving_suppressed_{false};
   std::atomic<bool> restoring_{true};
+  // A save was requested and not yet written (by the worker or write_pending_save).
+  std::atomic<bool> save_pending_{false};
 
   struct Request {
     bool clear = false;

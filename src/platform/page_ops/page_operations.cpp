@@ -54,6 +54,8 @@ void PageOperationTarget::remove_listener(std::string_view event) {
   if (--found->second <= 0) listeners_.erase(found);
 }
 
+void PageOperationTarget::forget_listeners() { listeners_.clear(); }
+
 void PageOperationTarget::emit(std::string_view name, std::string_view payload_json) const {
   if (emit_ && view_ != nullptr) emit_(name, payload_json);
 }
@@ -82,6 +84,16 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 void on_destroy(GtkWidget*, gpointer data) {
   static_cast<PageOperationTarget*>(data)->forget_window();
+}
+
+// The subscriptions belong to the document that made them: a new document, or the end of the web
+// process, leaves none, so a close is no longer handed to a page that cannot answer it.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<PageOperationTarget*>(data)->forget_listeners();
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  static_cast<PageOperationTarget*>(data)->forget_listeners();
 }
 
 gboolean destroy_later(gpointer data) {
@@ -339,6 +351,11 @@ void install_page_operations(PageOperationTarget& target) {
   state.handlers.emplace_back(window,
                               g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), &target));
   if (WebKitWebView* view = target.view()) {
+    state.handlers.emplace_back(
+        view, g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &target));
+    state.handlers.emplace_back(view,
+                                g_signal_connect(view, "web-process-terminated",
+                                                 G_CALLBACK(on_web_process_terminated), &target));
     for (auto id : detail::connect_pointer_tracking(GTK_WIDGET(view), window, state.pointer)) {
       state.handlers.emplace_back(view, id);
     }

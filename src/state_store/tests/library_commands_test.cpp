@@ -155,6 +155,21 @@ TEST_F(LibraryCommandsTest, LoadsWhatWasSavedInTheSpecifiedOrder) {
   EXPECT_EQ(load(), persisted_state_to_json(as_loaded(state)));
 }
 
+TEST_F(LibraryCommandsTest, WritesTheLoadsAnswerAfterReleasingTheLock) {
+  PersistedState state = sample_state();
+  ASSERT_EQ(save(state), "null");
+  bool lock_held = true;
+  std::size_t articles = 0;
+  auto loaded = load_persisted_state(fake_.services, false, [&](const PersistedState& records) {
+    lock_held = database_lock().held();
+    articles = records.articles.size();
+  });
+  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+  EXPECT_FALSE(lock_held) << "the text is written while other commands still wait";
+  EXPECT_EQ(articles, state.articles.size());
+  EXPECT_EQ(loaded.value(), persisted_state_to_json(as_loaded(state)));
+}
+
 TEST_F(LibraryCommandsTest, StoresFeedValuesByTheirRules) {
   PersistedState state = testing::valid_state();
   const struct {

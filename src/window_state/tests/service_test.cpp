@@ -85,6 +85,20 @@ class Service : public ::testing::Test {
     return writes_ >= n;
   }
 
+  // A first start on WINDOW, its first write done.
+  std::unique_ptr<WindowStateService> started(FakeWindow& window) {
+    auto service = make();
+    service->restore(window);
+    settle();
+    clock_->advance(300ms);
+    EXPECT_TRUE(wait_for_writes(1));
+    return service;
+  }
+  Result<PersistedWindowState> read_written() {
+    std::ifstream in(path_);
+    return window_state_from_json(std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+
   kavri::testing::TempFolder temp_;
   std::string dir_ = temp_.path();
   std::string path_;
@@ -112,10 +126,7 @@ TEST_F(Service, TwentyMovesGiveOneWriteAfterTheQuietPeriod) {
   ASSERT_TRUE(wait_for_writes(2));
   settle();
   EXPECT_EQ(writes_, 2);
-  auto written = window_state_from_json([&] {
-    std::ifstream in(path_);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }());
+  auto written = read_written();
   ASSERT_TRUE(written.ok());
   EXPECT_EQ(written->normal.x, 340);
   EXPECT_EQ(written->normal.monitor_name, "DP-1");
@@ -123,11 +134,8 @@ TEST_F(Service, TwentyMovesGiveOneWriteAfterTheQuietPeriod) {
 
 TEST_F(Service, ClearDropsThePendingSaveAndStopsSavingUntilTheNextMove) {
   FakeWindow window;
-  auto service = make();
-  service->restore(window);
-  settle();
-  clock_->advance(300ms);
-  ASSERT_TRUE(wait_for_writes(1));
+  auto service = started(window);
+  ASSERT_EQ(writes_, 1);
   window.x = 10;
   service->handle_event(window, WindowEvent::kMoved);
   settle();
@@ -179,6 +187,56 @@ TEST_F(Service, RefusedFilesAreIgnored) {
     EXPECT_EQ(window.x, 240) << text;
     EXPECT_EQ(window.width, 1380u) << text;
   }
+}
+
+TEST_F(Service, TheFirstStartFitsTheDefaultWindowIntoTheWorkArea) {
+  struct Case {
+    MonitorArea monitor;
+    std::int32_t x, y;  // where the display centred the 1380 x 860 window
+    Placement expected;
+  };
+  const Case cases[] = {
+      // 1366 x 768 with a panel of 28 pixels.
+      {{"LVDS-1", 1.0, 0, 0, 1366, 740}, -7, -46, {0, 0, 1366, 740}},
+      // 1280 x 1024: too narrow only; the height stays.
+      {{"VGA-1", 1.0, 0, 0, 1280, 996}, -50, 82, {0, 68, 1280, 860}},
+      // A second monitor to the right, its work area below a top panel.
+      {{"HDMI-1", 1.0, 1920, 32, 1366, 736}, 1913, -30, {1920, 32, 1366, 736}},
+      // Room enough: the display's placement stays.
+      {{"DP-1", 1.0, 0, 0, 1920, 1040}, 270, 90, {270, 90, 1380, 860}},
+  };
+  for (const Case& c : cases) {
+    FakeWindow window;
+    window.monitors = {c.monitor};
+    window.x = c.x;
+    window.y = c.y;
+    auto service = make();
+    service->restore(window);
+    const std::string name = c.monitor.name.value_or("");
+    EXPECT_EQ((Placement{window.x, window.y, window.width, window.height}), c.expected) << name;
+    ASSERT_TRUE(service->snapshot().has_value()) << name;
+    EXPECT_EQ(service->snapshot()->normal.width, c.expected.width) << "saved as fitted: " << name;
+    // The service writes its pending save as it ends; the next case is a first start again.
+    service.reset();
+    std::filesystem::remove(path_);
+  }
+}
+
+TEST_F(Service, APendingSaveIsWrittenAtOnceWhenTheProcessEnds) {
+  FakeWindow window;
+  auto service = started(window);
+  ASSERT_EQ(writes_, 1);
+  service->write_pending_save();
+  EXPECT_EQ(writes_, 1) << "nothing was pending";
+
+  // Moved, then the way out within the quiet period: the clock never reaches its end.
+  window.x = 612;
+  service->handle_event(window, WindowEvent::kMoved);
+  service->write_pending_save();
+  EXPECT_EQ(writes_, 2);
+  auto written = read_written();
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(written->normal.x, 612);
 }
 
 }  // namespace

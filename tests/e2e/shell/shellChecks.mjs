@@ -166,12 +166,15 @@ try {
   driver.stop();
 }
 
-// A failing setup hook ends start-up with 101 and says so.
+// A failing setup hook ends start-up with 101 and gives the setup's own report, not the text of a
+// failed build or run.
 const failing = userFolders("kavri-shell-fail-");
 const failed = await runProgram(failing.env, ["--kavri-test-fail-setup"]);
 check(
   "a failing setup hook ends start-up with 101",
-  failed.code === 101 && failed.stderr.includes("Не удалось запустить KAVRI"),
+  failed.code === 101 &&
+    failed.stderr.includes("setting up the application failed: the setup hook was told to fail\n") &&
+    !failed.stderr.includes("Не удалось запустить KAVRI"),
   `${failed.code} ${failed.stderr.trim().slice(0, 200)}`,
 );
 

@@ -195,6 +195,40 @@ TEST_F(PageOperations, AClosePassesToThePageWhileItListens) {
             "0invalid args `event` for command `plugin:event|listen`");
 }
 
+// Waits, on the main loop, until the view has loaded HTML to the end.
+void load_and_wait(WebKitWebView* view, const char* html) {
+  bool finished = false;
+  const gulong id = g_signal_connect(
+      view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+        if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
+      }),
+      &finished);
+  webkit_web_view_load_html(view, html, "kavri://app/");
+  while (!finished) g_main_context_iteration(nullptr, TRUE);
+  g_signal_handler_disconnect(view, id);
+}
+
+TEST_F(PageOperations, TheSubscriptionsEndWithTheDocumentAndItsWebProcess) {
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  load_and_wait(view_, "<p>one</p>");
+  EXPECT_EQ(run("plugin:event|listen", R"({"event":"kavri://close-requested"})"), "1null");
+  EXPECT_TRUE(deliver_close());
+
+  // A reload: the new document has not subscribed, so the close closes.
+  load_and_wait(view_, "<p>two</p>");
+  EXPECT_FALSE(deliver_close());
+
+  EXPECT_EQ(run("plugin:event|listen", R"({"event":"kavri://close-requested"})"), "1null");
+  bool ended = false;
+  g_signal_connect(view_, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason,
+                                  gpointer flag) { *static_cast<bool*>(flag) = true; }),
+                   &ended);
+  webkit_web_view_terminate_web_process(view_);
+  while (!ended) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_FALSE(deliver_close()) << "a crashed page cannot answer a close";
+}
+
 TEST_F(PageOperations, DestroyEndsTheWindowAndLaterOperationsFail) {
   gtk_widget_show_all(GTK_WIDGET(window_));
   spin();
