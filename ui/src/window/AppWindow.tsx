@@ -39,8 +39,7 @@ import { ClosingOverlay, ConfirmationDialog, ToastView } from "../feedback/Feedb
 import { trapDialogFocus } from "../feedback/dialogFocus";
 import { runCloseSequence } from "../close/closeFlow";
 import { holdSubscription } from "../host/subscription";
-
-type SectionTab = "sources" | "feed" | "reader";
+import { useReadingPanes } from "./useReadingPanes";
 
 function useNarrowLayout(): boolean {
   const query = `(max-width: ${NARROW_LAYOUT_MAX}px)`;
@@ -76,9 +75,11 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   const narrow = useNarrowLayout();
   const [openMenu, setOpenMenu] = useState<MenuKey | null>(null);
   const [pickerOpen, setPickerOpen] = useState(false);
-  const [sectionTab, setSectionTab] = useState<SectionTab>("feed");
   const [closing, setClosing] = useState(false);
   const confirmation = useSyncExternalStore(runtime.confirmations.subscribe, runtime.confirmations.current);
+  const panes = useReadingPanes(runtime, library, boot.libraryLoaded, texts);
+  const sectionTab = panes.state.tab;
+  const setSectionTab = panes.setTab;
   const workspace = useRef<HTMLDivElement | null>(null);
   const closingFlag = useRef(false);
 
@@ -170,12 +171,13 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       } else if (event.key === "Escape") {
         setOpenMenu(null);
       }
+      panes.onKeyDown(event);
     };
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
-  }, [startClose]);
+  }, [startClose, panes.onKeyDown]);
 
-  const activeDialog = confirmation ? "confirmation" : "";
+  const activeDialog = confirmation ? "confirmation" : panes.state.addSource.open ? "add-source" : "";
   useEffect(() => {
     if (activeDialog === "") return;
     const handle = trapDialogFocus(document);
@@ -248,10 +250,10 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
     return <BootScreen locale={ui.locale} />;
   }
 
-  const markReadLabel = t("ОТМЕТИТЬ ВСЁ ПРОЧИТАННЫМ");
+  const markReadLabel = panes.markReadLabel;
   const menuEntries: Record<MenuKey, MenuEntry[]> = {
     file: [
-      { label: t("Добавить источник…"), shortcut: "Ctrl+N", disabled: true, run: () => undefined },
+      panes.menuEntry("sources.add"),
       { label: t("Каталог источников…"), disabled: true, separatorAfter: true, run: () => undefined },
       { label: t("Данные и хранение…"), disabled: true, separatorAfter: true, run: () => undefined },
       { label: pair("Выход", "Exit"), shortcut: "Alt+F4", keepsMenu: true, run: () => void startClose() },
@@ -262,20 +264,20 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
         label: pair(russian, english),
         checked: ui.feedDensity === density,
         separatorAfter: index === DENSITY_ENTRIES.length - 1,
-        run: () => updateUi((settings) => ({ ...settings, feedDensity: density })),
+        run: () => panes.reading.setDensity(density),
       })),
       { label: pair("Сбросить размеры панелей", "Reset panel sizes"), run: () => updateUi((settings) => resetPanelSizes(settings, workspaceWidth())) },
     ],
     feed: [
-      { label: t("ОБНОВИТЬ ЛЕНТУ"), shortcut: "F5", disabled: true, run: () => undefined },
-      { label: markReadLabel, disabled: true, separatorAfter: true, run: () => undefined },
+      panes.menuEntry("feed.refresh"),
+      { ...panes.menuEntry("feed.markListRead"), separatorAfter: true },
       { label: pair("Управление папками…", "Manage folders…"), disabled: true, run: () => undefined },
     ],
     help: [{ label: pair("Справка и горячие клавиши…", "Help and keyboard shortcuts…"), disabled: true, run: () => undefined }],
   };
 
   const workspaceStyle = workspaceSizeVariables(ui) as CSSProperties;
-  const paneHidden = (tab: SectionTab) => narrow && sectionTab !== tab;
+  const paneHidden = (tab: typeof sectionTab) => narrow && sectionTab !== tab;
 
   return (
     <main
@@ -320,7 +322,11 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
           texts={texts}
           textScale={ui.textScale}
           markReadLabel={markReadLabel}
-          listEmpty={library.articles.length === 0}
+          listEmpty={panes.listEmpty}
+          onAddSource={panes.toolbar.onAddSource}
+          onRefresh={panes.toolbar.onRefresh}
+          onMarkRead={panes.toolbar.onMarkRead}
+          extra={panes.toolbar.extra}
           onStepTextScale={(direction) => updateUi((settings) => ({ ...settings, textScale: stepTextScale(settings.textScale, direction) }))}
           onResetTextScale={() => updateUi((settings) => (settings.textScale === 1 ? settings : { ...settings, textScale: 1 }))}
         />
@@ -338,7 +344,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
                 key={tab}
                 className={`section-tab${sectionTab === tab ? " active" : ""}`}
                 aria-pressed={sectionTab === tab}
-                disabled={tab === "reader"}
+                disabled={tab === "reader" && panes.state.selectedArticleId === null}
                 onClick={() => setSectionTab(tab)}
               >
                 {t(label)}
@@ -347,9 +353,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
           </div>
         ) : null}
         <div className={`workspace density-${ui.feedDensity}`} style={workspaceStyle} ref={workspace}>
-          <aside className="sources-pane pane" hidden={paneHidden("sources")}>
-            <h2 className="pane-caption">{t("ИСТОЧНИКИ")}</h2>
-          </aside>
+          {panes.sources(paneHidden("sources"), updateUi)}
           {narrow ? null : (
             <Splitter
               boundary="sources"
@@ -362,9 +366,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
               step={step}
             />
           )}
-          <section className="articles-pane pane" aria-label={t("Список публикаций")} hidden={paneHidden("feed")}>
-            <h2 className="pane-caption">{t("МОЯ ЛЕНТА")}</h2>
-          </section>
+          {panes.list(paneHidden("feed"))}
           {narrow ? null : (
             <Splitter
               boundary="articles"
@@ -377,15 +379,11 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
               step={step}
             />
           )}
-          <section className="reader-pane pane" aria-label={t("Просмотр публикации")} hidden={paneHidden("reader")}>
-            <div className="reader-placeholder">
-              <strong>{t("ОБЛАСТЬ ЧТЕНИЯ")}</strong>
-              <span>{t("Выберите публикацию в ленте")}</span>
-            </div>
-          </section>
+          {panes.reader(paneHidden("reader"))}
         </div>
         <StatusBar texts={texts} feeds={subscribedFeeds.size} unread={unread} database={null} />
       </section>
+      {panes.layers()}
       <ConfirmationDialog confirmations={runtime.confirmations} texts={texts} />
       <ToastView toasts={runtime.toasts} />
       {closing ? <ClosingOverlay texts={texts} /> : null}

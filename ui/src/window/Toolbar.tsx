@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import type { Texts } from "../texts/useTexts";
 import { TEXT_SCALE } from "../library/uiSettings";
 
@@ -11,6 +12,8 @@ export interface ToolbarProps {
   readonly onMarkRead?: () => void;
   readonly onStepTextScale: (direction: 1 | -1) => void;
   readonly onResetTextScale: () => void;
+  /** The search box and the date filter, at the toolbar's end. */
+  readonly extra?: ReactNode;
 }
 
 export function Toolbar(props: ToolbarProps) {
@@ -63,6 +66,7 @@ export function Toolbar(props: ToolbarProps) {
           ＋
         </button>
       </div>
+      {props.extra}
     </div>
   );
 }
