@@ -12,7 +12,7 @@ import { dateFilterLabel } from "../search/dateFilter";
 import { selectionTitle, isLibrarySelection } from "../sources/selection";
 import { underButton } from "../sources/menuPosition";
 import type { ReadingController, ReadingState } from "./readingController";
-import { articleTimeLabel, listRows, listViewArticles, viewKey } from "./listView";
+import { articleTimeLabel, dayIndex, listRows, listViewArticles, viewKey } from "./listView";
 import type { ListRow } from "./listView";
 import "./articles.css";
 
@@ -136,7 +136,8 @@ export function ArticleListPane({ texts, library, reading, state, hidden, onOpen
     [deferredLibrary, state.selection, deferredSearch, state.dateFilter, dayStamp],
   );
   const shown = Math.min(state.visibleCount, articles.length);
-  const rows = useMemo(() => listRows(articles, shown, state.selection, new Date(), texts.locale), [articles, shown, state.selection, texts.locale]);
+  const days = useMemo(() => dayIndex(articles), [articles]);
+  const rows = useMemo(() => listRows(articles, shown, state.selection, new Date(), texts.locale, days), [articles, shown, state.selection, texts.locale, days]);
   const unread = useMemo(() => articles.reduce((count, article) => count + (article.read ? 0 : 1), 0), [articles]);
   const key = viewKey({ selection: state.selection, search: state.search, dateFilter: state.dateFilter, density: ui.feedDensity, grouping: ui.groupSimilar });
   const lastOpened = reading.lastOpenedArticleId();

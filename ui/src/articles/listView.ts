@@ -67,13 +67,32 @@ export function dividerLabel(dateKey: string, now: Date, locale: Locale): string
   return `${weekday} — ${date}`.toLocaleUpperCase(tag);
 }
 
+export interface DayIndex {
+  /** The local date key of each listed article, in list order. */
+  readonly keys: readonly string[];
+  readonly perDay: ReadonlyMap<string, number>;
+}
+
+/** Day keys and counts of a whole list, made once per list rather than per page shown. */
+export function dayIndex(articles: readonly Article[]): DayIndex {
+  const keys = articles.map((article) => localDateKey(article.publishedAt));
+  const perDay = new Map<string, number>();
+  for (const key of keys) perDay.set(key, (perDay.get(key) ?? 0) + 1);
+  return { keys, perDay };
+}
+
 /** The first `shown` articles with a divider before each new day (none in the library selections). */
-export function listRows(articles: readonly Article[], shown: number, selection: SelectionKey, now: Date, locale: Locale): ListRow[] {
+export function listRows(
+  articles: readonly Article[],
+  shown: number,
+  selection: SelectionKey,
+  now: Date,
+  locale: Locale,
+  days: DayIndex = dayIndex(articles),
+): ListRow[] {
   const visible = articles.slice(0, Math.max(0, shown));
   if (isLibrarySelection(selection)) return visible.map((article) => ({ kind: "article", article }));
-  const perDay = new Map<string, number>();
-  const keys = articles.map((article) => localDateKey(article.publishedAt));
-  for (const key of keys) perDay.set(key, (perDay.get(key) ?? 0) + 1);
+  const { keys, perDay } = days;
   const rows: ListRow[] = [];
   let previous: string | null = null;
   visible.forEach((article, index) => {

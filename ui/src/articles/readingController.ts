@@ -125,6 +125,14 @@ export class ReadingController {
   private readonly memory = new ListMemory();
   private scrollTop: () => number = () => 0;
   private focusSearchBox: () => void = () => undefined;
+  private listed: {
+    readonly library: Snapshot;
+    readonly selection: SelectionKey;
+    readonly search: string;
+    readonly dateFilter: DateFilter;
+    readonly day: string;
+    readonly articles: Article[];
+  } | null = null;
 
   constructor(private readonly deps: ReadingDeps) {
     this.state = initialState(this.now());
@@ -195,8 +203,19 @@ export class ReadingController {
     return viewKey(this.view());
   }
 
+  /** The current list; kept while the library, the filters and the day stay the same (menus ask often). */
   listedArticles(): Article[] {
-    return listViewArticles(this.library, this.state, this.now());
+    const library = this.library;
+    const now = this.now();
+    const day = now.toDateString();
+    const { selection, search, dateFilter } = this.state;
+    const cached = this.listed;
+    if (cached && cached.library === library && cached.selection === selection && cached.search === search && cached.dateFilter === dateFilter && cached.day === day) {
+      return cached.articles;
+    }
+    const articles = listViewArticles(library, { selection, search, dateFilter }, now);
+    this.listed = { library, selection, search, dateFilter, day, articles };
+    return articles;
   }
 
   lastOpenedArticleId(): string {

@@ -1,5 +1,5 @@
 // What the development server's stand-in host answers for feeds and images, and the libraries it
-// can start with (`?fixture=many`, `?fixture=errors`), so every pane state can be looked at
+// can start with (`?fixture=many`, `?fixture=errors`, `?fixture=huge`), so every pane state can be looked at
 // without a network. Never part of the built page.
 
 import type { FakeHost } from "../host/fakeHost";
@@ -74,7 +74,7 @@ function fetchFeed(args: Record<string, unknown>): unknown {
 }
 
 function seed(host: FakeHost, fixture: string): void {
-  if (fixture !== "many" && fixture !== "errors") return;
+  if (fixture !== "many" && fixture !== "errors" && fixture !== "huge") return;
   const now = Date.now();
   const folders: Folder[] = [
     { id: "tech", name: "Технологии", position: 0, createdAt: "2026-01-01T00:00:00.000Z" },
@@ -95,7 +95,8 @@ function seed(host: FakeHost, fixture: string): void {
       lastUpdated: new Date(now - index * 47 * 60_000).toISOString(),
     }),
   );
-  const perFeed = fixture === "many" ? 300 : 12;
+  // "huge" is the size of a big library: 100,000 articles over seven feeds.
+  const perFeed = fixture === "huge" ? 14_286 : fixture === "many" ? 300 : 12;
   const articles: Article[] = feeds.flatMap((feed, feedIndex) =>
     items(sites[feedIndex]!, perFeed, now).map((item, index) =>
       makeArticle(`${feed.id}:${item.id}`, feed.id, {
