@@ -177,6 +177,12 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
     return () => window.removeEventListener("keydown", onKeyDown);
   }, [startClose, panes.onKeyDown]);
 
+  // A source or folder menu takes the place of an open menu-bar menu.
+  const paneMenuOpen = panes.state.sourceMenu !== null || panes.state.folderMenu !== null;
+  useEffect(() => {
+    if (paneMenuOpen) setOpenMenu(null);
+  }, [paneMenuOpen, panes.state.sourceMenu, panes.state.folderMenu]);
+
   const activeDialog = confirmation ? "confirmation" : panes.state.addSource.open ? "add-source" : "";
   useEffect(() => {
     if (activeDialog === "") return;
