@@ -2,7 +2,7 @@
 // Only the rows in and near the visible part are in the page, through @tanstack/react-virtual,
 // which measures each row as drawn (card heights differ by density and title length).
 
-import { useCallback, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef } from "react";
+import { memo, useCallback, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef } from "react";
 import type { MouseEvent } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import type { Article, FeedDensity, Snapshot } from "../library/records";
@@ -43,7 +43,9 @@ interface CardProps {
   readonly reading: ReadingController;
 }
 
-function ArticleCard({ texts, article, library, selected, lastOpened, now, reading }: CardProps) {
+// Cards are drawn again only when their own article, mark or the library changes, not on every
+// scroll step of the virtualiser.
+const ArticleCard = memo(function ArticleCard({ texts, article, library, selected, lastOpened, now, reading }: CardProps) {
   const { t } = texts;
   const feed = library.feeds.find((entry) => entry.id === article.feedId);
   const openMenu = (event: MouseEvent<HTMLElement>) => {
@@ -86,7 +88,7 @@ function ArticleCard({ texts, article, library, selected, lastOpened, now, readi
       ) : null}
     </div>
   );
-}
+});
 
 function FirstRun({ texts, reading, onOpenCatalog }: { texts: Texts; reading: ReadingController; onOpenCatalog?: () => void }) {
   const { t } = texts;
@@ -128,8 +130,11 @@ export function ArticleListPane({ texts, library, reading, state, hidden, onOpen
   const ui = library.ui;
   const deferredLibrary = useDeferredValue(library);
   const deferredSearch = useDeferredValue(state.search);
-  const now = new Date();
-  const dayStamp = now.toDateString();
+  const dayStamp = new Date().toDateString();
+  // One "now" per list and day, so that the cards' props stay equal between scroll steps.
+  const now = useMemo(() => new Date(), [library, dayStamp]);
+  // The texts record is made anew on each render; its functions change only with the language.
+  const cardTexts = useMemo(() => texts, [texts.t, texts.pair, texts.locale]);
   const articles = useMemo(
     () => listViewArticles(deferredLibrary, { selection: state.selection, search: deferredSearch, dateFilter: state.dateFilter }, new Date()),
     // The day is part of the test ("today"), so a new day recomputes the list.
@@ -190,7 +195,7 @@ export function ArticleListPane({ texts, library, reading, state, hidden, onOpen
       </div>
     ) : (
       <ArticleCard
-        texts={texts}
+        texts={cardTexts}
         article={row.article}
         library={library}
         selected={row.article.id === state.selectedArticleId}
