@@ -30,9 +30,6 @@ if(KAVRI_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
-if(KAVRI_TEST_HOOKS)
-  add_compile_definitions(KAVRI_TEST_HOOKS=1)
-endif()
 
 # Adds every direct subfolder of DIR that has a CMakeLists.txt, in name order.
 function(kavri_add_subdirectories dir)
@@ -55,8 +52,8 @@ function(kavri_module name)
 endfunction()
 
 # kavri_test(NAME SOURCES ... DEPS ...): a GoogleTest executable registered with CTest.
-# Tests run with their working folder in the build tree and may read ../shared test data
-# through KAVRI_SHARED_DIR.
+# Tests run with their working folder in the build tree; what they read lives in the repository
+# (testdata/ and the modules' own fixtures), found through KAVRI_SOURCE_DIR.
 function(kavri_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT KAVRI_TESTS OR KAVRI_FUZZ)
@@ -64,9 +61,7 @@ function(kavri_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    KAVRI_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    KAVRI_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+  target_compile_definitions(${name} PRIVATE KAVRI_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
 endfunction()
 

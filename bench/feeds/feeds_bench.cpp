@@ -1,12 +1,17 @@
 // parse_feed_document over a generated corpus of realistic feeds (RSS 2.0, Atom, RDF, JSON Feed;
-// items with article-sized HTML bodies), beside libxml2's own parse of the same XML bytes.
-// Ends with: goal feed_parse: R (OURS vs REFERENCE), R = libxml2 time / our time on the XML
-// documents (JSON Feed has no libxml2 floor and is reported on its own line). Each time is the
-// best of seven interleaved rounds, so that a busy machine disturbs both sides alike.
+// items with article-sized HTML bodies), beside libxml2's own parse of the same XML bytes, and
+// over an entity-heavy document (6.5 MB with a million HTML named entities, which must stay
+// linear). Ends with: goal feed_parse: R (OURS vs REFERENCE), R = libxml2 time / our time on the
+// XML documents (JSON Feed has no libxml2 floor and is reported on its own line). Each time is
+// the best of seven interleaved rounds, so that a busy machine disturbs both sides alike.
+// With `--corpus DIR` it only writes the XML documents to DIR (for the feedparser reference of
+// bench/feeds/run) and prints nothing else.
 #include <libxml/parser.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -133,13 +138,29 @@ std::string json_feed(int items) {
   return d + "]}";
 }
 
+// An RSS 2.0 document of about 6.5 MB whose texts hold a million HTML named entities.
+std::string entity_heavy() {
+  std::string d =
+      "<rss version=\"2.0\"><channel><title>Entities&nbsp;feed</title>"
+      "<link>https://e.example.com/</link>";
+  int entities = 0;
+  for (int i = 0; entities < 1'000'000; ++i) {
+    std::string text;
+    for (int k = 0; k < 25'000; ++k, ++entities) text += k % 5 == 4 ? "a&mdash;" : "x&nbsp;";
+    d += "<item><title>Item " + std::to_string(i) + "</title><link>https://e.example.com/" +
+         std::to_string(i) + "</link><description>" + text + "</description></item>";
+  }
+  return d + "</channel></rss>";
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool write_corpus = argc == 3 && std::strcmp(argv[1], "--corpus") == 0;
   std::vector<std::string> xml_docs, json_docs;
   std::size_t xml_bytes = 0, json_bytes = 0;
   while (xml_bytes + json_bytes < 24'000'000) {
@@ -150,6 +171,13 @@ int main() {
     }
     json_docs.push_back(json_feed(items));
     json_bytes += json_docs.back().size();
+  }
+  if (write_corpus) {
+    for (std::size_t i = 0; i < xml_docs.size(); ++i) {
+      std::ofstream out(std::string(argv[2]) + "/" + std::to_string(i) + ".xml", std::ios::binary);
+      out << xml_docs[i];
+    }
+    return 0;
   }
   const auto base = *kavri::url::Url::parse("https://news.example.com/feed");
   auto document = [&](const std::string& body) {
@@ -189,13 +217,28 @@ int main() {
     }
     best_json = std::min(best_json, seconds_since(t));
   }
+  const std::string heavy = entity_heavy();
+  double best_heavy = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    const auto t = std::chrono::steady_clock::now();
+    auto r = kavri::rss::parse_feed_document(document(heavy), std::nullopt, now);
+    if (!r.ok()) {
+      std::fprintf(stderr, "entity-heavy document failed: %s\n", r.error().message.c_str());
+      return 1;
+    }
+    best_heavy = std::min(best_heavy, seconds_since(t));
+  }
   const double mb = static_cast<double>(xml_bytes) / 1e6;
   std::printf("corpus: %zu XML documents (%.1f MB, %zu items), %zu JSON Feeds (%.1f MB)\n",
               xml_docs.size(), mb, items, json_docs.size(), static_cast<double>(json_bytes) / 1e6);
   std::printf("libxml2 parse:        %8.1f MB/s\n", mb / best_floor);
-  std::printf("parse_feed_document:  %8.1f MB/s (XML)\n", mb / best_ours);
+  std::printf("parse_feed_document:  %8.1f MB/s (XML), %.6f s per corpus\n", mb / best_ours,
+              best_ours);
   std::printf("parse_feed_document:  %8.1f MB/s (JSON Feed)\n",
               static_cast<double>(json_bytes) / 1e6 / best_json);
+  std::printf("entity-heavy document: %.1f MB, 1,000,000 named entities, %.3f s (%.1f MB/s)\n",
+              static_cast<double>(heavy.size()) / 1e6, best_heavy,
+              static_cast<double>(heavy.size()) / 1e6 / best_heavy);
   std::printf("goal feed_parse: %.2f (%.1f MB/s vs %.1f MB/s)\n", best_floor / best_ours,
               mb / best_ours, mb / best_floor);
   return 0;

@@ -1,6 +1,13 @@
-// Reading and writing the library snapshot: ours (text -> value tree -> records, and records ->
-// compact text) beside nlohmann::json doing the same work on the same bytes, and the growth of
-// the snapshot read plus its checks from 10,000 to 100,000 articles.
+// Reading and writing the library snapshot. Ours: text -> value tree -> records, with every type
+// check and error text of the reader, and records -> compact text. References, on the same bytes
+// and the same records: nlohmann::json (a document tree, then the records from it, and back), and
+// for the read also simdjson's DOM (its tape, then the same records filled with every value's type
+// checked). Fair because each side turns the same text into the same records (checked equal
+// before timing) and keeps the best of the same number of rounds; simdjson is given its padded
+// copy of the text and a parser kept across reads, its best case, while ours also reads the
+// command's arguments object around the snapshot. Last, the growth of the snapshot read plus its
+// checks from a library to one ten times larger in feeds, articles and bodies alike, so that a
+// reader linear in its input scores 1.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +17,7 @@
 
 #include "json/json.h"
 #include "nlohmann_reference.h"
+#include "simdjson_reference.h"
 #include "state_store/records_snapshot.h"
 #include "state_store/snapshot_checks.h"
 #include "synthetic_library.h"
@@ -63,6 +71,11 @@ int main() {
   require(kavri::bench::nlohmann_read_state(text) == library,
           "the reference reads another library");
 
+  const simdjson::padded_string padded(text);
+  simdjson::dom::parser parser;
+  require(kavri::bench::simdjson_read_state(parser, padded) == library,
+          "simdjson reads another library");
+
   const std::string arguments = as_arguments(text);
   const int rounds = 5;
   const double ours_read = best_seconds(rounds, [&] {
@@ -76,6 +89,10 @@ int main() {
     const PersistedState state = kavri::bench::nlohmann_read_state(text);
     require(state.articles.size() == library.articles.size(), "reference read failed");
   });
+  const double simdjson_read = best_seconds(rounds, [&] {
+    const auto state = kavri::bench::simdjson_read_state(parser, padded);
+    require(state && state->articles.size() == library.articles.size(), "simdjson read failed");
+  });
   const double ours_write = best_seconds(rounds, [&] {
     const std::string out = kavri::store::persisted_state_to_json(library);
     require(out.size() == text.size(), "write failed");
@@ -84,20 +101,28 @@ int main() {
     const std::string out = kavri::bench::nlohmann_write_state(library);
     require(out.size() == text.size(), "reference write failed");
   });
-  std::printf("read:  ours %.0f MB/s, nlohmann::json %.0f MB/s\n", megabytes / ours_read,
-              megabytes / reference_read);
+  std::printf("read:  ours %.0f MB/s, nlohmann::json %.0f MB/s, simdjson DOM %.0f MB/s\n",
+              megabytes / ours_read, megabytes / reference_read, megabytes / simdjson_read);
   std::printf("write: ours %.0f MB/s, nlohmann::json %.0f MB/s\n", megabytes / ours_write,
               megabytes / reference_write);
 
-  const PersistedState small = kavri::bench::synthetic_library(10000, 10000, 50);
-  const double small_checks =
-      read_and_check_seconds(as_arguments(kavri::store::persisted_state_to_json(small)), 7);
+  const PersistedState small = kavri::bench::synthetic_library(1000, 10000, 5);
+  const std::string small_arguments = as_arguments(kavri::store::persisted_state_to_json(small));
+  std::printf("small library: %zu feeds, %zu articles, %.1f MB (1/%.2f of the large one)\n",
+              small.feeds.size(), small.articles.size(),
+              static_cast<double>(small_arguments.size()) / (1024.0 * 1024.0),
+              static_cast<double>(arguments.size()) / static_cast<double>(small_arguments.size()));
+  const double small_checks = read_and_check_seconds(small_arguments, 7);
   const double large_checks = read_and_check_seconds(arguments, 5);
-  std::printf("read + checks: %.3f s for 10,000 articles, %.3f s for 100,000\n", small_checks,
-              large_checks);
+  std::printf(
+      "read + checks: %.3f s for 1,000 feeds and 10,000 articles, %.3f s for 10,000 and "
+      "100,000\n",
+      small_checks, large_checks);
 
   std::printf("goal json_read: %.2f (%.3f s vs %.3f s)\n", reference_read / ours_read, ours_read,
               reference_read);
+  std::printf("goal json_read_simdjson: %.2f (%.3f s vs %.3f s)\n", simdjson_read / ours_read,
+              ours_read, simdjson_read);
   std::printf("goal json_write: %.2f (%.3f s vs %.3f s)\n", reference_write / ours_write,
               ours_write, reference_write);
   std::printf("goal checks_linear: %.2f (%.3f s vs %.3f s)\n", 10.0 * small_checks / large_checks,

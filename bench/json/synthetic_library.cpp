@@ -1,5 +1,6 @@
 #include "synthetic_library.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -45,7 +46,10 @@ store::PersistedState synthetic_library(std::size_t feed_count, std::size_t arti
                                         std::size_t large_bodies) {
   std::mt19937_64 random(20240501);
   store::PersistedState state;
-  for (std::size_t i = 0; i < 40; ++i) {
+  // Folders and the per-feed settings grow with the feeds (40 folders and 200 entries for 10,000
+  // feeds), so that libraries of different sizes are the same library scaled.
+  const std::size_t folder_count = std::max<std::size_t>(1, feed_count / 250);
+  for (std::size_t i = 0; i < folder_count; ++i) {
     state.folders.push_back({uuid(random), "Папка " + std::to_string(i),
                              static_cast<std::int64_t>(i), time_text(random)});
   }
@@ -105,7 +109,7 @@ store::PersistedState synthetic_library(std::size_t feed_count, std::size_t arti
   ui.text_scale = 1.1;
   ui.light_scheme = "light-classic";
   ui.dark_scheme = "dark-terminal";
-  for (std::size_t i = 0; i < 200; ++i) {
+  for (std::size_t i = 0; i < std::min(state.feeds.size(), feed_count / 50); ++i) {
     ui.source_website_dark_modes[state.feeds[i].id] = i % 2 == 0;
     ui.source_view_modes[state.feeds[i].id] = i % 3 == 0 ? "reader" : "site";
   }

@@ -1,5 +1,6 @@
 // A synthetic library of the size KAVRI must handle: folders, feeds and articles with texts of
-// realistic lengths (some Cyrillic, some escapes), 50 articles carrying 20 KB bodies.
+// realistic lengths (some Cyrillic, some escapes), LARGE_BODIES articles carrying 20 KB bodies.
+// Every part grows with its count, so a library ten times larger is ten times the text.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,15 @@
-// The image job beside ImageMagick's convert on the same files: one 4000 x 3000 photograph-like
+// Ours: the image job (decode, box-filter, PNG encode) run in this process. Reference:
+// ImageMagick's convert doing the same work on the same files: one 4000 x 3000 photograph-like
 // JPEG, box-filtered down to 2560 x 1920, and 200 icons of 64 x 64 (ICO, 32-bit DIB), each
-// written as PNG with the fastest deflate level and adaptive row filters. Both sides write their
-// PNGs to disk; convert runs on one thread, as each of our jobs does, and reads all icons in one
-// process. The best of three rounds counts for each side.
+// written as PNG with the fastest deflate level and adaptive row filters. Fair because both sides
+// read and write the same files on disk, convert runs on one thread as each of our jobs does and
+// reads all icons in one process, and convert is started straight from this process (posix_spawn,
+// no shell). The work convert does before it touches our images (process start, loading its
+// libraries and configuration) is measured on 1-pixel images of the same kinds and subtracted:
+// ours pays no such cost, so the goal compares image work with image work. The raw figure is
+// printed too. The best of three rounds counts for each side.
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,22 +65,22 @@ std::string photo_jpeg() {
 }
 
 std::string icon(int seed) {
-  test_images::DibSpec spec;
-  spec.width = 64;
-  spec.height = 64;
-  spec.bits = 32;
+  test_images::DibFixture fixture;
+  fixture.width = 64;
+  fixture.height = 64;
+  fixture.bits = 32;
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 64; ++x) {
       const int dx = x - 32, dy = y - 32;
       const bool inside = dx * dx + dy * dy < 900;
-      spec.indices_or_bgra.insert(spec.indices_or_bgra.end(),
-                                  {static_cast<std::uint8_t>(seed * 7 + x * 3),
-                                   static_cast<std::uint8_t>(seed * 13 + y * 2),
-                                   static_cast<std::uint8_t>(seed * 29 + x + y),
-                                   static_cast<std::uint8_t>(inside ? 255 : 0)});
+      fixture.indices_or_bgra.insert(fixture.indices_or_bgra.end(),
+                                     {static_cast<std::uint8_t>(seed * 7 + x * 3),
+                                      static_cast<std::uint8_t>(seed * 13 + y * 2),
+                                      static_cast<std::uint8_t>(seed * 29 + x + y),
+                                      static_cast<std::uint8_t>(inside ? 255 : 0)});
     }
   }
-  return test_images::make_ico({{test_images::make_dib(spec), 64, 64, 32}});
+  return test_images::make_ico({{test_images::make_dib(fixture), 64, 64, 32}});
 }
 
 double seconds_since(Clock::time_point start) {
@@ -99,21 +106,43 @@ double run_ours(const fs::path& jpeg, const std::vector<fs::path>& icons, const 
   return seconds_since(start);
 }
 
-double run_convert(const fs::path& folder, const fs::path& out) {
-  const std::string png = " -define png:compression-level=1 -define png:compression-filter=5 ";
-  const std::string photo = "convert -limit thread 1 " + (folder / "photo.jpg").string() +
-                            " -filter box -resize 2560x2560" + png + (out / "photo.png").string();
-  const std::string icons = "convert -limit thread 1 " + (folder / "icons").string() +
-                            "/*.ico -set filename:base '%t'" + png + "'" +
-                            (out / "%[filename:base].png").string() + "'";
-  const auto start = Clock::now();
-  for (const std::string& command : {photo, icons}) {
-    const int status = std::system(command.c_str());
-    if (status != 0) {
-      std::fprintf(stderr, "convert failed (%d): %s\n", status, command.c_str());
-      std::exit(1);
-    }
+// Debian's convert by its package path: a program of the same name earlier on PATH could be a
+// wrapper that adds its own start-up to every run.
+constexpr const char* kConvert = "/usr/bin/convert";
+
+// Runs convert with ARGS, without a shell, and waits for it.
+void run_convert_once(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(kConvert));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, kConvert, nullptr, nullptr, argv.data(), environ);
+  int status = 0;
+  if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "convert failed (spawn %d, status %d) on %s\n", spawned, status,
+                 args.front().c_str());
+    std::exit(1);
   }
+}
+
+// The two convert runs: the photograph, then every icon in one process.
+double run_convert(const fs::path& photo, const std::vector<fs::path>& icons, const fs::path& out) {
+  const std::vector<std::string> png = {"-define", "png:compression-level=1", "-define",
+                                        "png:compression-filter=5"};
+  std::vector<std::string> photo_args = {"-limit",  "thread", "1",       photo.string(),
+                                         "-filter", "box",    "-resize", "2560x2560"};
+  photo_args.insert(photo_args.end(), png.begin(), png.end());
+  photo_args.push_back((out / "photo.png").string());
+  std::vector<std::string> icon_args = {"-limit", "thread", "1"};
+  for (const fs::path& path : icons) icon_args.push_back(path.string());
+  icon_args.insert(icon_args.end(), {"-set", "filename:base", "%t"});
+  icon_args.insert(icon_args.end(), png.begin(), png.end());
+  icon_args.push_back((out / "%[filename:base].png").string());
+  const auto start = Clock::now();
+  run_convert_once(photo_args);
+  run_convert_once(icon_args);
   return seconds_since(start);
 }
 
@@ -132,17 +161,32 @@ int main() {
     write_file(icons.back(), icon(i));
   }
 
-  double ours = 1e9, reference = 1e9;
+  // The same two convert runs on a 1-pixel JPEG and a 1-pixel icon: convert's start-up alone.
+  fs::create_directories(folder / "pixel");
+  write_file(folder / "pixel/photo.jpg",
+             test_images::make_jpeg(1, 1, 3, {128, 128, 128}, false, false, 90));
+  test_images::DibFixture pixel;
+  pixel.indices_or_bgra = {10, 20, 30, 255};
+  write_file(folder / "pixel/icon.ico",
+             test_images::make_ico({{test_images::make_dib(pixel), 1, 1, 32}}));
+
+  double ours = 1e9, reference = 1e9, startup = 1e9;
   for (int round = 0; round < kRounds; ++round) {
     ours = std::min(ours, run_ours(folder / "photo.jpg", icons, folder / "ours"));
-    reference = std::min(reference, run_convert(folder, folder / "convert"));
+    reference = std::min(reference, run_convert(folder / "photo.jpg", icons, folder / "convert"));
+    startup = std::min(startup, run_convert(folder / "pixel/photo.jpg", {folder / "pixel/icon.ico"},
+                                            folder / "pixel"));
   }
+  const double reference_work = reference - startup;
   std::printf("photo %s, ours %ju bytes, convert %ju bytes\n", "4000x3000 -> 2560x1920",
               static_cast<std::uintmax_t>(fs::file_size(folder / "ours/photo.png")),
               static_cast<std::uintmax_t>(fs::file_size(folder / "convert/photo.png")));
   std::printf("ours: %.3f s, convert: %.3f s (1 JPEG + %d icons, best of %d)\n", ours, reference,
               kIcons, kRounds);
+  std::printf("convert start-up (same two runs on 1-pixel images): %.3f s; raw ratio %.2f\n",
+              startup, reference / ours);
   fs::remove_all(folder);
-  std::printf("goal media_convert: %.2f (%.3f s vs %.3f s)\n", reference / ours, ours, reference);
+  std::printf("goal media_convert: %.2f (%.3f s vs %.3f s)\n", reference_work / ours, ours,
+              reference_work);
   return 0;
 }

@@ -11,20 +11,22 @@
 
 namespace kavri::bench_shell {
 
-AppBench read_app_bench(int argc, char** argv) {
-  AppBench mode = AppBench::kNone;
+AppBenchDoor::AppBenchDoor(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--kavri-bench-startup") == 0) mode = AppBench::kStartup;
-    if (std::strcmp(argv[i], "--kavri-bench-bridge") == 0) mode = AppBench::kBridge;
+    if (std::strcmp(argv[i], "--kavri-bench-startup") == 0) mode_ = AppBench::kStartup;
+    if (std::strcmp(argv[i], "--kavri-bench-bridge") == 0) mode_ = AppBench::kBridge;
   }
-  return mode;
 }
 
-platform::SchemeReply bridge_page_reply() {
-  return platform::SchemeReply{200, {{"Content-Type", "text/html; charset=utf-8"}}, kBridgePage};
+void AppBenchDoor::adjust_page(platform::MainPageOptions& page) {
+  if (mode_ != AppBench::kBridge) return;
+  page.page = [](const platform::SchemeRequest&) {
+    return platform::SchemeReply{200, {{"Content-Type", "text/html; charset=utf-8"}}, kBridgePage};
+  };
 }
 
-void add_first_render_script(WebKitUserContentManager* content) {
+void AppBenchDoor::before_load(WebKitUserContentManager* content) {
+  if (mode_ != AppBench::kStartup) return;
   WebKitUserScript* script =
       webkit_user_script_new(kFirstRenderScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -32,8 +34,7 @@ void add_first_render_script(WebKitUserContentManager* content) {
   webkit_user_script_unref(script);
 }
 
-bool handle_bench_command(app::Invocation& invocation, AppBench mode, app::TaskRunner& tasks,
-                          const std::function<void()>& quit) {
+bool AppBenchDoor::handle_command(command::Invocation& invocation, app::RunningApplication& app) {
   const std::string& name = invocation.command;
   const auto* args = std::get_if<json::Value>(&invocation.arguments);
   if (name == "kavri_bench_blob") {
@@ -43,21 +44,21 @@ bool handle_bench_command(app::Invocation& invocation, AppBench mode, app::TaskR
       return true;
     }
     auto size = static_cast<std::size_t>(bytes->number_as_double());
-    auto responder = std::make_shared<app::Responder>(std::move(invocation.responder));
-    tasks.post([size, responder] { responder->answer(blob_json(size)); });
+    auto responder = std::make_shared<command::Responder>(std::move(invocation.responder));
+    app.tasks.post([size, responder] { responder->answer(blob_json(size)); });
     return true;
   }
   if (name == "kavri_bench_mark") {
     const json::Value* mark = args != nullptr ? args->find("name") : nullptr;
     print_mark(mark != nullptr && mark->is_string() ? mark->as_string() : "?");
     invocation.responder.answer(std::string("null"));
-    if (mode == AppBench::kStartup) quit();
+    if (mode_ == AppBench::kStartup) app.quit();
     return true;
   }
   if (name == "kavri_bench_report") {
     print_report(args != nullptr ? json::to_json_text(*args) : "null");
     invocation.responder.answer(std::string("null"));
-    quit();
+    app.quit();
     return true;
   }
   return false;

@@ -1,7 +1,15 @@
 """Runs the real program and the bare reference on one display and one profile folder, and prints
-the three goals: round trip, 100 MB answer, start-up to first render. Start-ups take turns; the
-bridge runs go side by side, so that the load of a shared machine falls on both alike."""
+the three goals: round trip, 100 MB answer, start-up to first render.
+Ours: KAVRI as it ships (with the benchmark's door). Reference: a bare GTK + WebKitGTK program, one
+window and one view, with a "kavri" handler that only echoes. Fair because both run the same work
+on the same display and profile: the round trip and the 100 MB answer run the same bridge page on
+both; the start-up shows KAVRI's own page on both, served from the same embedded files, and ends at
+the same first frame with content, so the figure is what the program's host adds to a bare window
+(the bare window with an empty page is printed as a floor, not held as the goal). Start-ups take
+turns; the bridge runs go side by side, so that the load of a shared machine falls on both alike."""
 from concurrent.futures import ThreadPoolExecutor
+import ctypes
+import ctypes.util
 import json
 import os
 import subprocess
@@ -13,11 +21,45 @@ import time
 STARTUP_ROUNDS = 9
 BRIDGE_ROUNDS = 3
 TIMEOUT_S = 120
+DISPLAY_WAIT_S = 30
+_DISPLAY_LOCK = threading.Lock()
+
+
+def _open_display_function():
+    """XOpenDisplay and XCloseDisplay of the system's libX11 (which GTK brings)."""
+    library = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    library.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    library.XOpenDisplay.restype = ctypes.c_void_p
+    library.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return library
+
+
+def wait_for_display(env):
+    """Waits until the X display of ENV accepts a connection. A virtual display that is still
+    starting (or whose number another one briefly held) would end a program with "the display
+    cannot be opened"; one that never answers ends the run saying so."""
+    name = env.get("DISPLAY", "")
+    if not name:
+        raise RuntimeError("no X display: DISPLAY is not set")
+    x11 = _open_display_function()
+    deadline = time.monotonic() + DISPLAY_WAIT_S
+    while True:
+        # libX11 is not set up for threads here, and the bridge runs start side by side.
+        with _DISPLAY_LOCK:
+            display = x11.XOpenDisplay(name.encode())
+            if display:
+                x11.XCloseDisplay(display)
+        if display:
+            return
+        if time.monotonic() > deadline:
+            raise RuntimeError(f"the X display {name} did not answer within {DISPLAY_WAIT_S} s")
+        time.sleep(0.05)
 
 
 def launch(command, env, until):
-    """Starts COMMAND and reads its output until a line beginning with UNTIL; answers the time it
-    was started (CLOCK_MONOTONIC ns) and that line's words."""
+    """Starts COMMAND once its display answers and reads its output until a line beginning with
+    UNTIL; answers the time it was started (CLOCK_MONOTONIC ns) and that line's words."""
+    wait_for_display(env)
     errors = tempfile.TemporaryFile(mode="w+")
     started = time.monotonic_ns()
     process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=errors, text=True)
@@ -104,7 +146,7 @@ def main():
 
     goal("shell_roundtrip", min(ours_trip), min(ref_trip), "us")
     goal("shell_100mb", min(ours_blob), min(ref_blob), "ms")
-    goal("shell_startup", min(ours_start), min(ref_start), "ms")
+    goal("shell_startup", min(ours_start), min(page_start), "ms")
 
 
 try:

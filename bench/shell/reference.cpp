@@ -3,7 +3,7 @@
 // it gets ("1" and the text), answers the 100 MB request and prints the page's marks and report.
 //   bench_shell_reference startup   an empty page; ends at its first render
 //   bench_shell_reference page      the program's own page files, served as the program serves
-//                                   them; ends at its first render (where the start-up goes)
+//                                   them; ends at its first render (the start-up goal's floor)
 //   bench_shell_reference bridge    the bridge page; ends at its report
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>

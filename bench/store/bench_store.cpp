@@ -20,11 +20,11 @@
 
 #include "base/testing/temp_folder.h"
 #include "database_storage/placement_services.h"
+#include "sqlite/schema.h"
 #include "state_store/library_commands.h"
 #include "state_store/library_load.h"
 #include "state_store/library_statements.h"
 #include "state_store/records_snapshot.h"
-#include "state_store/schema.h"
 #include "state_store/tests/library_builders.h"
 
 namespace kavri::store {
@@ -54,13 +54,17 @@ class BenchRoots : public storage::FolderRoots {
 
 struct Placement {
   explicit Placement(const std::string& roaming) : roots(roaming) {
-    services = storage::system_placement_services();
+    services = system.services();
     services.roots = &roots;
   }
   std::string database() const {
-    return roots.roaming_data_folder().value() + "/ru.kavri.app/kavri-v3.db";
+    return UserFolders::application_folder(roots.roaming_data_folder().value(), "kavri-v3.db");
   }
   BenchRoots roots;
+  ProcessEnvironment environment;
+  UserFolders folders{environment};
+  SystemClock clock;
+  storage::SystemPlacement system{folders, clock};
   storage::PlacementServices services;
 };
 

@@ -1,5 +1,11 @@
-// buildChangeSet on a 100,000-article library with one article changed, beside the same diff done
-// naively: every article of both snapshots indexed by id and compared field by field.
+// The page's change set on a 100,000-article library, in the three shapes a write most often has:
+// one article edited in place, 40 new articles at the front (a refresh), one article deleted.
+// Ours: buildChangeSet, which pairs the shared head and tail of the two article lists by position
+// and indexes by id only the span that changed. Reference: the naive diff, every article of both
+// snapshots indexed by id and compared field by field. Fair because both run in the same node
+// process on the same two snapshots, compare the same row and body fields, and must return the
+// same rows, bodies and deletions (checked before timing); the reference leaves out folders,
+// feeds and settings, which ours still diffs, so the comparison errs against ours.
 import { buildChangeSet } from "../../ui/src/persistence/changeSet";
 import type { Article, Snapshot } from "../../ui/src/library/records";
 import { makeArticle, makeFeed, makeSnapshot } from "../../ui/src/library/testRecords";
@@ -62,20 +68,63 @@ const articles = Array.from({ length: ARTICLES }, (_, index) =>
   makeArticle(`feed-${index % 200}:item-${index}`, `feed-${index % 200}`, { content: `Body ${index}`, excerpt: `Excerpt ${index}` }),
 );
 const base = makeSnapshot({ feeds, articles });
-const changedAt = ARTICLES / 2;
-const next: Snapshot = {
-  ...base,
-  articles: base.articles.map((article, index) => (index === changedAt ? { ...article, read: true } : article)),
-};
+const middle = ARTICLES / 2;
+const refreshed = Array.from({ length: 40 }, (_, index) =>
+  makeArticle(`feed-${index % 200}:fresh-${index}`, `feed-${index % 200}`, { content: `Fresh ${index}` }),
+);
 
-const ours = buildChangeSet(base, next);
-const reference = naiveArticleDiff(base, next);
-if (ours?.upsertArticles.length !== 1 || reference.rows.length !== 1 || ours.upsertArticles[0] !== reference.rows[0]) {
-  throw new Error("the two diffs disagree");
+interface Shape {
+  readonly goal: string;
+  readonly label: string;
+  readonly next: Snapshot;
+  readonly rows: number;
+  readonly deletes: number;
 }
 
-const oursMs = time(() => buildChangeSet(base, next));
-const referenceMs = time(() => naiveArticleDiff(base, next));
-console.log(`buildChangeSet, 100,000 articles, one changed: ${oursMs.toFixed(3)} ms (median of ${ROUNDS})`);
-console.log(`naive diff over every article: ${referenceMs.toFixed(3)} ms (median of ${ROUNDS})`);
-console.log(`goal changeset_fast_path: ${(referenceMs / oursMs).toFixed(1)} (${oursMs.toFixed(3)} ms vs ${referenceMs.toFixed(3)} ms)`);
+const shapes: Shape[] = [
+  {
+    goal: "changeset_fast_path",
+    label: "one edited in place",
+    next: { ...base, articles: base.articles.map((article, index) => (index === middle ? { ...article, read: true } : article)) },
+    rows: 1,
+    deletes: 0,
+  },
+  {
+    goal: "changeset_refresh",
+    label: "40 added at the front",
+    next: { ...base, articles: [...refreshed, ...base.articles] },
+    rows: 40,
+    deletes: 0,
+  },
+  {
+    goal: "changeset_delete",
+    label: "one deleted",
+    next: { ...base, articles: base.articles.filter((_, index) => index !== middle) },
+    rows: 0,
+    deletes: 1,
+  },
+];
+
+const sameList = <T>(a: readonly T[], b: readonly T[]) => a.length === b.length && a.every((item, index) => item === b[index]);
+
+const lines: string[] = [];
+for (const shape of shapes) {
+  const ours = buildChangeSet(base, shape.next);
+  const reference = naiveArticleDiff(base, shape.next);
+  const agree =
+    ours !== null &&
+    sameList(ours.upsertArticles, reference.rows) &&
+    sameList(
+      ours.upsertArticleBodies.map((body) => body.articleId),
+      reference.bodies.map((article) => article.id),
+    ) &&
+    sameList(ours.deleteArticleIds, reference.deletes) &&
+    reference.rows.length === shape.rows &&
+    reference.deletes.length === shape.deletes;
+  if (!agree) throw new Error(`the two diffs disagree on: ${shape.label}`);
+  const oursMs = time(() => buildChangeSet(base, shape.next));
+  const referenceMs = time(() => naiveArticleDiff(base, shape.next));
+  console.log(`${shape.label}: buildChangeSet ${oursMs.toFixed(3)} ms, naive diff ${referenceMs.toFixed(3)} ms (medians of ${ROUNDS})`);
+  lines.push(`goal ${shape.goal}: ${(referenceMs / oursMs).toFixed(1)} (${oursMs.toFixed(3)} ms vs ${referenceMs.toFixed(3)} ms)`);
+}
+for (const line of lines) console.log(line);

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/user_folders.h"
 
 namespace kavri::app {
 
 inline constexpr std::string_view kProductName = "_kavri";
 inline constexpr std::string_view kVersion = "3.0.4";
-inline constexpr std::string_view kIdentifier = "ru.kavri.app";
+inline constexpr std::string_view kIdentifier = kApplicationIdentifier;
 inline constexpr std::string_view kDescription =
     "Лёгкая локальная программа для чтения RSS-лент с ретро-оформлением в духе старого рабочего "
     "стола.";

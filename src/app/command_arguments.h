@@ -8,11 +8,17 @@
 #include <string_view>
 #include <variant>
 
-#include "app/invocation.h"
 #include "base/result.h"
+#include "command/invocation.h"
 #include "json/arguments.h"
 
 namespace kavri::app {
+
+// The invocation types of the bridge, named in the application as its handlers name them.
+using command::Answer;
+using command::BytesPayload;
+using command::Invocation;
+using command::Responder;
 
 std::string bytes_payload_reason(std::string_view command, std::string_view key);
 

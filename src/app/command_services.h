@@ -6,11 +6,14 @@
 #include <functional>
 #include <memory>
 
+#include "base/clock.h"
 #include "close_flow/close_flow.h"
+#include "command/article_browser.h"
+#include "command/invocation.h"
 #include "content_blocker/content_blocker.h"
 #include "database_storage/folder_dialog.h"
 #include "database_storage/placement_services.h"
-#include "media/image_fetcher.h"
+#include "media/resolve_safe_media_asset.h"
 #include "portability/file_dialogs.h"
 #include "rss/checked_request.h"
 #include "site_proxy/site_relay.h"
@@ -18,6 +21,12 @@
 #include "window_state/service.h"
 
 namespace kavri::app {
+
+// The invocation types of the bridge, named in the application as its handlers name them.
+using command::Answer;
+using command::BytesPayload;
+using command::Invocation;
+using command::Responder;
 
 // Runs a task command on the command pool (named worker threads); never runs it inline.
 class TaskRunner {
@@ -28,22 +37,27 @@ class TaskRunner {
 
 struct CommandServices {
   TaskRunner& tasks;
+  // The time of day of the commands that depend on it.
+  const Clock& clock;
   const storage::PlacementServices& placement;
   rss::NetworkAccess network;
-  media::ImageFetcher& image_fetcher;
+  // The image proxy's fetcher, store, limit of two jobs and decode threads.
+  media::MediaServices media;
   content_blocker::ContentBlocker& content_blocker;
+  // The relay of get_site_proxy_url, started on first need.
+  site_proxy::SiteRelay& site_relay;
   // Ends the event loop, destroys the main window; shared with the shutdown watchdog.
   std::shared_ptr<close_flow::ApplicationExit> application;
   // Arms the process's shutdown watchdog, which ends the process; tests count the call instead.
-  std::function<void(std::shared_ptr<close_flow::ApplicationExit>, std::uint64_t)> arm_watchdog =
-      close_flow::arm_shutdown_watchdog;
+  std::function<void(std::shared_ptr<close_flow::ApplicationExit>, std::uint64_t)> arm_watchdog;
   // Registered by the setup hook; null before (clear_window_state then fails).
   window_state::WindowStateService* window_state = nullptr;
   portability::FileDialogs& file_dialogs;
   storage::FolderDialog& folder_dialog;
   system_region::EnvironmentLookup environment;
-  // The site relay of get_site_proxy_url; null: the application's own, started on first need.
-  site_proxy::SiteRelay* site_relay = nullptr;
+  // The article browser, made by the platform layer on the main thread; null where there is none
+  // (the tests of the commands that do not need it).
+  command::ArticleBrowser* article_browser = nullptr;
 };
 
 }  // namespace kavri::app

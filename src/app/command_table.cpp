@@ -196,9 +196,9 @@ Answer fetch_feed(CommandCall& call) {
   KAVRI_TRY_ASSIGN(std::string etag, call.arguments.take<kind::Text>("etag"));
   KAVRI_TRY_ASSIGN(std::string modified, call.arguments.take<kind::Text>("lastModified"));
   KAVRI_TRY_ASSIGN(bool force, call.arguments.take<kind::Flag>("force"));
-  KAVRI_TRY_ASSIGN(
-      rss::FeedFetchResult result,
-      rss::fetch_feed(url, etag, modified, force, call.services.network, rss::Clock::now()));
+  KAVRI_TRY_ASSIGN(rss::FeedFetchResult result,
+                   rss::fetch_feed(url, etag, modified, force, call.services.network,
+                                   call.services.clock.now()));
   return rss::feed_fetch_result_to_json(result);
 }
 
@@ -210,7 +210,7 @@ Answer fetch_full_article(CommandCall& call) {
 
 Answer resolve_safe_media_asset(CommandCall& call) {
   KAVRI_TRY_ASSIGN(std::string url, call.arguments.take<kind::Text>("url"));
-  return media::resolve_safe_media_asset(url, media::MediaServices{call.services.image_fetcher});
+  return media::resolve_safe_media_asset(url, call.services.media);
 }
 
 // --- Site mode ---------------------------------------------------------------------------------
@@ -225,10 +225,7 @@ Answer update_content_blocker_filters(CommandCall& call) {
 }
 
 Answer get_site_proxy_url(CommandCall& call) {
-  if (call.services.site_relay != nullptr) {
-    return site_proxy::get_site_proxy_url(*call.services.site_relay);
-  }
-  return site_proxy::get_site_proxy_url();
+  return site_proxy::get_site_proxy_url(call.services.site_relay);
 }
 
 constexpr CommandEntry kCommands[] = {

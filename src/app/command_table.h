@@ -1,6 +1,19 @@
 // The table of the program's own commands: each name with its mode and the handler that decodes
 // its arguments in their order, checks its injected values first and calls the module that does
 // the work. A command joins the table when its module exists.
+//
+// The article browser's commands are rows of this same table, each handler a plain function like
+// every other: create_article_webview, configure_article_content_blocker and
+// navigate_article_webview (tasks: they wait for the relay and check the address on a worker,
+// then ask the view), validate_article_webview_url (a task that touches no view),
+// set_article_webview_zoom, set_article_webview_bounds, set_article_webview_visible,
+// set_article_webview_muted, focus_article_webview and close_article_webview (main thread), and
+// get_cache_stats, clear_embedded_browser_cache and clear_embedded_browser_site_data. Their
+// handlers reach the view only through CommandServices::article_browser (the ArticleBrowser of
+// command/article_browser.h, which the platform layer implements on the main thread), the relay
+// through CommandServices::site_relay and the filters through CommandServices::content_blocker.
+// None of them goes through the page operations, which are only the fixed window and opener
+// operations. Until those rows are added, each of these names answers "Command NAME not found".
 #pragma once
 
 #include <span>
@@ -8,7 +21,7 @@
 
 #include "app/command_arguments.h"
 #include "app/command_services.h"
-#include "app/invocation.h"
+#include "command/invocation.h"
 
 namespace kavri::app {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/command_services.h"
-#include "app/invocation.h"
+#include "command/invocation.h"
 
 namespace kavri::app {
 

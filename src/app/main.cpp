@@ -1,3 +1,3 @@
 #include "app/run.h"
 
-int main(int argc, char** argv) { return kavri::app::program_entry(argc, argv); }
+int main(int argc, char** argv) { return kavri::app::run(argc, argv, nullptr); }

@@ -15,14 +15,22 @@
 #include "app/command_pool.h"
 #include "app/command_services.h"
 #include "app/dispatcher.h"
+#include "app/run_hooks.h"
 #include "base/blocking_pool.h"
+#include "base/clock.h"
 #include "base/os_error.h"
+#include "base/rfc3339.h"
+#include "base/user_folders.h"
 #include "content_blocker/content_blocker.h"
 #include "content_blocker/curl_list_client.h"
 #include "database_storage/folder_roots.h"
 #include "database_storage/placement_services.h"
 #include "media/image_fetcher.h"
+#include "media/image_job_permits.h"
+#include "media/image_job_threads.h"
+#include "media/image_store.h"
 #include "media/media_address.h"
+#include "media/media_limits.h"
 #include "media/media_scheme.h"
 #include "platform/page_events.h"
 #include "platform/page_operations.h"
@@ -32,14 +40,9 @@
 #include "platform/window/application_exit.h"
 #include "platform/window/gtk_dialogs.h"
 #include "platform/window/window_state_hook.h"
+#include "site_proxy/site_proxy.h"
 #include "system_region/system_region.h"
 #include "url/resolver.h"
-#ifdef KAVRI_TEST_HOOKS
-#include "app/test_doors.h"
-#endif
-#ifdef KAVRI_BENCH_HOOKS
-#include "app_bench_door.h"
-#endif
 
 namespace kavri::app {
 namespace {
@@ -100,16 +103,32 @@ std::string origin_of(const std::string& address) {
   return address.substr(0, end);
 }
 
-std::string user_folder(const char* base, const std::string& identifier, const char* leaf) {
-  gchar* path = g_build_filename(base, identifier.c_str(), leaf, nullptr);
-  std::string out(path);
-  g_free(path);
-  return out;
+// A per-user root the application cannot start without.
+std::string required_folder(std::optional<std::string> root) {
+  if (!root)
+    fail_start("Не удалось определить папку данных пользователя: переменная HOME не задана");
+  return std::move(*root);
 }
 
-// Everything the running application holds, in the order it is made.
+// Everything the running application holds, in the order it is made. It lives until the process
+// ends, and so does every long-lived service it owns.
 struct Application {
+  RunHooks no_hooks;
+  RunHooks* hooks = &no_hooks;
+  // The one reader of the environment, and the per-user folders over it.
+  ProcessEnvironment environment;
+  UserFolders folders{environment};
+  SystemClock clock;
+  storage::SystemPlacement placement{folders, clock};
   GeneratedContext context;
+  // The image proxy's store (also read by the media scheme), its limit of two image jobs and the
+  // decode threads, one per permit.
+  media::ImageStore images;
+  media::ImageJobPermits image_permits{media::kImageJobPermits};
+  std::unique_ptr<media::ImageJobThreads> image_jobs;
+  // Started on first need by get_site_proxy_url; it has no stop and runs until the process ends,
+  // so that a lookup still in flight never meets a half-destroyed relay.
+  std::unique_ptr<site_proxy::ApplicationRelay> relay;
   std::unique_ptr<platform::SingleInstance> instance;
   std::unique_ptr<platform::MainShell> shell;
   std::unique_ptr<window_state::WindowStateService> window_state;
@@ -122,14 +141,9 @@ struct Application {
   std::shared_ptr<close_flow::ApplicationExit> exit;
   std::unique_ptr<platform::GtkDialogs> dialogs;
   std::unique_ptr<CommandServices> services;
+  std::unique_ptr<RunningApplication> running;
   int exit_code = 0;
   bool loop_ended = false;
-#ifdef KAVRI_TEST_HOOKS
-  TestSwitches switches;
-#endif
-#ifdef KAVRI_BENCH_HOOKS
-  bench_shell::AppBench bench = bench_shell::AppBench::kNone;
-#endif
 };
 
 void end_loop(Application& app, int code) {
@@ -149,11 +163,15 @@ void on_second_instance(Application& app, platform::HandOver) {
 }
 
 Status setup_hook(Application& app) {
-#ifdef KAVRI_TEST_HOOKS
-  if (app.switches.fail_setup) return make_error("the setup hook was told to fail");
-#endif
-  KAVRI_TRY_ASSIGN(app.window_state, platform::window_state_setup(app.shell->window()));
+  KAVRI_TRY(app.hooks->before_setup());
+  KAVRI_TRY_ASSIGN(app.window_state,
+                   platform::window_state_setup(app.shell->window(), app.folders));
   return {};
+}
+
+std::unique_ptr<platform::SystemOpener> make_opener(Application& app) {
+  std::unique_ptr<platform::SystemOpener> opener = app.hooks->make_opener(app.shell->view());
+  return opener != nullptr ? std::move(opener) : platform::make_system_opener();
 }
 
 Status make_services(Application& app) {
@@ -161,13 +179,16 @@ Status make_services(Application& app) {
   app.resolver = std::make_unique<url::SystemResolver>();
   rss::NetworkAccess network{*app.resolver, url::public_address_policy()};
   app.image_fetcher = std::make_unique<media::CheckedImageFetcher>(network);
+  app.image_jobs = std::make_unique<media::ImageJobThreads>(media::kImageJobPermits);
+  app.relay = std::make_unique<site_proxy::ApplicationRelay>();
 
   content_blocker::ContentBlocker::Options blocker;
-  const std::string identifier = app.context.identifier;
-  blocker.data_folder = [identifier]() -> Result<std::filesystem::path> {
-    KAVRI_TRY_ASSIGN(std::string roaming, storage::SystemFolderRoots().roaming_data_folder());
-    return std::filesystem::path(roaming) / identifier;
+  const storage::FolderRoots* roots = app.placement.services().roots;
+  blocker.data_folder = [roots]() -> Result<std::filesystem::path> {
+    KAVRI_TRY_ASSIGN(std::string roaming, roots->roaming_data_folder());
+    return std::filesystem::path(UserFolders::application_folder(roaming));
   };
+  blocker.clock = [&app] { return timestamp_from(app.clock.now()); };
   blocker.make_client = content_blocker::make_curl_list_client;
   app.filter_builds = std::make_unique<BlockingPool>("kavri-filters", 1);
   blocker.build_pool = app.filter_builds.get();
@@ -187,33 +208,36 @@ Status make_services(Application& app) {
   app.dialogs = std::make_unique<platform::GtkDialogs>(nullptr);
   app.services.reset(new CommandServices{
       .tasks = *app.pool,
-      .placement = storage::system_placement_services(),
+      .clock = app.clock,
+      .placement = app.placement.services(),
       .network = network,
-      .image_fetcher = *app.image_fetcher,
+      .media = {*app.image_fetcher, app.images, app.image_permits, *app.image_jobs,
+                url::public_address_policy()},
       .content_blocker = *app.content_blocker,
+      .site_relay = app.relay->relay(),
       .application = app.exit,
+      .arm_watchdog = close_flow::arm_shutdown_watchdog,
       .window_state = app.window_state.get(),
       .file_dialogs = *app.dialogs,
       .folder_dialog = *app.dialogs,
-      .environment = system_region::process_environment(),
+      .environment = system_region::environment_lookup(app.environment),
+  });
+  app.running.reset(new RunningApplication{
+      .view = app.shell->view(),
+      .tasks = *app.pool,
+      .images = app.images,
+      .quit = [&app] { end_loop(app, 0); },
   });
   return {};
 }
 
 }  // namespace
 
-int program_entry(int argc, char** argv) { return run(argc, argv); }
-
-int run(int argc, char** argv) {
+int run(int argc, char** argv, RunHooks* hooks) {
   // The application lives until the process ends; _exit ends it without unwinding, so that no
   // worker still waiting on the main loop is joined after the loop is gone.
   auto* app = new Application();
-#ifdef KAVRI_TEST_HOOKS
-  app->switches = read_test_switches(argc, argv);
-#endif
-#ifdef KAVRI_BENCH_HOOKS
-  app->bench = bench_shell::read_app_bench(argc, argv);
-#endif
+  if (hooks != nullptr) app->hooks = hooks;
 
   app->context = build_context_on_thread();
 
@@ -227,7 +251,7 @@ int run(int argc, char** argv) {
   }
   for (int i = 1; i < argc; ++i) hand_over.arguments.emplace_back(argv[i]);
   auto instance = platform::SingleInstance::start(
-      g_get_user_runtime_dir(), app->context.identifier, hand_over,
+      required_folder(app->folders.runtime_dir()), app->context.identifier, hand_over,
       [app](platform::HandOver h) { on_second_instance(*app, std::move(h)); });
   if (!instance) fail_start(instance.error().message);
   if (instance.value()->outcome() == platform::SingleInstance::Outcome::kHandedOver) {
@@ -236,39 +260,34 @@ int run(int argc, char** argv) {
   app->instance = std::move(instance).value();
 
   const WindowConfig& config = app->context.window;
-  platform::MainWindowSpec window{config.title,       config.width,          config.height,
-                                  config.min_width,   config.min_height,     config.centred,
-                                  config.decorations, app->context.icon_rgba};
-  platform::MainPageSpec page;
+  platform::MainWindowOptions window{config.title,       config.width,          config.height,
+                                     config.min_width,   config.min_height,     config.centred,
+                                     config.decorations, app->context.icon_rgba};
+  platform::MainPageOptions page;
   page.page_scheme = std::string(kPageScheme);
   page.start_address = page_start_address(app->context);
   page.origins = {std::string(kPageOrigin)};
   const bool development = dev_server_build();
   if (development) page.origins.push_back(origin_of(page.start_address));
-  page.data_folder = user_folder(g_get_user_data_dir(), app->context.identifier, "webkit");
-  page.cache_folder = user_folder(g_get_user_cache_dir(), app->context.identifier, "webkit");
+  page.data_folder =
+      UserFolders::application_folder(required_folder(app->folders.data_home()), "webkit");
+  page.cache_folder =
+      UserFolders::application_folder(required_folder(app->folders.cache_home()), "webkit");
   const GeneratedContext* context = &app->context;
   page.page = [context](const platform::SchemeRequest& request) {
     PageResponse response = serve_page_request(*context, request.path);
     return platform::SchemeReply{response.status, std::move(response.headers),
                                  std::move(response.body)};
   };
-#ifdef KAVRI_BENCH_HOOKS
-  if (app->bench == bench_shell::AppBench::kBridge) {
-    page.page = [](const platform::SchemeRequest&) { return bench_shell::bridge_page_reply(); };
-  }
-#endif
   page.media_scheme = std::string(media::kMediaScheme);
-  page.media = [](const platform::SchemeRequest& request) {
-    media::MediaResponse response = media::serve_media_request(request.uri);
+  media::ImageStore* images = &app->images;
+  page.media = [images](const platform::SchemeRequest& request) {
+    media::MediaResponse response = media::serve_media_request(request.uri, *images);
     return platform::SchemeReply{response.status, std::move(response.headers),
                                  std::move(response.body)};
   };
   page.developer_extras = development;
-#ifdef KAVRI_TEST_HOOKS
-  page.developer_extras = true;
-  page.automation = true;
-#endif
+  app->hooks->adjust_page(page);
 
   auto shell = platform::MainShell::create(window, page);
   if (!shell) fail_start("the window main cannot be created: " + shell.error().message);
@@ -282,8 +301,7 @@ int run(int argc, char** argv) {
   g_signal_connect_swapped(app->shell->window(), "destroy",
                            G_CALLBACK(+[](Application* a) { end_loop(*a, 0); }), app);
   app->page_operations = std::make_unique<platform::PageOperationTarget>(
-      app->shell->window(), app->shell->view(),
-      platform::make_application_opener(app->shell->view()),
+      app->shell->window(), app->shell->view(), make_opener(*app),
       [app](std::string_view name, std::string_view payload) {
         if (WebKitWebView* view = app->shell->view()) {
           platform::emit_page_event(view, name, payload);
@@ -297,15 +315,8 @@ int run(int argc, char** argv) {
   bridge.content = app->shell->content();
   bridge.origins = app->shell->origins();
   bridge.routes.dispatch = [app](Invocation& invocation) {
-#ifdef KAVRI_TEST_HOOKS
-    if (handle_test_command(invocation, app->shell->view())) return true;
-#endif
-#ifdef KAVRI_BENCH_HOOKS
-    if (bench_shell::handle_bench_command(invocation, app->bench, *app->pool,
-                                          [app] { end_loop(*app, 0); })) {
-      return true;
-    }
-#endif
+    app->running->view = app->shell->view();
+    if (app->hooks->handle_command(invocation, *app->running)) return true;
     return invoke_dispatch(invocation, *app->services);
   };
   bridge.routes.page_operation = [app](const std::string& name, const json::Value& args,
@@ -314,11 +325,7 @@ int run(int argc, char** argv) {
   };
   platform::install_bridge(std::move(bridge));
 
-#ifdef KAVRI_BENCH_HOOKS
-  if (app->bench == bench_shell::AppBench::kStartup) {
-    bench_shell::add_first_render_script(app->shell->content());
-  }
-#endif
+  app->hooks->before_load(app->shell->content());
   app->shell->load_page();
   gtk_main();
 

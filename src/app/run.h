@@ -5,12 +5,12 @@
 
 namespace kavri::app {
 
-// The program's entry: calls run() and nothing else.
-int program_entry(int argc, char** argv);
+class RunHooks;
 
 // Starts KAVRI and runs its main loop; answers the exit code (0, or 101 when start-up fails).
-// The arguments are only handed over to a running instance; test builds also read their own
-// doors from them.
-int run(int argc, char** argv);
+// The arguments are only handed over to a running instance. HOOKS, when given, is what the
+// test build's or the benchmark's entry adds (run_hooks.h); the release entry gives none. It
+// must live until the process ends.
+int run(int argc, char** argv, RunHooks* hooks);
 
 }  // namespace kavri::app

@@ -1,9 +1,12 @@
 #include "app/test_doors.h"
 
+#include <glib-object.h>
 #include <glib.h>
 #include <gtk/gtk.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "json/writer.h"
 #include "media/image_store.h"
@@ -26,17 +29,66 @@ std::string json_string(std::string_view text) {
   return out;
 }
 
+class ReportingOpener final : public platform::SystemOpener {
+ public:
+  explicit ReportingOpener(WebKitWebView* view) : view_(view) {
+    g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+  }
+  ~ReportingOpener() override {
+    if (view_ != nullptr) {
+      g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+    }
+  }
+  ReportingOpener(const ReportingOpener&) = delete;
+  ReportingOpener& operator=(const ReportingOpener&) = delete;
+
+  void open_address(const std::string& address, Done done) override {
+    report("open_url", address);
+    done(Status{});
+  }
+
+  void reveal(const std::string& path, Done done) override {
+    report("reveal_item_in_dir", path);
+    done(Status{});
+  }
+
+ private:
+  void report(std::string_view action, const std::string& target) {
+    std::string payload = "{\"action\":";
+    json::append_string(payload, action);
+    payload += ",\"target\":";
+    json::append_string(payload, target);
+    payload += '}';
+    if (view_ != nullptr) platform::emit_page_event(view_, "kavri://test-opener", payload);
+  }
+
+  WebKitWebView* view_;
+};
+
 }  // namespace
 
-TestSwitches read_test_switches(int argc, char** argv) {
-  TestSwitches switches;
+TestDoors::TestDoors(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--kavri-test-fail-setup") == 0) switches.fail_setup = true;
+    if (std::strcmp(argv[i], "--kavri-test-fail-setup") == 0) fail_setup_ = true;
   }
-  return switches;
 }
 
-bool handle_test_command(Invocation& invocation, WebKitWebView* view) {
+void TestDoors::adjust_page(platform::MainPageOptions& page) {
+  page.developer_extras = true;
+  page.automation = true;
+}
+
+std::unique_ptr<platform::SystemOpener> TestDoors::make_opener(WebKitWebView* view) {
+  return std::make_unique<ReportingOpener>(view);
+}
+
+Status TestDoors::before_setup() {
+  if (fail_setup_) return make_error("the setup hook was told to fail");
+  return {};
+}
+
+bool TestDoors::handle_command(Invocation& invocation, RunningApplication& app) {
+  WebKitWebView* view = app.view;
   const std::string& name = invocation.command;
   if (name == "kavri_test_echo") {
     // {text}: answers the text, the whole way back through the bridge.
@@ -86,7 +138,7 @@ bool handle_test_command(Invocation& invocation, WebKitWebView* view) {
     guchar* bytes = g_base64_decode(png->c_str(), &length);
     std::string data(reinterpret_cast<const char*>(bytes), length);
     g_free(bytes);
-    auto key = media::process_image_store().with_contents([&](media::ImageStoreContents& store) {
+    auto key = app.images.with_contents([&](media::ImageStoreContents& store) {
       return media::image_store_insert(store, "test:" + std::to_string(store.next_key), data);
     });
     if (!key) {

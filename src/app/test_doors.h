@@ -1,25 +1,28 @@
-// Doors into the running application for the end-to-end checks, compiled only into test builds:
-// commands that echo an argument back, send an event to the page, store an image in the media
-// store and lift the main window's minimum size, and the command-line switch of a failing setup
-// hook. WebDriver automation is always allowed in these builds: WebKitWebDriver passes the
-// program no switch of its own.
+// Doors into the running application for the end-to-end checks, compiled only into the test
+// build's program (its entry is test_main.cpp): commands that echo an argument back, send an
+// event to the page, store an image in the media store and lift the main window's minimum size;
+// the command-line switch of a failing setup hook; an opener that only reports to the page what
+// it was asked to open (the event "kavri://test-opener" with the action and target), so that no
+// browser is started. WebDriver automation is always allowed in these builds: WebKitWebDriver
+// passes the program no switch of its own.
 #pragma once
 
-#include <string>
-
-#include "app/invocation.h"
-
-typedef struct _WebKitWebView WebKitWebView;
+#include "app/run_hooks.h"
 
 namespace kavri::app {
 
-struct TestSwitches {
-  bool fail_setup = false;  // --kavri-test-fail-setup: the setup hook fails
+class TestDoors final : public RunHooks {
+ public:
+  // Reads --kavri-test-fail-setup: the setup hook fails.
+  TestDoors(int argc, char** argv);
+
+  void adjust_page(platform::MainPageOptions& page) override;
+  std::unique_ptr<platform::SystemOpener> make_opener(WebKitWebView* view) override;
+  Status before_setup() override;
+  bool handle_command(Invocation& invocation, RunningApplication& app) override;
+
+ private:
+  bool fail_setup_ = false;
 };
-
-TestSwitches read_test_switches(int argc, char** argv);
-
-// Handles the test commands (true) and leaves every other name alone (false). Main thread.
-bool handle_test_command(Invocation& invocation, WebKitWebView* view);
 
 }  // namespace kavri::app

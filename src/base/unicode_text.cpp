@@ -25,17 +25,6 @@ bool is_unicode_white_space(char32_t c) {
   }
 }
 
-namespace {
-
-// The start of the scalar that ends just before TEXT[END] in valid UTF-8.
-std::size_t previous_scalar_start(std::string_view text, std::size_t end) {
-  std::size_t i = end - 1;
-  while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
-  return i;
-}
-
-}  // namespace
-
 std::string_view trim_unicode_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
@@ -45,7 +34,7 @@ std::string_view trim_unicode_white_space(std::string_view text) {
   }
   std::size_t end = text.size();
   while (end > begin) {
-    const std::size_t start = previous_scalar_start(text, end);
+    const std::size_t start = previous_utf8_scalar_start(text, end);
     std::size_t next = start;
     if (!is_unicode_white_space(next_utf8_scalar(text, &next))) break;
     end = start;

@@ -12,10 +12,10 @@ namespace kavri {
 // U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
 bool is_unicode_white_space(char32_t c);
 
-// Valid UTF-8 TEXT without the White_Space characters at both ends (a view into TEXT).
+// TEXT without the White_Space characters at both ends (a view into TEXT).
 std::string_view trim_unicode_white_space(std::string_view text);
 
-// True when nothing is left of valid UTF-8 TEXT after trimming.
+// True when nothing is left of TEXT after trimming.
 bool is_blank(std::string_view text);
 
 // Valid UTF-8 TEXT lower-cased by the full Unicode mapping of the root locale: multi-character

@@ -5,6 +5,10 @@
 namespace kavri {
 namespace {
 
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
 // The length of the well-formed sequence that starts at TEXT[I], or 0 when the bytes there are
 // ill-formed; *SUBPART receives the length of the maximal ill-formed subpart in that case.
 std::size_t sequence_length(std::string_view text, std::size_t i, std::size_t* subpart) {
@@ -74,7 +78,7 @@ std::string repair_utf8(std::string_view text) {
     std::size_t subpart;
     const std::size_t length = sequence_length(text, i, &subpart);
     if (length == 0) {
-      out += "\xEF\xBF\xBD";
+      append_utf8(out, kReplacementCharacter);
       i += subpart;
     } else {
       out.append(text.substr(i, length));
@@ -102,60 +106,63 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+Utf8Scalar decode_utf8_scalar(std::string_view text, std::size_t index) {
+  const auto lead = static_cast<unsigned char>(text[index]);
+  if (lead < 0x80) return {lead, 1, true};
+  std::size_t subpart;
+  const std::size_t length = sequence_length(text, index, &subpart);
+  if (length == 0) return {kReplacementCharacter, subpart, false};
+  char32_t value = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < length; ++k) {
+    value = (value << 6) | (static_cast<unsigned char>(text[index + k]) & 0x3F);
+  }
+  return {value, length, true};
+}
+
+char32_t next_utf8_scalar(std::string_view text, std::size_t* index) {
+  const Utf8Scalar scalar = decode_utf8_scalar(text, *index);
+  *index += scalar.length;
+  return scalar.value;
+}
+
+std::size_t previous_utf8_scalar_start(std::string_view text, std::size_t end) {
+  // A sequence is at most four bytes long: its lead is at most three continuation bytes back. The
+  // bytes before END are that lead's sequence only when reading forwards from the lead ends at
+  // END; otherwise the last byte is a stray continuation byte, a sequence of its own.
+  const std::size_t floor = end >= 4 ? end - 4 : 0;
+  std::size_t start = end - 1;
+  while (start > floor && is_continuation(text[start])) --start;
+  if (start + decode_utf8_scalar(text, start).length == end) return start;
+  return end - 1;
+}
+
 std::size_t utf8_scalar_count(std::string_view text) {
   std::size_t count = 0;
-  for (const char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  for (std::size_t i = 0; i < text.size(); ++count) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    i += byte < 0x80 ? 1 : decode_utf8_scalar(text, i).length;
   }
   return count;
 }
 
 std::string_view utf8_prefix(std::string_view text, std::size_t max_scalars) {
   if (text.size() <= max_scalars) return text;  // no more scalars than bytes
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (seen == max_scalars) return text.substr(0, i);
-      ++seen;
-    }
+  std::size_t i = 0;
+  for (std::size_t seen = 0; i < text.size() && seen < max_scalars; ++seen) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    i += byte < 0x80 ? 1 : decode_utf8_scalar(text, i).length;
   }
-  return text;
+  return text.substr(0, i);
 }
 
 std::size_t utf16_length(std::string_view text) {
   std::size_t units = 0;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Scalar scalar = decode_utf8_scalar(text, i);
+    units += scalar.value >= 0x10000 ? 2 : 1;
+    i += scalar.length;
   }
   return units;
-}
-
-char32_t next_utf8_scalar(std::string_view text, std::size_t* index) {
-  std::size_t i = *index;
-  const auto byte = [&](std::size_t k) {
-    return static_cast<char32_t>(static_cast<unsigned char>(text[k]));
-  };
-  const char32_t lead = byte(i);
-  char32_t c;
-  std::size_t length;
-  if (lead < 0x80) {
-    c = lead;
-    length = 1;
-  } else if (lead < 0xE0) {
-    c = lead & 0x1F;
-    length = 2;
-  } else if (lead < 0xF0) {
-    c = lead & 0x0F;
-    length = 3;
-  } else {
-    c = lead & 0x07;
-    length = 4;
-  }
-  for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  *index = i + length;
-  return c;
 }
 
 }  // namespace kavri

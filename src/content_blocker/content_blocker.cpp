@@ -57,8 +57,6 @@ struct RecordTraits<content_blocker::ContentBlockerStatus> {
 
 namespace kavri::content_blocker {
 
-Timestamp system_now() { return timestamp_from(std::chrono::system_clock::now()); }
-
 std::string content_blocker_status_to_json(const ContentBlockerStatus& status) {
   return json::record_to_json(status);
 }
@@ -84,7 +82,9 @@ ContentBlockerState builtin_content_blocker_state() {
   return state;
 }
 
-ContentBlocker::ContentBlocker(Options options) : options_(std::move(options)) {}
+ContentBlocker::ContentBlocker(Options options) : options_(std::move(options)) {
+  if (options_.files == nullptr) options_.files = &real_files_;
+}
 
 bool ContentBlocker::update_recommended(const std::optional<std::string>& updated_at) const {
   if (!updated_at) return true;

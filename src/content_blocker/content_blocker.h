@@ -41,9 +41,9 @@ struct ContentBlockerState {
   std::shared_ptr<const FilterEngine> engine;
 };
 
-// The clock of the update time and of the seven-day rule; tests pass their own.
+// The clock of the update time and of the seven-day rule: the application's, read through its
+// one clock; tests pass their own.
 using Clock = std::function<Timestamp()>;
-Timestamp system_now();
 
 struct FilterListSource {
   std::string name;
@@ -66,8 +66,9 @@ class ContentBlocker {
   struct Options {
     // The per-user roaming folder joined with the application identifier, or its error text.
     std::function<Result<std::filesystem::path>()> data_folder;
-    Clock clock = system_now;
-    FileSystem* files = &real_file_system();
+    Clock clock;
+    // The file operations; null: the real ones, held by the blocker itself.
+    FileSystem* files = nullptr;
     FilterListClientFactory make_client;
     // Where the engine of downloaded lists is built, off the command threads; null: in the
     // calling thread.
@@ -97,6 +98,7 @@ class ContentBlocker {
   Result<std::string> download_lists(FilterListClient& client, std::vector<std::string>& names);
 
   Options options_;
+  FileSystem real_files_;
   std::once_flag loaded_;
   std::mutex state_mutex_;
   std::optional<ContentBlockerState> state_;

@@ -97,11 +97,6 @@ Status FileSystem::remove(const std::filesystem::path& path) {
   return {};
 }
 
-FileSystem& real_file_system() {
-  static FileSystem files;
-  return files;
-}
-
 Result<ContentBlockerPaths> content_blocker_paths(const std::filesystem::path& data_folder,
                                                   FileSystem& files) {
   ContentBlockerPaths paths;

@@ -22,8 +22,6 @@ class FileSystem {
   virtual Status remove(const std::filesystem::path& path);
 };
 
-FileSystem& real_file_system();
-
 struct ContentBlockerPaths {
   std::filesystem::path folder;
   std::filesystem::path filters;   // filters.txt

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/ascii.h"
 #include "url/host_parser.h"
 
 namespace kavri::content_blocker {
@@ -17,8 +18,6 @@ const psl_ctx_t* public_suffixes() {
   }();
   return context;
 }
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // Copies `host` NUL-terminated into `buffer` (size 256) and returns false when it does not fit.
 bool terminated_copy(std::string_view host, char* buffer) {
@@ -36,7 +35,7 @@ void ascii_lower(std::string_view text, std::string& out) {
 }
 
 void ascii_lower_in_place(char* text, size_t length) {
-  for (size_t i = 0; i < length; ++i) text[i] = lower(text[i]);
+  for (size_t i = 0; i < length; ++i) text[i] = to_ascii_lower(text[i]);
 }
 
 std::string host_to_ascii(std::string_view host) {

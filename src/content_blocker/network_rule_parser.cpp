@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/hex.h"
 #include "content_blocker/host_names.h"
 
 namespace kavri::content_blocker {
@@ -84,12 +85,8 @@ bool parse_domain_list(std::string_view value, ParsedNetworkRule& rule) {
 }
 
 void append_percent_encoded(std::string& out, unsigned char c, bool upper) {
-  static constexpr char kLower[] = "0123456789abcdef";
-  static constexpr char kUpper[] = "0123456789ABCDEF";
-  const char* digits = upper ? kUpper : kLower;
   out.push_back('%');
-  out.push_back(digits[c >> 4]);
-  out.push_back(digits[c & 15]);
+  append_hex_byte(out, c, upper ? kUpperHexDigits : kLowerHexDigits);
 }
 
 // Browsers send hosts in punycode and paths percent-encoded, so a rule written with Unicode

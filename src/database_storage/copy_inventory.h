@@ -2,11 +2,13 @@
 // the default folder), so that the full reset can find every copy. The list only grows; the
 // active database is always its first entry.
 //
-// Two situations would make the library impossible to open, because every opening reads the
-// list: an entry whose folder has gone (a copy on an unplugged drive) and a list longer than the
-// 128 entries a reader accepts. An entry whose folder cannot be found is therefore kept as it was
-// written instead of failing the read, and no write ever produces more than 128 entries: adding
-// past the limit is refused (relocation checks this before it copies anything).
+// The list must never make the library impossible to open, whatever it holds. An entry whose
+// folder cannot be found (a copy on an unplugged drive) is kept as it was written instead of
+// failing the read. No write produces more than the 128 entries a reader accepts: the stored
+// entries stay, and a path that does not fit a full list is left out of it (said on standard
+// error); only a move that would add a new copy to a full list is refused, before it copies
+// anything. Opening records the database without being stopped by what the file holds: a file
+// that no reader accepts is left as it is, for the reset and the moves to report.
 #pragma once
 
 #include <string>
@@ -31,9 +33,16 @@ Result<std::string> inventory_entry_database_path(const PlacementServices& servi
 // none twice.
 Result<std::vector<std::string>> read_copy_inventory(const PlacementServices& services);
 
-// Adds PATHS to the known list and rewrites the file (also when nothing new was added).
+// Adds PATHS to the known list and rewrites the file (also when nothing new was added), leaving
+// out what does not fit a full list.
 Status write_copy_inventory(const PlacementServices& services,
                             const std::vector<std::string>& paths);
+
+// Records the active database as its opening does: as write_copy_inventory with no other path,
+// except that a file holding what no reader accepts (damaged, of an unknown format, naming an
+// unsupported path) is left untouched, with a note, and is no failure. A file that cannot be
+// reached or written still fails.
+Status record_opened_database(const PlacementServices& services);
 
 // How many entries the list would hold after adding PATHS; for checks made before a move.
 Result<std::size_t> inventory_size_after(const PlacementServices& services,

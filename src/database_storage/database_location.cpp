@@ -4,6 +4,7 @@
 
 #include "base/os_error.h"
 #include "base/unicode_text.h"
+#include "base/user_folders.h"
 #include "database_storage/folder_rules.h"
 #include "database_storage/path_text.h"
 #include "database_storage/side_file_write.h"
@@ -18,7 +19,7 @@ constexpr const char* kDamaged = "Файл настройки расположе
 
 Result<std::string> default_database_folder(const PlacementServices& services) {
   KAVRI_TRY_ASSIGN(std::string roaming, services.roots->roaming_data_folder());
-  std::string folder = join_path(roaming, kApplicationIdentifier);
+  std::string folder = UserFolders::application_folder(roaming);
   if (int error = services.files->make_directories(folder); error != 0) {
     return make_error("Не удалось открыть стандартную папку данных: " + os_error_text(error));
   }

@@ -1,6 +1,7 @@
-// Where the library database lives: the default folder ($XDG_DATA_HOME/ru.kavri.app) unless
-// database-location-v1.json names another folder. Resolved anew for every database command,
-// never cached, so a change of the location file takes effect with the next command.
+// Where the library database lives: the default folder (the user data folder joined with the
+// application identifier) unless database-location-v1.json names another folder. Resolved anew
+// for every database command, never cached, so a change of the location file takes effect with
+// the next command.
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "base/user_folders.h"
 
 namespace kavri::storage {
 
@@ -21,12 +22,17 @@ class FolderRoots {
   virtual std::optional<std::string> environment(const std::string& name) const = 0;
 };
 
-// The real folders of this process: XDG_DATA_HOME or HOME, and /proc/self/exe.
+// The real folders of this process: the user's data folder (XDG_DATA_HOME or HOME), the process
+// environment, and /proc/self/exe. FOLDERS must outlive the roots.
 class SystemFolderRoots : public FolderRoots {
  public:
+  explicit SystemFolderRoots(const UserFolders& folders) : folders_(folders) {}
   Result<std::string> roaming_data_folder() const override;
   std::optional<std::string> executable_path() const override;
   std::optional<std::string> environment(const std::string& name) const override;
+
+ private:
+  const UserFolders& folders_;
 };
 
 }  // namespace kavri::storage

@@ -12,7 +12,6 @@
 namespace kavri::storage {
 
 inline constexpr std::string_view kDatabaseFileName = "kavri-v3.db";
-inline constexpr std::string_view kApplicationIdentifier = "ru.kavri.app";
 inline constexpr std::string_view kLocationFileName = "database-location-v1.json";
 inline constexpr std::string_view kInventoryFileName = "database-copy-inventory-v1.json";
 

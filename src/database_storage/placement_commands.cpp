@@ -7,8 +7,8 @@
 #include "database_storage/path_text.h"
 #include "database_storage/placement_records.h"
 #include "json/writer.h"
-#include "state_store/database_lock.h"
-#include "state_store/schema.h"
+#include "sqlite/database_lock.h"
+#include "sqlite/schema.h"
 
 namespace kavri::storage {
 

@@ -2,7 +2,7 @@
 // choose_database_directory holds the database lock for its whole work (without a database
 // connection of its own) and answers the compact JSON text of its answer or the one error text.
 //
-// The module is our own code over POSIX file calls, the SQLite layer of src/state_store and the
+// The module is our own code over POSIX file calls, the SQLite layer of src/sqlite and the
 // record framework of src/json: the side files' exact forms and messages, the undo of a move and
 // the drive classification (mount table and sysfs) have no packaged counterpart.
 #pragma once

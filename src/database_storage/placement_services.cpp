@@ -6,21 +6,16 @@
 
 namespace kavri::storage {
 
-const PlacementServices& system_placement_services() {
-  static const PlacementServices* services = [] {
-    auto* made = new PlacementServices();
-    made->roots = new SystemFolderRoots();
-    made->drives = new SystemDriveClassifier();
-    made->files = &system_file_ops();
-    made->now_nanoseconds = [] {
-      auto since = std::chrono::system_clock::now().time_since_epoch();
-      auto count = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-      return count > 0 ? static_cast<unsigned __int128>(count) : 0;
-    };
-    made->process_id = [] { return static_cast<std::uint64_t>(::getpid()); };
-    return made;
-  }();
-  return *services;
+SystemPlacement::SystemPlacement(const UserFolders& folders, const Clock& clock) : roots_(folders) {
+  services_.roots = &roots_;
+  services_.drives = &drives_;
+  services_.files = &system_file_ops();
+  services_.now_nanoseconds = [&clock] {
+    auto since = clock.now().time_since_epoch();
+    auto count = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+    return count > 0 ? static_cast<unsigned __int128>(count) : 0;
+  };
+  services_.process_id = [] { return static_cast<std::uint64_t>(::getpid()); };
 }
 
 }  // namespace kavri::storage

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/clock.h"
 #include "database_storage/drive_classifier.h"
 #include "database_storage/file_ops.h"
 #include "database_storage/folder_roots.h"
@@ -21,7 +22,19 @@ struct PlacementServices {
   std::function<std::uint64_t()> process_id;
 };
 
-// The real services of this process.
-const PlacementServices& system_placement_services();
+// The real services of this process over the user's folders and the clock (which must outlive
+// them), made once by the application.
+class SystemPlacement {
+ public:
+  SystemPlacement(const UserFolders& folders, const Clock& clock);
+  SystemPlacement(const SystemPlacement&) = delete;
+  SystemPlacement& operator=(const SystemPlacement&) = delete;
+  const PlacementServices& services() const { return services_; }
+
+ private:
+  SystemFolderRoots roots_;
+  SystemDriveClassifier drives_;
+  PlacementServices services_;
+};
 
 }  // namespace kavri::storage

@@ -1,6 +1,6 @@
 #include "database_storage/verified_copy.h"
 
-#include "state_store/sqlite_statement.h"
+#include "sqlite/statement.h"
 
 namespace kavri::storage {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "state_store/sqlite_connection.h"
+#include "sqlite/connection.h"
 
 namespace kavri::storage {
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/ascii.h"
+#include "base/hex.h"
 #include "base/utf8.h"
 #include "json/messages.h"
 
@@ -27,14 +29,8 @@ std::string describe_number(const Number& number) {
 
 namespace {
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// peek() answers -1 at the end of the text, which is no digit.
+bool is_digit(int c) { return c >= 0 && is_ascii_digit(static_cast<char>(c)); }
 
 // The power of ten of the leading digit of a decimal number text, to tell overflow from
 // underflow when the conversion reports a value out of range.
@@ -180,7 +176,7 @@ bool TextReader::decode_hex_escape(std::uint32_t& out) {
   std::uint32_t value = 0;
   bool ok = true;
   for (int k = 0; k < 4; ++k) {
-    const int digit = hex_value(text_[index_ + static_cast<std::size_t>(k)]);
+    const int digit = hex_digit_value(text_[index_ + static_cast<std::size_t>(k)]);
     if (digit < 0) ok = false;
     value = (value << 4) | static_cast<std::uint32_t>(digit & 0xF);
   }

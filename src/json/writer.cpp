@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/hex.h"
 #include "json/value.h"
 
 namespace kavri::json {
@@ -39,9 +40,8 @@ void append_string(std::string& out, std::string_view text) {
     run = i + 1;
     out.push_back('\\');
     if (code == 'u') {
-      static constexpr char kHex[] = "0123456789abcdef";
       const auto c = static_cast<unsigned char>(p[i]);
-      const char hex[5] = {'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+      const char hex[5] = {'u', '0', '0', kLowerHexDigits[c >> 4], kLowerHexDigits[c & 0xF]};
       out.append(hex, 5);
     } else {
       out.push_back(code);

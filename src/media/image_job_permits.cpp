@@ -28,9 +28,4 @@ void ImageJobPermits::give_back() {
   changed_.notify_one();
 }
 
-ImageJobPermits& process_image_job_permits() {
-  static ImageJobPermits permits(kImageJobPermits);
-  return permits;
-}
-
 }  // namespace kavri::media

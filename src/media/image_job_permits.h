@@ -43,7 +43,4 @@ class ImageJobPermits {
   bool closed_ = false;
 };
 
-// The process's limit, two permits, made on first use.
-ImageJobPermits& process_image_job_permits();
-
 }  // namespace kavri::media

@@ -21,9 +21,4 @@ std::optional<Result<std::string>> ImageJobThreads::run_and_wait(ImageJob job) {
   return done.get();
 }
 
-ImageJobRunner& process_image_job_runner() {
-  static ImageJobThreads threads(kImageJobPermits);
-  return threads;
-}
-
 }  // namespace kavri::media

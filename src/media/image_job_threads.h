@@ -31,7 +31,4 @@ class ImageJobThreads final : public ImageJobRunner {
   BlockingPool pool_;
 };
 
-// The process's decode threads, one per image-job permit, started on first use.
-ImageJobRunner& process_image_job_runner();
-
 }  // namespace kavri::media

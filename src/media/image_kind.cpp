@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/ascii.h"
 #include "base/unicode_text.h"
 #include "media/media_limits.h"
-#include "media/text_helpers.h"
 
 namespace kavri::media {
 

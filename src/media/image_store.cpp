@@ -56,9 +56,4 @@ StoredPng image_store_find(const ImageStoreContents& store, std::string_view key
   return found == store.images_by_key.end() ? nullptr : found->second;
 }
 
-ImageStore& process_image_store() {
-  static ImageStore store;
-  return store;
-}
-
 }  // namespace kavri::media

@@ -61,7 +61,4 @@ class ImageStore {
   ImageStoreContents contents_;
 };
 
-// The one store of the process, made on first use.
-ImageStore& process_image_store();
-
 }  // namespace kavri::media

@@ -1,11 +1,12 @@
 #include "media/media_address.h"
 
+#include "base/hex.h"
+
 namespace kavri::media {
 
 std::string format_media_key(std::uint64_t number) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string key(16, '0');
-  for (int i = 15; i >= 0; --i, number >>= 4) key[i] = kDigits[number & 0xF];
+  for (int i = 15; i >= 0; --i, number >>= 4) key[i] = kLowerHexDigits[number & 0xF];
   return key;
 }
 

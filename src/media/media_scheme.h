@@ -25,7 +25,6 @@ std::string_view media_request_key(std::string_view request_uri);
 // X-Content-Type-Options nosniff and the PNG; anything else (unknown or evicted key, an unusable
 // store) with 404, Cache-Control no-store and no body. The method, host, headers and body of the
 // request do not matter, so only its address is taken. Never fails.
-MediaResponse serve_media_request(std::string_view request_uri,
-                                  ImageStore& store = process_image_store());
+MediaResponse serve_media_request(std::string_view request_uri, ImageStore& store);
 
 }  // namespace kavri::media

@@ -1,5 +1,6 @@
 #include "media/resolve_safe_media_asset.h"
 
+#include "base/ascii.h"
 #include "base/unicode_text.h"
 #include "base/utf8.h"
 #include "media/decode_image_job.h"
@@ -7,7 +8,6 @@
 #include "media/image_kind.h"
 #include "media/media_address.h"
 #include "media/media_limits.h"
-#include "media/text_helpers.h"
 
 namespace kavri::media {
 namespace {
@@ -74,6 +74,7 @@ Result<std::string> resolve(std::string_view url, const MediaServices& services)
   request.timeout_message = kFetchTimeoutMessage;
   request.failure_context = kFetchFailureContext;
   request.force = true;
+  request.body_limit = kMaxDownloadBytes;
   KAVRI_TRY_ASSIGN(std::unique_ptr<rss::CheckedResponse> response, services.fetcher.send(request));
   const int status = response->status();
   if (status < 200 || status > 299) {

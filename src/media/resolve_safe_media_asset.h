@@ -23,14 +23,14 @@
 
 namespace kavri::media {
 
-// What the command works with. Production code takes the process-wide store, permits and job
-// threads and the public-address rules; tests pass their own.
+// What the command works with. The application owns one store, one limit of two image jobs and
+// their decode threads, and hands them over with the public-address rules; tests pass their own.
 struct MediaServices {
   ImageFetcher& fetcher;
-  ImageStore& store = process_image_store();
-  ImageJobPermits& permits = process_image_job_permits();
-  ImageJobRunner& jobs = process_image_job_runner();
-  const url::AddressPolicy& policy = url::public_address_policy();
+  ImageStore& store;
+  ImageJobPermits& permits;
+  ImageJobRunner& jobs;
+  const url::AddressPolicy& policy;
 };
 
 // The command {url}: answers the compact JSON text of the image's media address (a JSON string),

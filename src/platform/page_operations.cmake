@@ -18,13 +18,13 @@ kavri_test(platform_page_operations_tests
 
 # The operations on a real window and view run on a display of their own; GTK's and WebKit's
 # one-time allocations stay to the end and are no leaks of ours.
-if(KAVRI_TESTS AND NOT KAVRI_FUZZ AND TARGET kavri_dispatch)
+if(KAVRI_TESTS AND NOT KAVRI_FUZZ)
   find_program(XVFB_RUN xvfb-run)
   if(XVFB_RUN)
     add_executable(platform_page_operations_display_tests
       page_ops/tests/page_operations_display_test.cpp)
-    target_link_libraries(platform_page_operations_display_tests PRIVATE kavri_platform
-                          kavri_dispatch GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(platform_page_operations_display_tests PRIVATE kavri_platform GTest::gtest
+                          GTest::gmock GTest::gtest_main)
     add_test(NAME platform_page_operations_display_tests
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1000x24"
                      $<TARGET_FILE:platform_page_operations_display_tests>)

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/invocation.h"
 #include "base/result.h"
+#include "command/invocation.h"
 #include "json/value.h"
 
 typedef struct _GtkWindow GtkWindow;
@@ -39,10 +39,6 @@ class SystemOpener {
 
 // The system's handlers; the file manager's service, or else the file's folder opened.
 std::unique_ptr<SystemOpener> make_system_opener();
-
-// The application's: the system's, except in test builds, whose opener only reports to the page
-// of VIEW what it was asked to open (the event "kavri://test-opener" with the action and target).
-std::unique_ptr<SystemOpener> make_application_opener(WebKitWebView* view);
 
 // Sends a host event to the page: the name and the payload's JSON text.
 using PageEventEmitter = std::function<void(std::string_view name, std::string_view payload_json)>;
@@ -100,7 +96,7 @@ void install_page_operations(PageOperationTarget& target);
 // once or, for the opener, when the system has taken the request. A name the capability does not
 // grant is answered "Command NAME not allowed by ACL". Main thread only.
 void handle_page_operation(const std::string& name, const json::Value& args,
-                           app::Responder responder, PageOperationTarget& target);
+                           command::Responder responder, PageOperationTarget& target);
 
 // The text of the link-click script.
 std::string_view link_click_script();

@@ -8,12 +8,12 @@ kavri_test(platform_shell_tests SOURCES
 
 # The window, view, schemes and bridge on a real display of their own; GTK's and WebKit's
 # one-time allocations stay to the end and are no leaks of ours.
-if(KAVRI_TESTS AND NOT KAVRI_FUZZ AND TARGET kavri_dispatch)
+if(KAVRI_TESTS AND NOT KAVRI_FUZZ)
   find_program(XVFB_RUN xvfb-run)
   if(XVFB_RUN)
     add_executable(platform_shell_display_tests shell/tests/main_shell_display_test.cpp)
-    target_link_libraries(platform_shell_display_tests PRIVATE kavri_platform kavri_dispatch
-                          GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(platform_shell_display_tests PRIVATE kavri_platform GTest::gtest
+                          GTest::gmock GTest::gtest_main)
     add_test(NAME platform_shell_display_tests
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1000x24"
                      $<TARGET_FILE:platform_shell_display_tests>)

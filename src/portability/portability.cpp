@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/ascii.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
 #include "json/writer.h"
@@ -92,8 +93,7 @@ std::string ensure_file_extension(const std::string& path, std::string_view want
     const std::string_view ext = std::string_view(path).substr(dot + 1);
     bool same = is_valid_utf8(ext) && ext.size() == wanted.size();
     for (std::size_t i = 0; same && i < ext.size(); ++i) {
-      auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-      same = lower(ext[i]) == lower(wanted[i]);
+      same = to_ascii_lower(ext[i]) == to_ascii_lower(wanted[i]);
     }
     if (same) return path;
     return path.substr(0, dot + 1) + std::string(wanted);

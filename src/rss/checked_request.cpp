@@ -14,8 +14,6 @@
 namespace kavri::rss {
 namespace {
 
-constexpr std::size_t kPauseAt = 256 * 1024;
-
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -63,8 +61,8 @@ struct CurlSlist {
 // and pull the body piece by piece.
 class Transfer final : public CheckedResponse {
  public:
-  Transfer(url::Url url, std::vector<url::SocketAddress> allowed)
-      : url_(std::move(url)), allowed_(std::move(allowed)) {}
+  Transfer(url::Url url, std::vector<url::SocketAddress> allowed, std::uint64_t body_limit)
+      : url_(std::move(url)), allowed_(std::move(allowed)), body_limit_(body_limit) {}
 
   ~Transfer() override {
     if (multi_ != nullptr && easy_ != nullptr) curl_multi_remove_handle(multi_, easy_);
@@ -127,7 +125,7 @@ class Transfer final : public CheckedResponse {
 
   // Runs until the response head is complete or the transfer ends.
   void run_until_head() {
-    while (!head_done_ && !finished_) step();
+    while (!head_done_ && !finished_) step([this] { return head_done_; });
   }
   bool finished() const { return finished_; }
   CURLcode result() const { return result_; }
@@ -148,27 +146,22 @@ class Transfer final : public CheckedResponse {
   }
 
   Result<std::optional<std::string>> read_chunk() override {
-    while (pending_.empty() && !finished_) {
-      if (paused_) resume();
-      if (pending_.empty()) step();
-    }
+    while (pending_.empty() && !finished_) step([this] { return !pending_.empty(); });
     if (!pending_.empty()) {
       std::string chunk = std::move(pending_);
       pending_.clear();
-      if (paused_) resume();
       return std::optional<std::string>(std::move(chunk));
     }
+    if (over_limit_) return make_error("the body is larger than its limit");
     if (result_ != CURLE_OK) return make_error(describe_failure());
     return std::optional<std::string>();
   }
 
  private:
-  void resume() {
-    paused_ = false;
-    curl_easy_pause(easy_, CURLPAUSE_CONT);
-  }
-
-  void step() {
+  // Lets libcurl work, then waits for the connection unless the transfer ended or
+  // GOT_WHAT_IS_WANTED.
+  template <typename Wanted>
+  void step(Wanted got_what_is_wanted) {
     int running = 0;
     curl_multi_perform(multi_, &running);
     int queued = 0;
@@ -178,7 +171,7 @@ class Transfer final : public CheckedResponse {
         result_ = message->data.result;
       }
     }
-    if (finished_ || head_done_ || !pending_.empty()) return;
+    if (finished_ || got_what_is_wanted()) return;
     curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
   }
 
@@ -206,14 +199,19 @@ class Transfer final : public CheckedResponse {
     return line.size();
   }
 
+  // Gets the body as decoded. The piece that passes the limit is kept, so that the caller sees
+  // the body exceed it, and answering less than was given stops the transfer there.
   static size_t on_body(char* data, size_t size, size_t count, void* self_pointer) {
     auto* self = static_cast<Transfer*>(self_pointer);
-    if (self->pending_.size() >= kPauseAt) {
-      self->paused_ = true;
-      return CURL_WRITEFUNC_PAUSE;
+    const std::size_t length = size * count;
+    if (self->over_limit_) return 0;
+    self->pending_.append(data, length);
+    self->received_ += length;
+    if (self->received_ > self->body_limit_) {
+      self->over_limit_ = true;
+      return 0;
     }
-    self->pending_.append(data, size * count);
-    return size * count;
+    return length;
   }
 
   static curl_socket_t on_open_socket(void* self_pointer, curlsocktype purpose,
@@ -240,9 +238,11 @@ class Transfer final : public CheckedResponse {
   int status_ = 0;
   bool head_done_ = false;
   bool finished_ = false;
-  bool paused_ = false;
   CURLcode result_ = CURLE_OK;
   std::string pending_;
+  std::uint64_t body_limit_;
+  std::uint64_t received_ = 0;
+  bool over_limit_ = false;
 };
 
 }  // namespace
@@ -251,7 +251,7 @@ Result<std::unique_ptr<CheckedResponse>> request_one_hop(
     const CheckedRequest& request, const url::Url& url,
     const std::vector<url::SocketAddress>& pinned, std::vector<url::SocketAddress> allowed) {
   global_init();
-  auto transfer = std::make_unique<Transfer>(url, std::move(allowed));
+  auto transfer = std::make_unique<Transfer>(url, std::move(allowed), request.body_limit);
   auto prepared = transfer->prepare(request, pinned);
   if (!prepared) {
     return make_error("Не удалось подготовить защищённый сетевой клиент: " +

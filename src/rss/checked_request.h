@@ -3,13 +3,21 @@
 // the addresses that passed (CURLOPT_RESOLVE), with a socket-open hook that refuses any other
 // address, so no second lookup can lead a connection elsewhere. No proxy, no automatic
 // redirects (each target is checked like the first, at most 8), a new connection per hop, and
-// the body is handed back unread for the caller to limit.
+// the body is handed back unread for the caller to read within its limit.
+//
+// The body is counted as it is decoded: a small brotli or zstd answer can inflate a
+// thousandfold and more, so the transfer stops as soon as the decoded bytes pass the request's
+// limit instead of decoding on into the client's own buffers. The client is never paused (a
+// paused libcurl keeps decoding into a buffer of its own, which a bomb fills until it fails with
+// "Out of memory"); it runs only while the caller asks for the next chunk, so what it holds
+// stays within one round of reading, and within the limit.
 //
 // On libcurl (HTTP/1.1, TLS verified against the system's roots, gzip/brotli/zstd decoding).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +46,10 @@ struct CheckedRequest {
   std::string timeout_message;
   std::string failure_context;
   bool force = false;
+  // The most body bytes the caller takes, counted after the content coding is undone. Once the
+  // body passes it, decoding stops: the chunks read so far then add up to more than the limit
+  // (the caller refuses the body with its own text), and a further read fails.
+  std::uint64_t body_limit = std::numeric_limits<std::uint64_t>::max();
 };
 
 // Where outgoing connections may go: name lookups and the address rules. Production code passes

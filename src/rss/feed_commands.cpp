@@ -1,6 +1,5 @@
 #include "rss/feed_commands.h"
 
-#include "json/arguments.h"
 #include "rss/document_charset.h"
 #include "rss/feed_discovery.h"
 #include "rss/unicode_text.h"
@@ -81,6 +80,7 @@ Result<std::variant<FeedDocument, NotModified>> fetch_feed_body(
       " секунд.";
   request.failure_context = "Не удалось подключиться к источнику";
   request.force = force;
+  request.body_limit = kFeedRules.limit;
   KAVRI_TRY_ASSIGN(std::unique_ptr<CheckedResponse> response,
                    send_checked_request(request, network));
   std::string new_etag = chosen_validator(*response, "ETag", etag);
@@ -141,6 +141,7 @@ Result<FullArticlePage> fetch_full_article(std::string_view url, const NetworkAc
   request.timeout_message = "Страница не ответила за 15 секунд.";
   request.failure_context = "Не удалось загрузить страницу статьи";
   request.force = true;
+  request.body_limit = kArticleRules.limit;
   KAVRI_TRY_ASSIGN(std::unique_ptr<CheckedResponse> response,
                    send_checked_request(request, network));
   KAVRI_TRY_ASSIGN(const std::string content_type,
@@ -155,29 +156,6 @@ Result<FullArticlePage> fetch_full_article(std::string_view url, const NetworkAc
   page.html = detect_document_charset(std::move(body), content_type);
   if (trim_white_space(page.html).empty()) return make_error("Сайт вернул пустую страницу.");
   return page;
-}
-
-Result<std::string> fetch_feed_command(const json::Value& arguments, const NetworkAccess& network) {
-  constexpr std::string_view kCommand = "fetch_feed";
-  KAVRI_TRY_ASSIGN(std::string url,
-                   json::decode_argument<json::kind::Text>(arguments, kCommand, "url"));
-  KAVRI_TRY_ASSIGN(std::string etag,
-                   json::decode_argument<json::kind::Text>(arguments, kCommand, "etag"));
-  KAVRI_TRY_ASSIGN(std::string modified,
-                   json::decode_argument<json::kind::Text>(arguments, kCommand, "lastModified"));
-  KAVRI_TRY_ASSIGN(bool force,
-                   json::decode_argument<json::kind::Flag>(arguments, kCommand, "force"));
-  KAVRI_TRY_ASSIGN(FeedFetchResult result,
-                   fetch_feed(url, etag, modified, force, network, Clock::now()));
-  return feed_fetch_result_to_json(result);
-}
-
-Result<std::string> fetch_full_article_command(const json::Value& arguments,
-                                               const NetworkAccess& network) {
-  KAVRI_TRY_ASSIGN(std::string url,
-                   json::decode_argument<json::kind::Text>(arguments, "fetch_full_article", "url"));
-  KAVRI_TRY_ASSIGN(FullArticlePage page, fetch_full_article(url, network));
-  return full_article_page_to_json(page);
 }
 
 }  // namespace kavri::rss

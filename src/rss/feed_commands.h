@@ -1,7 +1,7 @@
 // The feed engine's commands: fetch_feed (a feed or a site's page, with discovery) and
 // fetch_full_article (an article's page for the reader view). Each is a plain function of its
 // decoded arguments and the network access it may use; it blocks on its task thread and answers
-// the compact JSON text of its result or the one user text of its error.
+// its result or the one user text of its error.
 #pragma once
 
 #include <chrono>
@@ -10,7 +10,6 @@
 #include <variant>
 
 #include "base/result.h"
-#include "json/value.h"
 #include "rss/checked_request.h"
 #include "rss/feed_document.h"
 
@@ -43,10 +42,5 @@ Result<FeedFetchResult> fetch_feed(std::string_view url, std::string_view etag,
                                    const FetchTimeouts& timeouts = {});
 Result<FullArticlePage> fetch_full_article(std::string_view url, const NetworkAccess& network,
                                            const FetchTimeouts& timeouts = {});
-
-// The command handlers over the call's argument object (keys as the page sends them).
-Result<std::string> fetch_feed_command(const json::Value& arguments, const NetworkAccess& network);
-Result<std::string> fetch_full_article_command(const json::Value& arguments,
-                                               const NetworkAccess& network);
 
 }  // namespace kavri::rss

@@ -4,7 +4,10 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/ascii.h"
 #include "base/rfc3339.h"
+#include "base/unicode_text.h"
+#include "base/utf8.h"
 
 namespace kavri::rss {
 namespace {
@@ -44,7 +47,7 @@ struct Cursor {
   bool digits(std::size_t min, std::size_t max, unsigned& value) {
     std::size_t n = 0;
     unsigned v = 0;
-    while (n < max && !done() && std::isdigit(static_cast<unsigned char>(peek()))) {
+    while (n < max && !done() && is_ascii_digit(peek())) {
       v = v * 10 + static_cast<unsigned>(peek() - '0');
       ++i;
       ++n;
@@ -62,7 +65,7 @@ struct Cursor {
 bool fraction(Cursor& c, std::uint32_t& nanos) {
   std::size_t n = 0;
   std::uint32_t v = 0;
-  while (!c.done() && std::isdigit(static_cast<unsigned char>(c.peek()))) {
+  while (!c.done() && is_ascii_digit(c.peek())) {
     if (n < 9) v = v * 10 + static_cast<std::uint32_t>(c.peek() - '0');
     ++n;
     ++c.i;
@@ -84,11 +87,46 @@ bool numeric_offset(Cursor& c, std::int32_t& offset, bool strict) {
     if (!c.digits(2, 2, m)) return false;
   } else if (strict) {
     return false;
-  } else if (!c.done() && std::isdigit(static_cast<unsigned char>(c.peek()))) {
+  } else if (!c.done() && is_ascii_digit(c.peek())) {
     if (!c.digits(2, 2, m)) return false;
   }
   if (h > 23 || m > 59) return false;
   offset = static_cast<std::int32_t>(h * 3600 + m * 60) * (sign == '-' ? -1 : 1);
+  return true;
+}
+
+struct NamedZone {
+  const char* name;
+  std::int32_t offset_minutes;
+};
+
+constexpr NamedZone kZones[] = {
+    {"ut", 0},      {"utc", 0},     {"et", -300},  {"ct", -360},  {"mt", -420},  {"pt", -480},
+    {"at", -240},   {"akt", -540},  {"gmt", 0},    {"z", 0},      {"est", -300}, {"edt", -240},
+    {"cst", -360},  {"cdt", -300},  {"mst", -420}, {"mdt", -360}, {"pst", -480}, {"pdt", -420},
+    {"akst", -540}, {"akdt", -480}, {"hst", -600}, {"ast", -240}, {"adt", -180}, {"nst", -210},
+    {"ndt", -150},  {"wet", 0},     {"west", 60},  {"bst", 60},   {"ist", 330},  {"cet", 60},
+    {"cest", 120},  {"met", 60},    {"mest", 120}, {"eet", 120},  {"eest", 180}, {"msk", 180},
+    {"msd", 240},   {"sgt", 480},   {"hkt", 480},  {"awst", 480}, {"jst", 540},  {"kst", 540},
+    {"acst", 570},  {"acdt", 630},  {"aest", 600}, {"aedt", 660}, {"nzst", 720}, {"nzdt", 780}};
+
+// The offset of a zone name (ASCII letters, any case); nothing for a name not in the table.
+std::optional<std::int32_t> zone_offset(std::string_view name) {
+  const std::string lower = ascii_lower(name);
+  for (const auto& z : kZones) {
+    if (lower == z.name) return z.offset_minutes * 60;
+  }
+  return std::nullopt;
+}
+
+// A zone name at the cursor, with an optional numeric offset after it ("GMT+0300"). An unknown
+// name (a military letter too) reads as UTC.
+bool named_zone(Cursor& c, std::int32_t& offset) {
+  const std::size_t start = c.i;
+  while (is_ascii_alpha(c.peek())) ++c.i;
+  if (c.i == start) return false;
+  offset = zone_offset(c.s.substr(start, c.i - start)).value_or(0);
+  if (c.peek() == '+' || c.peek() == '-') return numeric_offset(c, offset, false);
   return true;
 }
 
@@ -98,9 +136,17 @@ std::optional<DateTime> parse_iso(std::string_view text, bool strict) {
   unsigned year = 0;
   if (!c.digits(4, 4, year)) return std::nullopt;
   f.year = year;
-  if (!c.eat('-') || !c.digits(2, 2, f.month) || !c.eat('-') || !c.digits(2, 2, f.day)) {
-    return std::nullopt;
+  // Year only and year and month (ISO 8601's reduced precision) read as their first day.
+  if (!strict && c.done()) {
+    f.month = f.day = 1;
+    return assemble(f);
   }
+  if (!c.eat('-') || !c.digits(2, 2, f.month)) return std::nullopt;
+  if (!strict && c.done()) {
+    f.day = 1;
+    return assemble(f);
+  }
+  if (!c.eat('-') || !c.digits(2, 2, f.day)) return std::nullopt;
   if (c.done()) {
     if (strict) return std::nullopt;
     return assemble(f);
@@ -123,51 +169,78 @@ std::optional<DateTime> parse_iso(std::string_view text, bool strict) {
   } else if (c.done()) {
     if (strict) return std::nullopt;
   } else if (!numeric_offset(c, f.offset, strict)) {
-    if (strict) return std::nullopt;
     // A named zone after an ISO time ("2024-01-02 10:00:00 GMT") is read like RFC 822's.
-    return std::nullopt;
+    if (strict || !named_zone(c, f.offset)) return std::nullopt;
   }
   if (!strict) c.skip_spaces();
   if (!c.done()) return std::nullopt;
   return assemble(f);
 }
 
-struct NamedZone {
-  const char* name;
-  std::int32_t offset_minutes;
+// Month names in English and Russian, each month by its full forms (Russian feeds write the
+// genitive, "2 января", as well as the nominative); a word matches a form it begins, from three
+// letters on, so that "Jan", "Sept", "янв" and "нояб" read too.
+struct MonthForms {
+  std::array<std::string_view, 3> forms;
+};
+constexpr MonthForms kMonthForms[12] = {
+    {{"january", "января", "январь"}},
+    {{"february", "февраля", "февраль"}},
+    {{"march", "марта", "март"}},
+    {{"april", "апреля", "апрель"}},
+    {{"may", "мая", "май"}},
+    {{"june", "июня", "июнь"}},
+    {{"july", "июля", "июль"}},
+    {{"august", "августа", "август"}},
+    {{"september", "сентября", "сентябрь"}},
+    {{"october", "октября", "октябрь"}},
+    {{"november", "ноября", "ноябрь"}},
+    {{"december", "декабря", "декабрь"}},
 };
 
-constexpr NamedZone kZones[] = {
-    {"ut", 0},      {"utc", 0},     {"gmt", 0},    {"z", 0},      {"est", -300}, {"edt", -240},
-    {"cst", -360},  {"cdt", -300},  {"mst", -420}, {"mdt", -360}, {"pst", -480}, {"pdt", -420},
-    {"akst", -540}, {"akdt", -480}, {"hst", -600}, {"ast", -240}, {"adt", -180}, {"nst", -210},
-    {"ndt", -150},  {"wet", 0},     {"west", 60},  {"bst", 60},   {"ist", 330},  {"cet", 60},
-    {"cest", 120},  {"met", 60},    {"mest", 120}, {"eet", 120},  {"eest", 180}, {"msk", 180},
-    {"msd", 240},   {"sgt", 480},   {"hkt", 480},  {"awst", 480}, {"jst", 540},  {"kst", 540},
-    {"acst", 570},  {"acdt", 630},  {"aest", 600}, {"aedt", 660}, {"nzst", 720}, {"nzdt", 780}};
-
 std::optional<unsigned> month_from_name(std::string_view word) {
-  static constexpr std::array<const char*, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
-                                                          "jul", "aug", "sep", "oct", "nov", "dec"};
-  if (word.size() < 3) return std::nullopt;
-  std::string lower;
-  for (char ch : word)
-    lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+  const std::string lower = kavri::to_lower_full(word);
+  if (kavri::utf8_scalar_count(lower) < 3) return std::nullopt;
   for (unsigned m = 0; m < 12; ++m) {
-    if (lower.compare(0, 3, kMonths[m]) == 0) {
-      // Abbreviations ("Sept" included) and full English names.
-      static constexpr std::array<const char*, 12> kFull = {
-          "january", "february", "march",     "april",   "may",      "june",
-          "july",    "august",   "september", "october", "november", "december"};
-      const std::string_view full = kFull[m];
-      if (lower.size() <= full.size() && full.substr(0, lower.size()) == lower) return m + 1;
-      return std::nullopt;
+    for (const std::string_view form : kMonthForms[m].forms) {
+      if (lower.size() <= form.size() && form.substr(0, lower.size()) == lower) return m + 1;
     }
   }
   return std::nullopt;
 }
 
-bool is_word_char(char ch) { return std::isalpha(static_cast<unsigned char>(ch)) != 0; }
+// Letters of month and weekday names: ASCII letters and every byte of a non-ASCII character.
+bool is_word_char(char ch) { return is_ascii_alpha(ch) || static_cast<unsigned char>(ch) >= 0x80; }
+
+bool at_time(const Cursor& c) {
+  std::size_t i = c.i;
+  while (i < c.s.size() && is_ascii_digit(c.s[i])) ++i;
+  return i > c.i && i < c.s.size() && c.s[i] == ':';
+}
+
+bool read_time(Cursor& c, Fields& f) {
+  if (!c.digits(1, 2, f.hour) || !c.eat(':') || !c.digits(2, 2, f.minute)) return false;
+  if (c.eat(':')) {
+    if (!c.digits(2, 2, f.second)) return false;
+    if (f.second == 60) f.second = 59;  // a leap second reads as the second before it
+    if (c.eat('.') && !fraction(c, f.nanos)) return false;
+  }
+  return true;
+}
+
+bool read_year(Cursor& c, Fields& f) {
+  unsigned year = 0;
+  const std::size_t year_start = c.i;
+  if (!c.digits(2, 4, year)) return false;
+  const std::size_t year_digits = c.i - year_start;
+  if (year_digits == 2) {
+    year += year < 50 ? 2000 : 1900;
+  } else if (year_digits == 3) {
+    year += 1900;
+  }
+  f.year = year;
+  return true;
+}
 
 // "[Weekday,] D Mon YYYY H:MM[:SS] [zone]" and the looser forms feeds write.
 std::optional<DateTime> parse_rfc822(std::string_view text) {
@@ -204,52 +277,35 @@ std::optional<DateTime> parse_rfc822(std::string_view text) {
     c.eat('-');
     return true;
   };
+  bool time_read = false;
   if (month_first) {
     if (!read_month()) return std::nullopt;
     c.skip_spaces();
     if (!c.digits(1, 2, day)) return std::nullopt;
     c.eat(',');
+    c.skip_spaces();
+    // asctime: "Tue Jan  2 10:00:00 2024", the time before the year.
+    if (at_time(c)) {
+      if (!read_time(c, f)) return std::nullopt;
+      time_read = true;
+      c.skip_spaces();
+    }
   } else if (!read_month()) {
     return std::nullopt;
   }
   f.day = day;
   c.skip_spaces();
-  unsigned year = 0;
-  const std::size_t year_start = c.i;
-  if (!c.digits(2, 4, year)) return std::nullopt;
-  const std::size_t year_digits = c.i - year_start;
-  if (year_digits == 2) {
-    year += year < 50 ? 2000 : 1900;
-  } else if (year_digits == 3) {
-    year += 1900;
-  }
-  f.year = year;
+  if (!read_year(c, f)) return std::nullopt;
   c.skip_spaces();
   if (c.done()) return assemble(f);
-  if (!c.digits(1, 2, f.hour) || !c.eat(':') || !c.digits(2, 2, f.minute)) return std::nullopt;
-  if (c.eat(':')) {
-    if (!c.digits(2, 2, f.second)) return std::nullopt;
-    if (f.second == 60) f.second = 59;  // a leap second reads as the second before it
-    if (c.eat('.') && !fraction(c, f.nanos)) return std::nullopt;
+  if (!time_read) {
+    if (!read_time(c, f)) return std::nullopt;
+    c.skip_spaces();
   }
-  c.skip_spaces();
   if (c.peek() == '+' || c.peek() == '-') {
     if (!numeric_offset(c, f.offset, false)) return std::nullopt;
-  } else if (is_word_char(c.peek())) {
-    const std::size_t start = c.i;
-    while (is_word_char(c.peek())) ++c.i;
-    std::string zone;
-    for (char ch : text.substr(start, c.i - start)) {
-      zone.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
-    }
-    f.offset = 0;  // an unknown zone (and a military letter) reads as UTC
-    for (const auto& z : kZones) {
-      if (zone == z.name) f.offset = z.offset_minutes * 60;
-    }
-    // "GMT+0300" and "UTC-05:00".
-    if ((c.peek() == '+' || c.peek() == '-') && !numeric_offset(c, f.offset, false)) {
-      return std::nullopt;
-    }
+  } else if (is_ascii_alpha(c.peek()) && !named_zone(c, f.offset)) {
+    return std::nullopt;
   }
   c.skip_spaces();
   // A trailing comment such as "(PST)" is allowed.
@@ -277,7 +333,9 @@ std::optional<DateTime> parse_rfc3339(std::string_view text) { return parse_iso(
 std::optional<DateTime> parse_lenient_date(std::string_view text) {
   text = trim_ascii(text);
   if (text.empty()) return std::nullopt;
-  if (text.size() >= 10 && std::isdigit(static_cast<unsigned char>(text[0])) && text[4] == '-') {
+  // ISO 8601: four digits of the year, then a hyphen or nothing.
+  if (text.size() >= 4 && is_ascii_digit(text[0]) && is_ascii_digit(text[3]) &&
+      (text.size() == 4 || text[4] == '-')) {
     return parse_iso(text, false);
   }
   return parse_rfc822(text);

@@ -1,5 +1,6 @@
 #include "rss/feed_document.h"
 
+#include "base/ascii.h"
 #include "json/parse.h"
 #include "rss/feed_dates.h"
 #include "rss/html_text.h"
@@ -15,15 +16,9 @@ bool contains_ci(std::string_view text, std::string_view needle) {
   if (needle.size() > text.size()) return false;
   const char first = needle[0];
   for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != first) continue;
+    if (to_ascii_lower(text[i]) != first) continue;
     std::size_t k = 1;
-    for (; k < needle.size(); ++k) {
-      char d = text[i + k];
-      if (d >= 'A' && d <= 'Z') d = static_cast<char>(d - 'A' + 'a');
-      if (d != needle[k]) break;
-    }
+    while (k < needle.size() && to_ascii_lower(text[i + k]) == needle[k]) ++k;
     if (k == needle.size()) return true;
   }
   return false;

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include "base/hex.h"
 #include "json/writer.h"
 #include "rss/unicode_text.h"
 #include "url/public_address.h"
@@ -129,12 +130,8 @@ std::string generated_entry_id(std::string_view link, std::string_view title) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(input.data(), input.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  for (unsigned int i = 0; i < 16 && i < length; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 15]);
-  }
+  for (unsigned int i = 0; i < 16 && i < length; ++i) append_hex_byte(out, digest[i]);
   return out;
 }
 

@@ -385,7 +385,8 @@ bool has_replaced_code_points(std::string_view text) {
 template <typename OnText, typename OnStart>
 bool walk(std::string_view html, OnText&& on_text, OnStart&& on_start, bool& stopped) {
   stopped = false;
-  if (has_replaced_code_points(html)) return false;
+  // Gumbo reads ill-formed UTF-8 as U+FFFD; such (rare) fragments are left to it.
+  if (has_replaced_code_points(html) || !is_valid_utf8(html)) return false;
   HtmlTokenizer tokenizer(html);
   OpenElements open;
   std::string decoded;

@@ -9,19 +9,26 @@
 namespace kavri::rss {
 namespace {
 
+// Gumbo hands back some text as ill-formed UTF-8 (a numeric reference beyond U+10FFFF can become
+// a lone lead byte): each scalar is read by the bounded decoder, and an ill-formed one is written
+// as U+FFFD, so the text handed on is well-formed.
 void append_words(std::string_view text, std::string& out) {
   std::size_t i = 0;
   bool pending_space = !out.empty();
   while (i < text.size()) {
-    const std::size_t start = i;
-    const char32_t c = next_scalar(text, i);
-    if (is_white_space(c)) {
+    const Utf8Scalar scalar = decode_utf8_scalar(text, i);
+    if (is_white_space(scalar.value)) {
       pending_space = !out.empty();
-      continue;
+    } else {
+      if (pending_space) out.push_back(' ');
+      pending_space = false;
+      if (scalar.well_formed) {
+        out.append(text.data() + i, scalar.length);
+      } else {
+        append_utf8(out, 0xFFFD);
+      }
     }
-    if (pending_space) out.push_back(' ');
-    pending_space = false;
-    out.append(text.data() + start, i - start);
+    i += scalar.length;
   }
 }
 
@@ -70,10 +77,11 @@ std::optional<std::string> image_of_element(Lookup&& lookup, const ImageAddressR
   }
   auto srcset = lookup("srcset");
   if (!srcset) return std::nullopt;
+  // A source set without a first word says nothing of the element's image: its data-srcset is
+  // read only as the fallback of a first word that gives no address.
   const std::string_view word = first_source_candidate(*srcset);
-  if (!word.empty()) {
-    if (auto url = resolve(word)) return url;
-  }
+  if (word.empty()) return std::nullopt;
+  if (auto url = resolve(word)) return url;
   auto data_srcset = lookup("data-srcset");
   if (!data_srcset) return std::nullopt;
   const std::string_view data_word = first_source_candidate(*data_srcset);
@@ -131,8 +139,7 @@ std::string strip_read_more_suffix(std::string_view text) {
   auto strip_end = [](std::string_view s, const auto& in_set) {
     std::size_t end = s.size();
     while (end > 0) {
-      std::size_t start = end - 1;
-      while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+      const std::size_t start = previous_utf8_scalar_start(s, end);
       std::size_t probe = start;
       if (!in_set(next_scalar(s, probe))) break;
       end = start;
@@ -154,9 +161,7 @@ std::string strip_read_more_suffix(std::string_view text) {
     const std::string_view t = strip_end(s, in_e1);
     std::size_t tail_start = t.size();
     for (std::size_t n = 0; n < kTail && tail_start > 0; ++n) {
-      do {
-        --tail_start;
-      } while (tail_start > 0 && (static_cast<unsigned char>(t[tail_start]) & 0xC0) == 0x80);
+      tail_start = previous_utf8_scalar_start(t, tail_start);
     }
     caser.lower(t.substr(tail_start), lower);
     const std::string_view* matched = nullptr;

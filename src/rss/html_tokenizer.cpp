@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/hex.h"
 #include "rss/unicode_text.h"
 
 namespace kavri::rss {
@@ -20,19 +21,12 @@ constexpr Entity kEntities[] = {
 
 constexpr std::size_t kLongestEntity = 32;
 
-bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_alnum(char c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
-bool is_hex_digit(char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 bool is_tag_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == ' ' || c == '\r'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool starts_with_ci(std::string_view text, std::size_t at, std::string_view prefix) {
   if (text.size() - at < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (lower(text[at + i]) != prefix[i]) return false;
+    if (to_ascii_lower(text[at + i]) != prefix[i]) return false;
   }
   return true;
 }
@@ -49,7 +43,8 @@ std::string_view lookup_html_entity(std::string_view name) {
 
 std::size_t longest_html_entity(std::string_view text, std::string_view& replacement) {
   std::size_t limit = 0;
-  while (limit < text.size() && limit < kLongestEntity && is_ascii_alnum(text[limit])) ++limit;
+  while (limit < text.size() && limit < kLongestEntity && is_ascii_alphanumeric(text[limit]))
+    ++limit;
   if (limit < text.size() && text[limit] == ';') ++limit;
   for (std::size_t length = limit; length > 0; --length) {
     const std::string_view found = lookup_html_entity(text.substr(0, length));
@@ -78,10 +73,9 @@ bool decode_html_text(std::string_view raw, bool in_attribute, std::string& out)
       const std::size_t digits_start = j;
       char32_t value = 0;
       bool overflow = false;
-      while (j < n && (hex ? is_hex_digit(raw[j]) : is_ascii_digit(raw[j]))) {
+      while (j < n && (hex ? is_ascii_hex_digit(raw[j]) : is_ascii_digit(raw[j]))) {
         const char c = raw[j];
-        const unsigned digit = is_ascii_digit(c) ? static_cast<unsigned>(c - '0')
-                                                 : static_cast<unsigned>(lower(c) - 'a' + 10);
+        const unsigned digit = static_cast<unsigned>(hex_digit_value(c));
         value = value * (hex ? 16 : 10) + digit;
         if (value > 0x10FFFF) overflow = true;
         if (overflow) value = 0x110000;
@@ -99,7 +93,7 @@ bool decode_html_text(std::string_view raw, bool in_attribute, std::string& out)
       i = j + 1;
       continue;
     }
-    if (i < n && is_ascii_alnum(raw[i])) {
+    if (i < n && is_ascii_alphanumeric(raw[i])) {
       std::string_view replacement;
       const std::size_t length = longest_html_entity(raw.substr(i), replacement);
       if (length == 0) {
@@ -296,7 +290,7 @@ bool HtmlTokenizer::read_tag(bool end_tag) {
   }
   token_.kind = end_tag ? HtmlTokenKind::kEndTag : HtmlTokenKind::kStartTag;
   while (i < n && !is_tag_space(input_[i]) && input_[i] != '/' && input_[i] != '>') {
-    token_.name.push_back(lower(input_[i]));
+    token_.name.push_back(to_ascii_lower(input_[i]));
     ++i;
   }
   // Attributes.
@@ -322,11 +316,11 @@ bool HtmlTokenizer::read_tag(bool end_tag) {
     }
     // An attribute name; a leading "=" belongs to it.
     std::string name;
-    name.push_back(lower(c));
+    name.push_back(to_ascii_lower(c));
     ++i;
     while (i < n && !is_tag_space(input_[i]) && input_[i] != '/' && input_[i] != '>' &&
            input_[i] != '=') {
-      name.push_back(lower(input_[i]));
+      name.push_back(to_ascii_lower(input_[i]));
       ++i;
     }
     while (i < n && is_tag_space(input_[i])) ++i;

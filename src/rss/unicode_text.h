@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "base/unicode_text.h"
 #include "base/utf8.h"
 
@@ -17,6 +18,7 @@ inline char32_t next_scalar(std::string_view text, std::size_t& pos) {
   return next_utf8_scalar(text, &pos);
 }
 using kavri::append_utf8;
+using kavri::ascii_lower;
 using kavri::to_lower_full;
 inline std::string decode_utf8_lossy(std::string_view bytes) { return repair_utf8(bytes); }
 inline std::string_view trim_white_space(std::string_view text) {
@@ -28,7 +30,6 @@ inline std::string_view first_scalars(std::string_view text, std::size_t count) 
 }
 
 std::string_view trim_white_space_start(std::string_view text);
-std::string ascii_lower(std::string_view text);
 // Alphabetic or numeric by Unicode (letters, digits and other numbers).
 bool is_alphanumeric(char32_t c);
 

@@ -14,18 +14,26 @@
 
 #include "base/result.h"
 #include "site_proxy/site_relay.h"
+#include "url/resolver.h"
 
 namespace kavri::site_proxy {
 
-// The application's relay address, starting the relay on first need with the public-address
-// rules and the system resolver. The relay then runs until the process ends. Any thread but the
-// main one: the first call binds the listener.
-Result<std::string> start_site_proxy();
+// The application's relay: the public-address rules and a system resolver of its own (two
+// lookups at once). The application owns one and starts it on first need; it then runs until
+// the process ends.
+class ApplicationRelay {
+ public:
+  ApplicationRelay();
+  SiteRelay& relay() { return relay_; }
 
-// Command get_site_proxy_url (no arguments, asynchronous): the relay address as a JSON string,
-// or the error text of the start.
-Result<std::string> get_site_proxy_url();
-// The same over a given relay.
+ private:
+  url::SystemResolver resolver_;
+  SiteRelay relay_;
+};
+
+// Command get_site_proxy_url (no arguments, asynchronous): the relay's address as a JSON string,
+// starting the relay on first need, or the error text of the start. Any thread but the main
+// one: the first call binds the listener.
 Result<std::string> get_site_proxy_url(SiteRelay& relay);
 
 }  // namespace kavri::site_proxy

@@ -1,7 +1,7 @@
 // One relay: its listener on 127.0.0.1, its accept loop and connections on the thread
-// "kavri-relay", and its address once started. The application has exactly one, made by
-// start_site_proxy(); tests make their own with an answering resolver, a policy that lets
-// loopback through and short limits.
+// "kavri-relay", and its address once started. The application owns exactly one
+// (ApplicationRelay, site_proxy.h); tests make their own with an answering resolver, a policy that
+// lets loopback through and short limits.
 #pragma once
 
 #include <memory>

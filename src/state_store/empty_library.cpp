@@ -1,7 +1,7 @@
 #include "state_store/empty_library.h"
 
+#include "sqlite/transaction.h"
 #include "state_store/library_session.h"
-#include "state_store/sqlite_transaction.h"
 
 namespace kavri::store {
 

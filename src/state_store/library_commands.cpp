@@ -1,10 +1,10 @@
 #include "state_store/library_commands.h"
 
+#include "sqlite/transaction.h"
 #include "state_store/library_rows.h"
 #include "state_store/library_session.h"
 #include "state_store/library_write.h"
 #include "state_store/snapshot_checks.h"
-#include "state_store/sqlite_transaction.h"
 
 namespace kavri::store {
 namespace {

@@ -3,7 +3,7 @@
 // JSON text of its answer or the one error text; a database failure is the driver's own text and
 // leaves the library as it was (one transaction per write).
 //
-// The store runs on SQLite (the system library) through our own thin layer (sqlite_connection.h)
+// The store runs on SQLite (the system library) through our own thin layer (src/sqlite)
 // and writes its answers with src/json.
 #pragma once
 

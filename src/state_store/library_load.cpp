@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "sqlite/schema.h"
+#include "sqlite/transaction.h"
 #include "state_store/library_rows.h"
 #include "state_store/library_session.h"
 #include "state_store/library_statements.h"
 #include "state_store/records_snapshot.h"
-#include "state_store/schema.h"
-#include "state_store/sqlite_transaction.h"
 
 namespace kavri::store {
 namespace {

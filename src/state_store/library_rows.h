@@ -10,10 +10,10 @@
 #include <unordered_map>
 
 #include "base/result.h"
+#include "sqlite/statement.h"
 #include "state_store/records_library.h"
 #include "state_store/records_settings.h"
 #include "state_store/setting_values.h"
-#include "state_store/sqlite_statement.h"
 
 namespace kavri::store {
 

@@ -7,7 +7,7 @@
 
 #include "base/result.h"
 #include "database_storage/placement_services.h"
-#include "state_store/database_lock.h"
+#include "sqlite/database_lock.h"
 #include "state_store/local_database.h"
 
 namespace kavri::store {

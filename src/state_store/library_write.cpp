@@ -3,10 +3,10 @@
 #include <unordered_set>
 
 #include "json/json.h"
+#include "sqlite/schema.h"
+#include "sqlite/statement.h"
 #include "state_store/library_statements.h"
-#include "state_store/schema.h"
 #include "state_store/setting_values.h"
-#include "state_store/sqlite_statement.h"
 
 namespace kavri::store {
 namespace {

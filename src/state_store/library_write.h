@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/result.h"
+#include "sqlite/connection.h"
 #include "state_store/records_snapshot.h"
-#include "state_store/sqlite_connection.h"
 
 namespace kavri::store {
 

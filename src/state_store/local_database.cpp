@@ -13,7 +13,7 @@ Result<sqlite::Connection> open_local_database(const storage::PlacementServices&
         "Файл пользовательской базы не найден. Автоматически создавать пустую базу вместо него "
         "небезопасно.");
   }
-  KAVRI_TRY(storage::write_copy_inventory(services, {location.database_path}));
+  KAVRI_TRY(storage::record_opened_database(services));
   sqlite::OpenOptions options;
   options.create = location.is_default;
   options.foreign_keys = true;

@@ -6,7 +6,7 @@
 
 #include "base/result.h"
 #include "database_storage/placement_services.h"
-#include "state_store/sqlite_connection.h"
+#include "sqlite/connection.h"
 
 namespace kavri::store {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "state_store/sqlite_statement.h"
+#include "sqlite/statement.h"
 
 namespace kavri::store {
 namespace {

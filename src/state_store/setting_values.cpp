@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/ascii.h"
+
 namespace kavri::store {
 namespace {
 
@@ -11,18 +13,6 @@ const std::string* find(const SettingsMap& settings, std::string_view key) {
   auto found = settings.find(std::string(key));
   return found == settings.end() ? nullptr : &found->second;
 }
-
-bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower_word) {
-  if (text.size() != lower_word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_word[i]) return false;
-  }
-  return true;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -59,7 +49,7 @@ std::int64_t get_int(const SettingsMap& settings, std::string_view key, std::int
   }
   if (text.empty()) return fallback;
   for (char c : text) {
-    if (!is_digit(c)) return fallback;
+    if (!is_ascii_digit(c)) return fallback;
   }
   // Read the magnitude as unsigned so that the smallest integer fits as well.
   std::uint64_t magnitude = 0;
@@ -95,7 +85,7 @@ bool parse_setting_number(std::string_view text, double* value) {
   bool nonzero_seen = false;
   for (; i < text.size(); ++i) {
     char c = text[i];
-    if (is_digit(c)) {
+    if (is_ascii_digit(c)) {
       ++digits;
       if (c != '0') nonzero_seen = true;
       if (!point && nonzero_seen) ++leading_digits;
@@ -115,7 +105,7 @@ bool parse_setting_number(std::string_view text, double* value) {
       ++i;
     }
     std::size_t exponent_digits = 0;
-    for (; i < text.size() && is_digit(text[i]); ++i, ++exponent_digits) {
+    for (; i < text.size() && is_ascii_digit(text[i]); ++i, ++exponent_digits) {
       if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
     }
     if (exponent_digits == 0) return false;

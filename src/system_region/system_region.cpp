@@ -1,15 +1,9 @@
 #include "system_region/system_region.h"
 
-#include <cstdlib>
-
 namespace kavri::system_region {
 
-EnvironmentLookup process_environment() {
-  return [](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  };
+EnvironmentLookup environment_lookup(const Environment& environment) {
+  return [&environment](const char* name) { return environment.variable(name); };
 }
 
 std::string get_system_region(const EnvironmentLookup& lookup) {

@@ -6,13 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "base/user_folders.h"
+
 namespace kavri::system_region {
 
 // Answers the value of one environment variable, or nothing when it is unset.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
 
-// The process environment.
-EnvironmentLookup process_environment();
+// The lookup over the process's one environment service, which must outlive it.
+EnvironmentLookup environment_lookup(const Environment& environment);
 
 // The region in upper case ("RU" for ru_RU.UTF-8), or "" when none can be told. Never fails.
 std::string get_system_region(const EnvironmentLookup& lookup);

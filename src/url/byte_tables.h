@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/hex.h"
 #include "url/percent_encode.h"
 
 namespace kavri::url::detail {
@@ -38,7 +39,6 @@ inline constexpr ByteTable kAuthorityBytes = make_byte_table(EncodeSet().with("@
 // the position of that byte (or the size of TEXT).
 inline std::size_t append_encoded_until(std::string& out, std::string_view text, std::size_t p,
                                         const ByteTable& table) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   const std::size_t n = text.size();
   std::size_t run = p;
   while (true) {
@@ -46,7 +46,7 @@ inline std::size_t append_encoded_until(std::string& out, std::string_view text,
     if (p == n || table[static_cast<unsigned char>(text[p])] == kStopByte) break;
     auto c = static_cast<unsigned char>(text[p]);
     out.append(text.data() + run, p - run);
-    const char escaped[3] = {'%', kHex[c >> 4], kHex[c & 15]};
+    const char escaped[3] = {'%', kUpperHexDigits[c >> 4], kUpperHexDigits[c & 15]};
     out.append(escaped, 3);
     run = ++p;
   }

@@ -6,6 +6,8 @@
 #include <array>
 #include <functional>
 
+#include "base/ascii.h"
+#include "base/hex.h"
 #include "base/utf8.h"
 #include "url/ip_text.h"
 #include "url/percent_encode.h"
@@ -77,17 +79,8 @@ bool parse_ipv4_number(std::string_view part, std::uint64_t& value) {
   }
   value = 0;
   for (char c : part) {
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (radix == 16 && c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (radix == 16 && c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    if (digit >= radix) return false;
+    const int digit = hex_digit_value(c);
+    if (digit < 0 || digit >= radix) return false;
     if (value <= 0xFFFFFFFFull) value = value * static_cast<std::uint64_t>(radix) + digit;
   }
   return true;
@@ -182,11 +175,7 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
   const bool ascii = std::all_of(domain.begin(), domain.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii) {
-    std::string out(domain);
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
-    return out;
+    return ascii_lower(domain);
   }
   if (domain.size() > kLongestRemembered) return uts46_to_ascii(domain);
   thread_local std::array<RecentConversion, kRecentConversions> recent;

@@ -5,23 +5,12 @@
 
 #include <cstring>
 
+#include "base/ascii.h"
+#include "base/hex.h"
 #include "url/ip_text.h"
 
 namespace kavri::url {
 namespace detail {
-
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
 
 std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view text) {
   std::array<std::uint16_t, 8> address{};
@@ -48,8 +37,8 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view text) {
     }
     std::uint32_t value = 0;
     std::size_t length = 0;
-    while (length < 4 && p < n && hex_value(text[p]) >= 0) {
-      value = value * 16 + static_cast<std::uint32_t>(hex_value(text[p]));
+    while (length < 4 && p < n && hex_digit_value(text[p]) >= 0) {
+      value = value * 16 + static_cast<std::uint32_t>(hex_digit_value(text[p]));
       ++p;
       ++length;
     }
@@ -67,8 +56,8 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view text) {
             return std::nullopt;
           }
         }
-        if (!is_digit(at(p))) return std::nullopt;
-        while (p < n && is_digit(text[p])) {
+        if (!is_ascii_digit(at(p))) return std::nullopt;
+        while (p < n && is_ascii_digit(text[p])) {
           int number = text[p] - '0';
           if (ipv4_piece == -1) {
             ipv4_piece = number;
@@ -120,7 +109,7 @@ std::optional<std::uint32_t> parse_strict_ipv4(std::string_view text) {
     }
     std::size_t start = p;
     std::uint32_t value = 0;
-    while (p < text.size() && is_digit(text[p]) && p - start < 3) {
+    while (p < text.size() && is_ascii_digit(text[p]) && p - start < 3) {
       value = value * 10 + static_cast<std::uint32_t>(text[p] - '0');
       ++p;
     }
@@ -162,7 +151,6 @@ void append_ipv6(std::string& out, const std::array<std::uint16_t, 8>& groups) {
     }
     i = j;
   }
-  static constexpr char kHex[] = "0123456789abcdef";
   bool ignore0 = false;
   for (int i = 0; i < 8; ++i) {
     if (ignore0 && groups[i] == 0) continue;
@@ -177,7 +165,7 @@ void append_ipv6(std::string& out, const std::array<std::uint16_t, 8>& groups) {
     for (int shift = 12; shift >= 0; shift -= 4) {
       int digit = (g >> shift) & 0xF;
       if (digit != 0 || started || shift == 0) {
-        out.push_back(kHex[digit]);
+        out.push_back(kLowerHexDigits[digit]);
         started = true;
       }
     }

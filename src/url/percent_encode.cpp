@@ -1,28 +1,16 @@
 #include "url/percent_encode.h"
 
+#include "base/hex.h"
 #include "base/utf8.h"
 
 namespace kavri::url {
-namespace {
-
-constexpr char kUpperHex[] = "0123456789ABCDEF";
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 void append_percent_encoded(std::string& out, std::string_view text, const EncodeSet& set) {
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
     if (!set.contains(c)) continue;
     out.append(text.data() + run, i - run);
-    const char escaped[3] = {'%', kUpperHex[c >> 4], kUpperHex[c & 15]};
+    const char escaped[3] = {'%', kUpperHexDigits[c >> 4], kUpperHexDigits[c & 15]};
     out.append(escaped, 3);
     run = i + 1;
   }
@@ -41,8 +29,8 @@ std::string percent_decode(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      int high = hex_digit(text[i + 1]);
-      int low = hex_digit(text[i + 2]);
+      int high = hex_digit_value(text[i + 1]);
+      int low = hex_digit_value(text[i + 2]);
       if (high >= 0 && low >= 0) {
         out.push_back(static_cast<char>(high * 16 + low));
         i += 2;
@@ -64,7 +52,7 @@ void append_form_urlencoded(std::string& out, std::string_view text) {
       run = i + 1;
     } else if (encode_set::kFormUrlencoded.contains(c)) {
       out.append(text.data() + run, i - run);
-      const char escaped[3] = {'%', kUpperHex[c >> 4], kUpperHex[c & 15]};
+      const char escaped[3] = {'%', kUpperHexDigits[c >> 4], kUpperHexDigits[c & 15]};
       out.append(escaped, 3);
       run = i + 1;
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "url/byte_tables.h"
 #include "url/host_parser.h"
@@ -15,13 +16,8 @@ namespace {
 // Offsets are 32-bit; percent-encoding can triple an input, so inputs stay well below that.
 constexpr std::size_t kMaxInputBytes = std::size_t{256} << 20;
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 bool is_single_dot(std::string_view s) {
-  return s == "." || (s.size() == 3 && s[0] == '%' && s[1] == '2' && lower(s[2]) == 'e');
+  return s == "." || (s.size() == 3 && s[0] == '%' && s[1] == '2' && to_ascii_lower(s[2]) == 'e');
 }
 
 bool is_double_dot(std::string_view s) {
@@ -29,26 +25,26 @@ bool is_double_dot(std::string_view s) {
     case 2:
       return s == "..";
     case 4:
-      return (s[0] == '.' && s[1] == '%' && s[2] == '2' && lower(s[3]) == 'e') ||
-             (s[0] == '%' && s[1] == '2' && lower(s[2]) == 'e' && s[3] == '.');
+      return (s[0] == '.' && s[1] == '%' && s[2] == '2' && to_ascii_lower(s[3]) == 'e') ||
+             (s[0] == '%' && s[1] == '2' && to_ascii_lower(s[2]) == 'e' && s[3] == '.');
     case 6:
-      return s[0] == '%' && s[1] == '2' && lower(s[2]) == 'e' && s[3] == '%' && s[4] == '2' &&
-             lower(s[5]) == 'e';
+      return s[0] == '%' && s[1] == '2' && to_ascii_lower(s[2]) == 'e' && s[3] == '%' &&
+             s[4] == '2' && to_ascii_lower(s[5]) == 'e';
     default:
       return false;
   }
 }
 
 bool is_windows_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+  return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
 }
 
 bool is_normalized_windows_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_alpha(s[0]) && s[1] == ':';
+  return s.size() == 2 && is_ascii_alpha(s[0]) && s[1] == ':';
 }
 
 bool starts_with_windows_drive_letter(std::string_view s) {
-  if (s.size() < 2 || !is_alpha(s[0]) || (s[1] != ':' && s[1] != '|')) return false;
+  if (s.size() < 2 || !is_ascii_alpha(s[0]) || (s[1] != ':' && s[1] != '|')) return false;
   if (s.size() == 2) return true;
   char c = s[2];
   return c == '/' || c == '\\' || c == '?' || c == '#';
@@ -247,11 +243,11 @@ Result<Url> Parser::run() {
   // Scheme.
   std::size_t p = 0;
   bool has_scheme = false;
-  if (is_alpha(at(0))) {
+  if (is_ascii_alpha(at(0))) {
     p = 1;
     while (p < in_.size()) {
       char c = in_[p];
-      if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
+      if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
         ++p;
       } else {
         break;
@@ -281,7 +277,7 @@ Result<Url> Parser::run() {
   }
 
   std::string scheme(in_.substr(0, p));
-  for (char& c : scheme) c = lower(c);
+  for (char& c : scheme) c = to_ascii_lower(c);
   set_scheme(scheme);
   ++p;  // the ":"
 
@@ -382,7 +378,7 @@ Status Parser::authority(std::size_t p) {
     std::string_view digits = in_.substr(colon + 1, end - colon - 1);
     std::uint32_t value = 0;
     for (char c : digits) {
-      if (!is_digit(c)) return make_error("invalid port");
+      if (!is_ascii_digit(c)) return make_error("invalid port");
       value = value * 10 + static_cast<std::uint32_t>(c - '0');
       if (value > 65535) return make_error("invalid port");
     }

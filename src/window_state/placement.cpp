@@ -68,8 +68,7 @@ std::size_t monitor_with_largest_overlap(const std::vector<MonitorArea>& monitor
   return best;
 }
 
-Placement place_restored_window(const SavedGeometry& saved,
-                                const std::vector<MonitorArea>& monitors,
+Placement place_restored_window(const NormalBounds& saved, const std::vector<MonitorArea>& monitors,
                                 const std::optional<MonitorArea>& primary) {
   if (monitors.empty()) {
     return Placement{saved.x, saved.y, std::max<std::uint32_t>(saved.width, 900),

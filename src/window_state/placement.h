@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "window_state/normal_bounds.h"
+
 namespace kavri::window_state {
 
 // One monitor: its name, scale factor and work area in physical desktop pixels.
@@ -19,18 +21,6 @@ struct MonitorArea {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   bool operator==(const MonitorArea&) const = default;
-};
-
-// The saved rectangle and the monitor it was on.
-struct SavedGeometry {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  double scale_factor = 1.0;
-  std::optional<std::string> monitor_name;
-  std::optional<std::int32_t> monitor_x;
-  std::optional<std::int32_t> monitor_y;
 };
 
 struct Placement {
@@ -54,8 +44,7 @@ std::size_t monitor_with_largest_overlap(const std::vector<MonitorArea>& monitor
                                          const PlacementRect& rect);
 
 // `primary` is the primary monitor's work area as the display reports it, if it can say.
-Placement place_restored_window(const SavedGeometry& saved,
-                                const std::vector<MonitorArea>& monitors,
+Placement place_restored_window(const NormalBounds& saved, const std::vector<MonitorArea>& monitors,
                                 const std::optional<MonitorArea>& primary);
 
 }  // namespace kavri::window_state

@@ -103,11 +103,8 @@ void WindowStateService::restore(MainWindow& window) {
   window.set_fullscreen(false);
   window.unmaximize();
   if (saved) {
-    const NormalBounds& n = saved->normal;
-    const SavedGeometry geometry{
-        n.x, n.y, n.width, n.height, n.scale_factor, n.monitor_name, n.monitor_x, n.monitor_y};
     const Placement place =
-        place_restored_window(geometry, window.available_monitors(), window.primary_monitor());
+        place_restored_window(saved->normal, window.available_monitors(), window.primary_monitor());
     window.set_size(place.width, place.height);
     window.set_position(place.x, place.y);
     if (saved->mode != WindowMode::kWindowed) window.maximize();

@@ -8,22 +8,11 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "window_state/normal_bounds.h"
 
 namespace kavri::window_state {
 
 enum class WindowMode : std::uint8_t { kWindowed, kMaximized, kFullscreen };
-
-struct NormalBounds {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  double scale_factor = 1.0;
-  std::optional<std::string> monitor_name;
-  std::optional<std::int32_t> monitor_x;
-  std::optional<std::int32_t> monitor_y;
-  bool operator==(const NormalBounds&) const = default;
-};
 
 struct PersistedWindowState {
   std::uint8_t version = 1;

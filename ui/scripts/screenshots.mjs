@@ -15,7 +15,10 @@ async function page(fixture, theme, width, height) {
   const context = await browser.newContext({ viewport: { width, height }, colorScheme: theme });
   const tab = await context.newPage();
   await tab.addInitScript((wanted) => {
-    localStorage.setItem("kavri:v3:visual-bootstrap", JSON.stringify({ theme: wanted, locale: "ru", scheme: wanted === "dark" ? "dark-terminal" : "light-classic" }));
+    localStorage.setItem(
+      "kavri:v3:visual-bootstrap",
+      JSON.stringify({ theme: wanted, locale: "ru", scheme: wanted === "dark" ? "dark-terminal" : "light-classic" }),
+    );
   }, theme);
   await tab.goto(`${base}?fixture=${fixture}`);
   await tab.waitForSelector(".workspace");

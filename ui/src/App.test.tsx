@@ -23,8 +23,7 @@ async function render(host: FakeHost | null) {
 const text = (selector: string) => mount.querySelector(selector)?.textContent ?? "";
 const button = (label: string) =>
   [...mount.querySelectorAll<HTMLButtonElement>("button")].find(
-    (element) =>
-      element.textContent?.includes(label) || element.getAttribute("aria-label") === label || element.title === label,
+    (element) => element.textContent?.includes(label) || element.getAttribute("aria-label") === label || element.title === label,
   )!;
 const click = (element: Element) => act(async () => void element.dispatchEvent(new MouseEvent("click", { bubbles: true })));
 const frames = () => act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
@@ -102,7 +101,9 @@ test("a splitter moved by keyboard is stored whole and persisted 220 ms later", 
   await act(async () => new Promise((resolve) => setTimeout(resolve, 300)));
   const splitter = mount.querySelector<HTMLElement>(".splitter-sources")!;
   expect(splitter.getAttribute("aria-valuenow")).toBe("235");
-  await act(async () => void splitter.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowRight", shiftKey: true, bubbles: true })));
+  await act(
+    async () => void splitter.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowRight", shiftKey: true, bubbles: true })),
+  );
   expect(splitter.getAttribute("aria-valuenow")).toBe("267");
   await act(async () => new Promise((resolve) => setTimeout(resolve, 300)));
   expect(host.ui.sourcesPaneWidth).toBe(267);
@@ -155,7 +156,12 @@ test("a confirmation takes the focus on its cancel button, answers false on Esca
   opener.focus();
   let answer!: Promise<boolean>;
   await act(async () => {
-    answer = runtime.confirmations.askConfirmation({ title: "Удалить?", message: "Строка 1\nСтрока 2", confirmLabel: "УДАЛИТЬ", danger: true });
+    answer = runtime.confirmations.askConfirmation({
+      title: "Удалить?",
+      message: "Строка 1\nСтрока 2",
+      confirmLabel: "УДАЛИТЬ",
+      danger: true,
+    });
   });
   await frames();
   const dialog = mount.querySelector("[role='alertdialog']")!;
@@ -171,8 +177,42 @@ test("a primary press on an edge grip of the frameless window starts resizing fr
   const host = new FakeHost();
   await render(host);
   const press = (edge: string, button: number) =>
-    act(async () => void mount.querySelector(`.window-resize-edge.edge-${edge}`)!.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button })));
+    act(
+      async () =>
+        void mount
+          .querySelector(`.window-resize-edge.edge-${edge}`)!
+          .dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button })),
+    );
   await press("south-east", 0);
   await press("west", 2);
   expect(host.windowCalls.filter((call) => call.startsWith("startResizing"))).toEqual(["startResizing south-east"]);
+});
+
+test("the keyboard: Escape closes the open menu, Alt+F4 starts the close flow once", async () => {
+  const host = new FakeHost();
+  await render(host);
+  const key = (init: KeyboardEventInit) =>
+    act(async () => void window.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init })));
+  await click(button("Вид"));
+  expect(text("[role='menu']")).toContain("Сбросить размеры панелей");
+  await key({ key: "Escape" });
+  expect(mount.querySelector("[role='menu']")).toBeNull();
+  await key({ key: "F4", altKey: true });
+  await key({ key: "F4", altKey: true });
+  await act(async () => new Promise((resolve) => setTimeout(resolve, 150)));
+  expect(host.callsOf("arm_shutdown_watchdog")).toHaveLength(1);
+  expect(host.callsOf("exit_application")).toHaveLength(1);
+});
+
+test("a menu entry runs its action and closes the menu; the checked density follows the setting", async () => {
+  await render(new FakeHost());
+  await click(button("Вид"));
+  await click(button("Компактный список"));
+  expect(mount.querySelector("[role='menu']")).toBeNull();
+  expect(mount.querySelector(".workspace")!.classList.contains("density-compact")).toBe(true);
+  await click(button("Вид"));
+  const checked = [...mount.querySelectorAll(".menu-entry")].filter(
+    (entry) => entry.querySelector(".menu-check")?.textContent === "✓",
+  );
+  expect(checked.map((entry) => entry.querySelector(".menu-label")?.textContent)).toEqual(["Компактный список"]);
 });

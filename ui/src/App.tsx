@@ -1,5 +1,5 @@
 import { useState } from "react";
-import type { ShellApi } from "./shell/api";
+import type { ShellApi } from "./host/api";
 import { AppWindow } from "./window/AppWindow";
 import { createAppRuntime } from "./window/appRuntime";
 

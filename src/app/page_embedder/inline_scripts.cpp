@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
+#include "base/ascii.h"
+
 namespace kavri::app {
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -13,7 +13,7 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 std::size_t find_folded(std::string_view text, std::string_view needle, std::size_t from) {
   for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
     std::size_t k = 0;
-    while (k < needle.size() && lower(text[i + k]) == needle[k]) ++k;
+    while (k < needle.size() && to_ascii_lower(text[i + k]) == needle[k]) ++k;
     if (k == needle.size()) return i;
   }
   return std::string_view::npos;
@@ -30,8 +30,8 @@ bool has_src_attribute(std::string_view attributes) {
       ++i;
     }
     std::string_view name = attributes.substr(name_start, i - name_start);
-    if (name.size() == 3 && lower(name[0]) == 's' && lower(name[1]) == 'r' &&
-        lower(name[2]) == 'c') {
+    if (name.size() == 3 && to_ascii_lower(name[0]) == 's' && to_ascii_lower(name[1]) == 'r' &&
+        to_ascii_lower(name[2]) == 'c') {
       return true;
     }
     while (i < attributes.size() && is_space(attributes[i])) ++i;

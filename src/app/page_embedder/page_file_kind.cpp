@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/ascii.h"
+
 namespace kavri::app {
 namespace {
 
@@ -42,11 +44,7 @@ std::string extension_of(std::string_view file_name) {
   const auto name = slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {};
-  std::string extension(name.substr(dot + 1));
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return extension;
+  return ascii_lower(name.substr(dot + 1));
 }
 
 }  // namespace

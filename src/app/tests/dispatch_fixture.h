@@ -16,12 +16,13 @@
 
 #include "app/command_services.h"
 #include "app/dispatcher.h"
-#include "app/invocation.h"
+#include "command/invocation.h"
 #include "database_storage/tests/placement_fixture.h"
 #include "database_storage/tests/scripted_folder_dialog.h"
 #include "json/parse.h"
+#include "media/media_limits.h"
 #include "portability/tests/scripted_dialogs.h"
-#include "state_store/schema.h"
+#include "sqlite/schema.h"
 #include "url/testing/fake_resolver.h"
 
 namespace kavri::app::testing {
@@ -118,8 +119,10 @@ class DispatchTest : public storage::testing::PlacementTest {
   url::testing::FakeResolver resolver_;
   url::testing::LoopbackAllowingPolicy loopback_;
   RefusingImageFetcher images_;
+  SystemClock clock_;
   content_blocker::ContentBlocker blocker_{[this] {
     content_blocker::ContentBlocker::Options options;
+    options.clock = [this] { return timestamp_from(clock_.now()); };
     options.data_folder = [this]() -> Result<std::filesystem::path> {
       return std::filesystem::path(temp_.file("blocker"));
     };
@@ -131,12 +134,18 @@ class DispatchTest : public storage::testing::PlacementTest {
   portability::testing::ScriptedDialogs dialogs_{std::nullopt};
   storage::testing::ScriptedFolderDialog folder_dialog_;
   std::vector<std::uint64_t> watchdog_delays_;
+  media::ImageStore image_store_;
+  media::ImageJobPermits image_permits_{media::kImageJobPermits};
+  media::ImageJobThreads image_jobs_{media::kImageJobPermits};
+  site_proxy::SiteRelay relay_{loopback_, resolver_};
   CommandServices services_{
       .tasks = tasks_,
+      .clock = clock_,
       .placement = fake_.services,
       .network = rss::NetworkAccess{resolver_},
-      .image_fetcher = images_,
+      .media = {images_, image_store_, image_permits_, image_jobs_, url::public_address_policy()},
       .content_blocker = blocker_,
+      .site_relay = relay_,
       .application = exit_,
       .arm_watchdog =
           [this](std::shared_ptr<close_flow::ApplicationExit> app, std::uint64_t delay) {
@@ -150,7 +159,6 @@ class DispatchTest : public storage::testing::PlacementTest {
         if (std::string_view(name) == "LANG") return std::string("ru_RU.UTF-8");
         return std::nullopt;
       },
-      .site_relay = nullptr,
   };
 };
 

@@ -98,8 +98,6 @@ class DispatchRoutes : public DispatchTest, public ::testing::WithParamInterface
 TEST_P(DispatchRoutes, ReachesItsHandlerOnceInItsMode) {
   const Route& route = GetParam();
   folder_dialog_.answer = chosen_;
-  site_proxy::SiteRelay relay(loopback_, resolver_);
-  services_.site_relay = &relay;
   window_state::WindowStateService window(temp_.file("window-state-v1.json"),
                                           window_state::steady_clock(),
                                           window_state::write_window_state);

@@ -31,6 +31,10 @@ TEST(UnicodeText, TrimsUnicodeWhiteSpaceAtBothEnds) {
       {"\xE2\x80\x8BNews", "\xE2\x80\x8BNews"},          // zero-width space is kept
       {"a b", "a b"},
       {"\xC2\x85x\xC2\x85", "x"},
+      // Cut or ill-formed sequences are no white space, and are read within the text.
+      {" \xE2", "\xE2"},
+      {"\xE2\x80 ", "\xE2\x80"},
+      {" \x80\xE3\x80\x80", "\x80"},
   };
   for (const auto& c : cases) EXPECT_EQ(trim_unicode_white_space(c.in), c.out) << c.in;
   EXPECT_TRUE(is_blank(" \xE2\x80\x83 "));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kavri {
 namespace {
@@ -60,6 +61,56 @@ TEST(Utf8, EncodesAndDecodesScalars) {
     std::size_t index = 0;
     EXPECT_EQ(next_utf8_scalar(out, &index), c);
     EXPECT_EQ(index, out.size());
+  }
+}
+
+// Text that is cut short or ill-formed: every walker stays inside the text and reads each maximal
+// subpart as one U+FFFD, as repair_utf8 does.
+TEST(Utf8, WalksTruncatedAndIllFormedTextWithinItsEnd) {
+  struct Case {
+    std::string bytes;
+    std::vector<char32_t> scalars;
+  };
+  const char32_t r = 0xFFFD;
+  const Case cases[] = {
+      {"\xEE", {r}},  // what gumbo makes of "&#x80EEEEEE": a lone lead byte
+      {"a\xEE", {U'a', r}},
+      {"\xE2\x82", {r}},
+      {"\xF0\x9F\x98", {r}},
+      {"\xF0\x9F\x98z", {r, U'z'}},
+      {"\x80\x80", {r, r}},
+      {"\xC3\xA9\x80", {U'\u00E9', r}},
+      {"\xE0\x80\xAF", {r, r, r}},
+      {"\xED\xA0\x80", {r, r, r}},
+      {"\xF4\x90\x80\x80", {r, r, r, r}},
+      {"\xFF\xF0\x9F\x98\x80", {r, U'\U0001F600'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    // Forwards: every step ends inside the text.
+    std::vector<char32_t> forwards;
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < c.bytes.size();) {
+      starts.push_back(i);
+      forwards.push_back(next_utf8_scalar(c.bytes, &i));
+      ASSERT_LE(i, c.bytes.size());
+    }
+    EXPECT_EQ(forwards, c.scalars);
+    // Backwards: the same boundaries.
+    std::vector<std::size_t> back;
+    for (std::size_t end = c.bytes.size(); end > 0;) {
+      end = previous_utf8_scalar_start(c.bytes, end);
+      back.insert(back.begin(), end);
+    }
+    EXPECT_EQ(back, starts);
+    EXPECT_EQ(utf8_scalar_count(c.bytes), c.scalars.size());
+    EXPECT_EQ(utf8_prefix(c.bytes, c.scalars.size() - 1), c.bytes.substr(0, starts.back()));
+    std::size_t units = 0;
+    for (const char32_t scalar : c.scalars) units += scalar >= 0x10000 ? 2 : 1;
+    EXPECT_EQ(utf16_length(c.bytes), units);
+    std::string decoded;
+    for (const char32_t scalar : c.scalars) append_utf8(decoded, scalar);
+    EXPECT_EQ(decoded, repair_utf8(c.bytes));
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <thread>
 
@@ -88,39 +89,73 @@ int count_watchdog_threads() {
   return count;
 }
 
+// An exit request that goes nowhere (the event loop hangs), told to the parent: the time of the
+// request (the monotonic clock is the same in both processes) goes down a pipe.
+class HangingApp : public ApplicationExit {
+ public:
+  explicit HangingApp(int report_fd) : report_fd_(report_fd) {}
+  bool post_exit(int) override {
+    const std::int64_t at = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (::write(report_fd_, &at, sizeof at) != sizeof at) ::_exit(4);
+    return true;
+  }
+  void exit_now(int) override {}
+  Status post_destroy_main_window() override { return {}; }
+
+ private:
+  int report_fd_;
+};
+
 // A child whose event loop hangs (exit requests go nowhere) is ended by the watchdog's hard end
-// with exit code 0, after the first arm's delay and the 900 ms grace; the second arm adds nothing.
+// with exit code 0: it asks for the exit after the first arm's delay and ends the process 900 ms
+// later; the second arm adds nothing. Each wait must be its own length: a late wake-up on a busy
+// machine is allowed, but never one as long as the wait itself.
 TEST(CloseFlow, WatchdogEndsAHangingProcess) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
-  const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::close(pipe_fds[0]);
-    auto first = std::make_shared<RecordingApp>(true);
-    auto second = std::make_shared<RecordingApp>(true);
-    arm_shutdown_watchdog(first, 1500);
-    arm_shutdown_watchdog(second, 0);
+    const std::int64_t armed_at = steady_clock::now().time_since_epoch().count();
+    arm_shutdown_watchdog(std::make_shared<HangingApp>(pipe_fds[1]), 1500);
+    arm_shutdown_watchdog(std::make_shared<HangingApp>(pipe_fds[1]), 0);
     const char report[2] = {static_cast<char>('0' + count_watchdog_threads()),
                             shutdown_watchdog_armed() ? 'a' : 'n'};
+    if (::write(pipe_fds[1], &armed_at, sizeof armed_at) != sizeof armed_at) ::_exit(3);
     if (::write(pipe_fds[1], report, 2) != 2) ::_exit(3);
     for (;;) ::pause();
   }
   ::close(pipe_fds[1]);
+  std::int64_t armed_at = 0, requested_at = 0;
   char report[2] = {};
+  ASSERT_EQ(::read(pipe_fds[0], &armed_at, sizeof armed_at), static_cast<ssize_t>(sizeof armed_at));
   ASSERT_EQ(::read(pipe_fds[0], report, 2), 2);
-  ::close(pipe_fds[0]);
+  ASSERT_EQ(::read(pipe_fds[0], &requested_at, sizeof requested_at),
+            static_cast<ssize_t>(sizeof requested_at));
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const auto ended = steady_clock::now();
+  // Nothing more was asked for: one exit request only.
+  std::int64_t more;
+  EXPECT_EQ(::read(pipe_fds[0], &more, sizeof more), 0);
+  ::close(pipe_fds[0]);
   EXPECT_EQ(report[0], '1');
   EXPECT_EQ(report[1], 'a');
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_GE(elapsed, std::chrono::milliseconds(2400 - 50));
-  // Generous: a loaded machine may wake the thread late, but never by a whole second delay.
-  EXPECT_LT(elapsed, std::chrono::milliseconds(6000));
+
+  const auto at = [](std::int64_t ticks) {
+    return steady_clock::time_point(steady_clock::duration(ticks));
+  };
+  const auto until_request = at(requested_at) - at(armed_at);
+  const auto until_end = ended - at(requested_at);
+  EXPECT_GE(until_request, milliseconds(1500));
+  EXPECT_LT(until_request, milliseconds(2 * 1500));
+  EXPECT_GE(until_end, milliseconds(900));
+  EXPECT_LT(until_end, milliseconds(2 * 900));
 }
 
 }  // namespace

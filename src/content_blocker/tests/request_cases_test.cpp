@@ -1,9 +1,11 @@
-// Every filter of the shared request cases, built alone into an engine, must match its request.
+// Every filter of the request cases in testdata/adblock, built alone into an engine, must match
+// its request.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
+#include "base/testing/repository_data.h"
 #include "content_blocker/filter_engine.h"
 #include "json/parse.h"
 #include "json/value.h"
@@ -11,21 +13,14 @@
 namespace kavri::content_blocker {
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
 const std::string& text_of(const json::Value& object, std::string_view key) {
   return object.find(key)->as_string();
 }
 
 TEST(RequestCases, EveryListedFilterMatchesItsRequestOnItsOwn) {
-  std::string text = read_file(KAVRI_SHARED_DIR "/testdata/adblock/requests.json");
-  ASSERT_FALSE(text.empty());
-  auto cases = json::parse_value(text);
+  const auto text = kavri::testing::read_repository_file("testdata/adblock/requests.json");
+  ASSERT_TRUE(text.ok()) << text.error().message;
+  auto cases = json::parse_value(*text);
   ASSERT_TRUE(cases.ok()) << cases.error().message;
   size_t checked = 0;
   std::vector<std::string> failures;

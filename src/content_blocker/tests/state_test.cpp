@@ -5,12 +5,12 @@
 
 #include <fstream>
 
+#include "base/testing/temp_folder.h"
 #include "content_blocker/builtin_filters.h"
 #include "content_blocker/commands.h"
 #include "content_blocker/content_blocker.h"
 #include "content_blocker/filter_metadata.h"
 #include "content_blocker/rule_counter.h"
-#include "content_blocker/tests/temp_folder.h"
 
 namespace kavri::content_blocker {
 namespace {
@@ -19,7 +19,9 @@ constexpr int64_t kNow = 1780000000;  // a fixed "now" for every test
 
 class StoredPair : public ::testing::Test {
  public:
-  std::filesystem::path folder() const { return temp_.path() / "ru.kavri.app"; }
+  std::filesystem::path folder() const {
+    return std::filesystem::path(temp_.path()) / "ru.kavri.app";
+  }
   std::filesystem::path blocker_folder() const { return folder() / "content-blocker"; }
 
   ContentBlocker::Options options() {
@@ -49,7 +51,7 @@ class StoredPair : public ::testing::Test {
     return *status;
   }
 
-  testing::TempFolder temp_;
+  kavri::testing::TempFolder temp_;
   Timestamp now_{kNow, 0};
 };
 

@@ -2,16 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
+#include "base/testing/loopback_http_server.h"
+#include "base/testing/temp_folder.h"
 #include "content_blocker/commands.h"
 #include "content_blocker/content_blocker.h"
 #include "content_blocker/curl_list_client.h"
 #include "content_blocker/filter_metadata.h"
 #include "content_blocker/rule_counter.h"
-#include "content_blocker/tests/loopback_http_server.h"
-#include "content_blocker/tests/temp_folder.h"
 
 namespace kavri::content_blocker {
 namespace {
@@ -34,6 +36,51 @@ std::string read_file(const std::filesystem::path& path) {
   buffer << in.rdbuf();
   return buffer.str();
 }
+
+// The list server: each path answers a fixed status and body, with or without Content-Length, and
+// every request is counted.
+class ListServer {
+ public:
+  struct Answer {
+    int status = 200;
+    std::string body;
+    bool declare_length = true;
+  };
+
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(server_.port()) + path;
+  }
+  void answer(const std::string& path, Answer answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answers_[path] = std::move(answer);
+  }
+  int hits(const std::string& path) const {
+    int count = 0;
+    for (const auto& request : server_.requests()) count += request.target == path ? 1 : 0;
+    return count;
+  }
+  int total_hits() const { return static_cast<int>(server_.requests().size()); }
+
+ private:
+  kavri::testing::HttpResponse respond(const kavri::testing::HttpRequest& request) {
+    Answer answer{404, "not found", true};
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto found = answers_.find(request.target);
+      if (found != answers_.end()) answer = found->second;
+    }
+    kavri::testing::HttpResponse response(
+        answer.status, {{"Content-Type", "text/plain; charset=utf-8"}}, std::move(answer.body));
+    response.no_length = !answer.declare_length;
+    return response;
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, Answer> answers_;
+  // Last, so that it stops before the answers it reads go away.
+  kavri::testing::LoopbackHttpServer server_{
+      [this](const kavri::testing::HttpRequest& request) { return respond(request); }};
+};
 
 // Fails one chosen rename, to test that the old pair is put back.
 class FailingRename : public FileSystem {
@@ -59,12 +106,12 @@ class Update : public ::testing::Test {
   }
   static std::string path(size_t i) { return "/list" + std::to_string(i) + ".txt"; }
   std::filesystem::path blocker_folder() const {
-    return temp_.path() / "ru.kavri.app" / "content-blocker";
+    return std::filesystem::path(temp_.path()) / "ru.kavri.app" / "content-blocker";
   }
-  ContentBlocker::Options options(FileSystem* files = &real_file_system()) {
+  ContentBlocker::Options options(FileSystem* files = nullptr) {
     ContentBlocker::Options options;
     options.data_folder = [this]() -> Result<std::filesystem::path> {
-      return temp_.path() / "ru.kavri.app";
+      return std::filesystem::path(temp_.path()) / "ru.kavri.app";
     };
     options.clock = [this] { return now_; };
     options.files = files;
@@ -92,8 +139,8 @@ class Update : public ::testing::Test {
     EXPECT_EQ(metadata->rule_count, count_filter_rules(filters));
   }
 
-  testing::LoopbackHttpServer server_;
-  testing::TempFolder temp_;
+  ListServer server_;
+  kavri::testing::TempFolder temp_;
   Timestamp now_{kNow, 125000000};
   std::vector<std::string> bodies_;
 };
@@ -168,7 +215,7 @@ TEST_F(Update, AnErrorStatusOnOneListChangesNothing) {
 TEST_F(Update, ListLimitsEachHaveTheirMessage) {
   struct Limit {
     const char* why;
-    testing::LoopbackHttpServer::Answer answer;
+    ListServer::Answer answer;
     std::string message;
   };
   const std::string name = "AdGuard Base filter";

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/testing/temp_folder.h"
+#include "database_storage/placement_records.h"
 #include "database_storage/tests/placement_fixture.h"
 
 namespace kavri::storage {
@@ -109,20 +110,100 @@ TEST_F(CopyInventoryTest, KeepsAnEntryWhoseFolderHasGoneSoTheLibraryStillOpens) 
             "Не удалось открыть папку из инвентаря базы: No such file or directory (os error 2)");
 }
 
-TEST_F(CopyInventoryTest, NeverWritesMoreEntriesThanAReaderAccepts) {
-  std::vector<std::string> full = {active_};
-  for (int i = 0; i < 127; ++i) {
-    full.push_back(other_ + "/kavri-v3.before-kavri-move-" + std::to_string(i) + ".db");
+TEST_F(CopyInventoryTest, NeverWritesMoreEntriesThanAReaderAcceptsAndLeavesOutWhatDoesNotFit) {
+  std::vector<std::string> copies;
+  for (int i = 0; i < 128; ++i) {
+    copies.push_back(other_ + "/kavri-v3.before-kavri-move-" + std::to_string(i) + ".db");
   }
-  write_paths(full);
-  const std::string before = read_test_file(file());
-  EXPECT_EQ(inventory_size_after(fake_.services, {other_ + "/kavri-v3.db"}).value(), 129u);
-  Status status = write_copy_inventory(fake_.services, {other_ + "/kavri-v3.db"});
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(read_test_file(file()), before);
-  // The full list itself is still rewritten, so opening the library keeps working.
-  EXPECT_TRUE(write_copy_inventory(fake_.services, {active_}).ok());
-  EXPECT_EQ(read_error(), "ok");
+  const auto file_entries = [&] {
+    auto inventory = copy_inventory_from_json(read_test_file(file()));
+    EXPECT_TRUE(inventory.ok());
+    return inventory.ok() ? inventory->paths : std::vector<std::string>();
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> stored;
+    std::vector<std::string> added;
+    std::vector<std::string> written;
+    std::vector<std::string> left_out;
+  };
+  const std::vector<std::string> others(copies.begin(), copies.end() - 1);
+  std::vector<std::string> active_and_others = {active_};
+  active_and_others.insert(active_and_others.end(), others.begin(), others.end());
+  const Case cases[] = {
+      // A full list without the active database (it was moved here by hand, or the list filled
+      // up elsewhere): every recorded copy stays, the active database is left out.
+      {"full without the active database", copies, {active_}, copies, {active_}},
+      {"full with it, and a new path",
+       active_and_others,
+       {other_ + "/kavri-v3.db"},
+       active_and_others,
+       {other_ + "/kavri-v3.db"}},
+      {"one place left",
+       others,
+       {other_ + "/kavri-v3.db"},
+       active_and_others,
+       {other_ + "/kavri-v3.db"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_paths(c.stored);
+    ::testing::internal::CaptureStderr();
+    Status status = write_copy_inventory(fake_.services, c.added);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(status.ok()) << status.error().message;
+    EXPECT_EQ(file_entries(), c.written);
+    EXPECT_EQ(read_error(), "ok");
+    for (const std::string& path : c.left_out) {
+      EXPECT_NE(said.find(path + " is left out"), std::string::npos) << said;
+    }
+  }
+  // What a move would make of a full list is told before it copies anything.
+  write_paths(copies);
+  EXPECT_EQ(inventory_size_after(fake_.services, {other_ + "/kavri-v3.db"}).value(), 130u);
+}
+
+TEST_F(CopyInventoryTest, OpeningRecordsTheDatabaseWhateverTheFileHolds) {
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  std::string full = "{\"version\":1,\"paths\":[";
+  for (int i = 0; i < 128; ++i) {
+    full +=
+        (i ? ",\"" : "\"") + other_ + "/kavri-v3.before-kavri-move-" + std::to_string(i) + ".db\"";
+  }
+  full += "]}";
+  const Case untouched[] = {
+      {"damaged", "{\"version\":1"},
+      {"of an unknown format", "{\"version\":2,\"paths\":[]}"},
+      {"naming an unsupported path", "{\"version\":1,\"paths\":[\"relative/kavri-v3.db\"]}"},
+  };
+  for (const Case& c : untouched) {
+    SCOPED_TRACE(c.name);
+    write_test_file(file(), c.content);
+    ::testing::internal::CaptureStderr();
+    Status status = record_opened_database(fake_.services);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(status.ok()) << status.error().message;
+    EXPECT_EQ(read_test_file(file()), c.content);  // kept for the reset to report
+    EXPECT_NE(said.find("left as it is"), std::string::npos) << said;
+    // What reads the list for a move or a reset still refuses it.
+    EXPECT_NE(read_error(), "ok");
+  }
+  write_test_file(file(), full);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(record_opened_database(fake_.services).ok());
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find(active_ + " is left out"),
+            std::string::npos);
+  EXPECT_EQ(copy_inventory_from_json(read_test_file(file()))->paths.size(), 128u);
+
+  // A file that cannot be reached still stops the opening.
+  fake_.files.fail_when = [](const std::string& operation, const std::string& path) {
+    return operation == "read_file" && path.find("inventory") != std::string::npos ? EROFS : 0;
+  };
+  EXPECT_EQ(record_opened_database(fake_.services).error().message,
+            "Не удалось прочитать инвентарь копий базы: Read-only file system (os error 30)");
 }
 
 TEST_F(CopyInventoryTest, KeepsThePreviousInventoryWhenAWriteFails) {

@@ -8,7 +8,7 @@
 #include "database_storage/placement_commands.h"
 #include "database_storage/tests/library_fixture.h"
 #include "database_storage/tests/placement_fixture.h"
-#include "state_store/schema.h"
+#include "sqlite/schema.h"
 
 namespace kavri::storage {
 namespace {

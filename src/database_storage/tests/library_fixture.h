@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "state_store/schema.h"
-#include "state_store/sqlite_statement.h"
+#include "sqlite/schema.h"
+#include "sqlite/statement.h"
 
 namespace kavri::storage::testing {
 

@@ -65,17 +65,17 @@ TEST(PngDecoder, KeepsEveryDirectLayoutAndDepth) {
     SCOPED_TRACE(::testing::Message() << "channels " << channel_count(c.layout) << " depth "
                                       << c.depth << " interlaced " << c.interlaced);
     const DecodedImage source = pattern_image(13, 9, c.layout, c.depth);
-    auto spec_image = source;
-    std::string png = test_images::make_png(spec_image);
+    std::string png = test_images::make_png(source);
     if (c.interlaced) {
-      test_images::PngSpec spec;
-      spec.width = source.width;
-      spec.height = source.height;
-      spec.bit_depth = source.bit_depth;
-      spec.colour_type = c.layout == PixelLayout::kRgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA;
-      spec.rows = source.pixels;
-      spec.interlaced = true;
-      png = test_images::make_png(spec);
+      test_images::PngFixture fixture;
+      fixture.width = source.width;
+      fixture.height = source.height;
+      fixture.bit_depth = source.bit_depth;
+      fixture.colour_type =
+          c.layout == PixelLayout::kRgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA;
+      fixture.rows = source.pixels;
+      fixture.interlaced = true;
+      png = test_images::make_png(fixture);
     }
     const auto decoded = decode_png(as_bytes(png));
     ASSERT_TRUE(decoded.ok()) << decoded.error().message;
@@ -89,13 +89,13 @@ TEST(PngDecoder, ExpandsLowDepthGreyToEightBits) {
     const std::uint32_t width = 11, height = 3;
     std::vector<std::uint16_t> values;
     for (std::uint32_t i = 0; i < width * height; ++i) values.push_back(i % (1u << depth));
-    test_images::PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bit_depth = depth;
-    spec.colour_type = PNG_COLOR_TYPE_GRAY;
-    spec.rows = pack(values, width, height, depth);
-    const auto decoded = decode_png(as_bytes(test_images::make_png(spec)));
+    test_images::PngFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.bit_depth = depth;
+    fixture.colour_type = PNG_COLOR_TYPE_GRAY;
+    fixture.rows = pack(values, width, height, depth);
+    const auto decoded = decode_png(as_bytes(test_images::make_png(fixture)));
     ASSERT_TRUE(decoded.ok());
     EXPECT_EQ(decoded->layout, PixelLayout::kGrey);
     EXPECT_EQ(decoded->bit_depth, 8);
@@ -112,15 +112,15 @@ TEST(PngDecoder, TurnsPalettesAndTransparencyChunksIntoColour) {
   for (const int depth : {2, 4, 8}) {
     for (const bool with_alpha : {false, true}) {
       SCOPED_TRACE(::testing::Message() << depth << " " << with_alpha);
-      test_images::PngSpec spec;
-      spec.width = 4;
-      spec.height = 2;
-      spec.bit_depth = depth;
-      spec.colour_type = PNG_COLOR_TYPE_PALETTE;
-      spec.rows = pack(indices, 4, 2, depth);
-      spec.palette = palette;
-      if (with_alpha) spec.trns = {0, 128};  // entries 2 and 3 stay opaque
-      const auto decoded = decode_png(as_bytes(test_images::make_png(spec)));
+      test_images::PngFixture fixture;
+      fixture.width = 4;
+      fixture.height = 2;
+      fixture.bit_depth = depth;
+      fixture.colour_type = PNG_COLOR_TYPE_PALETTE;
+      fixture.rows = pack(indices, 4, 2, depth);
+      fixture.palette = palette;
+      if (with_alpha) fixture.trns = {0, 128};  // entries 2 and 3 stay opaque
+      const auto decoded = decode_png(as_bytes(test_images::make_png(fixture)));
       ASSERT_TRUE(decoded.ok());
       ASSERT_EQ(decoded->layout, with_alpha ? PixelLayout::kRgba : PixelLayout::kRgb);
       const int channels = channel_count(decoded->layout);
@@ -136,7 +136,7 @@ TEST(PngDecoder, TurnsPalettesAndTransparencyChunksIntoColour) {
     }
   }
   // A tRNS grey value makes exactly that grey transparent.
-  test_images::PngSpec grey;
+  test_images::PngFixture grey;
   grey.width = 3;
   grey.height = 1;
   grey.colour_type = PNG_COLOR_TYPE_GRAY;
@@ -331,7 +331,7 @@ std::vector<Fixture> valid_fixtures() {
   for (std::size_t i = 0; i < rgba.pixels.size(); i += 4) {
     bgra.insert(bgra.end(), {rgba.pixels[i + 2], rgba.pixels[i + 1], rgba.pixels[i], 255});
   }
-  test_images::DibSpec dib{16, 16, 32, {}, bgra, {}, true};
+  test_images::DibFixture dib{16, 16, 32, {}, bgra, {}, true};
   return {
       {"png", ImageKind::kPng, test_images::make_png(rgb)},
       {"jpeg", ImageKind::kJpeg, test_images::make_jpeg(64, 48, 3, rgb.pixels)},
@@ -381,7 +381,7 @@ TEST(Decoders, RefuseDataOfAnotherKindAndDamagedBytes) {
 TEST(Decoders, RefuseHeadersThatClaimMoreMemoryThanAllowed) {
   // A PNG header of 60000 x 60000 RGBA at 16 bits (28.8 GB) with almost no data: refused from
   // the header alone (an allocation of that size would abort the test).
-  test_images::PngSpec small;
+  test_images::PngFixture small;
   small.width = 1;
   small.height = 1;
   small.colour_type = PNG_COLOR_TYPE_RGBA;

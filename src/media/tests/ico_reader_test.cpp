@@ -10,7 +10,7 @@ namespace kavri::media {
 namespace {
 
 using test_images::as_bytes;
-using test_images::DibSpec;
+using test_images::DibFixture;
 using test_images::make_dib;
 using test_images::make_ico;
 using test_images::sample_at;
@@ -37,16 +37,16 @@ std::vector<bool> checker_mask() {
 TEST(IcoReader, ReadsPaletteAndDirectDibsWithTheirAndMask) {
   for (const int bits : {1, 4, 8, 24, 32}) {
     SCOPED_TRACE(bits);
-    DibSpec spec;
-    spec.width = kSide;
-    spec.height = kSide;
-    spec.bits = bits;
-    spec.transparent = checker_mask();
+    DibFixture fixture;
+    fixture.width = kSide;
+    fixture.height = kSide;
+    fixture.bits = bits;
+    fixture.transparent = checker_mask();
     std::vector<std::array<std::uint8_t, 3>> expected;  // RGB per pixel
     for (std::uint32_t i = 0; i < kSide * kSide; ++i) {
       if (bits <= 8) {
         const std::uint8_t index = static_cast<std::uint8_t>((i * 7) % (1u << bits));
-        spec.indices_or_bgra.push_back(index);
+        fixture.indices_or_bgra.push_back(index);
         expected.push_back({static_cast<std::uint8_t>(index * 16 + 1),
                             static_cast<std::uint8_t>(index * 8 + 2),
                             static_cast<std::uint8_t>(index * 4 + 3)});
@@ -54,13 +54,13 @@ TEST(IcoReader, ReadsPaletteAndDirectDibsWithTheirAndMask) {
         const std::uint8_t r = static_cast<std::uint8_t>(i * 9),
                            g = static_cast<std::uint8_t>(i * 5),
                            b = static_cast<std::uint8_t>(200 - i);
-        spec.indices_or_bgra.insert(spec.indices_or_bgra.end(), {b, g, r});
-        if (bits == 32) spec.indices_or_bgra.push_back(0);  // no alpha: the mask decides
+        fixture.indices_or_bgra.insert(fixture.indices_or_bgra.end(), {b, g, r});
+        if (bits == 32) fixture.indices_or_bgra.push_back(0);  // no alpha: the mask decides
         expected.push_back({r, g, b});
       }
     }
-    if (bits <= 8) spec.palette = bgrx_palette(bits);
-    const auto decoded = decode_ico(as_bytes(make_ico({{make_dib(spec), kSide, kSide, bits}})));
+    if (bits <= 8) fixture.palette = bgrx_palette(bits);
+    const auto decoded = decode_ico(as_bytes(make_ico({{make_dib(fixture), kSide, kSide, bits}})));
     ASSERT_TRUE(decoded.ok()) << decoded.error().message;
     ASSERT_EQ(decoded->width, kSide);
     ASSERT_EQ(decoded->height, kSide);
@@ -68,25 +68,25 @@ TEST(IcoReader, ReadsPaletteAndDirectDibsWithTheirAndMask) {
     for (std::uint32_t i = 0; i < kSide * kSide; ++i) {
       const std::uint32_t x = i % kSide, y = i / kSide;
       for (int c = 0; c < 3; ++c) ASSERT_EQ(sample_at(*decoded, x, y, c), expected[i][c]) << i;
-      ASSERT_EQ(sample_at(*decoded, x, y, 3), spec.transparent[i] ? 0 : 255) << i;
+      ASSERT_EQ(sample_at(*decoded, x, y, 3), fixture.transparent[i] ? 0 : 255) << i;
     }
   }
 }
 
 TEST(IcoReader, UsesOwnAlphaOfThirtyTwoBitImagesAndNeedsNoMaskForThem) {
-  DibSpec spec;
-  spec.width = kSide;
-  spec.height = kSide;
-  spec.bits = 32;
-  spec.transparent = checker_mask();  // ignored: the image has alpha of its own
+  DibFixture fixture;
+  fixture.width = kSide;
+  fixture.height = kSide;
+  fixture.bits = 32;
+  fixture.transparent = checker_mask();  // ignored: the image has alpha of its own
   for (std::uint32_t i = 0; i < kSide * kSide; ++i) {
-    spec.indices_or_bgra.insert(spec.indices_or_bgra.end(),
-                                {1, 2, 3, static_cast<std::uint8_t>(i * 10)});
+    fixture.indices_or_bgra.insert(fixture.indices_or_bgra.end(),
+                                   {1, 2, 3, static_cast<std::uint8_t>(i * 10)});
   }
   for (const bool with_mask : {true, false}) {
     SCOPED_TRACE(with_mask);
-    spec.with_mask = with_mask;
-    const auto decoded = decode_ico(as_bytes(make_ico({{make_dib(spec), kSide, kSide, 32}})));
+    fixture.with_mask = with_mask;
+    const auto decoded = decode_ico(as_bytes(make_ico({{make_dib(fixture), kSide, kSide, 32}})));
     ASSERT_TRUE(decoded.ok());
     for (std::uint32_t i = 0; i < kSide * kSide; ++i) {
       ASSERT_EQ(sample_at(*decoded, i % kSide, i / kSide, 3), i * 10);
@@ -94,7 +94,7 @@ TEST(IcoReader, UsesOwnAlphaOfThirtyTwoBitImagesAndNeedsNoMaskForThem) {
     }
   }
   // Below 32 bits the mask is part of the image.
-  DibSpec paletted;
+  DibFixture paletted;
   paletted.width = kSide;
   paletted.height = kSide;
   paletted.bits = 8;
@@ -105,7 +105,7 @@ TEST(IcoReader, UsesOwnAlphaOfThirtyTwoBitImagesAndNeedsNoMaskForThem) {
 }
 
 TEST(IcoReader, PicksTheLargestEntryAndReadsPngEntries) {
-  DibSpec small;
+  DibFixture small;
   small.width = 2;
   small.height = 2;
   small.bits = 24;
@@ -121,12 +121,12 @@ TEST(IcoReader, PicksTheLargestEntryAndReadsPngEntries) {
 }
 
 TEST(IcoReader, RefusesDamagedDirectoriesAndEntries) {
-  DibSpec spec;
-  spec.width = 4;
-  spec.height = 4;
-  spec.bits = 24;
-  spec.indices_or_bgra.assign(48, 9);
-  const std::string valid = make_ico({{make_dib(spec), 4, 4, 24}});
+  DibFixture fixture;
+  fixture.width = 4;
+  fixture.height = 4;
+  fixture.bits = 24;
+  fixture.indices_or_bgra.assign(48, 9);
+  const std::string valid = make_ico({{make_dib(fixture), 4, 4, 24}});
   ASSERT_TRUE(decode_ico(as_bytes(valid)).ok());
 
   const auto with = [&](std::size_t at, std::initializer_list<std::uint8_t> bytes) {

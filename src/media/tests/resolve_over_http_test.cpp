@@ -5,6 +5,7 @@
 #include "media/media_scheme.h"
 #include "media/resolve_safe_media_asset.h"
 #include "media/tests/test_images.h"
+#include "rss/testing/content_coding.h"
 #include "rss/testing/network_fixture.h"
 
 namespace kavri::media {
@@ -33,6 +34,13 @@ HttpResponse serve(const HttpRequest& request) {
                           std::string(kMaxDownloadBytes + 1, 'x'));
     response.chunked = true;
     return response;
+  }
+  // /inflates/CODING: 100 MB once decoded, past the limit and past what libcurl holds for a
+  // paused transfer.
+  if (request.target.rfind("/inflates/", 0) == 0) {
+    const std::string coding = request.target.substr(10);
+    return HttpResponse(200, {{"Content-Type", "image/png"}, {"Content-Encoding", coding}},
+                        rss::testing::encoded_spaces(coding, 100'000'000));
   }
   return HttpResponse(404, {{"Content-Type", "text/plain"}}, "missing");
 }
@@ -87,6 +95,12 @@ TEST(ResolveOverHttp, RefusesBodiesOverTheLimitDeclaredOrNot) {
     const auto result = h.run(path);
     ASSERT_FALSE(result.ok()) << path;
     EXPECT_EQ(result.error().message, "Размер изображения превышает безопасный предел.") << path;
+  }
+  // An encoded body is counted as it is decoded.
+  for (const std::string_view coding : rss::testing::kContentCodings) {
+    const auto result = h.run("/inflates/" + std::string(coding));
+    ASSERT_FALSE(result.ok()) << coding;
+    EXPECT_EQ(result.error().message, "Размер изображения превышает безопасный предел.") << coding;
   }
 }
 

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <thread>
 
+#include "base/ascii.h"
 #include "media/media_limits.h"
 #include "media/media_scheme.h"
 #include "media/tests/test_images.h"
-#include "media/text_helpers.h"
 #include "url/public_address.h"
 
 namespace kavri::media {
@@ -95,7 +95,7 @@ struct Harness {
   ImageStore store;
   ImageJobPermits permits{2};
   ImageJobThreads jobs{2};
-  MediaServices services{fetcher, store, permits, jobs};
+  MediaServices services{fetcher, store, permits, jobs, url::public_address_policy()};
 
   Harness() { fetcher.chunks = {small_png()}; }
   Result<std::string> run(std::string_view url) { return resolve_safe_media_asset(url, services); }
@@ -235,7 +235,7 @@ TEST(ResolveSafeMediaAsset, ReportsUnavailableJobsAndStore) {
   Harness h;
   ImageJobPermits one(1);
   ThrowingJobs throwing;
-  MediaServices broken{h.fetcher, h.store, one, throwing};
+  MediaServices broken{h.fetcher, h.store, one, throwing, url::public_address_policy()};
   expect_error(resolve_safe_media_asset("https://images.example/a.png", broken),
                "Не удалось безопасно обработать изображение.");
   // The permit came back: the next command gets it.
@@ -296,7 +296,7 @@ TEST(ResolveSafeMediaAsset, DownloadsWithoutAPermitAndDecodesAtMostTwoAtOnce) {
    private:
     ImageJobRunner& inner_;
   } counting(h.jobs);
-  MediaServices services{h.fetcher, h.store, h.permits, counting};
+  MediaServices services{h.fetcher, h.store, h.permits, counting, url::public_address_policy()};
   std::vector<std::thread> commands;
   std::atomic<int> succeeded{0};
   for (int i = 0; i < 6; ++i) {

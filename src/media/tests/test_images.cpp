@@ -92,47 +92,48 @@ static void append_to_string(png_structp png, png_bytep data, png_size_t length)
   static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
 }
 
-static std::size_t png_row_bytes(const PngSpec& spec) {
-  const int channels = spec.colour_type == PNG_COLOR_TYPE_RGB          ? 3
-                       : spec.colour_type == PNG_COLOR_TYPE_RGBA       ? 4
-                       : spec.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                                                                       : 1;
-  return (std::size_t{spec.width} * channels * spec.bit_depth + 7) / 8;
+static std::size_t png_row_bytes(const PngFixture& fixture) {
+  const int channels = fixture.colour_type == PNG_COLOR_TYPE_RGB          ? 3
+                       : fixture.colour_type == PNG_COLOR_TYPE_RGBA       ? 4
+                       : fixture.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                          : 1;
+  return (std::size_t{fixture.width} * channels * fixture.bit_depth + 7) / 8;
 }
 
-std::string make_png(const PngSpec& spec) {
+std::string make_png(const PngFixture& fixture) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   std::vector<png_color> palette;
-  std::vector<png_bytep> rows(spec.height);
-  const std::size_t row_bytes = png_row_bytes(spec);
-  if (spec.rows.size() < row_bytes * spec.height) throw std::logic_error("short PNG rows");
-  for (std::uint32_t y = 0; y < spec.height; ++y) {
-    rows[y] = const_cast<std::uint8_t*>(spec.rows.data()) + row_bytes * y;
+  std::vector<png_bytep> rows(fixture.height);
+  const std::size_t row_bytes = png_row_bytes(fixture);
+  if (fixture.rows.size() < row_bytes * fixture.height) throw std::logic_error("short PNG rows");
+  for (std::uint32_t y = 0; y < fixture.height; ++y) {
+    rows[y] = const_cast<std::uint8_t*>(fixture.rows.data()) + row_bytes * y;
   }
-  for (std::size_t i = 0; i + 2 < spec.palette.size(); i += 3) {
-    palette.push_back(png_color{spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+  for (std::size_t i = 0; i + 2 < fixture.palette.size(); i += 3) {
+    palette.push_back(
+        png_color{fixture.palette[i], fixture.palette[i + 1], fixture.palette[i + 2]});
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     throw std::runtime_error("libpng could not write the fixture");
   }
   png_set_write_fn(png, &out, append_to_string, nullptr);
-  png_set_compression_level(png, spec.compression_level);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.colour_type,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_compression_level(png, fixture.compression_level);
+  png_set_IHDR(png, info, fixture.width, fixture.height, fixture.bit_depth, fixture.colour_type,
+               fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-  if (!spec.trns.empty()) {
-    if (spec.colour_type == PNG_COLOR_TYPE_PALETTE) {
-      png_set_tRNS(png, info, spec.trns.data(), static_cast<int>(spec.trns.size()), nullptr);
+  if (!fixture.trns.empty()) {
+    if (fixture.colour_type == PNG_COLOR_TYPE_PALETTE) {
+      png_set_tRNS(png, info, fixture.trns.data(), static_cast<int>(fixture.trns.size()), nullptr);
     } else {
       png_color_16 colour{};
       const auto value = [&](std::size_t i) {
-        return static_cast<png_uint_16>((spec.trns[2 * i] << 8) | spec.trns[2 * i + 1]);
+        return static_cast<png_uint_16>((fixture.trns[2 * i] << 8) | fixture.trns[2 * i + 1]);
       };
-      if (spec.colour_type == PNG_COLOR_TYPE_GRAY) {
+      if (fixture.colour_type == PNG_COLOR_TYPE_GRAY) {
         colour.gray = value(0);
       } else {
         colour.red = value(0);
@@ -150,17 +151,17 @@ std::string make_png(const PngSpec& spec) {
 }
 
 std::string make_png(const DecodedImage& image, int compression_level) {
-  PngSpec spec;
-  spec.width = image.width;
-  spec.height = image.height;
-  spec.bit_depth = image.bit_depth;
-  spec.colour_type = image.layout == PixelLayout::kGrey        ? PNG_COLOR_TYPE_GRAY
-                     : image.layout == PixelLayout::kGreyAlpha ? PNG_COLOR_TYPE_GRAY_ALPHA
-                     : image.layout == PixelLayout::kRgb       ? PNG_COLOR_TYPE_RGB
-                                                               : PNG_COLOR_TYPE_RGBA;
-  spec.rows = image.pixels;
-  spec.compression_level = compression_level;
-  return make_png(spec);
+  PngFixture fixture;
+  fixture.width = image.width;
+  fixture.height = image.height;
+  fixture.bit_depth = image.bit_depth;
+  fixture.colour_type = image.layout == PixelLayout::kGrey        ? PNG_COLOR_TYPE_GRAY
+                        : image.layout == PixelLayout::kGreyAlpha ? PNG_COLOR_TYPE_GRAY_ALPHA
+                        : image.layout == PixelLayout::kRgb       ? PNG_COLOR_TYPE_RGB
+                                                                  : PNG_COLOR_TYPE_RGBA;
+  fixture.rows = image.pixels;
+  fixture.compression_level = compression_level;
+  return make_png(fixture);
 }
 
 // ---- JPEG
@@ -353,48 +354,49 @@ static void put_u32(std::string& out, std::uint32_t value) {
   put_u16(out, value >> 16);
 }
 
-std::string make_dib(const DibSpec& spec) {
+std::string make_dib(const DibFixture& fixture) {
   std::string out;
   put_u32(out, 40);
-  put_u32(out, spec.width);
-  put_u32(out, spec.height * 2);
+  put_u32(out, fixture.width);
+  put_u32(out, fixture.height * 2);
   put_u16(out, 1);
-  put_u16(out, static_cast<std::uint32_t>(spec.bits));
+  put_u16(out, static_cast<std::uint32_t>(fixture.bits));
   put_u32(out, 0);  // uncompressed
   put_u32(out, 0);
   put_u32(out, 0);
   put_u32(out, 0);
-  put_u32(out, spec.bits <= 8 ? static_cast<std::uint32_t>(spec.palette.size() / 4) : 0);
+  put_u32(out, fixture.bits <= 8 ? static_cast<std::uint32_t>(fixture.palette.size() / 4) : 0);
   put_u32(out, 0);
-  out.append(spec.palette.begin(), spec.palette.end());
-  const std::size_t colour_stride = (std::size_t{spec.width} * spec.bits + 31) / 32 * 4;
-  const int bytes_per_pixel = spec.bits >= 8 ? spec.bits / 8 : 0;
-  for (std::uint32_t row = 0; row < spec.height; ++row) {
-    const std::uint32_t y = spec.height - 1 - row;  // bottom-up
+  out.append(fixture.palette.begin(), fixture.palette.end());
+  const std::size_t colour_stride = (std::size_t{fixture.width} * fixture.bits + 31) / 32 * 4;
+  const int bytes_per_pixel = fixture.bits >= 8 ? fixture.bits / 8 : 0;
+  for (std::uint32_t row = 0; row < fixture.height; ++row) {
+    const std::uint32_t y = fixture.height - 1 - row;  // bottom-up
     std::string line(colour_stride, '\0');
-    for (std::uint32_t x = 0; x < spec.width; ++x) {
-      const std::size_t pixel = std::size_t{y} * spec.width + x;
-      if (spec.bits < 8) {
-        const std::uint8_t index = spec.indices_or_bgra[pixel];
-        const int per_byte = 8 / spec.bits;
-        const int shift = 8 - spec.bits * (1 + static_cast<int>(x % per_byte));
+    for (std::uint32_t x = 0; x < fixture.width; ++x) {
+      const std::size_t pixel = std::size_t{y} * fixture.width + x;
+      if (fixture.bits < 8) {
+        const std::uint8_t index = fixture.indices_or_bgra[pixel];
+        const int per_byte = 8 / fixture.bits;
+        const int shift = 8 - fixture.bits * (1 + static_cast<int>(x % per_byte));
         line[x / per_byte] = static_cast<char>(line[x / per_byte] | (index << shift));
       } else {
         for (int b = 0; b < bytes_per_pixel; ++b) {
           line[std::size_t{x} * bytes_per_pixel + b] =
-              static_cast<char>(spec.indices_or_bgra[pixel * bytes_per_pixel + b]);
+              static_cast<char>(fixture.indices_or_bgra[pixel * bytes_per_pixel + b]);
         }
       }
     }
     out += line;
   }
-  if (spec.with_mask) {
-    const std::size_t mask_stride = (std::size_t{spec.width} + 31) / 32 * 4;
-    for (std::uint32_t row = 0; row < spec.height; ++row) {
-      const std::uint32_t y = spec.height - 1 - row;
+  if (fixture.with_mask) {
+    const std::size_t mask_stride = (std::size_t{fixture.width} + 31) / 32 * 4;
+    for (std::uint32_t row = 0; row < fixture.height; ++row) {
+      const std::uint32_t y = fixture.height - 1 - row;
       std::string line(mask_stride, '\0');
-      for (std::uint32_t x = 0; x < spec.width; ++x) {
-        if (!spec.transparent.empty() && spec.transparent[std::size_t{y} * spec.width + x]) {
+      for (std::uint32_t x = 0; x < fixture.width; ++x) {
+        if (!fixture.transparent.empty() &&
+            fixture.transparent[std::size_t{y} * fixture.width + x]) {
           line[x / 8] = static_cast<char>(line[x / 8] | (0x80 >> (x % 8)));
         }
       }

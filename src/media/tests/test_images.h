@@ -24,7 +24,7 @@ DecodedImage noise_image(std::uint32_t width, std::uint32_t height, PixelLayout 
 std::uint16_t sample_at(const DecodedImage& image, std::uint32_t x, std::uint32_t y, int c);
 
 // PNG written by libpng: rows in the file's own format (packed below 8 bits, big-endian at 16).
-struct PngSpec {
+struct PngFixture {
   std::uint32_t width = 1;
   std::uint32_t height = 1;
   int colour_type = 0;  // PNG_COLOR_TYPE_*
@@ -35,7 +35,7 @@ struct PngSpec {
   std::vector<std::uint8_t> trns;     // palette alphas, or one grey / RGB value (16-bit each)
   int compression_level = 6;
 };
-std::string make_png(const PngSpec& spec);
+std::string make_png(const PngFixture& fixture);
 // A PNG of the image's own layout and depth (samples taken as they are stored).
 std::string make_png(const DecodedImage& image, int compression_level = 1);
 
@@ -64,7 +64,7 @@ std::string make_webp(const DecodedImage& rgb_or_rgba, bool lossless);
 std::string make_animated_webp(const std::vector<DecodedImage>& frames);
 
 // A BITMAPINFOHEADER icon image: the colour rows bottom-up and the AND mask after them.
-struct DibSpec {
+struct DibFixture {
   std::uint32_t width = 1;
   std::uint32_t height = 1;  // the image's height; the header gets twice that
   int bits = 32;
@@ -73,7 +73,7 @@ struct DibSpec {
   std::vector<bool> transparent;              // per pixel, top to bottom; empty: all opaque
   bool with_mask = true;
 };
-std::string make_dib(const DibSpec& spec);
+std::string make_dib(const DibFixture& fixture);
 
 struct IcoEntry {
   std::string data;

@@ -3,18 +3,9 @@
 #include <array>
 #include <string>
 
+#include "base/hex.h"
+
 namespace kavri::platform {
-namespace {
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 Result<Rgba> parse_hex_colour(std::string_view text) {
   auto invalid = [&] {
     return make_error("invalid colour `" + std::string(text) + "`: expected #rrggbb or #rrggbbaa");
@@ -27,12 +18,12 @@ Result<Rgba> parse_hex_colour(std::string_view text) {
   std::array<std::uint8_t, 4> channels{0, 0, 0, 255};
   for (std::size_t channel = 0; channel < (short_form ? n : n / 2); ++channel) {
     if (short_form) {
-      const int d = hex_digit(digits[channel]);
+      const int d = hex_digit_value(digits[channel]);
       if (d < 0) return invalid();
       channels[channel] = static_cast<std::uint8_t>(d * 17);
     } else {
-      const int high = hex_digit(digits[2 * channel]);
-      const int low = hex_digit(digits[2 * channel + 1]);
+      const int high = hex_digit_value(digits[2 * channel]);
+      const int low = hex_digit_value(digits[2 * channel + 1]);
       if (high < 0 || low < 0) return invalid();
       channels[channel] = static_cast<std::uint8_t>(high * 16 + low);
     }

@@ -67,7 +67,7 @@ void PageOperationTarget::forget_window() {
 
 namespace {
 
-using app::Answer;
+using command::Answer;
 
 constexpr std::string_view kNull = "null";
 
@@ -352,7 +352,7 @@ void install_page_operations(PageOperationTarget& target) {
 }
 
 void handle_page_operation(const std::string& name, const json::Value& args,
-                           app::Responder responder, PageOperationTarget& target) {
+                           command::Responder responder, PageOperationTarget& target) {
   auto operation = granted_page_operation(name);
   if (!operation) {
     responder.answer(make_error(page_operation_refusal(name)));
@@ -377,7 +377,7 @@ void handle_page_operation(const std::string& name, const json::Value& args,
         return;
       }
       // The opener answers from its callback; the responder goes with it.
-      auto shared = std::make_shared<app::Responder>(std::move(responder));
+      auto shared = std::make_shared<command::Responder>(std::move(responder));
       auto done = [shared](Status status) {
         if (status) {
           shared->answer(std::string(kNull));

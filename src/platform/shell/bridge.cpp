@@ -28,7 +28,7 @@ struct PendingReply {
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
-  void answer(const app::Answer& answer) {
+  void answer(const command::Answer& answer) {
     auto* text = new std::string(reply_text(answer));
     GBytes* bytes = g_bytes_new_with_free_func(
         text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text);
@@ -72,7 +72,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   BridgeMessage message = std::move(parsed).value();
 
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  app::Responder responder(message.command, [pending](app::Answer answer) {
+  command::Responder responder(message.command, [pending](command::Answer answer) {
     // A sync command answers on the main thread already; a task's answer is carried there.
     if (g_main_context_is_owner(g_main_context_default())) {
       pending->answer(answer);
@@ -88,8 +88,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
                                   std::move(responder));
     return TRUE;
   }
-  app::Invocation invocation{message.command, std::move(message.arguments), true,
-                             std::move(responder)};
+  command::Invocation invocation{message.command, std::move(message.arguments), true,
+                                 std::move(responder)};
   if (!options.routes.dispatch(invocation)) {
     invocation.responder.answer(make_error("Command " + message.command + " not found"));
   }

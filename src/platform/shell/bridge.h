@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/invocation.h"
+#include "command/invocation.h"
 #include "json/value.h"
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -19,9 +19,9 @@ namespace kavri::platform {
 struct BridgeRoutes {
   // The program's own commands: true when handled; false makes the bridge answer
   // "Command NAME not found".
-  std::function<bool(app::Invocation&)> dispatch;
+  std::function<bool(command::Invocation&)> dispatch;
   // Names beginning with "plugin:"; the arguments are always an object here.
-  std::function<void(const std::string& name, const json::Value& args, app::Responder)>
+  std::function<void(const std::string& name, const json::Value& args, command::Responder)>
       page_operation;
 };
 

@@ -18,7 +18,7 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text) {
     if (!bytes->is_bool() || !bytes->as_bool() || root.find("args") != nullptr) {
       return make_error(shape);
     }
-    message.arguments = app::BytesPayload{};
+    message.arguments = command::BytesPayload{};
     return message;
   }
   json::Value* args = root.find("args");
@@ -32,7 +32,7 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text) {
   return message;
 }
 
-std::string reply_text(const app::Answer& answer) {
+std::string reply_text(const command::Answer& answer) {
   if (answer.ok()) {
     std::string out;
     out.reserve(answer.value().size() + 1);

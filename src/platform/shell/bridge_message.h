@@ -6,15 +6,15 @@
 #include <string_view>
 #include <variant>
 
-#include "app/invocation.h"
 #include "base/result.h"
+#include "command/invocation.h"
 #include "json/value.h"
 
 namespace kavri::platform {
 
 struct BridgeMessage {
   std::string command;
-  std::variant<json::Value, app::BytesPayload> arguments;
+  std::variant<json::Value, command::BytesPayload> arguments;
 };
 
 // TEXT is {"cmd": NAME, "args": OBJECT} or {"cmd": NAME, "bytes": true}; an absent "args" is an
@@ -22,7 +22,7 @@ struct BridgeMessage {
 Result<BridgeMessage> parse_bridge_message(std::string_view text);
 
 // "1" and the answer's JSON text, or "0" and the error text.
-std::string reply_text(const app::Answer& answer);
+std::string reply_text(const command::Answer& answer);
 
 // Whether ADDRESS is on ORIGIN (scheme://host[:port], no trailing slash): ADDRESS is ORIGIN
 // itself or ORIGIN followed by "/", "?" or "#". A longer host ("kavri://app.evil") is not.

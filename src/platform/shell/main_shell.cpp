@@ -68,8 +68,8 @@ bool main_view_may_show(const std::string& address, const std::vector<std::strin
   return false;
 }
 
-Result<std::unique_ptr<MainShell>> MainShell::create(const MainWindowSpec& window_spec,
-                                                     const MainPageSpec& page) {
+Result<std::unique_ptr<MainShell>> MainShell::create(const MainWindowOptions& window_options,
+                                                     const MainPageOptions& page) {
   std::unique_ptr<MainShell> shell(new MainShell());
   shell->origins_ = page.origins;
   shell->start_address_ = page.start_address;
@@ -109,16 +109,16 @@ Result<std::unique_ptr<MainShell>> MainShell::create(const MainWindowSpec& windo
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), window_spec.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), window_spec.width, window_spec.height);
+  gtk_window_set_title(GTK_WINDOW(window), window_options.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), window_options.width, window_options.height);
   GdkGeometry hints{};
-  hints.min_width = window_spec.min_width;
-  hints.min_height = window_spec.min_height;
+  hints.min_width = window_options.min_width;
+  hints.min_height = window_options.min_height;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
-  if (window_spec.centred) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-  gtk_window_set_decorated(GTK_WINDOW(window), window_spec.decorated);
-  if (window_spec.icon_rgba.size() == 32u * 32u * 4u) {
-    GBytes* pixels = g_bytes_new(window_spec.icon_rgba.data(), window_spec.icon_rgba.size());
+  if (window_options.centred) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  gtk_window_set_decorated(GTK_WINDOW(window), window_options.decorated);
+  if (window_options.icon_rgba.size() == 32u * 32u * 4u) {
+    GBytes* pixels = g_bytes_new(window_options.icon_rgba.data(), window_options.icon_rgba.size());
     GdkPixbuf* icon =
         gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
     g_bytes_unref(pixels);

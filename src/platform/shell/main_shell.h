@@ -21,7 +21,7 @@ typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace kavri::platform {
 
-struct MainWindowSpec {
+struct MainWindowOptions {
   std::string title;
   int width = 0;
   int height = 0;
@@ -32,7 +32,7 @@ struct MainWindowSpec {
   std::vector<std::uint8_t> icon_rgba;  // 32 x 32 RGBA; empty for none
 };
 
-struct MainPageSpec {
+struct MainPageOptions {
   std::string page_scheme;           // served by `page`
   std::vector<std::string> origins;  // scheme://host[:port] the view may show
   std::string start_address;
@@ -49,8 +49,8 @@ struct MainPageSpec {
 class MainShell {
  public:
   // Main thread, after gtk_init. Nothing is shown and nothing is loaded yet.
-  static Result<std::unique_ptr<MainShell>> create(const MainWindowSpec& window,
-                                                   const MainPageSpec& page);
+  static Result<std::unique_ptr<MainShell>> create(const MainWindowOptions& window,
+                                                   const MainPageOptions& page);
   ~MainShell();
   MainShell(const MainShell&) = delete;
   MainShell& operator=(const MainShell&) = delete;

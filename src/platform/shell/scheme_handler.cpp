@@ -1,8 +1,9 @@
 #include "platform/shell/scheme_handler.h"
 
 #include <libsoup/soup.h>
-#include <strings.h>
 #include <webkit2/webkit2.h>
+
+#include "base/ascii.h"
 
 namespace kavri::platform {
 namespace {
@@ -31,7 +32,7 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(reply.status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : reply.headers) {
-    if (strcasecmp(name.c_str(), "Content-Type") == 0) {
+    if (equals_ignoring_ascii_case(name, "Content-Type")) {
       webkit_uri_scheme_response_set_content_type(response, value.c_str());
     }
     soup_message_headers_append(headers, name.c_str(), value.c_str());

@@ -1,10 +1,10 @@
 #include "platform/window/gtk_dialogs.h"
 
-#include <cctype>
 #include <future>
 #include <memory>
 #include <utility>
 
+#include "base/ascii.h"
 #include "platform/main_thread.h"
 
 namespace kavri::platform {
@@ -97,14 +97,14 @@ Answer ask(GtkWindow* parent, Request request) {
 
 std::string extension_pattern(const std::string& extension) {
   std::string pattern = "*.";
-  for (unsigned char c : extension) {
-    if (std::isalpha(c) != 0) {
+  for (char c : extension) {
+    if (is_ascii_alpha(c)) {
       pattern += '[';
-      pattern += static_cast<char>(std::tolower(c));
-      pattern += static_cast<char>(std::toupper(c));
+      pattern += to_ascii_lower(c);
+      pattern += to_ascii_upper(c);
       pattern += ']';
     } else {
-      pattern += static_cast<char>(c);
+      pattern += c;
     }
   }
   return pattern;

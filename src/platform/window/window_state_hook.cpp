@@ -71,22 +71,17 @@ void on_scale(GObject*, GParamSpec*, gpointer data) {
 
 }  // namespace
 
-Result<std::string> window_state_file_path(const char* xdg_state_home, const char* home) {
-  std::string folder;
-  if (xdg_state_home != nullptr && xdg_state_home[0] == '/') {
-    folder = xdg_state_home;
-  } else if (home != nullptr && home[0] == '/') {
-    folder = std::string(home) + "/.local/state";
-  } else {
+Result<std::string> window_state_file_path(const UserFolders& folders) {
+  std::optional<std::string> folder = folders.state_home();
+  if (!folder) {
     return make_error("Не удалось определить папку данных приложения: переменная HOME не задана");
   }
-  if (folder.back() != '/') folder += '/';
-  return folder + "ru.kavri.app/window-state-v1.json";
+  return UserFolders::application_folder(*folder, "window-state-v1.json");
 }
 
-Result<std::unique_ptr<window_state::WindowStateService>> window_state_setup(GtkWindow* main) {
-  KAVRI_TRY_ASSIGN(std::string path,
-                   window_state_file_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")));
+Result<std::unique_ptr<window_state::WindowStateService>> window_state_setup(
+    GtkWindow* main, const UserFolders& folders) {
+  KAVRI_TRY_ASSIGN(std::string path, window_state_file_path(folders));
   std::unique_ptr<window_state::WindowStateService> service;
   try {
     service = std::make_unique<window_state::WindowStateService>(

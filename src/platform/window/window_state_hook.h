@@ -8,20 +8,21 @@
 #include <string>
 
 #include "base/result.h"
+#include "base/user_folders.h"
 #include "window_state/service.h"
 
 namespace kavri::platform {
 
-// The state file: $XDG_STATE_HOME (a relative value is ignored, as the XDG rules say; the
-// default is $HOME/.local/state) joined with ru.kavri.app/window-state-v1.json. Either argument
-// may be null.
-Result<std::string> window_state_file_path(const char* xdg_state_home, const char* home);
+// The state file: the user's state folder ($XDG_STATE_HOME, default $HOME/.local/state) joined
+// with the application identifier and window-state-v1.json.
+Result<std::string> window_state_file_path(const UserFolders& folders);
 
 // Call it on the main thread while MAIN is still hidden and before any other handler of its
 // delete-event is connected: its close and destroy handlers then always run first. Places the
 // window from the saved state and starts recording. The returned service must outlive MAIN's
 // destroy signal (its handler saves through it); the shell keeps it to answer
 // clear_window_state.
-Result<std::unique_ptr<window_state::WindowStateService>> window_state_setup(GtkWindow* main);
+Result<std::unique_ptr<window_state::WindowStateService>> window_state_setup(
+    GtkWindow* main, const UserFolders& folders);
 
 }  // namespace kavri::platform

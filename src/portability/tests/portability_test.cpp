@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/testing/temp_folder.h"
 #include "portability/tests/scripted_dialogs.h"
 
 namespace kavri::portability {
@@ -20,12 +21,7 @@ using testing::ScriptedDialogs;
 
 class Portability : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kavri-portability-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
   std::string file(const std::string& name, const std::string& content) {
     const std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary) << content;
@@ -37,7 +33,8 @@ class Portability : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  std::string dir_;
+  kavri::testing::TempFolder temp_;
+  std::string dir_ = temp_.path();
 };
 
 TEST_F(Portability, ImportReadsTheTextKeepingTheBom) {

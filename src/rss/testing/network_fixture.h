@@ -5,11 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "base/testing/loopback_http_server.h"
 #include "rss/checked_request.h"
-#include "rss/testing/loopback_http_server.h"
 #include "url/testing/fake_resolver.h"
 
 namespace kavri::rss::testing {
+
+using kavri::testing::HttpRequest;
+using kavri::testing::HttpResponse;
+using kavri::testing::LoopbackHttpServer;
 
 // The public rules, except that 127.0.0.1 (the test server) passes; 127.0.0.2 stays refused.
 class TestServerPolicy final : public url::AddressPolicy {

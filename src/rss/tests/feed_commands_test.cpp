@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
+
 #include "json/parse.h"
+#include "rss/testing/content_coding.h"
 #include "rss/testing/network_fixture.h"
 
 namespace kavri::rss {
@@ -16,8 +20,30 @@ const std::string kRss =
     "<rss version=\"2.0\"><channel><title>Feed</title><item><title>One</title></item></channel>"
     "</rss>";
 
+// Far past every limit, and past what libcurl holds for a paused transfer (64 MB).
+constexpr std::uint64_t kInflated = 100'000'000;
+
+// SIZE spaces in CODING, made once for all the tests.
+const std::string& encoded_spaces_once(const std::string& coding, std::uint64_t size) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, std::uint64_t>, std::string> made;
+  std::lock_guard lock(mutex);
+  auto [at, added] = made.try_emplace({coding, size});
+  if (added) at->second = testing::encoded_spaces(coding, size);
+  return at->second;
+}
+
 HttpResponse site(const HttpRequest& request) {
   const std::string& t = request.target;
+  // /encoded/CODING/SIZE: SIZE spaces once decoded, sent in CODING.
+  if (t.rfind("/encoded/", 0) == 0) {
+    const std::size_t slash = t.find('/', 9);
+    const std::string coding = t.substr(9, slash - 9);
+    const std::uint64_t size = std::stoull(t.substr(slash + 1));
+    return HttpResponse{200,
+                        {{"Content-Type", "text/html"}, {"Content-Encoding", coding}},
+                        encoded_spaces_once(coding, size)};
+  }
   if (t == "/page") {
     return HttpResponse{200,
                         {{"Content-Type", "text/html"}},
@@ -149,6 +175,34 @@ TEST_F(FetchFeed, ReportsStatusSizeAndAddressFailures) {
   EXPECT_TRUE(exact.ok()) << exact.error().message;
 }
 
+TEST_F(FetchFeed, CountsEncodedBodiesAsDecodedAndStopsAtTheLimit) {
+  for (const std::string_view name : testing::kContentCodings) {
+    const std::string coding(name);
+    SCOPED_TRACE(coding);
+    const auto path = [&](std::uint64_t size) {
+      return net.url("/encoded/" + coding + "/" + std::to_string(size));
+    };
+    for (const std::uint64_t size : {kFeedSizeLimit + 1, kInflated}) {
+      auto feed = fetch_feed(path(size), "", "", false, net.access(), Clock::now(), kUnhurried);
+      ASSERT_FALSE(feed.ok()) << size;
+      EXPECT_EQ(feed.error().message, "Источник слишком большой для KAVRI.") << size;
+    }
+    // A body of the limit itself is read (spaces are no feed: discovery goes on from them).
+    auto whole =
+        fetch_feed(path(kFeedSizeLimit), "", "", false, net.access(), Clock::now(), kUnhurried);
+    EXPECT_NE(whole.ok() ? "read" : whole.error().message, "Источник слишком большой для KAVRI.");
+
+    for (const std::uint64_t size : {kArticleSizeLimit + 1, kInflated}) {
+      auto page = fetch_full_article(path(size), net.access(), kUnhurried);
+      ASSERT_FALSE(page.ok()) << size;
+      EXPECT_EQ(page.error().message, "Страница слишком большая для режима чтения KAVRI.") << size;
+    }
+    auto blank = fetch_full_article(path(kArticleSizeLimit), net.access(), kUnhurried);
+    ASSERT_FALSE(blank.ok());
+    EXPECT_EQ(blank.error().message, "Сайт вернул пустую страницу.");
+  }
+}
+
 TEST_F(FetchFeed, TimeOutsEndStalledRequestsWithTheirTexts) {
   // Whole seconds name the feed's time-out in its text; the other cases need no whole second.
   const FetchTimeouts one_second{std::chrono::seconds(1), std::chrono::milliseconds(300),
@@ -215,19 +269,55 @@ TEST_F(FetchFeed, ArticlePages) {
   }
 }
 
-TEST_F(FetchFeed, CommandsReadTheirArguments) {
-  auto args = json::parse_value(R"({"url":")" + net.url("/real.rss") +
-                                R"(","etag":"","lastModified":"","force":true})");
-  ASSERT_TRUE(args.ok());
-  auto answer = fetch_feed_command(*args, net.access());
-  ASSERT_TRUE(answer.ok()) << answer.error().message;
-  EXPECT_EQ(answer->rfind(R"({"title":"Feed","feedUrl":")", 0), 0u);
-  auto missing = json::parse_value(R"({"url":"x","etag":"","lastModified":""})");
-  auto refused = fetch_feed_command(*missing, net.access());
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().message,
-            "invalid args `force` for command `fetch_feed`: command fetch_feed missing required "
-            "key force");
+// What discovery does when the first document is no feed it can use, on a site of its own.
+TEST(FetchFeedDiscovery, SkipsFailedCandidatesAndEndsWithItsOwnText) {
+  const std::string empty_json = R"({"version":"https://jsonfeed.org/version/1.1","items":[]})";
+  auto handler = [&](const HttpRequest& request) {
+    const std::string& t = request.target;
+    if (t == "/empty.json" || t == "/only/empty.json") {
+      return HttpResponse{200, {{"Content-Type", "application/feed+json"}}, empty_json};
+    }
+    if (t == "/refused") {
+      return HttpResponse{200,
+                          {{"Content-Type", "text/html"}},
+                          "<link rel=alternate type=application/rss+xml href='/to-private'>"
+                          "<link rel=alternate type=application/rss+xml href='/second.rss'>"};
+    }
+    if (t == "/to-private") {
+      return HttpResponse{302, {{"Location", "http://private.example.com/feed"}}, ""};
+    }
+    if (t == "/second.rss") return HttpResponse{200, {}, kRss};
+    if (t == "/feed") return HttpResponse{200, {}, kRss};
+    return HttpResponse{404, {}, ""};
+  };
+  NetworkFixture net{handler};
+  auto fetch = [&](const std::string& path) {
+    return fetch_feed(net.url(path), "", "", false, net.access(), Clock::now(), kUnhurried);
+  };
+
+  // A candidate redirected to a refused address is skipped, and the next one is the answer.
+  auto refused = fetch("/refused");
+  ASSERT_TRUE(refused.ok()) << refused.error().message;
+  EXPECT_EQ(refused->feed_url, net.url("/second.rss"));
+
+  // A JSON Feed without items is no answer: discovery runs on its text and finds the site's feed.
+  auto discovered = fetch("/empty.json");
+  ASSERT_TRUE(discovered.ok()) << discovered.error().message;
+  EXPECT_EQ(discovered->feed_url, net.url("/feed"));
+
+  // Where no candidate parses either, the user reads discovery's own text, not a parse error.
+  NetworkFixture bare{[&](const HttpRequest& request) {
+    if (request.target == "/only/empty.json") {
+      return HttpResponse{200, {{"Content-Type", "application/feed+json"}}, empty_json};
+    }
+    return HttpResponse{404, {}, ""};
+  }};
+  auto none = fetch_feed(bare.url("/only/empty.json"), "", "", false, bare.access(), Clock::now(),
+                         kUnhurried);
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error().message,
+            "На этом сайте не найден рабочий RSS, Atom или JSON Feed. Можно вставить прямую ссылку "
+            "на ленту.");
 }
 
 }  // namespace

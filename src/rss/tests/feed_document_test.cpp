@@ -151,6 +151,157 @@ TEST(FeedFixtures, EachFormatToItsResult) {
   }
 }
 
+// Feeds as they are found in the wild, one fixture per way a reader could get them wrong, each
+// to the fields of its first item (and the site address where the fixture is about it).
+TEST(FeedFixtures, WildFeedsToTheirItemFields) {
+  struct Expected {
+    const char* site;
+    const char* id;  // nullptr: not the point of the fixture
+    const char* title;
+    const char* url;
+    const char* published_at;
+    const char* content;
+    const char* image;
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    Expected item;
+  };
+  const std::string atom = "<feed xmlns=\"http://www.w3.org/2005/Atom\">";
+  const std::string rss =
+      "<rss version=\"2.0\"><channel><title>T</title>"
+      "<link>https://news.example.com/</link>";
+  const std::string base64_html =
+      "PHA+RGVjb2RlZCA8Yj5ib2R5PC9iPjwvcD4=";  // <p>Decoded <b>body</b></p>
+  const Case cases[] = {
+      {"Atom 0.3 root, escaped content, issued and modified dates",
+       "<?xml version=\"1.0\"?><feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\">"
+       "<title>Old</title><link rel=\"alternate\" type=\"text/html\" "
+       "href=\"https://old.example.com/\"/>"
+       "<entry><title>Post</title><link rel=\"alternate\" href=\"https://old.example.com/p/1\"/>"
+       "<id>tag:old,1</id><modified>2004-05-06T07:08:09Z</modified>"
+       "<issued>2004-05-05T10:00:00+02:00</issued>"
+       "<content type=\"text/html\" mode=\"escaped\">&lt;p&gt;Hello &lt;img src=\"/i.png\"&gt;"
+       "&lt;/p&gt;</content></entry></feed>",
+       {"https://old.example.com/", "tag:old,1", "Post", "https://old.example.com/p/1",
+        "2004-05-05T08:00:00+00:00", "Hello", "https://old.example.com/i.png"}},
+      {"Atom 0.3 base64 and xml modes",
+       "<feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><entry><title>B</title>"
+       "<created>2004-01-01T00:00:00Z</created>"
+       "<summary type=\"text/html\" mode=\"xml\"><div xmlns=\"http://www.w3.org/1999/xhtml\">"
+       "Short</div></summary>"
+       "<content type=\"text/html\" mode=\"base64\">" +
+           base64_html + "</content></entry></feed>",
+       {"https://news.example.com/", nullptr, "B", "https://news.example.com/",
+        "2004-01-01T00:00:00+00:00", "Decoded body", ""}},
+      {"xml:base for the site link, entry links and images",
+       "<feed xmlns=\"http://www.w3.org/2005/Atom\" xml:base=\"https://blog.example.org/b/\">"
+       "<link href=\"home/\"/><entry xml:base=\"posts/\"><id>1</id><title>X</title>"
+       "<link href=\"one.html\"/><content type=\"html\" xml:base=\"https://cdn.example.net/m/\">"
+       "&lt;p&gt;Text&lt;img src=\"pic.png\"&gt;&lt;/p&gt;</content></entry></feed>",
+       {"https://blog.example.org/b/home/", "1", "X", "https://blog.example.org/b/posts/one.html",
+        "2023-11-14T22:13:20+00:00", "Text", "https://cdn.example.net/m/pic.png"}},
+      {"an RSS permalink guid as the link of an item without one",
+       rss + "<item><title>G</title><guid>https://news.example.com/story/7</guid>"
+             "<pubDate>Tue, 02 Jan 2024 10:00:00 PT</pubDate></item>"
+             "<item><title>H</title><guid isPermaLink=\"false\">https://x.example.com/</guid>"
+             "</item></channel></rss>",
+       {"https://news.example.com/", "https://news.example.com/story/7", "G",
+        "https://news.example.com/story/7", "2024-01-02T18:00:00+00:00",
+        "У этой публикации нет текстового анонса.", ""}},
+      {"HTML named entities, in text and attributes, not in CDATA",
+       rss + "<item><title>A&nbsp;&mdash;&nbsp;B</title><link>/a?x=1&amp;y=&eacute;</link>"
+             "<description><![CDATA[kept &nbsp; as written]]></description></item>"
+             "</channel></rss>",
+       {"https://news.example.com/", nullptr, "A — B", "https://news.example.com/a?x=1&y=%C3%A9",
+        "2023-11-14T22:13:20+00:00", "kept as written", ""}},
+      {"a DOCTYPE with an external parameter entity, never fetched",
+       "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY % HTMLlat1 PUBLIC "
+       "\"-//W3C//ENTITIES Latin 1 for XHTML//EN\" "
+       "\"http://www.w3.org/TR/xhtml1/DTD/xhtml-lat1.ent\"> %HTMLlat1;]>" +
+           rss +
+           "<item><title>Caf&eacute;</title><link>https://news.example.com/c</link>"
+           "</item></channel></rss>",
+       {"https://news.example.com/", nullptr, "Café", "https://news.example.com/c",
+        "2023-11-14T22:13:20+00:00", "У этой публикации нет текстового анонса.", ""}},
+      {"dc:title, dc:description and dcterms dates when the plain elements are missing",
+       "<rss version=\"2.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+       "xmlns:dcterms=\"http://purl.org/dc/terms/\"><channel><dc:title>DC feed</dc:title>"
+       "<item><dc:title>DC title</dc:title><dc:description>DC text</dc:description>"
+       "<dcterms:modified>2024-03</dcterms:modified></item></channel></rss>",
+       {"https://news.example.com/", nullptr, "DC title", "https://news.example.com/",
+        "2024-03-01T00:00:00+00:00", "DC text", ""}},
+      {"Atom xhtml content written with a prefix",
+       atom + "<entry><id>x</id><title type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\">"
+              "T <b>bold</b></div></title>"
+              "<content type=\"xhtml\"><x:div xmlns:x=\"http://www.w3.org/1999/xhtml\">"
+              "<x:p>Body <x:img src=\"https://img.example.com/a.jpg\"/> text</x:p></x:div>"
+              "</content></entry></feed>",
+       {"https://news.example.com/", "x", "T bold", "https://news.example.com/",
+        "2023-11-14T22:13:20+00:00", "Body text", "https://img.example.com/a.jpg"}},
+      {"Atom base64 content: text decoded, an image dropped",
+       atom +
+           "<entry><id>b</id><title>B64</title><summary>Sum</summary>"
+           "<content "
+           "type=\"image/png\">iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk"
+           "YPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==</content></entry>"
+           "<entry><id>c</id><title>T</title><content type=\"text/html\">" +
+           base64_html + "</content></entry></feed>",
+       {"https://news.example.com/", "b", "B64", "https://news.example.com/",
+        "2023-11-14T22:13:20+00:00", "Sum", ""}},
+      {"a guid of white space only: the identifier made of title, link and index",
+       rss + "<item><title>W</title><link>/w</link><guid> \t </guid></item></channel></rss>",
+       {"https://news.example.com/", "W:https://news.example.com/w:0", "W",
+        "https://news.example.com/w", "2023-11-14T22:13:20+00:00",
+        "У этой публикации нет текстового анонса.", ""}},
+      {"an Atom id of white space only",
+       atom + "<entry><id>\n  </id><title>Same</title><link href=\"https://a.example.com/s\"/>"
+              "</entry></feed>",
+       {"https://news.example.com/", "Same:https://a.example.com/s:0", "Same",
+        "https://a.example.com/s", "2023-11-14T22:13:20+00:00",
+        "У этой публикации нет текстового анонса.", ""}},
+  };
+  for (const auto& c : cases) {
+    auto result = parse(c.body);
+    if (!result) {
+      ADD_FAILURE() << c.name << ": " << result.error().message;
+      continue;
+    }
+    const FeedItem& item = result->items.at(0);
+    EXPECT_EQ(result->site_url, c.item.site) << c.name;
+    if (c.item.id != nullptr) {
+      EXPECT_EQ(item.id, c.item.id) << c.name;
+    }
+    EXPECT_EQ(item.title, c.item.title) << c.name;
+    EXPECT_EQ(item.url, c.item.url) << c.name;
+    EXPECT_EQ(item.published_at, c.item.published_at) << c.name;
+    EXPECT_EQ(item.content, c.item.content) << c.name;
+    EXPECT_EQ(item.image_url, c.item.image) << c.name;
+  }
+}
+
+TEST(FeedFixtures, Base64TextContentIsDecoded) {
+  auto result = parse(
+      "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><id>c</id><title>T</title>"
+      "<content type=\"text/html\">PHA+RGVjb2RlZCA8Yj5ib2R5PC9iPjwvcD4=</content></entry></feed>");
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  // text/html is text: Atom reads it as written, base64 being only for other media types.
+  EXPECT_EQ(result->items.at(0).content, "PHA+RGVjb2RlZCA8Yj5ib2R5PC9iPjwvcD4=");
+}
+
+// An escaped numeric reference far beyond U+10FFFF: the HTML helpers read what gumbo makes of it
+// within its end, and the item's texts are well-formed.
+TEST(FeedFixtures, AnItemWithAnOutOfRangeReferenceGivesWellFormedTexts) {
+  const auto result = parse(
+      "<rss version=\"2.0\"><channel><title>T</title><item><title>I</title><guid>g</guid>"
+      "<description>&amp;#x80EEEEEE</description></item></channel></rss>");
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  ASSERT_EQ(result->items.size(), 1u);
+  EXPECT_EQ(result->items[0].excerpt, "\xEF\xBF\xBD");
+  EXPECT_EQ(result->items[0].content, "\xEF\xBF\xBD");
+}
+
 TEST(FeedFixtures, RefusesWhatIsNotAFeed) {
   struct Case {
     std::string body;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
 #include "rss/html_fast_reader.h"
 #include "rss/html_tree.h"
 
@@ -44,6 +45,25 @@ TEST(HtmlToText, UndoesUpToThreeLevelsOfEscaping) {
   // Escaped three times: the third pass's output keeps one level, a fourth is never made.
   EXPECT_EQ(html_to_text("&amp;amp;amp;lt;b&amp;amp;amp;gt;x"), "&lt;b&gt;x");
   EXPECT_EQ(html_to_text("one &lt;b&gt; two"), "one two");
+}
+
+// Gumbo writes a numeric reference far beyond U+10FFFF as ill-formed bytes (here the one lead byte
+// 0xEE): the text is read within its end, and the ill-formed sequence becomes U+FFFD.
+TEST(HtmlToText, ReadsIllFormedTextFromTheTreeAsReplacementCharacters) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  for (const std::string& html : {std::string("&#x80EEEEEE"), std::string("&amp;#x80EEEEEE"),
+                                  std::string("a &#x80EEEEEE b")}) {
+    SCOPED_TRACE(html);
+    const std::string text = html_to_text(html);
+    EXPECT_TRUE(is_valid_utf8(text));
+    EXPECT_NE(text.find(replacement), std::string::npos) << text;
+    EXPECT_TRUE(is_valid_utf8(html_fragment_text_by_tree(html)));
+  }
+  EXPECT_EQ(html_to_text("&#x80EEEEEE"), replacement);
+  // Ill-formed input itself is left to the tree, which reads it the same way.
+  EXPECT_EQ(fast_fragment_text("<b>a\xEE</b>"), std::nullopt);
+  EXPECT_EQ(html_to_text("<b>a\xEE</b>"), "a" + replacement);
+  EXPECT_EQ(strip_read_more_suffix("\xE2\x80 read more"), "\xE2\x80");
 }
 
 TEST(HtmlFastReader, AgreesWithTheTreeWhereItAnswers) {
@@ -150,6 +170,10 @@ TEST(HtmlFirstImage, FollowsTheAttributeOrder) {
       {"<img srcset='https://a/s.png 1x, https://a/l.png 2x'>", "https://a/s.png"},
       {"<img data-srcset='https://a/d.png'>", nullptr},
       {"<img srcset='bad' data-srcset='https://a/d.png 2x'>", "https://a/d.png"},
+      // A source set with no first word moves on to the next element, its data-srcset unread.
+      {"<img srcset=' , https://a/l.png 2x' data-srcset='https://a/d.png'>", nullptr},
+      {"<img srcset='' data-srcset='https://a/d.png'><img src='https://a/n.png'>",
+       "https://a/n.png"},
       {"<p>text</p><img src=\"https://a/x.jpg?a=1&amp;b=2\">", "https://a/x.jpg?a=1&b=2"},
       {"<table><tr><td><img src='https://a/in.png'></td></tr><img src='https://a/out.png'>",
        "https://a/out.png"},

@@ -59,10 +59,11 @@ TEST(SiteRelayStart, ConcurrentStartsBindOneListenerAndShareItsAddress) {
 }
 
 TEST(SiteRelayStart, TheApplicationRelayRefusesLocalDestinations) {
-  auto address = start_site_proxy();
+  ApplicationRelay application;
+  auto address = application.relay().start();
   ASSERT_TRUE(address.ok()) << address.error().message;
-  EXPECT_EQ(*get_site_proxy_url(), "\"" + *address + "\"");
-  EXPECT_EQ(*start_site_proxy(), *address);
+  EXPECT_EQ(*get_site_proxy_url(application.relay()), "\"" + *address + "\"");
+  EXPECT_EQ(*application.relay().start(), *address);
 
   LoopbackServer destination("127.0.0.1");
   // Neither needs the system resolver: both are refused by their text.

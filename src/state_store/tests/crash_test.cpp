@@ -12,10 +12,10 @@
 
 #include "base/testing/temp_folder.h"
 #include "database_storage/tests/fake_placement.h"
+#include "sqlite/schema.h"
+#include "sqlite/statement.h"
 #include "state_store/library_commands.h"
 #include "state_store/library_load.h"
-#include "state_store/schema.h"
-#include "state_store/sqlite_statement.h"
 #include "state_store/tests/library_builders.h"
 
 namespace kavri::store {

@@ -8,10 +8,10 @@
 
 #include "base/testing/temp_folder.h"
 #include "database_storage/tests/fake_placement.h"
-#include "state_store/database_lock.h"
+#include "sqlite/database_lock.h"
+#include "sqlite/schema.h"
 #include "state_store/library_load.h"
 #include "state_store/local_database.h"
-#include "state_store/schema.h"
 #include "state_store/tests/library_builders.h"
 #include "state_store/tests/store_test_db.h"
 
@@ -255,6 +255,57 @@ TEST_F(LibraryCommandsTest, CarriesTheBodiesOfTheFiftyNewestArticlesWithABody) {
   answer = load();
   EXPECT_EQ(bodies_in(answer), 50);
   EXPECT_NE(answer.find("\"content\":\"body 0\""), std::string::npos);
+}
+
+TEST_F(LibraryCommandsTest, LoadsEveryBodyAlsoWhenSomeArticlesHaveNoBodyRow) {
+  PersistedState state = sample_state();
+  ASSERT_EQ(save(state), "null");
+  // Newest first: 2 (a body), 3 (none left), 1 (a body and a reader copy). The article without a
+  // row follows one with a body, so nothing of that body may carry over to it.
+  run_sql("DELETE FROM article_bodies WHERE article_id = 'f3:3'");
+  state.articles[2].content.clear();
+  EXPECT_EQ(load(true), persisted_state_to_json(as_loaded(state)));
+  run_sql("DELETE FROM article_bodies");
+  for (Article& article : state.articles) {
+    article.content.clear();
+    article.reader_html.clear();
+    article.reader_title.clear();
+    article.reader_fetched_at.clear();
+  }
+  EXPECT_EQ(load(true), persisted_state_to_json(as_loaded(state)));
+}
+
+TEST_F(LibraryCommandsTest, LoadsSavesAndAppliesChangesWhateverTheCopyInventoryHolds) {
+  const std::string home = temp_.file("data/ru.kavri.app");
+  const std::string inventory = home + "/database-copy-inventory-v1.json";
+  fs::create_directories(home);
+  // 128 copies, the most a reader accepts, none of them the active database.
+  std::string full = "{\"version\":1,\"paths\":[";
+  for (int i = 0; i < 128; ++i) {
+    full += (i ? ",\"" : "\"") + fs::canonical(home).string() + "/kavri-v3.before-kavri-move-" +
+            std::to_string(i) + ".db\"";
+  }
+  full += "]}";
+  for (const std::string& content : {full, std::string("{\"version\":1,\"paths\":[")}) {
+    SCOPED_TRACE(content.substr(0, 40));
+    kavri::testing::write_test_file(inventory, content);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(save(sample_state()), "null");
+    EXPECT_EQ(load(), persisted_state_to_json(as_loaded(sample_state())));
+    EXPECT_EQ(apply(testing::valid_changes()), "null");
+    EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+  }
+  // The full list lost none of its copies on the way.
+  kavri::testing::write_test_file(inventory, full);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(save(sample_state()), "null");
+  (void)::testing::internal::GetCapturedStderr();
+  const std::string written = kavri::testing::read_test_file(inventory);
+  for (int i = 0; i < 128; ++i) {
+    EXPECT_NE(written.find("kavri-v3.before-kavri-move-" + std::to_string(i) + ".db\""),
+              std::string::npos)
+        << i;
+  }
 }
 
 TEST_F(LibraryCommandsTest, MigratesAnOlderDatabaseAndLoadsIt) {

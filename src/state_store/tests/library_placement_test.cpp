@@ -6,9 +6,9 @@
 
 #include "database_storage/placement_commands.h"
 #include "database_storage/tests/placement_fixture.h"
+#include "sqlite/schema.h"
 #include "state_store/library_commands.h"
 #include "state_store/library_load.h"
-#include "state_store/schema.h"
 #include "state_store/tests/library_builders.h"
 
 namespace kavri::store {

@@ -8,7 +8,7 @@
 #include "base/testing/temp_folder.h"
 #include "database_storage/database_location.h"
 #include "database_storage/tests/placement_fixture.h"
-#include "state_store/database_lock.h"
+#include "sqlite/database_lock.h"
 #include "state_store/empty_library.h"
 #include "state_store/reader_copy_commands.h"
 #include "state_store/tests/store_test_db.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/testing/temp_folder.h"
-#include "state_store/schema.h"
-#include "state_store/sqlite_statement.h"
+#include "sqlite/schema.h"
+#include "sqlite/statement.h"
 
 namespace kavri::store::testing {
 

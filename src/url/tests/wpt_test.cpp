@@ -2,13 +2,13 @@
 // full. Each case that fails is named with what differed; the summary line gives the count.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/testing/repository_data.h"
 #include "url/percent_encode.h"
 #include "url/url.h"
 
@@ -17,10 +17,15 @@ namespace {
 
 using nlohmann::json;
 
+// The cases of NAME, kept in the repository; a missing file fails the test with its path (and no
+// case runs) instead of failing on an empty parse.
 json load(const std::string& name) {
-  std::ifstream file(std::string(KAVRI_SHARED_DIR) + "/testdata/wpt-url/" + name);
-  EXPECT_TRUE(file.good()) << name;
-  return json::parse(file);
+  const auto text = kavri::testing::read_repository_file("testdata/wpt-url/" + name);
+  if (!text.ok()) {
+    ADD_FAILURE() << text.error().message;
+    return json::array();
+  }
+  return json::parse(*text);
 }
 
 std::string quoted(const std::string& s) { return json(s).dump(); }

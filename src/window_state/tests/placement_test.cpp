@@ -23,9 +23,9 @@ MonitorArea monitor(const char* name, double scale, int left, int top, unsigned 
   return m;
 }
 
-SavedGeometry saved(int x, int y, unsigned w, unsigned h, double scale, const char* name = nullptr,
-                    std::optional<int> mx = std::nullopt, std::optional<int> my = std::nullopt) {
-  SavedGeometry g;
+NormalBounds saved(int x, int y, unsigned w, unsigned h, double scale, const char* name = nullptr,
+                   std::optional<int> mx = std::nullopt, std::optional<int> my = std::nullopt) {
+  NormalBounds g;
   g.x = x;
   g.y = y;
   g.width = w;
@@ -39,7 +39,7 @@ SavedGeometry saved(int x, int y, unsigned w, unsigned h, double scale, const ch
 
 struct Case {
   const char* label;
-  SavedGeometry geometry;
+  NormalBounds geometry;
   std::vector<MonitorArea> monitors;
   std::optional<MonitorArea> primary;
   Placement expected;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <thread>
 
+#include "base/testing/temp_folder.h"
+
 namespace kavri::window_state {
 namespace {
 
@@ -65,12 +67,9 @@ class FakeWindow : public MainWindow {
 class Service : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kavri-window-state-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_FALSE(dir_.empty());
     path_ = dir_ + "/ru.kavri.app/window-state-v1.json";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::unique_ptr<WindowStateService> make() {
     return std::make_unique<WindowStateService>(
@@ -86,7 +85,8 @@ class Service : public ::testing::Test {
     return writes_ >= n;
   }
 
-  std::string dir_;
+  kavri::testing::TempFolder temp_;
+  std::string dir_ = temp_.path();
   std::string path_;
   std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
   std::atomic<int> writes_{0};

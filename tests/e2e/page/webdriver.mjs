@@ -1,6 +1,7 @@
 // A small W3C WebDriver client for WebKitWebDriver: enough to drive the page end to end.
 import { spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { request as httpRequest } from "node:http";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -121,6 +122,11 @@ export class Session {
 
   executeAsync(script, ...args) {
     return this.call("POST", "/execute/async", { script, args });
+  }
+
+  /** Sets the session's time-outs in milliseconds, e.g. { script: 30_000 } (WebDriver's default). */
+  setTimeouts(timeouts) {
+    return this.call("POST", "/timeouts", timeouts);
   }
 
   async find(selector) {
@@ -261,15 +267,36 @@ export class Session {
   }
 }
 
-async function request(base, method, path, body) {
-  const response = await fetch(base + path, {
-    method,
-    headers: { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
+// Plain HTTP rather than fetch: fetch gives up on an answer that takes more than 300 s, and a
+// script may be given longer than that (the 150 MB round trip of a sanitized build on a loaded
+// machine). Each script's own time-out bounds the wait.
+function request(base, method, path, body) {
+  const payload = body === undefined ? undefined : JSON.stringify(body);
+  const headers = { "Content-Type": "application/json" };
+  if (payload !== undefined) headers["Content-Length"] = Buffer.byteLength(payload);
+  return new Promise((resolve, reject) => {
+    const sent = httpRequest(base + path, { method, headers }, (response) => {
+      const chunks = [];
+      response.on("data", (chunk) => chunks.push(chunk));
+      response.on("error", reject);
+      response.on("end", () => {
+        let json;
+        try {
+          json = JSON.parse(Buffer.concat(chunks).toString("utf8"));
+        } catch (error) {
+          reject(new Error(`${method} ${path}: not JSON: ${error}`));
+          return;
+        }
+        if (json.value && json.value.error) {
+          reject(new Error(`${method} ${path}: ${json.value.error}: ${json.value.message}`));
+        } else {
+          resolve(json.value);
+        }
+      });
+    });
+    sent.on("error", reject);
+    sent.end(payload);
   });
-  const json = await response.json();
-  if (json.value && json.value.error) throw new Error(`${method} ${path}: ${json.value.error}: ${json.value.message}`);
-  return json.value;
 }
 
 // Whether the application behind SESSION ends within 8 s: its scripts stop answering.

@@ -121,7 +121,10 @@ try {
   check("an image of the media scheme shows", address.startsWith("kavri-media://") && mediaImage === "3x2", `${address} ${mediaImage}`);
   check("an unknown media key is not an image", missing === "refused", missing);
 
-  // A 150 MB argument goes to the host and comes back whole.
+  // A 150 MB argument goes to the host and comes back whole. Only wholeness is checked, not speed:
+  // a sanitized build on a loaded 2-core machine takes minutes, far past WebDriver's 30 s script
+  // time-out, so this one script may take ten.
+  await session.setTimeouts({ script: 600_000 });
   const big = await session.executeAsync(`
     const done = arguments[arguments.length - 1];
     const text = "ё".repeat(1024) + "x".repeat(150 * 1024 * 1024) + "end";
@@ -130,6 +133,7 @@ try {
       .then((reply) => done(reply.length === text.length + 3 && reply === '1"' + text + '"' ? "whole" : "damaged " + reply.length),
             (error) => done("rejected " + error));`);
   check("a 150 MB answer arrives whole", big === "whole", big);
+  await session.setTimeouts({ script: 30_000 });
 
   const stays = await session.execute("return [location.href, window.__kavriStays === true, window.__kavriOpened === null]");
   check("the main view refuses a remote page and a file", stays[0] === "kavri://app/index.html" && stays[1], JSON.stringify(stays));

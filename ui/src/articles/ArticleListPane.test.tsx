@@ -37,8 +37,14 @@ function controller(library: Snapshot) {
 }
 
 async function draw(library: Snapshot, reading: ReadingController) {
-  const texts = { t: (text: string, values?: Record<string, string | number>) => translate("ru", text, values), pair: (ru: string, en: string) => pick("ru", ru, en), locale: "ru" as const };
-  await act(async () => root.render(<ArticleListPane texts={texts} library={library} reading={reading} state={reading.get()} hidden={false} />));
+  const texts = {
+    t: (text: string, values?: Record<string, string | number>) => translate("ru", text, values),
+    pair: (ru: string, en: string) => pick("ru", ru, en),
+    locale: "ru" as const,
+  };
+  await act(async () =>
+    root.render(<ArticleListPane texts={texts} library={library} reading={reading} state={reading.get()} hidden={false} />),
+  );
 }
 
 beforeEach(() => {

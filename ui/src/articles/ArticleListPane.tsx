@@ -9,8 +9,8 @@ import type { Article, FeedDensity, Snapshot } from "../library/records";
 import type { Texts } from "../texts/useTexts";
 import { ArticleArtwork, SourceGlyph } from "../media/MediaImage";
 import { dateFilterLabel } from "../search/dateFilter";
-import { selectionTitle, isLibrarySelection } from "../sources/selection";
-import { underButton } from "../sources/menuPosition";
+import { selectionTitle, isLibrarySelection } from "./selection";
+import { underButton } from "./menuPosition";
 import type { ReadingController, ReadingState } from "./readingController";
 import { articleTimeLabel, dayIndex, listRows, listViewArticles, viewKey } from "./listView";
 import type { ListRow } from "./listView";
@@ -52,14 +52,32 @@ const ArticleCard = memo(function ArticleCard({ texts, article, library, selecte
     event.preventDefault();
     reading.openSourceMenu(article.feedId, event.clientX, event.clientY, article.id);
   };
-  const classes = ["article-card", article.read ? "is-read" : "is-unread", selected ? "selected" : "", lastOpened ? "last-opened" : ""];
+  const classes = [
+    "article-card",
+    article.read ? "is-read" : "is-unread",
+    selected ? "selected" : "",
+    lastOpened ? "last-opened" : "",
+  ];
   return (
     <div className="article-card-wrap">
-      <button type="button" className={classes.filter(Boolean).join(" ")} aria-current={selected || undefined} onClick={() => reading.openArticle(article)} onContextMenu={feed ? openMenu : undefined}>
+      <button
+        type="button"
+        className={classes.filter(Boolean).join(" ")}
+        aria-current={selected || undefined}
+        onClick={() => reading.openArticle(article)}
+        onContextMenu={feed ? openMenu : undefined}
+      >
         <span className="unread-marker" aria-hidden="true" />
         <span className="article-card-body">
           <span className="article-card-meta">
-            {feed ? <SourceGlyph icon={feed.icon} color={feed.color} faviconUrl={feed.useFavicon ? feed.faviconUrl : ""} refreshing={feed.status === "refreshing"} /> : null}
+            {feed ? (
+              <SourceGlyph
+                icon={feed.icon}
+                color={feed.color}
+                faviconUrl={feed.useFavicon ? feed.faviconUrl : ""}
+                refreshing={feed.status === "refreshing"}
+              />
+            ) : null}
             <span className="article-card-source">{feed?.name ?? t("Источник")}</span>
             <span className="article-card-time">{articleTimeLabel(article.publishedAt, now, texts.locale)}</span>
           </span>
@@ -136,15 +154,29 @@ export function ArticleListPane({ texts, library, reading, state, hidden, onOpen
   // The texts record is made anew on each render; its functions change only with the language.
   const cardTexts = useMemo(() => texts, [texts.t, texts.pair, texts.locale]);
   const articles = useMemo(
-    () => listViewArticles(deferredLibrary, { selection: state.selection, search: deferredSearch, dateFilter: state.dateFilter }, new Date()),
+    () =>
+      listViewArticles(
+        deferredLibrary,
+        { selection: state.selection, search: deferredSearch, dateFilter: state.dateFilter },
+        new Date(),
+      ),
     // The day is part of the test ("today"), so a new day recomputes the list.
     [deferredLibrary, state.selection, deferredSearch, state.dateFilter, dayStamp],
   );
   const shown = Math.min(state.visibleCount, articles.length);
   const days = useMemo(() => dayIndex(articles), [articles]);
-  const rows = useMemo(() => listRows(articles, shown, state.selection, new Date(), texts.locale, days), [articles, shown, state.selection, texts.locale, days]);
+  const rows = useMemo(
+    () => listRows(articles, shown, state.selection, new Date(), texts.locale, days),
+    [articles, shown, state.selection, texts.locale, days],
+  );
   const unread = useMemo(() => articles.reduce((count, article) => count + (article.read ? 0 : 1), 0), [articles]);
-  const key = viewKey({ selection: state.selection, search: state.search, dateFilter: state.dateFilter, density: ui.feedDensity, grouping: ui.groupSimilar });
+  const key = viewKey({
+    selection: state.selection,
+    search: state.search,
+    dateFilter: state.dateFilter,
+    density: ui.feedDensity,
+    grouping: ui.groupSimilar,
+  });
   const lastOpened = reading.lastOpenedArticleId();
   const hasFeeds = library.feeds.some((feed) => feed.subscribed);
   const firstRun = !hasFeeds && !isLibrarySelection(state.selection);
@@ -286,7 +318,13 @@ export function ArticleListPane({ texts, library, reading, state, hidden, onOpen
         <div className="article-list" ref={scroller} onScroll={checkEnd}>
           <div className="article-list-inner" style={{ height: virtualizer.getTotalSize() }}>
             {virtualizer.getVirtualItems().map((item) => (
-              <div key={item.key} className="article-list-row" data-index={item.index} ref={virtualizer.measureElement} style={{ transform: `translateY(${item.start}px)` }}>
+              <div
+                key={item.key}
+                className="article-list-row"
+                data-index={item.index}
+                ref={virtualizer.measureElement}
+                style={{ transform: `translateY(${item.start}px)` }}
+              >
                 {renderRow(rows[item.index]!)}
               </div>
             ))}

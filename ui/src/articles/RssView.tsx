@@ -4,7 +4,7 @@ import { useLayoutEffect, useRef } from "react";
 import type { Snapshot } from "../library/records";
 import type { Texts } from "../texts/useTexts";
 import { ArticleArtwork, SourceGlyph } from "../media/MediaImage";
-import { siteHost } from "../sources/selection";
+import { siteHost } from "./selection";
 import type { ReadingController, ReadingState } from "./readingController";
 import { bylineTime } from "./listView";
 import { rssText } from "./rssText";
@@ -85,18 +85,26 @@ export function RssView({ texts, library, reading, state, hidden }: RssViewProps
       <div className="reader-scroll" ref={scroll}>
         <article className="reader-body">
           <div className="reader-source">
-            <SourceGlyph icon={feed.icon} color={feed.color} faviconUrl={feed.useFavicon ? feed.faviconUrl : ""} refreshing={feed.status === "refreshing"} />
+            <SourceGlyph
+              icon={feed.icon}
+              color={feed.color}
+              faviconUrl={feed.useFavicon ? feed.faviconUrl : ""}
+              refreshing={feed.status === "refreshing"}
+            />
             <span>
               <b>{feed.name}</b>
               <small>{host}</small>
             </span>
           </div>
           <h1 className="reader-title">{article.title}</h1>
-          <p className="reader-byline">
-            {bylineTime(article.publishedAt, texts.locale)} • RSS
-          </p>
+          <p className="reader-byline">{bylineTime(article.publishedAt, texts.locale)} • RSS</p>
           {article.imageUrl !== "" ? (
-            <ArticleArtwork key={`${article.id}\u001f${article.imageUrl}`} src={article.imageUrl} alt={t("Иллюстрация к публикации «{title}»", { title: article.title })} variant="hero" />
+            <ArticleArtwork
+              key={`${article.id}\u001f${article.imageUrl}`}
+              src={article.imageUrl}
+              alt={t("Иллюстрация к публикации «{title}»", { title: article.title })}
+              variant="hero"
+            />
           ) : null}
           <hr className="reader-divider" />
           {loading ? <p className="reader-loading">{t("ЗАГРУЖАЮ СОХРАНЁННЫЙ ТЕКСТ…")}</p> : null}

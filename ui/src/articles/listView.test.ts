@@ -29,9 +29,9 @@ describe("listViewArticles", () => {
 
   test("search and date filter narrow together", () => {
     expect(ids("all", "ROCKET")).toEqual(["a-new", "a-mid"]);
-    expect(listViewArticles(library, { selection: "all", search: "rocket", dateFilter: { mode: "yesterday" } }, now).map((a) => a.id)).toEqual([
-      "a-mid",
-    ]);
+    expect(
+      listViewArticles(library, { selection: "all", search: "rocket", dateFilter: { mode: "yesterday" } }, now).map((a) => a.id),
+    ).toEqual(["a-mid"]);
     expect(ids("all", "alpha")).toHaveLength(4);
   });
 });
@@ -71,7 +71,13 @@ test("card times: clock today, day and month before, a note when the time does n
 });
 
 test("view keys tell density and grouping apart", () => {
-  const view = { selection: "all", search: "", dateFilter: { mode: "any" as const }, density: "comfortable" as const, grouping: true };
+  const view = {
+    selection: "all",
+    search: "",
+    dateFilter: { mode: "any" as const },
+    density: "comfortable" as const,
+    grouping: true,
+  };
   expect(viewKey(view)).toBe('all\u001f\u001f{"mode":"any"}\u001fcomfortable\u001ftrue');
   expect(viewKey({ ...view, density: "compact" })).not.toBe(viewKey(view));
 });
@@ -79,8 +85,14 @@ test("view keys tell density and grouping apart", () => {
 test("list memory keeps 80 views, the oldest stored forgotten first, and normalises entries", () => {
   const memory = new ListMemory();
   memory.store("all", { scrollTop: -4, visibleArticleCount: 120.7, expandedClusterIds: ["x", "x"], lastOpenedArticleId: "" });
-  expect(memory.get("all")).toEqual({ scrollTop: 0, visibleArticleCount: 120, expandedClusterIds: ["x"], lastOpenedArticleId: "" });
-  for (let index = 0; index < 79; index += 1) memory.store(`v${index}`, { scrollTop: 1, visibleArticleCount: 50, expandedClusterIds: [], lastOpenedArticleId: "" });
+  expect(memory.get("all")).toEqual({
+    scrollTop: 0,
+    visibleArticleCount: 120,
+    expandedClusterIds: ["x"],
+    lastOpenedArticleId: "",
+  });
+  for (let index = 0; index < 79; index += 1)
+    memory.store(`v${index}`, { scrollTop: 1, visibleArticleCount: 50, expandedClusterIds: [], lastOpenedArticleId: "" });
   memory.store("all", { scrollTop: 300, visibleArticleCount: 100, expandedClusterIds: [], lastOpenedArticleId: "" });
   memory.store("one-more", { scrollTop: 1, visibleArticleCount: 50, expandedClusterIds: [], lastOpenedArticleId: "" });
   expect(memory.get("all")?.scrollTop).toBe(300);
@@ -89,10 +101,22 @@ test("list memory keeps 80 views, the oldest stored forgotten first, and normali
 });
 
 test.each([
-  ["content repeating the excerpt drops the lead", { excerpt: "The start…", content: "The start of it.\n\nSecond." }, "", ["The start of it.", "Second."], false],
+  [
+    "content repeating the excerpt drops the lead",
+    { excerpt: "The start…", content: "The start of it.\n\nSecond." },
+    "",
+    ["The start of it.", "Second."],
+    false,
+  ],
   ["content equal to the excerpt is a summary", { excerpt: "Only this", content: "Only this" }, "Only this", [], true],
   ["no content is a summary", { excerpt: "Teaser", content: "" }, "Teaser", [], true],
-  ["other content keeps the lead", { excerpt: "Lead", content: "Body one\n\n\n\nBody two\nsame paragraph" }, "Lead", ["Body one", "Body two\nsame paragraph"], false],
+  [
+    "other content keeps the lead",
+    { excerpt: "Lead", content: "Body one\n\n\n\nBody two\nsame paragraph" },
+    "Lead",
+    ["Body one", "Body two\nsame paragraph"],
+    false,
+  ],
 ])("RSS text: %s", (_name, article, lead, paragraphs, summaryOnly) => {
   expect(rssText(article)).toEqual({ lead, paragraphs, summaryOnly });
 });

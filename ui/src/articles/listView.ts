@@ -3,8 +3,8 @@
 
 import type { Article, FeedDensity, Locale, Snapshot } from "../library/records";
 import { localeTag, pick } from "../texts/translate";
-import { isLibrarySelection, selectionKeeps } from "../sources/selection";
-import type { SelectionKey } from "../sources/selection";
+import { isLibrarySelection, selectionKeeps } from "./selection";
+import type { SelectionKey } from "./selection";
 import { dateFilterMatches } from "../search/dateFilter";
 import type { DateFilter } from "../search/dateFilter";
 import { dateKeyOf, localDateKey, noonOfKey, yesterdayKey } from "../search/dateKey";
@@ -152,7 +152,9 @@ export class ListMemory {
   store(key: string, entry: ListMemoryEntry): void {
     const normalized: ListMemoryEntry = {
       scrollTop: Number.isFinite(entry.scrollTop) ? Math.max(0, entry.scrollTop) : 0,
-      visibleArticleCount: Number.isFinite(entry.visibleArticleCount) ? Math.max(1, Math.floor(entry.visibleArticleCount)) : LIST_PAGE,
+      visibleArticleCount: Number.isFinite(entry.visibleArticleCount)
+        ? Math.max(1, Math.floor(entry.visibleArticleCount))
+        : LIST_PAGE,
       expandedClusterIds: [...new Set(entry.expandedClusterIds)],
       lastOpenedArticleId: entry.lastOpenedArticleId,
     };

@@ -18,7 +18,13 @@ function setup(initial: Snapshot, overrides: Partial<ReadingDeps> = {}) {
   const fetchFeed = vi.fn<ReadingDeps["fetchFeed"]>(async () => {
     throw "Источник ответил с кодом 404";
   });
-  const refresher = new Refresher({ library: store, fetchFeed, tokens, showToast: (text) => toasts.push(text), locale: () => "ru" });
+  const refresher = new Refresher({
+    library: store,
+    fetchFeed,
+    tokens,
+    showToast: (text) => toasts.push(text),
+    locale: () => "ru",
+  });
   let ids = 0;
   const deps: ReadingDeps = {
     store,
@@ -138,7 +144,10 @@ describe("opening and marking", () => {
   });
 
   test("marking the current list read touches only the listed articles", () => {
-    const library = makeSnapshot({ feeds: [makeFeed("a"), makeFeed("b")], articles: [makeArticle("a1", "a"), makeArticle("b1", "b")] });
+    const library = makeSnapshot({
+      feeds: [makeFeed("a"), makeFeed("b")],
+      articles: [makeArticle("a1", "a"), makeArticle("b1", "b")],
+    });
     const { reading, store, toasts } = setup(library);
     reading.selectSource("feed:a");
     reading.markListRead();
@@ -210,8 +219,24 @@ describe("adding a source", () => {
     etag: "e1",
     lastModified: "",
     items: [
-      { id: "1", title: "One", url: "https://example.org/1", publishedAt: "2026-05-20T10:00:00Z", excerpt: "", content: "", imageUrl: "" },
-      { id: "2", title: "Two", url: "https://example.org/2", publishedAt: "2026-05-19T10:00:00Z", excerpt: "", content: "", imageUrl: "" },
+      {
+        id: "1",
+        title: "One",
+        url: "https://example.org/1",
+        publishedAt: "2026-05-20T10:00:00Z",
+        excerpt: "",
+        content: "",
+        imageUrl: "",
+      },
+      {
+        id: "2",
+        title: "Two",
+        url: "https://example.org/2",
+        publishedAt: "2026-05-19T10:00:00Z",
+        excerpt: "",
+        content: "",
+        imageUrl: "",
+      },
     ],
     ...overrides,
   });
@@ -226,16 +251,35 @@ describe("adding a source", () => {
     expect(fetchFeed).toHaveBeenCalledWith("https://example.org/", "", "", false);
     const state = store.get();
     expect(state.folders.map((folder) => folder.name)).toEqual(["Новости"]);
-    expect(state.feeds[1]).toMatchObject({ id: "id-1", name: "Example", url: "https://example.org/feed.xml", folderId: "id-2", useFavicon: true, etag: "e1", subscribed: true });
-    expect(state.articles.map((article) => [article.id, article.read])).toEqual([["id-1:1", true], ["id-1:2", true], ["old", false]]);
+    expect(state.feeds[1]).toMatchObject({
+      id: "id-1",
+      name: "Example",
+      url: "https://example.org/feed.xml",
+      folderId: "id-2",
+      useFavicon: true,
+      etag: "e1",
+      subscribed: true,
+    });
+    expect(state.articles.map((article) => [article.id, article.read])).toEqual([
+      ["id-1:1", true],
+      ["id-1:2", true],
+      ["old", false],
+    ]);
     expect(state.ui.starterCatalogSeen).toBe(true);
     expect(reading.get()).toMatchObject({ selection: "feed:id-1", selectedArticleId: "id-1:1", tab: "feed" });
-    expect(reading.get().addSource).toMatchObject({ open: false, busy: false, error: "", form: { address: "", folder: "", markRead: false } });
+    expect(reading.get().addSource).toMatchObject({
+      open: false,
+      busy: false,
+      error: "",
+      form: { address: "", folder: "", markRead: false },
+    });
     expect(toasts).toEqual(["Источник «Example» добавлен."]);
   });
 
   test("an address that leads to a subscribed feed selects it and says so", async () => {
-    const { reading, store, toasts, fetchFeed } = setup(makeSnapshot({ feeds: [makeFeed("x", { url: "https://example.org/feed.xml#top" })] }));
+    const { reading, store, toasts, fetchFeed } = setup(
+      makeSnapshot({ feeds: [makeFeed("x", { url: "https://example.org/feed.xml#top" })] }),
+    );
     fetchFeed.mockResolvedValueOnce(fetched());
     reading.openAddSource();
     reading.editAddSource({ address: "https://example.org/" });
@@ -252,9 +296,15 @@ describe("adding a source", () => {
     expect(reading.get().addSource.error).toBe("Введите адрес сайта или RSS-ленты.");
     expect(fetchFeed).not.toHaveBeenCalled();
     reading.editAddSource({ address: "https://nofeed.example/" });
-    fetchFeed.mockRejectedValueOnce("На этом сайте не найден рабочий RSS, Atom или JSON Feed. Можно вставить прямую ссылку на ленту.");
+    fetchFeed.mockRejectedValueOnce(
+      "На этом сайте не найден рабочий RSS, Atom или JSON Feed. Можно вставить прямую ссылку на ленту.",
+    );
     await reading.submitAddSource();
-    expect(reading.get().addSource).toMatchObject({ open: true, busy: false, error: "На этом сайте не найден рабочий RSS, Atom или JSON Feed. Можно вставить прямую ссылку на ленту." });
+    expect(reading.get().addSource).toMatchObject({
+      open: true,
+      busy: false,
+      error: "На этом сайте не найден рабочий RSS, Atom или JSON Feed. Можно вставить прямую ссылку на ленту.",
+    });
     expect(reading.get().addSource.form.address).toBe("https://nofeed.example/");
     fetchFeed.mockResolvedValueOnce(fetched({ title: "", siteUrl: "not an address" }));
     await reading.submitAddSource();

@@ -14,8 +14,8 @@ import type { Confirmations } from "../feedback/confirmation";
 import type { FeedFetchResult } from "../library/records";
 import { ANY_DATE, firstOfMonth, shiftMonth } from "../search/dateFilter";
 import type { DateFilter } from "../search/dateFilter";
-import { feedSelection } from "../sources/selection";
-import type { SelectionKey } from "../sources/selection";
+import { feedSelection } from "./selection";
+import type { SelectionKey } from "./selection";
 import {
   folderForName,
   keptLibraryItems,
@@ -26,9 +26,9 @@ import {
   setRead,
   unreadInFolder,
   unsubscribe,
-} from "../sources/feedChanges";
-import type { FeedAppearance } from "../sources/feedChanges";
-import { folderMenuPosition, sourceMenuPosition } from "../sources/menuPosition";
+} from "../library/feedChanges";
+import type { FeedAppearance } from "../library/feedChanges";
+import { folderMenuPosition, sourceMenuPosition } from "./menuPosition";
 import { EMPTY_ADD_SOURCE_FORM, UnreadableSiteAddress, buildNewSource, existingFeed, withNewSource } from "../refresh/addSource";
 import type { AddSourceForm } from "../refresh/addSource";
 import type { FetchTokens } from "../refresh/fetchTokens";
@@ -196,7 +196,13 @@ export class ReadingController {
   // Views and their remembered places.
 
   view(state: ReadingState = this.state, ui = this.library.ui): View {
-    return { selection: state.selection, search: state.search, dateFilter: state.dateFilter, density: ui.feedDensity, grouping: ui.groupSimilar };
+    return {
+      selection: state.selection,
+      search: state.search,
+      dateFilter: state.dateFilter,
+      density: ui.feedDensity,
+      grouping: ui.groupSimilar,
+    };
   }
 
   currentViewKey(): string {
@@ -210,7 +216,14 @@ export class ReadingController {
     const day = now.toDateString();
     const { selection, search, dateFilter } = this.state;
     const cached = this.listed;
-    if (cached && cached.library === library && cached.selection === selection && cached.search === search && cached.dateFilter === dateFilter && cached.day === day) {
+    if (
+      cached &&
+      cached.library === library &&
+      cached.selection === selection &&
+      cached.search === search &&
+      cached.dateFilter === dateFilter &&
+      cached.day === day
+    ) {
       return cached.articles;
     }
     const articles = listViewArticles(library, { selection, search, dateFilter }, now);
@@ -307,7 +320,13 @@ export class ReadingController {
     this.saveView(article.id);
     const openCount = this.state.openCount + 1;
     const loaded = this.deps.isBodyLoaded(article.id);
-    this.set({ openCount, selectedArticleId: article.id, loadingBodyId: loaded ? null : article.id, tab: "reader", sourceMenu: null });
+    this.set({
+      openCount,
+      selectedArticleId: article.id,
+      loadingBodyId: loaded ? null : article.id,
+      tab: "reader",
+      sourceMenu: null,
+    });
     const ids = new Set([article.id, ...otherIds]);
     // Marked read after the list has drawn the opening; nothing changes when all were read.
     queueMicrotask(() => this.update((state) => setRead(state, ids, true)));
@@ -339,7 +358,12 @@ export class ReadingController {
   }
 
   toggleReadLater(articleId: string): void {
-    this.toggleMarkWithUndo(articleId, "readLaterAt", "Добавлено в список «Прочитать позже»", "Удалено из списка «Прочитать позже»");
+    this.toggleMarkWithUndo(
+      articleId,
+      "readLaterAt",
+      "Добавлено в список «Прочитать позже»",
+      "Удалено из списка «Прочитать позже»",
+    );
   }
 
   toggleRead(articleId: string): void {
@@ -453,7 +477,10 @@ export class ReadingController {
     if (!confirmed) return;
     this.deps.tokens.invalidateFetches(feedId);
     const selected = this.state.selectedArticleId;
-    const selectedGoes = kept === 0 && selected !== null && this.library.articles.some((article) => article.id === selected && article.feedId === feedId);
+    const selectedGoes =
+      kept === 0 &&
+      selected !== null &&
+      this.library.articles.some((article) => article.id === selected && article.feedId === feedId);
     this.update((state) => unsubscribe(state, feedId));
     if (this.state.selection === feedSelection(feedId)) this.switchView({ selection: "all" });
     this.set({ sourceMenu: null, ...(selectedGoes ? { selectedArticleId: null } : {}) });
@@ -468,7 +495,9 @@ export class ReadingController {
     this.set({ folderMenu: null });
     const english = this.locale === "en";
     this.deps.toasts.showUndoToast(
-      english ? `Marked as read in “${folder.name}”: ${ids.length}` : `В папке «${folder.name}» отмечено прочитанными: ${ids.length}`,
+      english
+        ? `Marked as read in “${folder.name}”: ${ids.length}`
+        : `В папке «${folder.name}» отмечено прочитанными: ${ids.length}`,
       undoActionLabel(this.locale),
       () => this.update((state) => setRead(state, ids, false)),
     );
@@ -483,7 +512,10 @@ export class ReadingController {
     }
     const filter = this.state.dateFilter;
     const month = filter.mode === "exact" ? new Date(`${filter.date}T12:00:00`) : this.now();
-    this.set({ datePopoverOpen: true, calendarMonth: firstOfMonth(Number.isNaN(month.getTime()) ? this.now() : month).getTime() });
+    this.set({
+      datePopoverOpen: true,
+      calendarMonth: firstOfMonth(Number.isNaN(month.getTime()) ? this.now() : month).getTime(),
+    });
   }
 
   closeDatePopover(): void {
@@ -543,7 +575,10 @@ export class ReadingController {
       });
       const source = added as ReturnType<typeof buildNewSource> | null;
       if (!source) return;
-      this.switchView({ selection: feedSelection(source.feed.id) }, { selectedArticleId: source.articles[0]?.id ?? null, tab: "feed" });
+      this.switchView(
+        { selection: feedSelection(source.feed.id) },
+        { selectedArticleId: source.articles[0]?.id ?? null, tab: "feed" },
+      );
       this.setAddSource({ form: EMPTY_ADD_SOURCE_FORM, open: false });
       this.deps.toasts.showToast(this.t("Источник «{name}» добавлен.", { name: source.feed.name }));
     } catch (error) {

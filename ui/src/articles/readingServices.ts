@@ -28,7 +28,8 @@ export interface ReadingServices {
 export function createReadingServices(host: ReadingHost): ReadingServices {
   const { store, client, persistence, toasts, confirmations } = host;
   const tokens = new FetchTokens();
-  const fetchFeed = (url: string, etag: string, lastModified: string, force: boolean) => client.fetchFeed(url, etag, lastModified, force);
+  const fetchFeed = (url: string, etag: string, lastModified: string, force: boolean) =>
+    client.fetchFeed(url, etag, lastModified, force);
   const refresher = new Refresher({
     library: store,
     fetchFeed,

@@ -21,7 +21,12 @@ export function rssText(article: Pick<Article, "excerpt" | "content">): RssText 
   const leadRepeated = hasBody && excerpt !== "" && content.startsWith(withoutEllipsis(excerpt).trim());
   return {
     lead: leadRepeated ? "" : excerpt,
-    paragraphs: hasBody ? content.split(/\n{2,}/).map((piece) => piece.trim()).filter((piece) => piece !== "") : [],
+    paragraphs: hasBody
+      ? content
+          .split(/\n{2,}/)
+          .map((piece) => piece.trim())
+          .filter((piece) => piece !== "")
+      : [],
     summaryOnly: !hasBody,
   };
 }

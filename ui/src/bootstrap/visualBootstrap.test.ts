@@ -1,4 +1,4 @@
-import { detectRegion, localeForRegion, regionOfLocale } from "./region";
+import { detectRegion, localeForRegion, regionOfLocale } from "../library/region";
 import { paintBootScreen } from "./bootScreen";
 import {
   VISUAL_BOOTSTRAP_KEY,
@@ -48,7 +48,8 @@ describe("regions", () => {
 });
 
 describe("visual bootstrap record", () => {
-  const store = (value: unknown) => localStorage.setItem(VISUAL_BOOTSTRAP_KEY, typeof value === "string" ? value : JSON.stringify(value));
+  const store = (value: unknown) =>
+    localStorage.setItem(VISUAL_BOOTSTRAP_KEY, typeof value === "string" ? value : JSON.stringify(value));
 
   test("a record with only the theme: default scheme, Russian, default fonts", () => {
     prefersDark(false);
@@ -78,13 +79,25 @@ describe("visual bootstrap record", () => {
   test("a number record: every field falls back and the locale is Russian", () => {
     prefersDark(true);
     store("5");
-    expect(readVisualBootstrap()).toEqual({ theme: "dark", scheme: "dark-terminal", locale: "ru", fontChoice: "pt-mono", systemFontFamily: "Consolas" });
+    expect(readVisualBootstrap()).toEqual({
+      theme: "dark",
+      scheme: "dark-terminal",
+      locale: "ru",
+      fontChoice: "pt-mono",
+      systemFontFamily: "Consolas",
+    });
   });
 
   test("an unknown theme asks the system; a scheme is used unchanged; the font family is cut", () => {
     prefersDark(true);
     store({ theme: "blue", scheme: "light-sage", locale: "en", fontChoice: "system", systemFontFamily: ` ${"F".repeat(100)} ` });
-    expect(readVisualBootstrap()).toEqual({ theme: "dark", scheme: "light-sage", locale: "en", fontChoice: "system", systemFontFamily: "F".repeat(80) });
+    expect(readVisualBootstrap()).toEqual({
+      theme: "dark",
+      scheme: "light-sage",
+      locale: "en",
+      fontChoice: "system",
+      systemFontFamily: "F".repeat(80),
+    });
     store({ systemFontFamily: "   " });
     expect(readVisualBootstrap().systemFontFamily).toBe("Consolas");
   });
@@ -122,7 +135,10 @@ describe("visual bootstrap record", () => {
 
   test("apply puts the appearance on the root element; the boot screen follows the language", () => {
     const root = document.createElement("html");
-    applyVisualBootstrap({ theme: "dark", scheme: "light-sage", locale: "en", fontChoice: "system", systemFontFamily: 'My "Font"' }, root);
+    applyVisualBootstrap(
+      { theme: "dark", scheme: "light-sage", locale: "en", fontChoice: "system", systemFontFamily: 'My "Font"' },
+      root,
+    );
     expect(root.getAttribute("data-theme")).toBe("dark");
     expect(root.getAttribute("data-scheme")).toBe("light-sage");
     expect(root.getAttribute("data-font")).toBe("system");

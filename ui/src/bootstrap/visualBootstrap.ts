@@ -2,7 +2,7 @@
 // already has the user's theme, scheme, font and language.
 
 import type { FontChoice, Locale, Theme, UiSettings } from "../library/records";
-import { detectRegion, localeForRegion } from "./region";
+import { detectRegion, localeForRegion } from "../library/region";
 
 export const VISUAL_BOOTSTRAP_KEY = "kavri:v3:visual-bootstrap";
 
@@ -58,8 +58,7 @@ export function readVisualBootstrap(): VisualBootstrap {
   const stored = readStored();
   if (!stored) return defaultRecord();
   const raw = (typeof stored === "object" ? stored : {}) as Record<string, unknown>;
-  const theme: Theme =
-    raw.theme === "dark" || raw.theme === "light" ? raw.theme : systemPrefersDark() ? "dark" : "light";
+  const theme: Theme = raw.theme === "dark" || raw.theme === "light" ? raw.theme : systemPrefersDark() ? "dark" : "light";
   const family = typeof raw.systemFontFamily === "string" ? raw.systemFontFamily.trim() : "";
   return {
     theme,

@@ -7,8 +7,26 @@ import type { Article, Feed, FeedItem, Folder } from "../library/records";
 import { makeArticle, makeFeed } from "../library/testRecords";
 
 const WORDS = [
-  "квантовый", "компьютер", "релиз", "обзор", "спутник", "сеть", "модель", "рынок", "город", "наука",
-  "open", "source", "kernel", "browser", "climate", "energy", "launch", "update", "security", "design",
+  "квантовый",
+  "компьютер",
+  "релиз",
+  "обзор",
+  "спутник",
+  "сеть",
+  "модель",
+  "рынок",
+  "город",
+  "наука",
+  "open",
+  "source",
+  "kernel",
+  "browser",
+  "climate",
+  "energy",
+  "launch",
+  "update",
+  "security",
+  "design",
 ];
 
 function hash(text: string): number {
@@ -35,7 +53,10 @@ function items(site: string, count: number, now: number): FeedItem[] {
       url: `https://${site}/post/${index}`,
       publishedAt: new Date(now - index * 5.5 * 3600_000 - (seed % 3600) * 1000).toISOString(),
       excerpt,
-      content: index % 3 === 0 ? "" : `${excerpt}\n\n${capitalised(phrase(seed + index * 5, 40))}.\n\n${capitalised(phrase(seed + index * 11, 30))}.`,
+      content:
+        index % 3 === 0
+          ? ""
+          : `${excerpt}\n\n${capitalised(phrase(seed + index * 5, 40))}.\n\n${capitalised(phrase(seed + index * 11, 30))}.`,
       imageUrl: index % 2 === 0 ? `https://${site}/images/${index}.png` : "",
     };
   });
@@ -57,7 +78,8 @@ function fetchFeed(args: Record<string, unknown>): unknown {
     throw "Поддерживаются только адреса HTTP и HTTPS.";
   }
   if (parsed.hostname.includes("fail")) throw "Источник ответил с кодом 500";
-  if (parsed.hostname.includes("nofeed")) throw "На этом сайте не найден рабочий RSS, Atom или JSON Feed. Можно вставить прямую ссылку на ленту.";
+  if (parsed.hostname.includes("nofeed"))
+    throw "На этом сайте не найден рабочий RSS, Atom или JSON Feed. Можно вставить прямую ссылку на ленту.";
   const site = parsed.hostname;
   // A site address stands for the feed the host would discover on it.
   const feedUrl = /\.(xml|rss|atom)$/.test(parsed.pathname) ? parsed.href : `${parsed.origin}/feed.xml`;
@@ -80,7 +102,15 @@ function seed(host: FakeHost, fixture: string): void {
     { id: "tech", name: "Технологии", position: 0, createdAt: "2026-01-01T00:00:00.000Z" },
     { id: "world", name: "Мир", position: 1, createdAt: "2026-01-02T00:00:00.000Z" },
   ];
-  const sites = ["habr.example", "lenta.example", "nplus1.example", "arstechnica.example", "kernel.example", "meduza.example", "space.example"];
+  const sites = [
+    "habr.example",
+    "lenta.example",
+    "nplus1.example",
+    "arstechnica.example",
+    "kernel.example",
+    "meduza.example",
+    "space.example",
+  ];
   const icons = ["technology", "news", "science", "ai", "technology", "world", "space"];
   const colors = ["#075bd8", "#d83a45", "#159447", "#8a43d4", "#009c95", "#e56518", "#c28a00"];
   const feeds: Feed[] = sites.map((site, index) =>
@@ -120,7 +150,15 @@ function seed(host: FakeHost, fixture: string): void {
       upsertFeeds: feeds,
       deleteFeedIds: [],
       upsertArticles: articles,
-      upsertArticleBodies: articles.map((article) => ({ articleId: article.id, content: article.content, readerHtml: "", readerTitle: "", readerByline: "", readerSiteName: "", readerFetchedAt: "" })),
+      upsertArticleBodies: articles.map((article) => ({
+        articleId: article.id,
+        content: article.content,
+        readerHtml: "",
+        readerTitle: "",
+        readerByline: "",
+        readerSiteName: "",
+        readerFetchedAt: "",
+      })),
       deleteArticleIds: [],
       theme: null,
       backup: { automatic: false, directory: "", lastBackupAt: null },

@@ -74,7 +74,12 @@ export function ConfirmationDialog({ confirmations, texts }: { confirmations: Co
           >
             {request.confirmLabel}
           </button>
-          <button type="button" className="dialog-button" data-dialog-initial-focus="" onClick={() => confirmations.answer(false)}>
+          <button
+            type="button"
+            className="dialog-button"
+            data-dialog-initial-focus=""
+            onClick={() => confirmations.answer(false)}
+          >
             {t("ОТМЕНА")}
           </button>
         </footer>

@@ -21,9 +21,7 @@ export function focusableElements(container: HTMLElement): HTMLElement[] {
 
 /** The last dialog inside a modal backdrop: the one on top. */
 export function topDialog(doc: Document): HTMLElement | null {
-  const dialogs = doc.querySelectorAll<HTMLElement>(
-    ".modal-backdrop [role='dialog'], .modal-backdrop [role='alertdialog']",
-  );
+  const dialogs = doc.querySelectorAll<HTMLElement>(".modal-backdrop [role='dialog'], .modal-backdrop [role='alertdialog']");
   return dialogs.length > 0 ? dialogs[dialogs.length - 1]! : null;
 }
 
@@ -50,8 +48,7 @@ export function trapDialogFocus(doc: Document): DialogFocusHandle {
   const frame = view.requestAnimationFrame(() => {
     const dialog = topDialog(doc);
     if (!dialog || dialog.contains(doc.activeElement)) return;
-    const initial =
-      dialog.querySelector<HTMLElement>("[autofocus], [data-dialog-initial-focus]") ?? focusableElements(dialog)[0];
+    const initial = dialog.querySelector<HTMLElement>("[autofocus], [data-dialog-initial-focus]") ?? focusableElements(dialog)[0];
     if (initial) {
       initial.focus();
       return;

@@ -76,7 +76,9 @@ describe("dialog focus", () => {
   };
 
   test("moves in, wraps both ways, and gives the focus back", async () => {
-    const opener = dialog('<button id="a">a</button><button id="hidden" hidden>h</button><input id="b"><button id="c" disabled>c</button>');
+    const opener = dialog(
+      '<button id="a">a</button><button id="hidden" hidden>h</button><input id="b"><button id="c" disabled>c</button>',
+    );
     const handle = trapDialogFocus(document);
     await frame();
     expect(document.activeElement?.id).toBe("a");

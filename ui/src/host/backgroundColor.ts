@@ -1,7 +1,7 @@
 // The native window and its web view take the page's desktop colour, so nothing behind the page
 // ever flashes a different colour while it resizes or repaints.
 
-import type { ShellApi } from "../shell/api";
+import type { ShellApi } from "./api";
 import type { Theme } from "../library/records";
 
 export function desktopColor(root: HTMLElement, theme: Theme): string {

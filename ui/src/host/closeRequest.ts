@@ -1,7 +1,7 @@
 // The window's close request is the page's to decide: it keeps the window open and runs its own
 // close flow, except for the forced close that the close flow itself asks for.
 
-import type { ShellApi, Unlisten } from "../shell/api";
+import type { ShellApi, Unlisten } from "./api";
 
 export class CloseRequestHook {
   private forcedClose = false;

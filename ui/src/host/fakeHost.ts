@@ -2,9 +2,9 @@
 // server. It keeps a library the way the store does (rows, bodies, settings), answers the window
 // operations, and lets a test fail a command, hold a command's answer or emit an event.
 
-import type { CloseRequestedEvent, ResizeEdge, ShellApi, ShellWindow, Unlisten } from "../shell/api";
+import type { CloseRequestedEvent, ResizeEdge, ShellApi, ShellWindow, Unlisten } from "./api";
 import type { Article, ArticleBodyChange, Feed, Folder } from "../library/records";
-import type { PersistedChanges } from "../persistence/changeSet";
+import type { PersistedChanges } from "../library/persistedChanges";
 
 export interface FakeCall {
   readonly command: string;

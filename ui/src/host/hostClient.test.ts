@@ -10,13 +10,19 @@ describe("commands as sent", () => {
     const host = new FakeHost();
     host.on("fetch_feed", () => ({ items: [] }));
     await new HostClient(host).fetchFeed("https://example.com/feed");
-    expect(host.callsOf("fetch_feed")[0]!.args).toEqual({ url: "https://example.com/feed", etag: "", lastModified: "", force: false });
+    expect(host.callsOf("fetch_feed")[0]!.args).toEqual({
+      url: "https://example.com/feed",
+      etag: "",
+      lastModified: "",
+      force: false,
+    });
     expect(slowOperationLog().map((entry) => entry.name)).toEqual(["feed.fetch"]);
   });
 
   test("article browser arguments are rounded, clamped and normalised before sending", async () => {
     const host = new FakeHost();
-    for (const command of ["create_article_webview", "set_article_webview_zoom", "navigate_article_webview"]) host.on(command, () => null);
+    for (const command of ["create_article_webview", "set_article_webview_zoom", "navigate_article_webview"])
+      host.on(command, () => null);
     const client = new HostClient(host);
     await client.createArticleWebview({ x: -3.4, y: 10.6, width: 0.2, height: 99.5 }, true);
     await client.setArticleWebviewZoom(Number.POSITIVE_INFINITY);
@@ -37,7 +43,12 @@ describe("commands as sent", () => {
 
   test("cache figures are coerced to non-negative numbers", async () => {
     const host = new FakeHost();
-    host.on("get_cache_stats", () => ({ browserHttpBytes: -1, browserCodeBytes: null, browserGpuBytes: "5", browserServiceBytes: 7 }));
+    host.on("get_cache_stats", () => ({
+      browserHttpBytes: -1,
+      browserCodeBytes: null,
+      browserGpuBytes: "5",
+      browserServiceBytes: 7,
+    }));
     host.on("get_stored_reader_cache_bytes", () => -5);
     const client = new HostClient(host);
     expect(await client.cacheStats()).toEqual({
@@ -162,11 +173,15 @@ describe("slow-operation log", () => {
     let now = 0;
     const clock = { now: () => now, iso: () => "t" };
     const run = (name: string, ms: number, fail = false) =>
-      timeOperation(name, async () => {
-        now += ms;
-        if (fail) throw new Error("x");
-        return name;
-      }, clock);
+      timeOperation(
+        name,
+        async () => {
+          now += ms;
+          if (fail) throw new Error("x");
+          return name;
+        },
+        clock,
+      );
     await run("fast", 119.94);
     await run("slow", 120);
     await expect(run("broken", 250.04, true)).rejects.toThrow("x");

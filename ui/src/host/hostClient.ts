@@ -2,11 +2,11 @@
 // decodes. Outside the application shell the wrappers answer what a page without a host can: an
 // empty library, zero cache figures, do-nothing subscriptions, and refusals for the rest.
 
-import type { ShellApi, Unlisten } from "../shell/api";
-import { detectRegion } from "../bootstrap/region";
+import type { ShellApi, Unlisten } from "./api";
+import { detectRegion } from "../library/region";
 import type { ArticleBodyChange, FeedFetchResult, Locale, Snapshot } from "../library/records";
 import { timeOperation } from "./perfLog";
-import type { PersistedChanges } from "../persistence/changeSet";
+import type { PersistedChanges } from "../library/persistedChanges";
 
 export interface OpenedFile {
   readonly path: string;
@@ -374,9 +374,7 @@ export class HostClient {
     const answer: Record<string, unknown> = this.shell
       ? ((await this.invoke<Record<string, unknown> | null>("get_cache_stats")) ?? {})
       : {};
-    return Object.fromEntries(
-      BROWSER_CACHE_STAT_KEYS.map((key) => [key, nonNegativeNumber(answer[key])]),
-    ) as BrowserCacheStats;
+    return Object.fromEntries(BROWSER_CACHE_STAT_KEYS.map((key) => [key, nonNegativeNumber(answer[key])])) as BrowserCacheStats;
   }
 
   async clearEmbeddedBrowserCache(): Promise<void> {

@@ -38,11 +38,7 @@ function record(name: string, started: number, clock: PerfClock): void {
 }
 
 /** Runs the operation and records how long it took, whether it succeeds or fails. */
-export async function timeOperation<T>(
-  name: string,
-  operation: () => Promise<T>,
-  clock: PerfClock = systemClock,
-): Promise<T> {
+export async function timeOperation<T>(name: string, operation: () => Promise<T>, clock: PerfClock = systemClock): Promise<T> {
   const started = clock.now();
   try {
     return await operation();

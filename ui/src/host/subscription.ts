@@ -1,7 +1,7 @@
 // Host subscriptions resolve their unsubscribe function later; a component torn down before that
 // must still unsubscribe, as soon as the function arrives.
 
-import type { Unlisten } from "../shell/api";
+import type { Unlisten } from "./api";
 
 export function holdSubscription(subscribing: Promise<Unlisten>): Unlisten {
   let stop: Unlisten | null = null;

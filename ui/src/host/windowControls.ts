@@ -1,7 +1,7 @@
 // Window controls run one after another through one chain, so a minimise never races a maximise
 // that is still waiting for the window manager to settle.
 
-import type { ShellWindow } from "../shell/api";
+import type { ShellWindow } from "./api";
 
 export type WindowControl = "minimize" | "toggleMaximize";
 

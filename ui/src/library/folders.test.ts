@@ -59,9 +59,7 @@ describe("folder names", () => {
     expect(error.name).toBe("FolderValidationError");
     expect(error.message).toBe("A folder with this name already exists.");
     expect(folderErrorText(error, "ru")).toBe("Папка с таким названием уже существует.");
-    expect(folderErrorText(new FolderValidationError("invalid-target-index"), "en")).toBe(
-      "The folder cannot be moved there.",
-    );
+    expect(folderErrorText(new FolderValidationError("invalid-target-index"), "en")).toBe("The folder cannot be moved there.");
     expect(folderErrorText(new Error("x"), "en")).toBe("Could not update the folder.");
   });
 });

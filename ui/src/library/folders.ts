@@ -115,10 +115,7 @@ export function sortFolders(folders: readonly Folder[]): Folder[] {
   return keyed.map((entry) => entry.folder);
 }
 
-export function addFolder(
-  folders: readonly Folder[],
-  request: { id: unknown; name: unknown; createdAt: unknown },
-): Folder {
+export function addFolder(folders: readonly Folder[], request: { id: unknown; name: unknown; createdAt: unknown }): Folder {
   const id = (typeof request.id === "string" ? request.id : "").trim();
   if (id === "") throw new FolderValidationError("empty-id");
   if (folders.some((folder) => folder.id === id)) throw new FolderValidationError("duplicate-id");

@@ -13,10 +13,42 @@ describe("normalizeLoadedState", () => {
         { id: 5, name: "not text id" },
       ],
       feeds: [
-        { id: "a", name: "A &amp; B", folderId: "gone", icon: "computer", color: "#1745A3", faviconUrl: "x", useFavicon: true, status: "refreshing", historyPage: 0, subscribed: "no" },
-        { id: "b", folderId: "f2", icon: "weird", color: 5, faviconUrl: "", useFavicon: true, status: "error", historyPage: "3", subscribed: false, etag: 1 },
+        {
+          id: "a",
+          name: "A &amp; B",
+          folderId: "gone",
+          icon: "computer",
+          color: "#1745A3",
+          faviconUrl: "x",
+          useFavicon: true,
+          status: "refreshing",
+          historyPage: 0,
+          subscribed: "no",
+        },
+        {
+          id: "b",
+          folderId: "f2",
+          icon: "weird",
+          color: 5,
+          faviconUrl: "",
+          useFavicon: true,
+          status: "error",
+          historyPage: "3",
+          subscribed: false,
+          etag: 1,
+        },
       ],
-      articles: [{ id: "a:1", feedId: "a", title: "<i>T</i>", excerpt: "Text  \nRead more", readerHtml: 3, favoriteAt: 5, readLaterAt: "2024" }],
+      articles: [
+        {
+          id: "a:1",
+          feedId: "a",
+          title: "<i>T</i>",
+          excerpt: "Text  \nRead more",
+          readerHtml: 3,
+          favoriteAt: 5,
+          readLaterAt: "2024",
+        },
+      ],
       theme: "blue",
       backup: { automatic: "yes", directory: 4 },
       ui: { textScale: 2 },
@@ -34,12 +66,38 @@ describe("normalizeLoadedState", () => {
 
   test("feeds: dropped folder, older appearance, favicon flag, status, history page", () => {
     const [a, b] = loaded.feeds;
-    expect(a).toMatchObject({ name: "A & B", folderId: "", icon: "technology", color: "#075bd8", useFavicon: true, status: "ok", historyPage: 1, subscribed: true });
-    expect(b).toMatchObject({ folderId: "f2", icon: "news", color: "#075bd8", useFavicon: false, status: "error", historyPage: 3, subscribed: false, etag: "", lastModified: "" });
+    expect(a).toMatchObject({
+      name: "A & B",
+      folderId: "",
+      icon: "technology",
+      color: "#075bd8",
+      useFavicon: true,
+      status: "ok",
+      historyPage: 1,
+      subscribed: true,
+    });
+    expect(b).toMatchObject({
+      folderId: "f2",
+      icon: "news",
+      color: "#075bd8",
+      useFavicon: false,
+      status: "error",
+      historyPage: 3,
+      subscribed: false,
+      etag: "",
+      lastModified: "",
+    });
   });
 
   test("articles, theme, backup and settings", () => {
-    expect(loaded.articles[0]).toMatchObject({ title: "T", excerpt: "Text", readerHtml: "", favoriteAt: null, readLaterAt: "2024", read: false });
+    expect(loaded.articles[0]).toMatchObject({
+      title: "T",
+      excerpt: "Text",
+      readerHtml: "",
+      favoriteAt: null,
+      readLaterAt: "2024",
+      read: false,
+    });
     expect(loaded.theme).toBeNull();
     expect(loaded.backup).toEqual({ automatic: false, directory: "", lastBackupAt: null });
     expect(loaded.ui.textScale).toBe(1.4);
@@ -68,11 +126,33 @@ const result = (overrides: Partial<FeedFetchResult> = {}): FeedFetchResult => ({
 describe("folding a fetch into the library", () => {
   test("articles from a fetch", () => {
     const [article] = articlesFromFetch(
-      result({ items: [{ id: "i1", title: "&lt;b&gt;Hi&lt;/b&gt;", url: "u", publishedAt: "p", excerpt: "E  \n\n\n\nx", content: "C Читать далее", imageUrl: "img" }] }),
+      result({
+        items: [
+          {
+            id: "i1",
+            title: "&lt;b&gt;Hi&lt;/b&gt;",
+            url: "u",
+            publishedAt: "p",
+            excerpt: "E  \n\n\n\nx",
+            content: "C Читать далее",
+            imageUrl: "img",
+          },
+        ],
+      }),
       "feed",
       true,
     );
-    expect(article).toEqual(makeArticle("feed:i1", "feed", { title: "Hi", url: "u", publishedAt: "p", excerpt: "E\n\nx", content: "C", imageUrl: "img", read: true }));
+    expect(article).toEqual(
+      makeArticle("feed:i1", "feed", {
+        title: "Hi",
+        url: "u",
+        publishedAt: "p",
+        excerpt: "E\n\nx",
+        content: "C",
+        imageUrl: "img",
+        read: true,
+      }),
+    );
   });
 
   test.each([
@@ -87,7 +167,11 @@ describe("folding a fetch into the library", () => {
     ["any other refresh clears it", false, false],
   ])("%s", (_name, notModified, exhausted) => {
     const feed = makeFeed("f", { historyExhausted: true, status: "refreshing" });
-    expect(mergeFetchResult(feed, result({ notModified }), "now")).toMatchObject({ historyExhausted: exhausted, status: "ok", lastUpdated: "now" });
+    expect(mergeFetchResult(feed, result({ notModified }), "now")).toMatchObject({
+      historyExhausted: exhausted,
+      status: "ok",
+      lastUpdated: "now",
+    });
   });
 
   test("site, favicon and validators are taken only when given", () => {
@@ -106,7 +190,13 @@ describe("folding a fetch into the library", () => {
   });
 
   test("merge keeps the user's marks and reader copy of known items", () => {
-    const favourite = makeArticle("f:1", "f", { title: "Old", read: true, favoriteAt: "fav", readerHtml: "<p>r</p>", readerFetchedAt: "t" });
+    const favourite = makeArticle("f:1", "f", {
+      title: "Old",
+      read: true,
+      favoriteAt: "fav",
+      readerHtml: "<p>r</p>",
+      readerFetchedAt: "t",
+    });
     const other = makeArticle("f:2", "f");
     const incoming = [
       makeArticle("f:3", "f", { title: "New first" }),
@@ -116,7 +206,15 @@ describe("folding a fetch into the library", () => {
     const merged = mergeFetchedItems([favourite, other], incoming);
     expect(merged.map((article) => article.id)).toEqual(["f:3", "f:1", "f:2"]);
     expect(merged[0]!.title).toBe("New later");
-    expect(merged[1]).toMatchObject({ title: "New", content: "body", url: "u2", read: true, favoriteAt: "fav", readerHtml: "<p>r</p>", readerFetchedAt: "t" });
+    expect(merged[1]).toMatchObject({
+      title: "New",
+      content: "body",
+      url: "u2",
+      read: true,
+      favoriteAt: "fav",
+      readerHtml: "<p>r</p>",
+      readerFetchedAt: "t",
+    });
     expect(merged[2]).toBe(other);
   });
 });

@@ -63,7 +63,8 @@ function normalizeFeed(entry: Raw, folderIds: ReadonlySet<string>): Feed {
     status: normalizeStatus(entry.status),
     lastUpdated: entry.lastUpdated as string,
     // The host reads the page as an integer; a fractional one would make it refuse every write.
-    historyPage: typeof entry.historyPage !== "boolean" && historyPage >= 1 ? Math.min(Math.floor(historyPage), Number.MAX_SAFE_INTEGER) : 1,
+    historyPage:
+      typeof entry.historyPage !== "boolean" && historyPage >= 1 ? Math.min(Math.floor(historyPage), Number.MAX_SAFE_INTEGER) : 1,
     historyExhausted: entry.historyExhausted === true,
     subscribed: entry.subscribed !== false,
     etag: text(entry.etag),

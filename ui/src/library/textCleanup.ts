@@ -168,7 +168,10 @@ export function cleanArticleText(text: unknown): string {
     if (index < last) while (end > start && isBlank(line[end - 1])) end -= 1;
     return line.slice(start, end);
   });
-  return trimmed.join("\n").replace(/\n{3,}/g, "\n\n").trim();
+  return trimmed
+    .join("\n")
+    .replace(/\n{3,}/g, "\n\n")
+    .trim();
 }
 
 /** Whether the content begins with the excerpt, so the feed view need not show it twice. */

@@ -1,8 +1,8 @@
 // UI settings: defaults and the normaliser every settings record passes when it comes from the
 // host, a backup or the visual bootstrap. The normaliser never fails: a bad value gets its default.
 
-import { darkSchemeOrDefault, lightSchemeOrDefault } from "../look/schemes";
-import { localeForRegion } from "../bootstrap/region";
+import { darkSchemeOrDefault, lightSchemeOrDefault } from "./colorSchemes";
+import { localeForRegion } from "./region";
 import { clamp, roundClamp, roundToTenth, toNumber } from "./numbers";
 import type { FeedDensity, FlagMap, FontChoice, Locale, UiSettings, ViewMode } from "./records";
 

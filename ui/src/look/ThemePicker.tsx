@@ -1,7 +1,7 @@
 import { useEffect, useRef } from "react";
 import type { Texts } from "../texts/useTexts";
-import { DARK_SCHEMES, LIGHT_SCHEMES } from "./schemes";
-import type { ColorScheme } from "./schemes";
+import { DARK_SCHEMES, LIGHT_SCHEMES } from "../library/colorSchemes";
+import type { ColorScheme } from "../library/colorSchemes";
 
 export interface ThemePickerProps {
   readonly texts: Texts;

@@ -54,7 +54,9 @@ test("a refused thumbnail keeps its empty frame; one that fails to load after it
 
 test("a source glyph: the turning arrow while refreshing, else the site icon, else the icon's glyph", async () => {
   setPageMediaResolver(async () => "kavri-media://localhost/icon");
-  await act(async () => root.render(<SourceGlyph icon="science" color="#159447" faviconUrl="https://example.com/i.png" refreshing />));
+  await act(async () =>
+    root.render(<SourceGlyph icon="science" color="#159447" faviconUrl="https://example.com/i.png" refreshing />),
+  );
   expect(mount.textContent).toBe("↻");
   await act(async () => root.render(<SourceGlyph icon="science" color="#159447" faviconUrl="https://example.com/i.png" />));
   await settle();

@@ -88,7 +88,11 @@ export function SourceGlyph({ icon, color, faviconUrl = "", className, refreshin
     content = <MediaImage source={faviconUrl} alt="" fallback={glyph} onError={() => setFailed(faviconUrl)} />;
   }
   return (
-    <span className={`source-glyph${className ? ` ${className}` : ""}`} style={{ "--glyph-color": color } as CSSProperties} aria-hidden="true">
+    <span
+      className={`source-glyph${className ? ` ${className}` : ""}`}
+      style={{ "--glyph-color": color } as CSSProperties}
+      aria-hidden="true"
+    >
       {content}
     </span>
   );

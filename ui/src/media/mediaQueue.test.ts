@@ -94,7 +94,9 @@ test("at most three in flight whatever the number of images", async () => {
     inFlight -= 1;
     return url;
   }, 3);
-  const answers = await Promise.all(Array.from({ length: 40 }, (_, index) => request(`img-${index}`, index % 2 ? "visible" : "background")));
+  const answers = await Promise.all(
+    Array.from({ length: 40 }, (_, index) => request(`img-${index}`, index % 2 ? "visible" : "background")),
+  );
   expect(answers).toHaveLength(40);
   expect(peak).toBe(3);
 });

@@ -48,7 +48,15 @@ describe("buildChangeSet", () => {
     const added = buildChangeSet(base, { ...base, articles: [fresh, article1, article2] })!;
     expect(added.upsertArticles).toEqual([fresh]);
     expect(added.upsertArticleBodies).toEqual([
-      { articleId: "a:3", content: "new", readerHtml: "", readerTitle: "", readerByline: "", readerSiteName: "", readerFetchedAt: "" },
+      {
+        articleId: "a:3",
+        content: "new",
+        readerHtml: "",
+        readerTitle: "",
+        readerByline: "",
+        readerSiteName: "",
+        readerFetchedAt: "",
+      },
     ]);
     const later = buildChangeSet(base, { ...base, articles: [{ ...article1, readLaterAt: "t" }, article2] })!;
     expect(later.upsertArticles.map((a) => a.id)).toEqual(["a:1"]);

@@ -1,30 +1,12 @@
 // The difference between the snapshot the store holds and the page's library, as one change set.
 // Records are immutable and replaced when changed, so an untouched record is recognised by
-// identity before any field is compared; equal lengths and ids skip the index altogether.
+// identity before any field is compared, and only the changed span of a list is indexed by id.
 
-import type {
-  Article,
-  ArticleBodyChange,
-  BackupSettings,
-  Feed,
-  Folder,
-  Snapshot,
-  Theme,
-  UiSettings,
-} from "../library/records";
+import type { Article, ArticleBodyChange, BackupSettings, Snapshot, UiSettings } from "../library/records";
+import type { PersistedChanges } from "../library/persistedChanges";
 
-export interface PersistedChanges {
-  readonly upsertFolders: readonly Folder[];
-  readonly deleteFolderIds: readonly string[];
-  readonly upsertFeeds: readonly Feed[];
-  readonly deleteFeedIds: readonly string[];
-  readonly upsertArticles: readonly Article[];
-  readonly upsertArticleBodies: readonly ArticleBodyChange[];
-  readonly deleteArticleIds: readonly string[];
-  readonly theme: Theme | null;
-  readonly backup: BackupSettings;
-  readonly ui: UiSettings;
-}
+// The wire form belongs to the library model, so the host client can name it without the store.
+export type { PersistedChanges };
 
 export interface ChangeSetOptions {
   /**
@@ -81,43 +63,59 @@ interface ListDiff<T> {
   deletes: string[];
 }
 
-/** Walks base and next: positionally when the ids line up, else through an index of the base. */
+/**
+ * Walks base and next and reports every record of next that is new or not the same object as its
+ * base record, and returns the ids of base records that next lacks. Ids are unique within a list.
+ *
+ * An edit replaces one record in place; a refresh adds a run at the front; a delete drops one. So
+ * the two lists share a long head and a long tail in which each position holds the same id; those
+ * are paired position by position, where an untouched record costs one identity check. Only the
+ * span between them, the part that actually changed, is indexed by id, so the cost of the maps
+ * follows the size of the change, not the size of the library. The result is the one a full index
+ * of both lists gives: pairs in next's order, deletions in base's order.
+ */
 function diffList<T extends { readonly id: string }>(
   base: readonly T[],
   next: readonly T[],
   onPair: (before: T | undefined, after: T) => void,
 ): string[] {
   if (base === next) return [];
-  if (base.length === next.length) {
-    // One pass: untouched records are skipped by identity; the pairs found are reported only
-    // when every position turned out to hold the same id on both sides.
-    const touched: number[] = [];
-    let aligned = true;
-    for (let index = 0; index < next.length; index += 1) {
-      const before = base[index]!;
-      const after = next[index]!;
-      if (before === after) continue;
-      if (before.id !== after.id) {
-        aligned = false;
-        break;
-      }
-      touched.push(index);
-    }
-    if (aligned) {
-      for (const index of touched) onPair(base[index]!, next[index]!);
-      return [];
-    }
+  const shorter = Math.min(base.length, next.length);
+  let head = 0;
+  while (head < shorter && (base[head] === next[head] || base[head]!.id === next[head]!.id)) head += 1;
+  let tail = 0;
+  while (
+    tail < shorter - head &&
+    (base[base.length - 1 - tail] === next[next.length - 1 - tail] ||
+      base[base.length - 1 - tail]!.id === next[next.length - 1 - tail]!.id)
+  ) {
+    tail += 1;
   }
-  const byId = new Map<string, T>();
-  for (const record of base) byId.set(record.id, record);
-  const seen = new Set<string>();
-  for (const after of next) {
-    seen.add(after.id);
-    const before = byId.get(after.id);
-    if (before !== after) onPair(before, after);
+  const baseEnd = base.length - tail;
+  const nextEnd = next.length - tail;
+  for (let index = 0; index < head; index += 1) {
+    if (base[index] !== next[index]) onPair(base[index], next[index]!);
   }
   const deletes: string[] = [];
-  for (const record of base) if (!seen.has(record.id)) deletes.push(record.id);
+  if (head < baseEnd || head < nextEnd) {
+    const byId = new Map<string, T>();
+    for (let index = head; index < baseEnd; index += 1) byId.set(base[index]!.id, base[index]!);
+    const seen = new Set<string>();
+    for (let index = head; index < nextEnd; index += 1) {
+      const after = next[index]!;
+      seen.add(after.id);
+      const before = byId.get(after.id);
+      if (before !== after) onPair(before, after);
+    }
+    for (let index = head; index < baseEnd; index += 1) {
+      if (!seen.has(base[index]!.id)) deletes.push(base[index]!.id);
+    }
+  }
+  for (let offset = tail; offset > 0; offset -= 1) {
+    const before = base[base.length - offset]!;
+    const after = next[next.length - offset]!;
+    if (before !== after) onPair(before, after);
+  }
   return deletes;
 }
 
@@ -184,8 +182,7 @@ export function buildChangeSet(base: Snapshot, next: Snapshot, options: ChangeSe
       upsertArticleBodies.push(articleBody(after));
     }
   });
-  const settingsChanged =
-    base.theme !== next.theme || !sameBackup(base.backup, next.backup) || !sameUi(base.ui, next.ui);
+  const settingsChanged = base.theme !== next.theme || !sameBackup(base.backup, next.backup) || !sameUi(base.ui, next.ui);
   const empty =
     folders.upserts.length === 0 &&
     folders.deletes.length === 0 &&

@@ -109,10 +109,12 @@ describe("change scheduling", () => {
     return { host, ...started };
   }
 
-  const markRead = (id: string) => (state: Snapshot): Snapshot => ({
-    ...state,
-    articles: state.articles.map((article) => (article.id === id ? { ...article, read: true } : article)),
-  });
+  const markRead =
+    (id: string) =>
+    (state: Snapshot): Snapshot => ({
+      ...state,
+      articles: state.articles.map((article) => (article.id === id ? { ...article, read: true } : article)),
+    });
 
   test.each([
     [100, 1],
@@ -124,7 +126,11 @@ describe("change scheduling", () => {
     store.update(markRead("a:1"));
     await vi.advanceTimersByTimeAsync(220);
     expect(changesSent(host)).toHaveLength(sets);
-    expect(changesSent(host).at(-1)!.upsertArticles.map((a) => a.id)).toEqual(sets === 1 ? ["a:0", "a:1"] : ["a:1"]);
+    expect(
+      changesSent(host)
+        .at(-1)!
+        .upsertArticles.map((a) => a.id),
+    ).toEqual(sets === 1 ? ["a:0", "a:1"] : ["a:1"]);
   });
 
   test("a failed change set is logged and its records go out again with the next change", async () => {
@@ -136,7 +142,12 @@ describe("change scheduling", () => {
     store.update(markRead("a:2"));
     await vi.advanceTimersByTimeAsync(220);
     expect(changesSent(host)[1]!.upsertArticles.map((a) => a.id)).toEqual(["a:0", "a:2"]);
-    expect(host.storedArticles().filter((a) => a.read).map((a) => a.id)).toEqual(["a:0", "a:2"]);
+    expect(
+      host
+        .storedArticles()
+        .filter((a) => a.read)
+        .map((a) => a.id),
+    ).toEqual(["a:0", "a:2"]);
   });
 
   test("a failed persistNow rejects and keeps the base, so the flush is sent again", async () => {

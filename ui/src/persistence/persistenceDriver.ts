@@ -92,10 +92,7 @@ export class PersistenceDriver {
 
   /** The stored library, normalised with the system's region. */
   async loadLibrary(includeAllBodies = false): Promise<Snapshot> {
-    const [state, region] = await Promise.all([
-      this.client.loadPersistedState(includeAllBodies),
-      this.client.systemRegion(),
-    ]);
+    const [state, region] = await Promise.all([this.client.loadPersistedState(includeAllBodies), this.client.systemRegion()]);
     return normalizeLoadedState(state, region);
   }
 

@@ -3,7 +3,7 @@
 
 import { articlesFromFetch } from "../library/fetchMerge";
 import type { Article, Feed, FeedFetchResult, Folder, Snapshot } from "../library/records";
-import { folderForName } from "../sources/feedChanges";
+import { folderForName } from "../library/feedChanges";
 
 export interface AddSourceForm {
   readonly address: string;

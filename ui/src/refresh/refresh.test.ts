@@ -9,11 +9,30 @@ import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import type { FeedFetchResult, FeedItem, Snapshot } from "../library/records";
 
 function item(id: string, overrides: Partial<FeedItem> = {}): FeedItem {
-  return { id, title: `Item ${id}`, url: `https://example.com/${id}`, publishedAt: "2026-05-01T10:00:00Z", excerpt: "", content: "", imageUrl: "", ...overrides };
+  return {
+    id,
+    title: `Item ${id}`,
+    url: `https://example.com/${id}`,
+    publishedAt: "2026-05-01T10:00:00Z",
+    excerpt: "",
+    content: "",
+    imageUrl: "",
+    ...overrides,
+  };
 }
 
 function result(items: FeedItem[], overrides: Partial<FeedFetchResult> = {}): FeedFetchResult {
-  return { title: "T", feedUrl: "", siteUrl: "", faviconUrl: "", notModified: false, etag: "", lastModified: "", items, ...overrides };
+  return {
+    title: "T",
+    feedUrl: "",
+    siteUrl: "",
+    faviconUrl: "",
+    notModified: false,
+    etag: "",
+    lastModified: "",
+    items,
+    ...overrides,
+  };
 }
 
 function memoryLibrary(initial: Snapshot): LibraryAccess & { state: Snapshot } {
@@ -60,10 +79,18 @@ describe("generation tokens", () => {
     const first = tokens.takeFetchToken("a", "refresh");
     const history = tokens.takeFetchToken("a", "history");
     const second = tokens.takeFetchToken("a", "refresh");
-    expect([tokens.fetchTokenCurrent("a", first), tokens.fetchTokenCurrent("a", second), tokens.fetchTokenCurrent("a", history)]).toEqual([false, true, true]);
+    expect([
+      tokens.fetchTokenCurrent("a", first),
+      tokens.fetchTokenCurrent("a", second),
+      tokens.fetchTokenCurrent("a", history),
+    ]).toEqual([false, true, true]);
     tokens.setRetryWait("a", 3);
     tokens.invalidateFetches("a");
-    expect([tokens.fetchTokenCurrent("a", second), tokens.fetchTokenCurrent("a", history), tokens.retryWait("a")]).toEqual([false, false, undefined]);
+    expect([tokens.fetchTokenCurrent("a", second), tokens.fetchTokenCurrent("a", history), tokens.retryWait("a")]).toEqual([
+      false,
+      false,
+      undefined,
+    ]);
     const third = tokens.takeFetchToken("b", "refresh");
     tokens.invalidateFetches();
     expect(tokens.fetchTokenCurrent("b", third)).toBe(false);
@@ -104,7 +131,10 @@ describe("refreshFeeds", () => {
       if (url.includes("bad")) throw "Источник ответил с кодом 500";
       return result([item(url)]);
     };
-    await expect(refreshFeeds({ library, fetchFeed, tokens: new FetchTokens() }, feeds)).resolves.toEqual({ successCount: 2, errorCount: 1 });
+    await expect(refreshFeeds({ library, fetchFeed, tokens: new FetchTokens() }, feeds)).resolves.toEqual({
+      successCount: 2,
+      errorCount: 1,
+    });
     expect(library.state.feeds.map((feed) => feed.status)).toEqual(["ok", "error", "ok"]);
     expect(library.state.articles).toHaveLength(2);
   });
@@ -148,7 +178,12 @@ describe("refreshFeeds", () => {
 
   test("merge rules: marks and reader copy kept, vanished items stay, not-modified keeps historyExhausted", async () => {
     const feeds = [makeFeed("a", { historyExhausted: true, etag: "old" }), makeFeed("b", { historyExhausted: true })];
-    const kept = makeArticle("a:1", "a", { title: "old title", read: true, favoriteAt: "2026-01-01T00:00:00Z", readerHtml: "<p>copy</p>" });
+    const kept = makeArticle("a:1", "a", {
+      title: "old title",
+      read: true,
+      favoriteAt: "2026-01-01T00:00:00Z",
+      readerHtml: "<p>copy</p>",
+    });
     const vanished = makeArticle("a:gone", "a");
     const library = memoryLibrary(makeSnapshot({ feeds, articles: [kept, vanished] }));
     const fetchFeed: FetchFeed = async (url, etag, lastModified, force) => {
@@ -157,9 +192,19 @@ describe("refreshFeeds", () => {
         ? result([item("1", { title: "new title" })], { etag: "new" })
         : result([], { notModified: true });
     };
-    await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), now: () => new Date("2026-05-02T00:00:00Z") }, feeds, false);
+    await refreshFeeds(
+      { library, fetchFeed, tokens: new FetchTokens(), now: () => new Date("2026-05-02T00:00:00Z") },
+      feeds,
+      false,
+    );
     const [first, second] = library.state.articles;
-    expect(first).toMatchObject({ id: "a:1", title: "new title", read: true, favoriteAt: "2026-01-01T00:00:00Z", readerHtml: "<p>copy</p>" });
+    expect(first).toMatchObject({
+      id: "a:1",
+      title: "new title",
+      read: true,
+      favoriteAt: "2026-01-01T00:00:00Z",
+      readerHtml: "<p>copy</p>",
+    });
     expect(second).toBe(vanished);
     const [a, b] = library.state.feeds;
     expect(a).toMatchObject({ historyExhausted: false, etag: "new", lastUpdated: "2026-05-02T00:00:00.000Z", name: "Feed a" });
@@ -183,7 +228,10 @@ describe("refreshFeeds", () => {
     const fetchFeed = vi.fn<FetchFeed>(async () => result([]));
     const feeds = [makeFeed("a", { etag: "e", lastModified: "m" })];
     const library = memoryLibrary(makeSnapshot({ feeds }));
-    await expect(refreshFeeds({ library, fetchFeed, tokens: new FetchTokens() }, [])).resolves.toEqual({ successCount: 0, errorCount: 0 });
+    await expect(refreshFeeds({ library, fetchFeed, tokens: new FetchTokens() }, [])).resolves.toEqual({
+      successCount: 0,
+      errorCount: 0,
+    });
     await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens() }, feeds, true);
     await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens() }, feeds, false);
     expect(fetchFeed.mock.calls).toEqual([
@@ -197,7 +245,13 @@ describe("refreshAll", () => {
   function refresher(state: Snapshot, fetchFeed: FetchFeed) {
     const toasts: string[] = [];
     const library = memoryLibrary(state);
-    const instance = new Refresher({ library, fetchFeed, tokens: new FetchTokens(), showToast: (text) => toasts.push(text), locale: () => "ru" });
+    const instance = new Refresher({
+      library,
+      fetchFeed,
+      tokens: new FetchTokens(),
+      showToast: (text) => toasts.push(text),
+      locale: () => "ru",
+    });
     return { instance, toasts, library };
   }
 
@@ -248,7 +302,12 @@ describe("scheduler", () => {
     let nextId = 1;
     const timers = new Map<number, { at: number; every: number | null; run: () => void }>();
     const wake = { online: [] as Array<() => void>, visible: [] as Array<() => void> };
-    const env: SchedulerEnvironment & { advance(ms: number): void; hiddenFlag: boolean; timers: typeof timers; wake: typeof wake } = {
+    const env: SchedulerEnvironment & {
+      advance(ms: number): void;
+      hiddenFlag: boolean;
+      timers: typeof timers;
+      wake: typeof wake;
+    } = {
       hiddenFlag: false,
       timers,
       wake,

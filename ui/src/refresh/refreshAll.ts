@@ -42,7 +42,8 @@ export class Refresher {
     if (this.running) return null;
     if (this.deps.allowed && !this.deps.allowed()) return null;
     const feeds = this.deps.library.get().feeds.filter((feed) => feed.subscribed);
-    const say = (text: string, values?: Record<string, number>) => this.deps.showToast(translate(this.deps.locale(), text, values));
+    const say = (text: string, values?: Record<string, number>) =>
+      this.deps.showToast(translate(this.deps.locale(), text, values));
     if (feeds.length === 0) {
       if (!automatic) say("Сначала добавьте хотя бы один источник.");
       return null;

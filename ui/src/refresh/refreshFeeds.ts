@@ -28,7 +28,13 @@ export interface RefreshCounts {
 }
 
 type Outcome =
-  | { readonly feedId: string; readonly token: FetchToken; readonly ok: true; readonly result: FeedFetchResult; readonly articles: Article[] }
+  | {
+      readonly feedId: string;
+      readonly token: FetchToken;
+      readonly ok: true;
+      readonly result: FeedFetchResult;
+      readonly articles: Article[];
+    }
   | { readonly feedId: string; readonly token: FetchToken; readonly ok: true; readonly stale: true }
   | { readonly feedId: string; readonly token: FetchToken; readonly ok: false; readonly error: unknown };
 

@@ -91,7 +91,14 @@ export class RefreshScheduler {
   private run(gap: number): void {
     const env = this.environment;
     const now = env.now();
-    const due = refreshDue({ feedCount: this.settings.feedCount, hidden: env.hidden(), online: env.online(), now, lastRunAt: this.lastRunAt, minimumGapMs: gap });
+    const due = refreshDue({
+      feedCount: this.settings.feedCount,
+      hidden: env.hidden(),
+      online: env.online(),
+      now,
+      lastRunAt: this.lastRunAt,
+      minimumGapMs: gap,
+    });
     if (!due) return;
     this.lastRunAt = now;
     this.runAutomatic();

@@ -12,7 +12,13 @@ export function useRefreshSchedule(refresher: Refresher, library: Snapshot, load
   useEffect(() => {
     if (!loaded || scheduler) return;
     // The start-up choice as it was when the library loaded.
-    setScheduler(new RefreshScheduler(browserEnvironment(), () => void refresher.refreshAll({ automatic: true }), library.ui.refreshFeedsOnStartup));
+    setScheduler(
+      new RefreshScheduler(
+        browserEnvironment(),
+        () => void refresher.refreshAll({ automatic: true }),
+        library.ui.refreshFeedsOnStartup,
+      ),
+    );
   }, [loaded, scheduler, refresher, library.ui.refreshFeedsOnStartup]);
   const feedCount = library.feeds.reduce((count, feed) => count + (feed.subscribed ? 1 : 0), 0);
   const { periodicRefreshEnabled: periodic, refreshIntervalMinutes: intervalMinutes } = library.ui;

@@ -4,7 +4,7 @@
 import { useCallback, useMemo, useRef } from "react";
 import type { Locale } from "../library/records";
 import type { Texts } from "../texts/useTexts";
-import { usePointerOutside } from "../sources/usePointerOutside";
+import { usePointerOutside } from "../feedback/usePointerOutside";
 import { calendarCells, dateFilterLabel, monthHeading, WEEKDAY_HEADERS } from "./dateFilter";
 import type { DateFilter } from "./dateFilter";
 import { dateKeyOf } from "./dateKey";
@@ -58,7 +58,12 @@ export function DateFilterControl(props: DateFilterControlProps) {
         <span aria-hidden="true">▣</span> {dateFilterLabel(filter, texts.locale)} <span aria-hidden="true">▾</span>
       </button>
       {active ? (
-        <button type="button" className="toolbar-button date-filter-clear" aria-label={t("Сбросить дату")} onClick={() => props.onChoose({ mode: "any" })}>
+        <button
+          type="button"
+          className="toolbar-button date-filter-clear"
+          aria-label={t("Сбросить дату")}
+          onClick={() => props.onChoose({ mode: "any" })}
+        >
           ×
         </button>
       ) : null}
@@ -78,11 +83,21 @@ export function DateFilterControl(props: DateFilterControlProps) {
             ))}
           </div>
           <div className="calendar-heading">
-            <button type="button" className="calendar-step" aria-label={t("Предыдущий месяц")} onClick={() => props.onShiftMonth(-1)}>
+            <button
+              type="button"
+              className="calendar-step"
+              aria-label={t("Предыдущий месяц")}
+              onClick={() => props.onShiftMonth(-1)}
+            >
               ◀
             </button>
             <b>{monthHeading(monthDate, texts.locale)}</b>
-            <button type="button" className="calendar-step" aria-label={t("Следующий месяц")} onClick={() => props.onShiftMonth(1)}>
+            <button
+              type="button"
+              className="calendar-step"
+              aria-label={t("Следующий месяц")}
+              onClick={() => props.onShiftMonth(1)}
+            >
               ▶
             </button>
           </div>
@@ -96,7 +111,12 @@ export function DateFilterControl(props: DateFilterControlProps) {
               if (cell.kind === "blank") return <span className="calendar-blank" key={`blank-${index}`} />;
               const count = dayCounts.get(cell.key) ?? 0;
               const selected = filter.mode === "exact" && filter.date === cell.key;
-              const classes = ["calendar-day", selected ? "selected" : "", cell.key === today ? "today" : "", count > 0 ? "has-articles" : ""];
+              const classes = [
+                "calendar-day",
+                selected ? "selected" : "",
+                cell.key === today ? "today" : "",
+                count > 0 ? "has-articles" : "",
+              ];
               return (
                 <button
                   type="button"

@@ -4,8 +4,8 @@ import { useCallback, useMemo, useRef } from "react";
 import type { Snapshot } from "../library/records";
 import type { Texts } from "../texts/useTexts";
 import type { FolderMenuState, ReadingController } from "../articles/readingController";
-import { folderCounts } from "./selection";
-import { usePointerOutside } from "./usePointerOutside";
+import { folderCounts } from "../articles/selection";
+import { usePointerOutside } from "../feedback/usePointerOutside";
 
 export interface FolderMenuProps {
   readonly texts: Texts;
@@ -24,7 +24,14 @@ export function FolderMenu({ texts, library, reading, menu, onOpenFolderManager 
   const folder = library.folders.find((entry) => entry.id === menu.folderId);
   if (!folder) return null;
   return (
-    <div className="popup-menu folder-menu" role="menu" aria-label={folder.name} ref={box} style={{ left: menu.x, top: menu.y }} onContextMenu={(event) => event.preventDefault()}>
+    <div
+      className="popup-menu folder-menu"
+      role="menu"
+      aria-label={folder.name}
+      ref={box}
+      style={{ left: menu.x, top: menu.y }}
+      onContextMenu={(event) => event.preventDefault()}
+    >
       <header className="popup-menu-header">
         <span className="selection-glyph" aria-hidden="true">
           ▰
@@ -34,8 +41,15 @@ export function FolderMenu({ texts, library, reading, menu, onOpenFolderManager 
         </span>
         <span className="source-row-count">{unread}</span>
       </header>
-      <button type="button" role="menuitem" className="popup-menu-entry" disabled={unread === 0} onClick={() => reading.markFolderRead(folder.id)}>
-        <span aria-hidden="true">✓</span> {unread > 0 ? t("ОТМЕТИТЬ ПАПКУ ПРОЧИТАННОЙ — {n}", { n: unread }) : t("НЕТ НЕПРОЧИТАННЫХ")}
+      <button
+        type="button"
+        role="menuitem"
+        className="popup-menu-entry"
+        disabled={unread === 0}
+        onClick={() => reading.markFolderRead(folder.id)}
+      >
+        <span aria-hidden="true">✓</span>{" "}
+        {unread > 0 ? t("ОТМЕТИТЬ ПАПКУ ПРОЧИТАННОЙ — {n}", { n: unread }) : t("НЕТ НЕПРОЧИТАННЫХ")}
       </button>
       <hr className="menu-separator" />
       <button

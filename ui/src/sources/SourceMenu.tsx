@@ -7,9 +7,9 @@ import { sortFolders } from "../library/folders";
 import type { Texts } from "../texts/useTexts";
 import { SourceGlyph } from "../media/MediaImage";
 import type { ReadingController, SourceMenuState } from "../articles/readingController";
-import { renamedFeedName } from "./feedChanges";
+import { renamedFeedName } from "../library/feedChanges";
 import { AppearancePicker } from "./AppearancePicker";
-import { usePointerOutside } from "./usePointerOutside";
+import { usePointerOutside } from "../feedback/usePointerOutside";
 
 export interface SourceMenuProps {
   readonly texts: Texts;
@@ -71,7 +71,8 @@ export function SourceMenu({ texts, library, reading, menu }: SourceMenuProps) {
               close();
             }}
           >
-            <span aria-hidden="true">{article.read ? "◇" : "✓"}</span> {article.read ? t("ПОМЕТИТЬ НЕПРОЧИТАННОЙ") : t("ПОМЕТИТЬ ПРОЧИТАННОЙ")}
+            <span aria-hidden="true">{article.read ? "◇" : "✓"}</span>{" "}
+            {article.read ? t("ПОМЕТИТЬ НЕПРОЧИТАННОЙ") : t("ПОМЕТИТЬ ПРОЧИТАННОЙ")}
           </button>
           <button
             type="button"
@@ -100,7 +101,13 @@ export function SourceMenu({ texts, library, reading, menu }: SourceMenuProps) {
         }}
       >
         <h3>{t("НАЗВАНИЕ ИСТОЧНИКА")}</h3>
-        <input className="text-field" value={name} maxLength={500} aria-label={t("Новое название источника")} onChange={(event) => setName(event.target.value)} />
+        <input
+          className="text-field"
+          value={name}
+          maxLength={500}
+          aria-label={t("Новое название источника")}
+          onChange={(event) => setName(event.target.value)}
+        />
         <button type="submit" className="dialog-button" disabled={!canRename}>
           {t("СОХРАНИТЬ")}
         </button>
@@ -132,7 +139,8 @@ export function SourceMenu({ texts, library, reading, menu }: SourceMenuProps) {
       <section className="popup-menu-section" role="radiogroup" aria-label={t("СУЩЕСТВУЮЩИЕ ПАПКИ")}>
         <h3>{t("СУЩЕСТВУЮЩИЕ ПАПКИ")}</h3>
         {[{ id: "", name: t("Без папки") }, ...folders].map((folder) => {
-          const current = feed.folderId === folder.id || (folder.id === "" && !folders.some((entry) => entry.id === feed.folderId));
+          const current =
+            feed.folderId === folder.id || (folder.id === "" && !folders.some((entry) => entry.id === feed.folderId));
           return (
             <button
               type="button"

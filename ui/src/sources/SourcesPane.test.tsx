@@ -14,7 +14,11 @@ import { pick, translate } from "../texts/translate";
 
 let root: Root;
 let mount: HTMLDivElement;
-const texts = { t: (text: string, values?: Record<string, string | number>) => translate("ru", text, values), pair: (ru: string, en: string) => pick("ru", ru, en), locale: "ru" as const };
+const texts = {
+  t: (text: string, values?: Record<string, string | number>) => translate("ru", text, values),
+  pair: (ru: string, en: string) => pick("ru", ru, en),
+  locale: "ru" as const,
+};
 
 function draw(library: Snapshot) {
   const store = new LibraryStore(library);
@@ -33,7 +37,19 @@ function draw(library: Snapshot) {
     isBodyLoaded: () => true,
     openUrl: async () => undefined,
   });
-  const render = () => act(async () => root.render(<SourcesPane texts={texts} library={store.get()} reading={reading} state={reading.get()} hidden={false} updateUi={(change) => store.update((state) => ({ ...state, ui: change(state.ui) }))} />));
+  const render = () =>
+    act(async () =>
+      root.render(
+        <SourcesPane
+          texts={texts}
+          library={store.get()}
+          reading={reading}
+          state={reading.get()}
+          hidden={false}
+          updateUi={(change) => store.update((state) => ({ ...state, ui: change(state.ui) }))}
+        />,
+      ),
+    );
   return { reading, store, render };
 }
 
@@ -64,7 +80,11 @@ test("rows: counts, the refresh error, the refreshing glyph, and a click that se
       makeFeed("b", { name: "Beta", status: "refreshing" }),
       makeFeed("gone", { subscribed: false }),
     ],
-    articles: [makeArticle("a1", "a"), makeArticle("b1", "b", { read: true }), makeArticle("g1", "gone", { favoriteAt: "2026-01-01T00:00:00Z" })],
+    articles: [
+      makeArticle("a1", "a"),
+      makeArticle("b1", "b", { read: true }),
+      makeArticle("g1", "gone", { favoriteAt: "2026-01-01T00:00:00Z" }),
+    ],
   });
   const { reading, render } = draw(library);
   await render();
@@ -87,11 +107,15 @@ test("a section splitter moves by 8 pixels, 24 with Shift, within its limits", a
   await act(async () => void splitter().dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowDown", bubbles: true })));
   expect(store.get().ui.sidebarFeedHeight).toBe(136);
   await render();
-  await act(async () => void splitter().dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowUp", shiftKey: true, bubbles: true })));
+  await act(
+    async () => void splitter().dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowUp", shiftKey: true, bubbles: true })),
+  );
   expect(store.get().ui.sidebarFeedHeight).toBe(112);
   await render();
   for (let press = 0; press < 5; press += 1) {
-    await act(async () => void splitter().dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowUp", shiftKey: true, bubbles: true })));
+    await act(
+      async () => void splitter().dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowUp", shiftKey: true, bubbles: true })),
+    );
     await render();
   }
   expect(store.get().ui.sidebarFeedHeight).toBe(88);

@@ -7,10 +7,10 @@ import { sortFolders } from "../library/folders";
 import type { Texts } from "../texts/useTexts";
 import { SourceGlyph } from "../media/MediaImage";
 import type { ReadingController, ReadingState } from "../articles/readingController";
-import { feedSelection, folderCounts, folderSelection, selectionCounts, sinceUpdated } from "./selection";
+import { feedSelection, folderCounts, folderSelection, selectionCounts, sinceUpdated } from "../articles/selection";
 import { sectionLimits, setSectionHeight } from "./sectionHeights";
 import type { SectionKey } from "./sectionHeights";
-import { underButton } from "./menuPosition";
+import { underButton } from "../articles/menuPosition";
 import { SectionSplitter } from "./SectionSplitter";
 import "./sources.css";
 
@@ -34,7 +34,12 @@ interface RowProps {
 
 function SelectionRow({ glyph, label, count, selected, onSelect }: RowProps) {
   return (
-    <button type="button" className={`source-row selection-row${selected ? " selected" : ""}`} aria-pressed={selected} onClick={onSelect}>
+    <button
+      type="button"
+      className={`source-row selection-row${selected ? " selected" : ""}`}
+      aria-pressed={selected}
+      onClick={onSelect}
+    >
       <span className="selection-glyph" aria-hidden="true">
         {glyph}
       </span>
@@ -92,15 +97,45 @@ export function SourcesPane({ texts, library, reading, state, hidden, onOpenFold
     <aside className="sources-pane pane" hidden={hidden} ref={pane} aria-label={t("ИСТОЧНИКИ")}>
       <section className="sidebar-section" style={{ height: ui.sidebarFeedHeight }}>
         <h2 className="sidebar-caption">{t("МОЯ ЛЕНТА")}</h2>
-        <SelectionRow glyph="▣" label={t("Все публикации")} count={counts.all} selected={selection === "all"} onSelect={() => reading.selectSource("all")} />
-        <SelectionRow glyph="□" label={t("Сегодня")} count={counts.today} selected={selection === "today"} onSelect={() => reading.selectSource("today")} />
-        <SelectionRow glyph="✦" label={t("Непрочитанное")} count={counts.unread} selected={selection === "unread"} onSelect={() => reading.selectSource("unread")} />
+        <SelectionRow
+          glyph="▣"
+          label={t("Все публикации")}
+          count={counts.all}
+          selected={selection === "all"}
+          onSelect={() => reading.selectSource("all")}
+        />
+        <SelectionRow
+          glyph="□"
+          label={t("Сегодня")}
+          count={counts.today}
+          selected={selection === "today"}
+          onSelect={() => reading.selectSource("today")}
+        />
+        <SelectionRow
+          glyph="✦"
+          label={t("Непрочитанное")}
+          count={counts.unread}
+          selected={selection === "unread"}
+          onSelect={() => reading.selectSource("unread")}
+        />
       </section>
       {splitter("sidebarFeedHeight")}
       <section className="sidebar-section" style={{ height: ui.sidebarLibraryHeight }}>
         <h2 className="sidebar-caption">{t("БИБЛИОТЕКА")}</h2>
-        <SelectionRow glyph="★" label={t("Избранное")} count={counts.favorites} selected={selection === "favorites"} onSelect={() => reading.selectSource("favorites")} />
-        <SelectionRow glyph="◷" label={t("Прочитать позже")} count={counts.readLater} selected={selection === "read-later"} onSelect={() => reading.selectSource("read-later")} />
+        <SelectionRow
+          glyph="★"
+          label={t("Избранное")}
+          count={counts.favorites}
+          selected={selection === "favorites"}
+          onSelect={() => reading.selectSource("favorites")}
+        />
+        <SelectionRow
+          glyph="◷"
+          label={t("Прочитать позже")}
+          count={counts.readLater}
+          selected={selection === "read-later"}
+          onSelect={() => reading.selectSource("read-later")}
+        />
       </section>
       {splitter("sidebarLibraryHeight")}
       <section className="sidebar-section" style={{ height: ui.sidebarFoldersHeight }}>
@@ -186,7 +221,9 @@ export function SourcesPane({ texts, library, reading, state, hidden, onOpenFold
                 <span className="feed-row-text">
                   <span className="source-row-name">{feed.name}</span>
                   <span className={`feed-row-status${feed.status === "error" ? " error" : ""}`}>
-                    {feed.status === "error" ? t("ошибка обновления") : sinceUpdated(feed.lastUpdated, now.getTime(), texts.locale)}
+                    {feed.status === "error"
+                      ? t("ошибка обновления")
+                      : sinceUpdated(feed.lastUpdated, now.getTime(), texts.locale)}
                   </span>
                 </span>
               </button>

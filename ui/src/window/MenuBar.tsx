@@ -1,27 +1,20 @@
+// The menu bar: four drop-down menus and the Settings button, drawn from the registered actions.
+
 import { useEffect, useRef } from "react";
 import type { ReactNode } from "react";
 import type { Texts } from "../texts/useTexts";
-import type { FeedDensity } from "../library/records";
-
-export type MenuKey = "file" | "view" | "feed" | "help";
-
-export interface MenuEntry {
-  readonly label: string;
-  readonly shortcut?: string;
-  readonly checked?: boolean;
-  readonly disabled?: boolean;
-  readonly separatorAfter?: boolean;
-  /** Entries close the menu unless they say otherwise (Exit starts the close flow instead). */
-  readonly keepsMenu?: boolean;
-  readonly run: () => void;
-}
+import type { ActionContext } from "../actions/action";
+import { isEnabled, labelText, shownLabel } from "../actions/action";
+import type { ActionRegistry } from "../actions/registry";
+import { MENU_BAR_BUTTON, menuEntries } from "../actions/menus";
+import type { MenuKey } from "../actions/menus";
 
 export interface MenuBarProps {
   readonly texts: Texts;
   readonly openMenu: MenuKey | null;
   readonly onOpenMenu: (menu: MenuKey | null) => void;
-  readonly onOpenSettings?: () => void;
-  readonly entries: Readonly<Record<MenuKey, readonly MenuEntry[]>>;
+  readonly registry: ActionRegistry;
+  readonly context: ActionContext;
 }
 
 /** A title with one letter underlined: the first, or the one given. */
@@ -36,7 +29,8 @@ function Title({ text, underline = 0 }: { text: string; underline?: number }) {
 }
 
 export function MenuBar(props: MenuBarProps) {
-  const { t, pair, locale } = props.texts;
+  const { texts, registry, context } = props;
+  const { t, pair, locale } = texts;
   const bar = useRef<HTMLElement>(null);
   const { openMenu, onOpenMenu } = props;
 
@@ -68,51 +62,49 @@ export function MenuBar(props: MenuBarProps) {
       </button>
       {openMenu === key ? (
         <div className="menu-dropdown" role="menu">
-          {props.entries[key].map((entry) => (
-            <div key={entry.label} className="menu-entry-wrap">
-              <button
-                type="button"
-                role="menuitem"
-                className="menu-entry"
-                disabled={entry.disabled}
-                onClick={() => {
-                  if (!entry.keepsMenu) onOpenMenu(null);
-                  entry.run();
-                }}
-              >
-                <span className="menu-check">{entry.checked ? "✓" : ""}</span>
-                <span className="menu-label">{entry.label}</span>
-                <span className="menu-shortcut">{entry.shortcut ?? ""}</span>
-              </button>
-              {entry.separatorAfter ? <hr className="menu-separator" /> : null}
-            </div>
-          ))}
+          {menuEntries(registry, key).map(({ action, separatorAfter }) => {
+            const label = shownLabel(action, context, "menu");
+            return (
+              <div key={label} className="menu-entry-wrap">
+                <button
+                  type="button"
+                  role="menuitem"
+                  className="menu-entry"
+                  disabled={!isEnabled(action, context)}
+                  onClick={() => {
+                    if (!action.keepsMenu) onOpenMenu(null);
+                    action.run(context);
+                  }}
+                >
+                  <span className="menu-check">{action.checked?.(context) ? "✓" : ""}</span>
+                  <span className="menu-label">{label}</span>
+                  <span className="menu-shortcut">{action.shortcut ?? ""}</span>
+                </button>
+                {separatorAfter ? <hr className="menu-separator" /> : null}
+              </div>
+            );
+          })}
         </div>
       ) : null}
     </div>
   );
 
+  const settings = registry.get(MENU_BAR_BUTTON);
   return (
     <nav className="menu-bar" aria-label={t("Главное меню")} ref={bar}>
       {titles.map(([key, title]) => menuButton(key, title))}
       <button
         type="button"
         className="menu-title"
-        disabled={!props.onOpenSettings}
+        disabled={!isEnabled(settings, context)}
         onClick={() => {
           onOpenMenu(null);
-          props.onOpenSettings?.();
+          settings.run(context);
         }}
       >
-        <Title text={pair("Настройки", "Settings")} />
+        <Title text={labelText(settings.label, texts)} />
       </button>
       {menuButton("help", <Title text={pair("Справка", "Help")} />)}
     </nav>
   );
 }
-
-export const DENSITY_ENTRIES: ReadonlyArray<readonly [FeedDensity, string, string]> = [
-  ["comfortable", "Подробный список", "Detailed list"],
-  ["compact", "Компактный список", "Compact list"],
-  ["ultra", "Минимальный список", "Minimal list"],
-];

@@ -1,17 +1,8 @@
-import type { ResizeEdge } from "../shell/api";
+import type { ResizeEdge } from "../host/api";
 
 // The frameless window has no system border to resize it by: thin grips along its edges and
 // corners hand a primary-button press to the window manager's resize from that edge.
-const EDGES: readonly ResizeEdge[] = [
-  "north",
-  "south",
-  "east",
-  "west",
-  "north-east",
-  "north-west",
-  "south-east",
-  "south-west",
-];
+const EDGES: readonly ResizeEdge[] = ["north", "south", "east", "west", "north-east", "north-west", "south-east", "south-west"];
 
 export function ResizeEdges(props: { readonly onStartResize: (edge: ResizeEdge) => void }) {
   return (

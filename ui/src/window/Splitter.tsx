@@ -1,7 +1,7 @@
 import { useEffect, useRef } from "react";
 import type { KeyboardEvent, PointerEvent } from "react";
-import { SPLITTER_STEP, SPLITTER_STEP_SHIFT } from "./paneLayout";
-import type { PaneBoundary } from "./paneLayout";
+import { SPLITTER_STEP, SPLITTER_STEP_SHIFT } from "../layout/paneLayout";
+import type { PaneBoundary } from "../layout/paneLayout";
 
 export interface DragStart {
   readonly boundary: PaneBoundary;

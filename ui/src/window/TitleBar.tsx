@@ -76,13 +76,31 @@ export function TitleBar(props: TitleBarProps) {
           )}
         </button>
         <div className="caption-buttons">
-          <button type="button" className="title-button caption-button" aria-label={t("Свернуть")} title={t("Свернуть")} onClick={props.onMinimize}>
+          <button
+            type="button"
+            className="title-button caption-button"
+            aria-label={t("Свернуть")}
+            title={t("Свернуть")}
+            onClick={props.onMinimize}
+          >
             _
           </button>
-          <button type="button" className="title-button caption-button" aria-label={t("Развернуть")} title={t("Развернуть")} onClick={props.onToggleMaximize}>
+          <button
+            type="button"
+            className="title-button caption-button"
+            aria-label={t("Развернуть")}
+            title={t("Развернуть")}
+            onClick={props.onToggleMaximize}
+          >
             □
           </button>
-          <button type="button" className="title-button caption-button caption-close" aria-label={t("Закрыть")} title={t("Закрыть")} onClick={props.onClose}>
+          <button
+            type="button"
+            className="title-button caption-button caption-close"
+            aria-label={t("Закрыть")}
+            title={t("Закрыть")}
+            onClick={props.onClose}
+          >
             ×
           </button>
         </div>

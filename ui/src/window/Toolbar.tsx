@@ -1,72 +1,78 @@
+// The toolbar: the registered actions it names, then the text-size group for all columns, then
+// whatever the panes place at its end (the search box and the date filter).
+
 import type { ReactNode } from "react";
 import type { Texts } from "../texts/useTexts";
-import { TEXT_SCALE } from "../library/uiSettings";
+import type { Action, ActionContext } from "../actions/action";
+import { isEnabled, labelText, shownLabel } from "../actions/action";
+import type { ActionRegistry } from "../actions/registry";
+import { TEXT_SCALE_GROUP, TOOLBAR } from "../actions/menus";
 
 export interface ToolbarProps {
   readonly texts: Texts;
-  readonly textScale: number;
-  readonly markReadLabel: string;
-  readonly listEmpty: boolean;
-  readonly onAddSource?: () => void;
-  readonly onRefresh?: () => void;
-  readonly onMarkRead?: () => void;
-  readonly onStepTextScale: (direction: 1 | -1) => void;
-  readonly onResetTextScale: () => void;
-  /** The search box and the date filter, at the toolbar's end. */
+  readonly registry: ActionRegistry;
+  readonly context: ActionContext;
+  /** Drawn at the toolbar's end. */
   readonly extra?: ReactNode;
 }
 
-export function Toolbar(props: ToolbarProps) {
-  const { t } = props.texts;
-  const percent = Math.round(props.textScale * 100);
+export function Toolbar({ texts, registry, context, extra }: ToolbarProps) {
+  const { t } = texts;
+  const percent = Math.round(context.library.ui.textScale * 100);
+  const enabled = (action: Action) => isEnabled(action, context);
+  const [decrease, reset, increase] = [TEXT_SCALE_GROUP.decrease, TEXT_SCALE_GROUP.reset, TEXT_SCALE_GROUP.increase].map((id) =>
+    registry.get(id),
+  ) as [Action, Action, Action];
   return (
     <div className="toolbar" role="toolbar">
-      <button type="button" className="toolbar-button primary" disabled={!props.onAddSource} onClick={props.onAddSource}>
-        <span aria-hidden="true">＋</span> {t("ДОБАВИТЬ ИСТОЧНИК")}
-      </button>
-      <button type="button" className="toolbar-button" disabled={!props.onRefresh} onClick={props.onRefresh}>
-        <span aria-hidden="true">↻</span> {t("ОБНОВИТЬ ЛЕНТУ")}
-      </button>
-      <button
-        type="button"
-        className="toolbar-button desktop-only"
-        disabled={props.listEmpty || !props.onMarkRead}
-        onClick={props.onMarkRead}
-      >
-        <span aria-hidden="true">✓</span> {props.markReadLabel}
-      </button>
+      {TOOLBAR.map((id) => {
+        const action = registry.get(id);
+        const look = action.toolbar;
+        const classes = ["toolbar-button", look?.primary ? "primary" : "", look?.desktopOnly ? "desktop-only" : ""];
+        return (
+          <button
+            type="button"
+            key={id}
+            className={classes.filter((name) => name !== "").join(" ")}
+            disabled={!enabled(action)}
+            onClick={() => action.run(context)}
+          >
+            <span aria-hidden="true">{look?.icon}</span> {shownLabel(action, context, "toolbar")}
+          </button>
+        );
+      })}
       <div className="text-size-group" role="group" aria-label={t("Масштаб текста во всех колонках")}>
         <button
           type="button"
           className="toolbar-button text-size-step"
-          aria-label={t("Уменьшить текст")}
-          title={t("Уменьшить текст")}
-          disabled={props.textScale <= TEXT_SCALE.min}
-          onClick={() => props.onStepTextScale(-1)}
+          aria-label={labelText(decrease.label, texts)}
+          title={labelText(decrease.label, texts)}
+          disabled={!enabled(decrease)}
+          onClick={() => decrease.run(context)}
         >
           −
         </button>
         <button
           type="button"
           className="toolbar-button text-size-value"
-          title={t("Сбросить масштаб текста")}
+          title={labelText(reset.label, texts)}
           aria-label={t("Масштаб текста {percent} процентов. Сбросить", { percent })}
-          onClick={props.onResetTextScale}
+          onClick={() => reset.run(context)}
         >
           {`A\u00a0${percent}%`}
         </button>
         <button
           type="button"
           className="toolbar-button text-size-step"
-          aria-label={t("Увеличить текст")}
-          title={t("Увеличить текст")}
-          disabled={props.textScale >= TEXT_SCALE.max}
-          onClick={() => props.onStepTextScale(1)}
+          aria-label={labelText(increase.label, texts)}
+          title={labelText(increase.label, texts)}
+          disabled={!enabled(increase)}
+          onClick={() => increase.run(context)}
         >
           ＋
         </button>
       </div>
-      {props.extra}
+      {extra}
     </div>
   );
 }

@@ -1,6 +1,6 @@
 // The page's long-lived services, made once per page load and shared by the components.
 
-import type { ShellApi } from "../shell/api";
+import type { ShellApi } from "../host/api";
 import { HostClient } from "../host/hostClient";
 import { WindowControls } from "../host/windowControls";
 import { CloseRequestHook } from "../host/closeRequest";
@@ -12,6 +12,8 @@ import { DEFAULT_BACKUP } from "../library/records";
 import type { Locale, Snapshot } from "../library/records";
 import { Toasts } from "../feedback/toasts";
 import { Confirmations } from "../feedback/confirmation";
+import { createActionRegistry } from "../actions/menus";
+import type { ActionRegistry } from "../actions/registry";
 
 export interface AppRuntime {
   readonly shell: ShellApi | null;
@@ -22,6 +24,7 @@ export interface AppRuntime {
   readonly closeHook: CloseRequestHook;
   readonly toasts: Toasts;
   readonly confirmations: Confirmations;
+  readonly actions: ActionRegistry;
 }
 
 /** The library before the load: defaults, seeded with the appearance of the last run. */
@@ -53,5 +56,6 @@ export function createAppRuntime(shell: ShellApi | null): AppRuntime {
     closeHook: new CloseRequestHook(),
     toasts: new Toasts(),
     confirmations: new Confirmations(),
+    actions: createActionRegistry(),
   };
 }

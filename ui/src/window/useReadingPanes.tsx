@@ -1,107 +1,91 @@
 // The reading side as the window lays it out: the three panes, the toolbar's search and date
-// controls, the menus' reading entries, the keyboard shortcuts, and the menus and dialog over the
-// panes. The window only places what this hands it.
+// controls, and the menus and dialog over the panes. What the menus and keys do is registered in
+// actions/; the window only places what this hands it.
 
-import { useCallback, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { useCallback, useMemo, useState, useSyncExternalStore } from "react";
+import type { ReactNode } from "react";
 import type { AppRuntime } from "./appRuntime";
-import type { MenuEntry } from "./MenuBar";
+import type { SectionTab } from "./SectionTabs";
 import type { Snapshot, UiSettings } from "../library/records";
 import type { Texts } from "../texts/useTexts";
 import { createReadingServices } from "../articles/readingServices";
-import type { SectionTab } from "../articles/readingController";
-import { READING_ACTIONS, shortcutAction } from "../articles/readingActions";
-import type { ReadingActionContext } from "../articles/readingActions";
 import { ArticleListPane } from "../articles/ArticleListPane";
 import { RssView } from "../articles/RssView";
+import { dayCounts } from "../articles/dayCounts";
 import { SourcesPane } from "../sources/SourcesPane";
 import { SourceMenu } from "../sources/SourceMenu";
 import { FolderMenu } from "../sources/FolderMenu";
-import { AddSourceDialog } from "../refresh/AddSourceDialog";
+import { AddSourceDialog } from "../sources/AddSourceDialog";
 import { useRefreshSchedule } from "../refresh/useRefreshSchedule";
 import { SearchBox } from "../search/SearchBox";
 import { DateFilterControl } from "../search/DateFilterControl";
-import { dayCounts } from "../search/dayCounts";
 
 type UpdateUi = (change: (settings: UiSettings) => UiSettings) => void;
 
-export function useReadingPanes(runtime: AppRuntime, library: Snapshot, libraryLoaded: boolean, texts: Texts) {
+export function useReadingPanes(
+  runtime: AppRuntime,
+  library: Snapshot,
+  libraryLoaded: boolean,
+  texts: Texts,
+  updateUi: UpdateUi,
+) {
   const [services] = useState(() => createReadingServices(runtime));
   const { reading, refresher } = services;
   const state = useSyncExternalStore(reading.subscribe, reading.get);
   useSyncExternalStore(refresher.subscribe, () => refresher.isRunning);
   useRefreshSchedule(refresher, library, libraryLoaded);
-  const { t } = texts;
-
-  const context: ReadingActionContext = { reading, library, libraryLoaded };
-  const contextRef = useRef(context);
-  contextRef.current = context;
-
-  const onKeyDown = useCallback(
-    (event: KeyboardEvent) => {
-      const current = contextRef.current;
-      if (event.key === "Escape") {
-        if (!current.reading.closeMenus()) current.reading.closeAddSource();
-        return;
-      }
-      if (!current.library.ui.hotkeysEnabled || event.defaultPrevented) return;
-      const action = shortcutAction(event, current);
-      if (!action) return;
-      event.preventDefault();
-      action.run(current);
-    },
-    [],
-  );
-
-  const menuEntry = (id: string): MenuEntry => {
-    const action = READING_ACTIONS.find((entry) => entry.id === id)!;
-    const label = id === "feed.markListRead" ? reading.markListReadLabel() : t(action.labelKey);
-    return { label, shortcut: action.shortcut, disabled: !action.isEnabled(context), run: () => action.run(contextRef.current) };
-  };
 
   const counts = useMemo(() => dayCounts(library, state.selection), [library, state.selection]);
-  const listEmpty = !READING_ACTIONS.find((entry) => entry.id === "feed.markListRead")!.isEnabled(context);
   const attachSearch = useCallback((focus: () => void) => reading.attachSearchBox(focus), [reading]);
   const closeDate = useCallback(() => reading.closeDatePopover(), [reading]);
+
+  /** Escape: a source or folder menu first, then the add-source dialog. */
+  const closeLayers = useCallback(() => {
+    if (!reading.closeMenus()) reading.closeAddSource();
+  }, [reading]);
+
+  const pane = (tab: SectionTab, hidden: boolean): ReactNode => {
+    switch (tab) {
+      case "sources":
+        return (
+          <SourcesPane texts={texts} library={library} reading={reading} state={state} hidden={hidden} updateUi={updateUi} />
+        );
+      case "feed":
+        return <ArticleListPane texts={texts} library={library} reading={reading} state={state} hidden={hidden} />;
+      case "reader":
+        return <RssView texts={texts} library={library} reading={reading} state={state} hidden={hidden} />;
+    }
+  };
 
   return {
     reading,
     state,
     setTab: (tab: SectionTab) => reading.setTab(tab),
-    onKeyDown,
-    markReadLabel: reading.markListReadLabel(),
-    listEmpty,
-    menuEntry,
-    toolbar: {
-      onAddSource: () => reading.openAddSource(),
-      onRefresh: libraryLoaded ? () => reading.refreshAll() : undefined,
-      onMarkRead: () => reading.markListRead(),
-      extra: (
-        <>
-          <SearchBox texts={texts} value={state.search} onChange={(text) => reading.setSearch(text)} attach={attachSearch} />
-          <DateFilterControl
-            texts={texts}
-            filter={state.dateFilter}
-            open={state.datePopoverOpen}
-            month={state.calendarMonth}
-            dayCounts={counts}
-            onToggle={() => reading.toggleDatePopover()}
-            onClose={closeDate}
-            onChoose={(filter) => reading.setDateFilter(filter)}
-            onShiftMonth={(by) => reading.shiftCalendar(by)}
-          />
-        </>
-      ),
-    },
-    sources: (hidden: boolean, updateUi: UpdateUi) => (
-      <SourcesPane texts={texts} library={library} reading={reading} state={state} hidden={hidden} updateUi={updateUi} />
+    closeLayers,
+    pane,
+    toolbarEnd: (
+      <>
+        <SearchBox texts={texts} value={state.search} onChange={(text) => reading.setSearch(text)} attach={attachSearch} />
+        <DateFilterControl
+          texts={texts}
+          filter={state.dateFilter}
+          open={state.datePopoverOpen}
+          month={state.calendarMonth}
+          dayCounts={counts}
+          onToggle={() => reading.toggleDatePopover()}
+          onClose={closeDate}
+          onChoose={(filter) => reading.setDateFilter(filter)}
+          onShiftMonth={(by) => reading.shiftCalendar(by)}
+        />
+      </>
     ),
-    list: (hidden: boolean) => <ArticleListPane texts={texts} library={library} reading={reading} state={state} hidden={hidden} />,
-    reader: (hidden: boolean) => <RssView texts={texts} library={library} reading={reading} state={state} hidden={hidden} />,
-    layers: () => (
+    layers: (
       <>
         {state.sourceMenu ? <SourceMenu texts={texts} library={library} reading={reading} menu={state.sourceMenu} /> : null}
         {state.folderMenu ? <FolderMenu texts={texts} library={library} reading={reading} menu={state.folderMenu} /> : null}
-        {state.addSource.open ? <AddSourceDialog texts={texts} library={library} reading={reading} dialog={state.addSource} /> : null}
+        {state.addSource.open ? (
+          <AddSourceDialog texts={texts} library={library} reading={reading} dialog={state.addSource} />
+        ) : null}
       </>
     ),
   };

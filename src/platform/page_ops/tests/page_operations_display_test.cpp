@@ -88,11 +88,11 @@ class PageOperations : public ::testing::Test {
     EXPECT_TRUE(args);
     std::optional<std::string> reply;
     handle_page_operation(name, *args,
-                          app::Responder(name,
-                                         [&reply](app::Answer answer) {
-                                           reply = answer ? "1" + *answer
-                                                          : "0" + answer.error().message;
-                                         }),
+                          command::Responder(name,
+                                             [&reply](command::Answer answer) {
+                                               reply = answer ? "1" + *answer
+                                                              : "0" + answer.error().message;
+                                             }),
                           *target_);
     EXPECT_TRUE(reply.has_value()) << name << " was not answered at once";
     return reply.value_or("");

@@ -25,7 +25,7 @@ TEST(BridgeMessage, AbsentArgumentsAreAnEmptyObject) {
 TEST(BridgeMessage, BytesMarkerGivesABytesPayload) {
   auto message = parse_bridge_message(R"({"cmd":"save_export_file","bytes":true})");
   ASSERT_TRUE(message.ok());
-  EXPECT_TRUE(std::holds_alternative<app::BytesPayload>(message->arguments));
+  EXPECT_TRUE(std::holds_alternative<command::BytesPayload>(message->arguments));
 }
 
 TEST(BridgeMessage, RefusesWhatIsNotACommand) {
@@ -49,10 +49,10 @@ TEST(BridgeMessage, LargeArgumentsPassWhole) {
 }
 
 TEST(BridgeReply, MarksSuccessAndFailure) {
-  EXPECT_EQ(reply_text(app::Answer(std::string("{\"a\":1}"))), "1{\"a\":1}");
-  EXPECT_EQ(reply_text(app::Answer(std::string("null"))), "1null");
-  EXPECT_EQ(reply_text(app::Answer(make_error("Command x not found"))), "0Command x not found");
-  EXPECT_EQ(reply_text(app::Answer(make_error(""))), "0");
+  EXPECT_EQ(reply_text(command::Answer(std::string("{\"a\":1}"))), "1{\"a\":1}");
+  EXPECT_EQ(reply_text(command::Answer(std::string("null"))), "1null");
+  EXPECT_EQ(reply_text(command::Answer(make_error("Command x not found"))), "0Command x not found");
+  EXPECT_EQ(reply_text(command::Answer(make_error(""))), "0");
 }
 
 TEST(BridgeOrigin, OnlyTheOriginItself) {

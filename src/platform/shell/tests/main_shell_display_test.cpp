@@ -42,8 +42,8 @@ class MainShellDisplay : public ::testing::Test {
 
   // A shell whose page scheme "kavri" serves the test page at /index.html and a text at /data.
   std::unique_ptr<MainShell> make_shell(std::vector<std::string> bridge_origins) {
-    MainWindowSpec window{"test", 800, 600, 400, 300, true, false, {}};
-    MainPageSpec page;
+    MainWindowOptions window{"test", 800, 600, 400, 300, true, false, {}};
+    MainPageOptions page;
     page.page_scheme = "kavri";
     page.origins = {"kavri://app"};
     page.start_address = "kavri://app/index.html";
@@ -65,7 +65,7 @@ class MainShellDisplay : public ::testing::Test {
     bridge.view = shell.value()->view();
     bridge.content = shell.value()->content();
     bridge.origins = std::move(bridge_origins);
-    bridge.routes.dispatch = [this](app::Invocation& invocation) {
+    bridge.routes.dispatch = [this](command::Invocation& invocation) {
       const json::Value& args = std::get<json::Value>(invocation.arguments);
       if (invocation.command == "nope") return false;
       if (invocation.command == "echo") {
@@ -77,7 +77,7 @@ class MainShellDisplay : public ::testing::Test {
       return true;
     };
     bridge.routes.page_operation = [this](const std::string& name, const json::Value&,
-                                          app::Responder responder) {
+                                          command::Responder responder) {
       operations_.push_back(name);
       responder.answer(make_error("Command " + name + " not allowed by ACL"));
     };

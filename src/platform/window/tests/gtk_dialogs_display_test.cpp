@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "base/testing/temp_folder.h"
 #include "platform/window/gtk_dialogs.h"
 #include "platform/window/tests/display_support.h"
 
@@ -67,7 +68,7 @@ class DialogTest : public ::testing::Test {
     return answer_;
   }
 
-  testing::TemporaryFolder folder_;
+  kavri::testing::TempFolder folder_;
   GtkWindow* parent_ = nullptr;
   std::thread task_;
   std::atomic<bool> answered_{false};

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/testing/temp_folder.h"
 #include "platform/window/gtk_main_window.h"
 #include "platform/window/tests/display_support.h"
 #include "platform/window/window_state_hook.h"
@@ -33,7 +34,6 @@ std::optional<window_state::PersistedWindowState> read_state(const std::string& 
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::setenv("XDG_STATE_HOME", folder_.path().c_str(), 1), 0);
     file_ = folder_.path() + "/ru.kavri.app/window-state-v1.json";
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     g_object_ref_sink(window_);
@@ -53,7 +53,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   void set_up_and_show() {
-    auto service = window_state_setup(window_);
+    auto service = window_state_setup(window_, folders_);
     ASSERT_TRUE(service.ok()) << service.error().message;
     service_ = std::move(service).value();
     gtk_widget_show(GTK_WIDGET(window_));
@@ -73,7 +73,9 @@ class MainWindowTest : public ::testing::Test {
     return model ? model : "";
   }
 
-  testing::TemporaryFolder folder_;
+  kavri::testing::TempFolder folder_;
+  FixedEnvironment environment_{{{"XDG_STATE_HOME", folder_.path()}}};
+  UserFolders folders_{environment_};
   std::string file_;
   GtkWindow* window_ = nullptr;
   bool destroyed_ = false;
@@ -168,7 +170,7 @@ TEST_F(MainWindowTest, ASavedMaximizedWindowIsRecordedMaximizedBeforeItIsShown) 
   std::filesystem::create_directories(std::filesystem::path(file_).parent_path());
   std::ofstream(file_) << window_state::window_state_to_json(saved);
 
-  auto service = window_state_setup(window_);
+  auto service = window_state_setup(window_, folders_);
   ASSERT_TRUE(service.ok());
   service_ = std::move(service).value();
   // Never restored to fullscreen but maximized, which the first write must not lose although
@@ -181,12 +183,12 @@ TEST_F(MainWindowTest, ASavedMaximizedWindowIsRecordedMaximizedBeforeItIsShown) 
 }
 
 TEST_F(MainWindowTest, SetUpOnlyOnceAndOnlyWithAWindow) {
-  auto first = window_state_setup(window_);
+  auto first = window_state_setup(window_, folders_);
   ASSERT_TRUE(first.ok());
-  auto second = window_state_setup(window_);
+  auto second = window_state_setup(window_, folders_);
   ASSERT_FALSE(second.ok());
   EXPECT_EQ(second.error().message, "Состояние окна уже инициализировано.");
-  auto none = window_state_setup(nullptr);
+  auto none = window_state_setup(nullptr, folders_);
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error().message, "Главное окно не найдено.");
   service_ = std::move(first).value();

@@ -1,0 +1,41 @@
+// What a build of its own adds to the application, handed to run() by that build's entry: the
+// test build's doors (test_doors.h), the shell benchmark's (bench/shell). The release entry hands
+// none, and run() then starts exactly as if every hook did nothing. Each hook is called on the
+// main thread, at the one point of start-up its comment names.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/command_services.h"
+#include "base/result.h"
+#include "media/image_store.h"
+#include "platform/page_operations.h"
+#include "platform/shell/main_shell.h"
+
+namespace kavri::app {
+
+// The parts of the running application a hook's commands may reach.
+struct RunningApplication {
+  WebKitWebView* view = nullptr;  // the main view; null once the window is gone
+  TaskRunner& tasks;
+  media::ImageStore& images;
+  std::function<void()> quit;  // ends the main loop with 0
+};
+
+class RunHooks {
+ public:
+  virtual ~RunHooks() = default;
+  // The main page before the shell is made: automation, developer extras, a page of its own.
+  virtual void adjust_page(platform::MainPageOptions&) {}
+  // The opener of addresses and files; null: the system's.
+  virtual std::unique_ptr<platform::SystemOpener> make_opener(WebKitWebView*) { return nullptr; }
+  // Runs first in the setup hook; a failure ends start-up as the setup hook's own would.
+  virtual Status before_setup() { return {}; }
+  // Just before the page is loaded.
+  virtual void before_load(WebKitUserContentManager*) {}
+  // Answers a command of the hook's own (true), or leaves it to the dispatcher (false).
+  virtual bool handle_command(Invocation&, RunningApplication&) { return false; }
+};
+
+}  // namespace kavri::app

@@ -1,0 +1,320 @@
+#include "rss/xml_document.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/entities.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "rss/html_tokenizer.h"
+#include "rss/unicode_text.h"
+
+namespace kavri::rss {
+namespace {
+
+// Bound on the text that entities may add to the document, whichever way they are expanded.
+constexpr std::size_t kMaxEntityExpansion = 10'000'000;
+
+bool is_control_junk(unsigned char b) { return b < 0x20 && b != '\t' && b != '\n' && b != '\r'; }
+
+bool is_name_char(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '-' || c == '_' || c == ':' || c >= 0x80;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A general entity of the internal subset: its text when the declaration is plain text (no
+// reference, no markup), which is the only kind the parser declares.
+struct DeclaredEntity {
+  bool plain = false;
+  std::string text;
+};
+using DeclaredEntities = std::unordered_map<std::string, DeclaredEntity>;
+
+bool is_plain_entity_text(std::string_view text) {
+  return text.find_first_of("&<%") == std::string_view::npos;
+}
+
+// Reads the general entity declarations of the DOCTYPE that starts at `at` ("<!DOCTYPE"), appends
+// the DOCTYPE to `out` for libxml2, and gives the position after its end. References to parameter
+// entities are left out: no parameter entity is ever declared (an external one would have to be
+// fetched), so each would fail the document, where the external subset it stands for is ignored.
+std::size_t read_doctype(std::string_view text, std::size_t at, DeclaredEntities& entities,
+                         std::string& out) {
+  std::size_t i = at + 9;
+  std::size_t copied = at;
+  bool in_subset = false;
+  const auto done = [&](std::size_t end) {
+    out.append(text.substr(copied, end - copied));
+    return end;
+  };
+  while (i < text.size()) {
+    const char c = text[i];
+    if (in_subset && c == '%' && i + 1 < text.size() &&
+        is_name_char(static_cast<unsigned char>(text[i + 1]))) {
+      std::size_t end = i + 1;
+      while (end < text.size() && is_name_char(static_cast<unsigned char>(text[end]))) ++end;
+      if (end < text.size() && text[end] == ';') {
+        out.append(text.substr(copied, i - copied));
+        copied = i = end + 1;
+        continue;
+      }
+    }
+    if (c == '"' || c == '\'') {
+      const std::size_t end = text.find(c, i + 1);
+      if (end == std::string_view::npos) return done(text.size());
+      i = end + 1;
+    } else if (in_subset && text.compare(i, 4, "<!--") == 0) {
+      const std::size_t end = text.find("-->", i + 4);
+      if (end == std::string_view::npos) return done(text.size());
+      i = end + 3;
+    } else if (in_subset && text.compare(i, 8, "<!ENTITY") == 0) {
+      i += 8;
+      while (i < text.size() && is_space(text[i])) ++i;
+      if (i < text.size() && text[i] == '%') {
+        ++i;  // a parameter entity: never expanded in the document's text
+        continue;
+      }
+      const std::size_t name_start = i;
+      while (i < text.size() && is_name_char(static_cast<unsigned char>(text[i]))) ++i;
+      std::string name(text.substr(name_start, i - name_start));
+      while (i < text.size() && is_space(text[i])) ++i;
+      DeclaredEntity entity;
+      if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
+        const std::size_t end = text.find(text[i], i + 1);
+        if (end == std::string_view::npos) return done(text.size());
+        entity.text.assign(text.substr(i + 1, end - i - 1));
+        entity.plain = is_plain_entity_text(entity.text);
+        i = end + 1;
+      }
+      if (!name.empty()) entities.emplace(std::move(name), std::move(entity));  // first one binds
+    } else if (c == '[') {
+      in_subset = true;
+      ++i;
+    } else if (c == ']') {
+      in_subset = false;
+      ++i;
+    } else if (c == '>' && !in_subset) {
+      return done(i + 1);
+    } else {
+      ++i;
+    }
+  }
+  return done(text.size());
+}
+
+void append_character_references(std::string_view text, std::string& out) {
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = next_scalar(text, i);
+    out += "&#";
+    out += std::to_string(static_cast<std::uint32_t>(c));
+    out += ';';
+  }
+}
+
+// Plain entity text goes in as written, but quotes as references, so that it stays whole inside
+// an attribute value too.
+void append_plain_text(std::string_view text, std::string& out) {
+  for (char c : text) {
+    if (c == '"') {
+      out += "&#34;";
+    } else if (c == '\'') {
+      out += "&#39;";
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
+bool is_predefined(std::string_view name) {
+  return name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos";
+}
+
+// The text for libxml2: named references resolved as told at the top of the header, CDATA
+// sections, comments and processing instructions copied as they are, forbidden controls as
+// U+FFFD. `out` stays empty (the text is parsed as it stands) until something must change; most
+// feeds need nothing. Gives false when entities would add more than the expansion bound.
+bool rewrite_for_parser(std::string_view text, std::string& out, bool& changed) {
+  DeclaredEntities declared;
+  std::size_t expanded = 0;
+  std::size_t copied = 0;  // text[copied, i) is still to be copied once `changed`
+  changed = false;
+  auto start = [&] {
+    if (changed) return;
+    changed = true;
+    out.reserve(text.size() + text.size() / 16);
+  };
+  auto flush = [&](std::size_t to) {
+    for (std::size_t k = copied; k < to; ++k) {
+      if (!is_control_junk(static_cast<unsigned char>(text[k]))) continue;
+      start();
+      out.append(text.substr(copied, k - copied));
+      out += "\xEF\xBF\xBD";
+      copied = k + 1;
+    }
+    if (!changed) return;
+    out.append(text.substr(copied, to - copied));
+    copied = to;
+  };
+  auto replace = [&](std::size_t from, std::size_t to, auto&& write) {
+    flush(from);
+    start();
+    out.append(text.substr(copied, from - copied));
+    write();
+    copied = to;
+  };
+  auto skip_to = [&](std::size_t i, std::string_view end) {
+    const std::size_t found = text.find(end, i);
+    return found == std::string_view::npos ? text.size() : found + end.size();
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t next = text.find_first_of("<&", i);
+    if (next == std::string_view::npos) break;
+    i = next;
+    if (text[i] == '<') {
+      if (text.compare(i, 9, "<![CDATA[") == 0) {
+        i = skip_to(i + 9, "]]>");
+      } else if (text.compare(i, 4, "<!--") == 0) {
+        i = skip_to(i + 4, "-->");
+      } else if (text.compare(i, 2, "<?") == 0) {
+        i = skip_to(i + 2, "?>");
+      } else if (text.compare(i, 9, "<!DOCTYPE") == 0) {
+        // Rare in feeds: the DOCTYPE is written out anew, without its parameter references.
+        flush(i);
+        start();
+        out.append(text.substr(copied, i - copied));
+        copied = i = read_doctype(text, i, declared, out);
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < text.size() && end - i <= 64 &&
+           is_name_char(static_cast<unsigned char>(text[end]))) {
+      ++end;
+    }
+    if (end == i + 1 || end >= text.size() || text[end] != ';') {
+      ++i;
+      continue;
+    }
+    const std::string_view name = text.substr(i + 1, end - i - 1);
+    if (is_predefined(name)) {
+      i = end + 1;
+      continue;
+    }
+    const auto found = declared.empty() ? declared.end() : declared.find(std::string(name));
+    if (found != declared.end() && found->second.plain) {
+      expanded += found->second.text.size();
+      if (expanded > kMaxEntityExpansion) return false;
+      replace(i, end + 1, [&] { append_plain_text(found->second.text, out); });
+      i = end + 1;
+      continue;
+    }
+    const std::string_view html = lookup_html_entity(text.substr(i + 1, end - i));
+    if (!html.empty()) replace(i, end + 1, [&] { append_character_references(html, out); });
+    i = end + 1;  // an unknown name is left to libxml2, which refuses it
+  }
+  flush(text.size());
+  return true;
+}
+
+// ---- libxml2's hooks: what the rewrite leaves (references inside the DOCTYPE, or written so
+// that the rewrite did not see them) still resolves the same way, within the same bound.
+
+struct ParseState {
+  std::size_t expanded = 0;
+  bool over_limit = false;
+  getEntitySAXFunc default_get_entity = nullptr;
+  entityDeclSAXFunc default_entity_decl = nullptr;
+};
+
+ParseState* state_of(void* context) {
+  return static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+}
+
+xmlEntityPtr get_entity(void* context, const xmlChar* name) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+  ParseState* state = state_of(context);
+  xmlEntityPtr entity = state->default_get_entity(context, name);
+  if (entity == nullptr && ctxt->myDoc != nullptr) {
+    const std::string key = std::string(reinterpret_cast<const char*>(name)) + ";";
+    const std::string_view text = lookup_html_entity(key);
+    if (!text.empty()) {
+      if (ctxt->myDoc->intSubset == nullptr) {
+        xmlCreateIntSubset(ctxt->myDoc, reinterpret_cast<const xmlChar*>("feed"), nullptr, nullptr);
+      }
+      // As character references, so that "<" or "&" in the text stay text.
+      std::string content;
+      append_character_references(text, content);
+      entity = xmlAddDocEntity(ctxt->myDoc, name, XML_INTERNAL_GENERAL_ENTITY, nullptr, nullptr,
+                               reinterpret_cast<const xmlChar*>(content.c_str()));
+    }
+  }
+  if (entity != nullptr && entity->content != nullptr) {
+    state->expanded += static_cast<std::size_t>(entity->length);
+    if (state->expanded > kMaxEntityExpansion) {
+      state->over_limit = true;
+      xmlStopParser(ctxt);
+      return nullptr;
+    }
+  }
+  return entity;
+}
+
+// Only internal general entities of plain text are declared: nothing external is ever loaded,
+// and no entity can refer to another, so expansion stays linear.
+void entity_decl(void* context, const xmlChar* name, int type, const xmlChar* public_id,
+                 const xmlChar* system_id, xmlChar* content) {
+  if (type != XML_INTERNAL_GENERAL_ENTITY || content == nullptr) return;
+  if (!is_plain_entity_text(reinterpret_cast<const char*>(content))) return;
+  state_of(context)->default_entity_decl(context, name, type, public_id, system_id, content);
+}
+
+void ignore_external_subset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+
+struct CtxtFree {
+  void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
+};
+
+}  // namespace
+
+Result<XmlDoc> parse_feed_xml(std::string_view source) {
+  std::string rewritten;
+  bool changed = false;
+  if (!rewrite_for_parser(source, rewritten, changed)) {
+    return make_error("entity expansion limit exceeded");
+  }
+  const std::string_view text = changed ? std::string_view(rewritten) : source;
+  std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
+  if (!ctxt) return make_error("out of memory");
+  ParseState state;
+  state.default_get_entity = ctxt->sax->getEntity;
+  state.default_entity_decl = ctxt->sax->entityDecl;
+  ctxt->sax->getEntity = get_entity;
+  ctxt->sax->entityDecl = entity_decl;
+  ctxt->sax->externalSubset = ignore_external_subset;
+  ctxt->_private = &state;
+  const int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR |
+                      XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+  // The text is UTF-8 already and its declared encoding is ignored: with no encoding named,
+  // libxml2 reads the bytes in place instead of passing them through a UTF-8 converter.
+  XmlDoc doc(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr,
+                               nullptr, options));
+  if (state.over_limit) return make_error("entity expansion limit exceeded");
+  if (!doc || !ctxt->wellFormed) {
+    const xmlError* error = xmlCtxtGetLastError(ctxt.get());
+    std::string message = error && error->message ? error->message : "not well-formed";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+      message.pop_back();
+    if (error) message += " (line " + std::to_string(error->line) + ")";
+    return make_error(std::move(message));
+  }
+  return doc;
+}
+
+}  // namespace kavri::rss

@@ -1,0 +1,61 @@
+// What the feed engine reads of an RSS 0.9x/1.0/2.0, Atom 1.0 or Atom 0.3 tree: the feed's title
+// and links, and each entry's identifier, title, links, content, summary, media objects and
+// dates. Addresses come out as written, or resolved against the xml:base in force where the
+// document declares one (RFC 4287 and XML Base make it part of the address).
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "rss/feed_dates.h"
+#include "url/url.h"
+
+namespace kavri::rss {
+
+struct FeedLink {
+  std::string href;
+  std::optional<std::string> rel;
+  std::string type;
+};
+struct MediaContent {
+  std::optional<std::string> url;
+  std::string type;
+};
+struct MediaObject {
+  std::vector<std::string> thumbnails;
+  std::vector<MediaContent> contents;
+};
+struct EntryContent {
+  std::optional<std::string> body;
+  std::string type;
+  std::optional<std::string> src;
+};
+struct FeedEntry {
+  // The entry's own identifier as written (a blank one too); for an entry without one, a stable
+  // text made from its first link and its title.
+  std::string id;
+  std::optional<std::string> title;
+  std::vector<FeedLink> links;
+  std::optional<EntryContent> content;
+  std::optional<std::string> summary;
+  std::vector<MediaObject> media;
+  std::optional<DateTime> published, updated;
+  // The xml:base in force for the entry's texts, when the document declares one.
+  std::optional<url::Url> text_base;
+};
+struct FeedModel {
+  std::optional<std::string> title;
+  std::vector<FeedLink> links;
+  std::vector<FeedEntry> entries;
+};
+
+// The model of the tree under ROOT. DOCUMENT_URL is the base of the outermost xml:base;
+// USES_BASE tells whether the document holds any (so that others skip the look-ups).
+Result<FeedModel> read_feed_model(const xmlNode* root, const url::Url& document_url,
+                                  bool uses_base);
+
+}  // namespace kavri::rss

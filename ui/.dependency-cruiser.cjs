@@ -1,0 +1,89 @@
+// The page's folder rules. Imports flow one way: the app (the entry and window/) uses actions/,
+// actions use the feature folders, and features use the shared folders, whose base is the library
+// model. Nothing imports upwards and no module reaches itself again through its imports.
+// Each rule is tried on a small tree of its own in scripts/dependencyRules/fixtures/.
+
+const APP = "^src/(main|App)\\.tsx$|^src/window/";
+const ACTIONS = "^src/actions/";
+const FEATURES = "^src/(sources|articles|refresh|search|media|reader|site|stories|backups|opml|settings|catalog|close)/";
+// The development entry's fixtures: a fake host filled with sample records, for the dev page only.
+const DEV = "^src/dev/";
+const SHARED = "^src/(host|texts|look|layout|library|bootstrap|persistence|feedback)/";
+const LIBRARY = "^src/library/";
+
+module.exports = {
+  forbidden: [
+    {
+      name: "no-circular",
+      comment: "A module must not reach itself again through its imports.",
+      severity: "error",
+      from: {},
+      to: { circular: true },
+    },
+    {
+      name: "no-folder-loop",
+      comment: "Two folders must not import each other, even through modules that form no loop themselves.",
+      severity: "error",
+      scope: "folder",
+      from: { path: "^src/" },
+      to: { circular: true },
+    },
+    {
+      name: "no-import-of-the-app",
+      comment: "Only the app itself uses the window and the page entry; everything else is given what it needs.",
+      severity: "error",
+      from: { path: [ACTIONS, FEATURES, SHARED, DEV] },
+      to: { path: APP },
+    },
+    {
+      name: "no-import-of-actions",
+      comment: "Actions use the features and shared folders, never the other way round; a pane gets its actions handed in.",
+      severity: "error",
+      from: { path: [FEATURES, SHARED] },
+      to: { path: ACTIONS },
+    },
+    {
+      name: "shared-knows-no-feature",
+      comment:
+        "The shared folders (host, texts, look, layout, library model, bootstrap, persistence, feedback) serve every feature and import none.",
+      severity: "error",
+      from: { path: SHARED },
+      to: { path: FEATURES },
+    },
+    {
+      name: "library-model-is-the-base",
+      comment: "The library model imports no other folder of the page.",
+      severity: "error",
+      from: { path: LIBRARY },
+      to: { path: "^src/", pathNot: LIBRARY },
+    },
+    {
+      name: "dev-fixtures-stay-out",
+      comment: "The development fixtures are for the development entry alone; no feature, shared folder or action uses them.",
+      severity: "error",
+      from: { path: [ACTIONS, FEATURES, SHARED] },
+      to: { path: DEV },
+    },
+    {
+      name: "dev-fixtures-use-shared-only",
+      comment: "The development fixtures fill a fake host with sample records; they need no feature or action.",
+      severity: "error",
+      from: { path: DEV },
+      to: { path: [ACTIONS, FEATURES] },
+    },
+    {
+      name: "no-unknown-folder",
+      comment: "Every folder of the page has its place in the rules above.",
+      severity: "error",
+      from: { path: "^src/" },
+      to: { path: "^src/[^/]+/", pathNot: [APP, ACTIONS, FEATURES, SHARED, DEV] },
+    },
+  ],
+  options: {
+    doNotFollow: { path: "node_modules" },
+    exclude: { path: "node_modules" },
+    // Type-only imports are edges too: a loop of types is still a loop between folders.
+    tsPreCompilationDeps: true,
+    enhancedResolveOptions: { extensions: [".ts", ".tsx", ".js", ".mjs"] },
+  },
+};

@@ -1,0 +1,25 @@
+// The page's one keyboard handler: a key press on the window runs the action whose shortcut it is.
+
+import { useEffect, useRef } from "react";
+import type { ActionContext } from "./action";
+import type { ActionRegistry } from "./registry";
+import { actionForKey } from "./shortcuts";
+
+export function useKeyboardActions(registry: ActionRegistry, context: ActionContext): void {
+  // The listener stays for the page's life; it reads the context of the latest render.
+  const latest = useRef(context);
+  useEffect(() => {
+    latest.current = context;
+  });
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      const current = latest.current;
+      const action = actionForKey(registry.all(), event, current, current.library.ui.hotkeysEnabled);
+      if (!action) return;
+      if (!action.keepsDefault) event.preventDefault();
+      action.run(current);
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [registry]);
+}

@@ -1,0 +1,124 @@
+import { hasWebkitBridge, invokeRaw, listenRaw } from "./webkitBridge";
+
+type Post = (message: string) => Promise<unknown>;
+
+function installHost(post: Post): string[] {
+  const sent: string[] = [];
+  window.webkit = {
+    messageHandlers: {
+      kavri: {
+        postMessage: (message: string) => {
+          sent.push(message);
+          return post(message);
+        },
+      },
+    },
+  };
+  return sent;
+}
+
+afterEach(() => {
+  delete window.webkit;
+});
+
+describe("commands", () => {
+  test("sends the name and arguments as JSON text and resolves with the parsed answer", async () => {
+    const sent = installHost(async () => '1{"items":[1,2],"etag":null}');
+    await expect(invokeRaw("fetch_feed", { url: "u", force: false })).resolves.toEqual({ items: [1, 2], etag: null });
+    await expect(invokeRaw("get_system_region")).resolves.toEqual({ items: [1, 2], etag: null });
+    expect(sent.map((text) => JSON.parse(text))).toEqual([
+      { cmd: "fetch_feed", args: { url: "u", force: false } },
+      { cmd: "get_system_region", args: {} },
+    ]);
+  });
+
+  test("bytes are announced, not sent as arguments", async () => {
+    const sent = installHost(async () => "1null");
+    await invokeRaw("save_export_file", new Uint8Array([1, 2]));
+    await invokeRaw("save_export_file", new ArrayBuffer(4));
+    expect(sent.map((text) => JSON.parse(text))).toEqual([
+      { cmd: "save_export_file", bytes: true },
+      { cmd: "save_export_file", bytes: true },
+    ]);
+  });
+
+  test.each([
+    ["a failure reply", async () => "0Command Fetch_feed not found", "Command Fetch_feed not found"],
+    ["an empty failure", async () => "0", ""],
+    [
+      "a refused message",
+      () => Promise.reject(new Error("the page at this address may not call the host")),
+      "the page at this address may not call the host",
+    ],
+    ["a reply of another kind", async () => 1, "the host gave command x a reply the page cannot read"],
+    ["a reply without its mark", async () => "null", "the host gave command x a reply the page cannot read"],
+  ])("rejects with the text for %s", async (_, post, text) => {
+    installHost(post as Post);
+    const outcome = await invokeRaw("x").then(
+      () => "resolved",
+      (error: unknown) => error,
+    );
+    expect(outcome).toBe(text);
+  });
+
+  test("without the host there is no bridge and calls reject", async () => {
+    expect(hasWebkitBridge()).toBe(false);
+    await expect(invokeRaw("get_system_region")).rejects.toBe("the host bridge is not available");
+    installHost(async () => "1null");
+    expect(hasWebkitBridge()).toBe(true);
+  });
+
+  test("a large answer arrives whole", async () => {
+    const text = "x".repeat(8 << 20) + "end";
+    installHost(async () => "1" + JSON.stringify(text));
+    await expect(invokeRaw("load_persisted_state")).resolves.toBe(text);
+  });
+});
+
+describe("events", () => {
+  test("reach each listener of the name with the parsed payload until it unlistens", () => {
+    const seen: unknown[] = [];
+    const first = listenRaw("kavri://close-requested", (payload) => seen.push(["first", payload]));
+    const second = listenRaw("kavri://close-requested", (payload) => seen.push(["second", payload]));
+    listenRaw("other", (payload) => seen.push(["other", payload]));
+    window.__kavriEvent!("kavri://close-requested", "null");
+    first();
+    window.__kavriEvent!("kavri://close-requested", '{"a":1}');
+    second();
+    window.__kavriEvent!("kavri://close-requested", "null");
+    expect(seen).toEqual([
+      ["first", null],
+      ["second", null],
+      ["second", { a: 1 }],
+    ]);
+  });
+
+  test("a failing listener does not keep the event from the next; a bad payload reaches none", () => {
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    const seen: unknown[] = [];
+    const off = [
+      listenRaw("site", () => {
+        throw new Error("boom");
+      }),
+      listenRaw("site", (payload) => seen.push(payload)),
+    ];
+    window.__kavriEvent!("site", "[1]");
+    window.__kavriEvent!("site", "{not json");
+    expect(seen).toEqual([[1]]);
+    expect(errors).toHaveBeenCalledTimes(2);
+    off.forEach((unlisten) => unlisten());
+    errors.mockRestore();
+  });
+
+  test("the same function listening twice is unlistened one subscription at a time", () => {
+    const seen: unknown[] = [];
+    const handler = (payload: unknown) => seen.push(payload);
+    const once = listenRaw("twice", handler);
+    const again = listenRaw("twice", handler);
+    once();
+    window.__kavriEvent!("twice", "2");
+    again();
+    window.__kavriEvent!("twice", "3");
+    expect(seen).toEqual([2]);
+  });
+});
