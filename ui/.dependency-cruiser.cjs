@@ -5,7 +5,9 @@
 
 const APP = "^src/(main|App)\\.tsx$|^src/window/";
 const ACTIONS = "^src/actions/";
-const FEATURES = "^src/(sources|articles|reader|site|stories|backups|opml|settings|catalog|close)/";
+const FEATURES = "^src/(sources|articles|refresh|search|media|reader|site|stories|backups|opml|settings|catalog|close)/";
+// The development entry's fixtures: a fake host filled with sample records, for the dev page only.
+const DEV = "^src/dev/";
 const SHARED = "^src/(host|texts|look|layout|library|bootstrap|persistence|feedback)/";
 const LIBRARY = "^src/library/";
 
@@ -30,7 +32,7 @@ module.exports = {
       name: "no-import-of-the-app",
       comment: "Only the app itself uses the window and the page entry; everything else is given what it needs.",
       severity: "error",
-      from: { path: [ACTIONS, FEATURES, SHARED] },
+      from: { path: [ACTIONS, FEATURES, SHARED, DEV] },
       to: { path: APP },
     },
     {
@@ -56,11 +58,25 @@ module.exports = {
       to: { path: "^src/", pathNot: LIBRARY },
     },
     {
+      name: "dev-fixtures-stay-out",
+      comment: "The development fixtures are for the development entry alone; no feature, shared folder or action uses them.",
+      severity: "error",
+      from: { path: [ACTIONS, FEATURES, SHARED] },
+      to: { path: DEV },
+    },
+    {
+      name: "dev-fixtures-use-shared-only",
+      comment: "The development fixtures fill a fake host with sample records; they need no feature or action.",
+      severity: "error",
+      from: { path: DEV },
+      to: { path: [ACTIONS, FEATURES] },
+    },
+    {
       name: "no-unknown-folder",
       comment: "Every folder of the page has its place in the rules above.",
       severity: "error",
       from: { path: "^src/" },
-      to: { path: "^src/[^/]+/", pathNot: [APP, ACTIONS, FEATURES, SHARED] },
+      to: { path: "^src/[^/]+/", pathNot: [APP, ACTIONS, FEATURES, SHARED, DEV] },
     },
   ],
   options: {

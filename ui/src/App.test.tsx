@@ -152,7 +152,7 @@ test("the narrow layout shows section tabs and no splitters", async () => {
   Object.defineProperty(window, "innerWidth", { value: 700, configurable: true });
   await renderDesktop(new FakeHost());
   expect(mount.querySelector(".section-tabs")).not.toBeNull();
-  expect(mount.querySelector("[role='separator']")).toBeNull();
+  expect(mount.querySelector("[role='separator'][aria-orientation='vertical']")).toBeNull();
   expect(mount.querySelector<HTMLElement>(".sources-pane")!.hidden).toBe(true);
   await click(button("ИСТОЧНИКИ"));
   expect(mount.querySelector<HTMLElement>(".sources-pane")!.hidden).toBe(false);

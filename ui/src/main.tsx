@@ -5,9 +5,15 @@ import { createRoot } from "react-dom/client";
 import { App } from "./App";
 import { createShell } from "./host/shellBridge";
 import { createFakeHost } from "./host/fakeHost";
+import { installDevFixtures } from "./dev/devFixtures";
 
 const root = document.getElementById("root");
 if (!root) throw new Error("Не найден корневой элемент KAVRI.");
 // The development server has no desktop host: an in-memory one stands in for it there.
-const shell = createShell() ?? (import.meta.env.DEV ? createFakeHost() : null);
+function developmentHost() {
+  const host = createFakeHost();
+  installDevFixtures(host, window.location.search);
+  return host;
+}
+const shell = createShell() ?? (import.meta.env.DEV ? developmentHost() : null);
 createRoot(root).render(<App shell={shell} />);

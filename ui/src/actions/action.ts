@@ -2,6 +2,7 @@
 // context menus and the one keyboard handler. A pane adds its own actions here and names them in
 // the menus or the toolbar (menus.ts); the window draws whatever it is given.
 
+import type { ReadingController } from "../articles/readingController";
 import type { Snapshot, UiSettings } from "../library/records";
 import type { Texts } from "../texts/useTexts";
 
@@ -18,6 +19,10 @@ export interface ActionContext {
   readonly closeMenu: () => void;
   /** The workspace's width, or the window's when the workspace is not measured. */
   readonly workspaceWidth: () => number;
+  /** The reading panes' state: the selection, the listed articles, the add-source dialog, refreshing. */
+  readonly reading: ReadingController;
+  /** False while the library could not be loaded: nothing is fetched or written then. */
+  readonly libraryLoaded: boolean;
 }
 
 export interface ToolbarLook {
@@ -32,6 +37,8 @@ export interface ToolbarLook {
 export interface Action {
   readonly id: string;
   readonly label: LabelKey;
+  /** A label that follows the page's state, drawn in the menus and the toolbar instead of `label`. */
+  readonly currentLabel?: (context: ActionContext) => string;
   /** Shown beside the menu entry and matched by the keyboard handler ("Alt+F4", "Ctrl+N", "F5"). */
   readonly shortcut?: string;
   /** Its shortcut works even while the keyboard shortcuts are switched off in the settings. */
@@ -50,6 +57,13 @@ export interface Action {
 
 export function labelText(label: LabelKey, texts: Texts): string {
   return typeof label === "string" ? texts.t(label) : texts.pair(label[0], label[1]);
+}
+
+/** What the menus and the toolbar show for an action: its current label, else its toolbar or menu wording. */
+export function shownLabel(action: Action, context: ActionContext, where: "menu" | "toolbar"): string {
+  if (action.currentLabel) return action.currentLabel(context);
+  const label = where === "toolbar" ? (action.toolbar?.label ?? action.label) : action.label;
+  return labelText(label, context.texts);
 }
 
 export function isEnabled(action: Action, context: ActionContext): boolean {

@@ -4,10 +4,11 @@ import type { UiSettings } from "../library/records";
 import { pick, translate } from "../texts/translate";
 import type { Texts } from "../texts/useTexts";
 import type { Action, ActionContext } from "./action";
-import { isEnabled, labelText } from "./action";
+import { isEnabled, labelText, shownLabel } from "./action";
 import { createActionRegistry, menuEntries, MENUS } from "./menus";
 import type { MenuKey } from "./menus";
 import { ActionRegistry } from "./registry";
+import type { ReadingController } from "../articles/readingController";
 import { actionForKey, matchesShortcut } from "./shortcuts";
 import type { KeyPress } from "./shortcuts";
 
@@ -17,7 +18,31 @@ const texts = (locale: "ru" | "en"): Texts => ({
   locale,
 });
 
-function context(ui: Partial<UiSettings> = {}, calls: string[] = []): ActionContext {
+interface ReadingShape {
+  readonly listed?: number;
+  readonly label?: string;
+  readonly libraryLoaded?: boolean;
+}
+
+/** The part of the reading controller the actions use, recording each call. */
+function fakeReading(shape: ReadingShape, calls: string[]): ReadingController {
+  const record = (name: string) => () => void calls.push(name);
+  const reading: Pick<
+    ReadingController,
+    "openAddSource" | "refreshAll" | "markListRead" | "markListReadLabel" | "listedArticles" | "focusSearch" | "setDensity"
+  > = {
+    openAddSource: record("openAddSource"),
+    refreshAll: record("refreshAll"),
+    markListRead: record("markListRead"),
+    focusSearch: record("focusSearch"),
+    setDensity: (density) => void calls.push(`setDensity ${density}`),
+    markListReadLabel: () => shape.label ?? "MARK ALL AS READ",
+    listedArticles: () => Array.from({ length: shape.listed ?? 0 }) as ReturnType<ReadingController["listedArticles"]>,
+  };
+  return reading as ReadingController;
+}
+
+function context(ui: Partial<UiSettings> = {}, calls: string[] = [], shape: ReadingShape = {}): ActionContext {
   return {
     texts: texts("ru"),
     library: {
@@ -33,6 +58,8 @@ function context(ui: Partial<UiSettings> = {}, calls: string[] = []): ActionCont
     openThemePicker: () => calls.push("openThemePicker"),
     closeMenu: () => calls.push("closeMenu"),
     workspaceWidth: () => 1200,
+    reading: fakeReading(shape, calls),
+    libraryLoaded: shape.libraryLoaded ?? true,
   };
 }
 
@@ -57,7 +84,7 @@ describe("the menus", () => {
       "file",
       "en",
       [
-        "Add source… | Ctrl+N | false | false",
+        "Add source… | Ctrl+N | true | false",
         "Source catalog… |  | false | true",
         "Data and storage… |  | false | true",
         "Exit | Alt+F4 | true | false",
@@ -77,7 +104,7 @@ describe("the menus", () => {
     [
       "feed",
       "en",
-      ["REFRESH FEED | F5 | false | false", "MARK ALL AS READ |  | false | true", "Manage folders… |  | false | false"],
+      ["REFRESH FEED | F5 | true | false", "MARK ALL AS READ |  | false | true", "Manage folders… |  | false | false"],
     ],
     ["help", "en", ["Help and keyboard shortcuts… |  | false | false"]],
   ] as const)("%s in %s: labels, shortcuts, enabled entries and separators", (menu, locale, entries) => {
@@ -91,13 +118,41 @@ describe("the menus", () => {
     }
   });
 
-  test("the density entries check the current density and set theirs", () => {
+  test("the density entries check the current density and hand theirs to the reading side", () => {
     const density = menuEntries(registry, "view").filter(({ action }) => action.id.startsWith("articles.density."));
     expect(density.map(({ action }) => action.checked?.(context({ feedDensity: "compact" })))).toEqual([false, true, false]);
-    let ui = defaultUiSettings("ru");
-    const ultra = density[2]!.action;
-    ultra.run({ ...context(), updateUi: (change) => void (ui = change(ui)) });
-    expect(ui.feedDensity).toBe("ultra");
+    const calls: string[] = [];
+    density[2]!.action.run(context({}, calls));
+    expect(calls).toEqual(["setDensity ultra"]);
+  });
+
+  test.each([
+    ["an empty list", { listed: 0 }, false],
+    ["a listed article", { listed: 1 }, true],
+  ] as const)("marking the list read with %s: enabled %s", (_, shape, enabled) => {
+    const calls: string[] = [];
+    const markAll = registry.get("articles.markAllRead");
+    expect(isEnabled(markAll, context({}, calls, shape))).toBe(enabled);
+    markAll.run(context({}, calls, shape));
+    expect(calls).toEqual(["markListRead"]);
+  });
+
+  test("the mark-read entry and button say what the reading side calls the list", () => {
+    const shown = context({}, [], { listed: 2, label: "MARK THE CURRENT LIST AS READ" });
+    const markAll = registry.get("articles.markAllRead");
+    expect([shownLabel(markAll, shown, "menu"), shownLabel(markAll, shown, "toolbar")]).toEqual([
+      "MARK THE CURRENT LIST AS READ",
+      "MARK THE CURRENT LIST AS READ",
+    ]);
+    expect(shownLabel(registry.get("sources.add"), shown, "toolbar")).toBe("ДОБАВИТЬ ИСТОЧНИК");
+  });
+
+  test("refreshing waits for a loaded library", () => {
+    const calls: string[] = [];
+    const refresh = registry.get("sources.refreshAll");
+    expect(isEnabled(refresh, context({}, calls, { libraryLoaded: false }))).toBe(false);
+    refresh.run(context({}, calls));
+    expect(calls).toEqual(["refreshAll"]);
   });
 });
 
@@ -117,6 +172,9 @@ describe("shortcuts", () => {
     ["Ctrl+N", press("n", { ctrlKey: true }), true],
     ["Ctrl+N", press("N", { metaKey: true, shiftKey: true }), true],
     ["Ctrl+N", press("n"), false],
+    ["Ctrl+N", press("т", { ctrlKey: true, code: "KeyN" }), true],
+    ["Ctrl+N", press("т", { code: "KeyN" }), false],
+    ["Ctrl+K", press("k", { metaKey: true }), true],
     ["F5", press("F5"), true],
     ["F5", press("f5"), false],
     ["Escape", press("Escape", { shiftKey: true }), true],
@@ -130,10 +188,17 @@ describe("shortcuts", () => {
     ["Alt+F4 closes with shortcuts on", press("F4", { altKey: true }), true, "app.exit"],
     ["Alt+F4 closes with shortcuts off", press("F4", { altKey: true }), false, "app.exit"],
     ["Escape closes menus with shortcuts off", press("Escape"), false, "app.closeMenus"],
-    ["F5 finds no enabled action", press("F5"), true, undefined],
-    ["Ctrl+N finds no enabled action", press("n", { ctrlKey: true }), true, undefined],
+    ["F5 refreshes", press("F5"), true, "sources.refreshAll"],
+    ["F5 waits with shortcuts off", press("F5"), false, undefined],
+    ["Ctrl+N adds a source", press("n", { ctrlKey: true }), true, "sources.add"],
+    ["Ctrl+N adds a source on a Russian layout", press("т", { ctrlKey: true, code: "KeyN" }), true, "sources.add"],
+    ["Ctrl+K goes to the search box", press("k", { ctrlKey: true }), true, "search.focus"],
   ] as const)("%s", (_, key, shortcutsOn, id) => {
     expect(actionForKey(registry.all(), key, context(), shortcutsOn)?.id).toBe(id);
+  });
+
+  test("F5 finds nothing while the library is not loaded", () => {
+    expect(actionForKey(registry.all(), press("F5"), context({}, [], { libraryLoaded: false }), true)).toBeUndefined();
   });
 
   test("with shortcuts off only the always-active actions answer", () => {

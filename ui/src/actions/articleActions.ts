@@ -1,8 +1,8 @@
-// The article list's actions: marking the listed articles read and the list's density.
+// The article list's actions: marking the listed articles read, finding articles, and the list's
+// density.
 
 import type { FeedDensity } from "../library/records";
 import type { Action } from "./action";
-import { notYetBuilt } from "./action";
 
 export const DENSITIES: ReadonlyArray<readonly [FeedDensity, string, string]> = [
   ["comfortable", "Подробный список", "Detailed list"],
@@ -16,13 +16,23 @@ export const ARTICLE_ACTIONS: readonly Action[] = [
   {
     id: "articles.markAllRead",
     label: "ОТМЕТИТЬ ВСЁ ПРОЧИТАННЫМ",
+    // Says "the current list" once a source, a search or a date narrows what is listed.
+    currentLabel: ({ reading }) => reading.markListReadLabel(),
     toolbar: { icon: "✓", desktopOnly: true },
-    ...notYetBuilt,
+    enabled: ({ reading }) => reading.listedArticles().length > 0,
+    run: ({ reading }) => reading.markListRead(),
+  },
+  {
+    id: "search.focus",
+    label: "Поиск по публикациям",
+    shortcut: "Ctrl+K",
+    run: ({ reading }) => reading.focusSearch(),
   },
   ...DENSITIES.map(([density, russian, english]): Action => ({
     id: densityActionId(density),
     label: [russian, english],
     checked: (context) => context.library.ui.feedDensity === density,
-    run: (context) => context.updateUi((settings) => ({ ...settings, feedDensity: density })),
+    // The reading side keeps the list's place across the switch.
+    run: ({ reading }) => reading.setDensity(density),
   })),
 ];

@@ -1,6 +1,6 @@
 // Shortcut texts as the menus show them ("Alt+F4", "Ctrl+N", "F5", "Escape") and the key presses
 // they stand for. "Ctrl" is also Meta; the named modifiers must be held, others are not looked at;
-// letters match in either case.
+// letters match in either case, and by their physical key too, so Ctrl+N works with a Russian layout.
 
 import type { Action, ActionContext } from "./action";
 import { isEnabled } from "./action";
@@ -11,6 +11,8 @@ export interface KeyPress {
   readonly metaKey: boolean;
   readonly altKey: boolean;
   readonly shiftKey: boolean;
+  /** The physical key ("KeyN"), when known. */
+  readonly code?: string;
 }
 
 export function matchesShortcut(shortcut: string, press: KeyPress): boolean {
@@ -21,6 +23,7 @@ export function matchesShortcut(shortcut: string, press: KeyPress): boolean {
     if (modifier === "Alt" && !press.altKey) return false;
     if (modifier === "Shift" && !press.shiftKey) return false;
   }
+  if (/^[A-Za-z]$/.test(key) && press.code === `Key${key.toUpperCase()}`) return true;
   return press.key.length === 1 ? press.key.toLowerCase() === key.toLowerCase() : press.key === key;
 }
 

@@ -9,9 +9,16 @@ export const SOURCE_ACTIONS: readonly Action[] = [
     label: "Добавить источник…",
     shortcut: "Ctrl+N",
     toolbar: { label: "ДОБАВИТЬ ИСТОЧНИК", icon: "＋", primary: true },
-    ...notYetBuilt,
+    run: ({ reading }) => reading.openAddSource(),
   },
   { id: "catalog.open", label: "Каталог источников…", ...notYetBuilt },
-  { id: "sources.refreshAll", label: "ОБНОВИТЬ ЛЕНТУ", shortcut: "F5", toolbar: { icon: "↻" }, ...notYetBuilt },
+  {
+    id: "sources.refreshAll",
+    label: "ОБНОВИТЬ ЛЕНТУ",
+    shortcut: "F5",
+    toolbar: { icon: "↻" },
+    enabled: ({ libraryLoaded }) => libraryLoaded,
+    run: ({ reading }) => reading.refreshAll(),
+  },
   { id: "folders.manage", label: ["Управление папками…", "Manage folders…"], ...notYetBuilt },
 ];

@@ -7,6 +7,8 @@
 // - "ВЫБОР…" is "CHOOSING…" here (automatic-backup folder); the database folder button reads
 //   "SELECTING…".
 
+import { READING_TRANSLATIONS } from "./readingTranslations";
+
 export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>([
   // Window caption, title-bar buttons and theme picker
   ["Приложение _kavri", "_kavri application"],
@@ -396,6 +398,7 @@ export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>
     "Restore data from “{name}”?\n\nSources: {feeds}\nArticles: {articles}\n\nThe current feed will be replaced.",
   ],
   ["English · International", "English · International"],
+  ...READING_TRANSLATIONS,
 ]);
 
 /** Texts passed to `translate` that have no English entry: they read in Russian in both languages. */

@@ -3,7 +3,7 @@
 // over it (theme picker, confirmation, toasts, closing overlay). It only lays these out: what the
 // menus and keys do is in actions/, what each pane shows in its own folder.
 
-import { useCallback, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import type { AppRuntime } from "./appRuntime";
 import { useBootState, useLibrary } from "./useStores";
 import { BootScreen } from "../bootstrap/BootScreen";
@@ -28,6 +28,7 @@ import { SectionTabs } from "./SectionTabs";
 import type { SectionTab } from "./SectionTabs";
 import { Workspace } from "./Workspace";
 import { useNarrowLayout } from "./useNarrowLayout";
+import { useReadingPanes } from "./useReadingPanes";
 import { ClosingOverlay, ConfirmationDialog, ToastView } from "../feedback/FeedbackViews";
 import { useDialogFocusTrap } from "../feedback/useDialogFocusTrap";
 
@@ -42,7 +43,6 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   const narrow = useNarrowLayout();
   const [openMenu, setOpenMenu] = useState<MenuKey | null>(null);
   const [pickerOpen, setPickerOpen] = useState(false);
-  const [sectionTab, setSectionTab] = useState<SectionTab>("feed");
   const confirmation = useSyncExternalStore(runtime.confirmations.subscribe, runtime.confirmations.current);
   const workspace = useRef<HTMLDivElement | null>(null);
 
@@ -55,6 +55,9 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       }),
     [runtime],
   );
+  const panes = useReadingPanes(runtime, library, boot.libraryLoaded, texts, updateUi);
+  const sectionTab: SectionTab = panes.state.tab;
+  const { reading, closeLayers } = panes;
   const currentUi = useCallback(() => runtime.store.get().ui, [runtime]);
   const workspaceWidth = useCallback(() => workspace.current?.clientWidth || window.innerWidth, []);
 
@@ -62,7 +65,13 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   useShowWindow(runtime.shell);
   const { closing, startClose } = useCloseFlow(runtime, t);
   useRootAppearance(runtime.shell, theme, scheme, ui, boot.bootFinished);
-  useDialogFocusTrap(confirmation ? "confirmation" : "");
+  useDialogFocusTrap(confirmation ? "confirmation" : panes.state.addSource.open ? "add-source" : "");
+
+  // A source or folder menu takes the place of an open menu-bar menu.
+  const paneMenuOpen = panes.state.sourceMenu !== null || panes.state.folderMenu !== null;
+  useEffect(() => {
+    if (paneMenuOpen) setOpenMenu(null);
+  }, [paneMenuOpen, panes.state.sourceMenu, panes.state.folderMenu]);
 
   const actionContext = useMemo<ActionContext>(
     () => ({
@@ -71,10 +80,15 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       updateUi,
       startClose: () => void startClose(),
       openThemePicker: () => setPickerOpen(true),
-      closeMenu: () => setOpenMenu(null),
+      closeMenu: () => {
+        setOpenMenu(null);
+        closeLayers();
+      },
       workspaceWidth,
+      reading,
+      libraryLoaded: boot.libraryLoaded,
     }),
-    [texts, library, updateUi, startClose, workspaceWidth],
+    [texts, library, updateUi, startClose, workspaceWidth, reading, closeLayers, boot.libraryLoaded],
   );
   useKeyboardActions(runtime.actions, actionContext);
 
@@ -132,8 +146,15 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
           registry={runtime.actions}
           context={actionContext}
         />
-        <Toolbar texts={texts} registry={runtime.actions} context={actionContext} />
-        {narrow ? <SectionTabs texts={texts} active={sectionTab} onChoose={setSectionTab} /> : null}
+        <Toolbar texts={texts} registry={runtime.actions} context={actionContext} extra={panes.toolbarEnd} />
+        {narrow ? (
+          <SectionTabs
+            texts={texts}
+            active={sectionTab}
+            readerReady={panes.state.selectedArticleId !== null}
+            onChoose={panes.setTab}
+          />
+        ) : null}
         <Workspace
           texts={texts}
           ui={ui}
@@ -143,9 +164,11 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
           sectionTab={sectionTab}
           element={workspace}
           workspaceWidth={workspaceWidth}
+          pane={panes.pane}
         />
         <StatusBar texts={texts} library={library} libraryLoaded={boot.libraryLoaded} database={null} />
       </section>
+      {panes.layers}
       <ConfirmationDialog confirmations={runtime.confirmations} texts={texts} />
       <ToastView toasts={runtime.toasts} />
       {closing ? <ClosingOverlay texts={texts} /> : null}

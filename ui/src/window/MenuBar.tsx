@@ -4,7 +4,7 @@ import { useEffect, useRef } from "react";
 import type { ReactNode } from "react";
 import type { Texts } from "../texts/useTexts";
 import type { ActionContext } from "../actions/action";
-import { isEnabled, labelText } from "../actions/action";
+import { isEnabled, labelText, shownLabel } from "../actions/action";
 import type { ActionRegistry } from "../actions/registry";
 import { MENU_BAR_BUTTON, menuEntries } from "../actions/menus";
 import type { MenuKey } from "../actions/menus";
@@ -63,7 +63,7 @@ export function MenuBar(props: MenuBarProps) {
       {openMenu === key ? (
         <div className="menu-dropdown" role="menu">
           {menuEntries(registry, key).map(({ action, separatorAfter }) => {
-            const label = labelText(action.label, texts);
+            const label = shownLabel(action, context, "menu");
             return (
               <div key={label} className="menu-entry-wrap">
                 <button

@@ -10,7 +10,13 @@ const TABS = [
   ["reader", "ЧТЕНИЕ"],
 ] as const;
 
-export function SectionTabs(props: { texts: Texts; active: SectionTab; onChoose: (tab: SectionTab) => void }) {
+export function SectionTabs(props: {
+  texts: Texts;
+  active: SectionTab;
+  /** An article is open, so the reader has something to show. */
+  readerReady: boolean;
+  onChoose: (tab: SectionTab) => void;
+}) {
   const { t } = props.texts;
   return (
     <div className="section-tabs" role="group" aria-label={t("Разделы приложения")}>
@@ -20,8 +26,8 @@ export function SectionTabs(props: { texts: Texts; active: SectionTab; onChoose:
           key={tab}
           className={`section-tab${props.active === tab ? " active" : ""}`}
           aria-pressed={props.active === tab}
-          // The reader tab waits for an opened article, which the article list does not offer yet.
-          disabled={tab === "reader"}
+          // The reader tab waits for an opened article.
+          disabled={tab === "reader" && !props.readerReady}
           onClick={() => props.onChoose(tab)}
         >
           {t(label)}

@@ -1,8 +1,10 @@
-// The toolbar: the registered actions it names, then the text-size group for all columns.
+// The toolbar: the registered actions it names, then the text-size group for all columns, then
+// whatever the panes place at its end (the search box and the date filter).
 
+import type { ReactNode } from "react";
 import type { Texts } from "../texts/useTexts";
 import type { Action, ActionContext } from "../actions/action";
-import { isEnabled, labelText } from "../actions/action";
+import { isEnabled, labelText, shownLabel } from "../actions/action";
 import type { ActionRegistry } from "../actions/registry";
 import { TEXT_SCALE_GROUP, TOOLBAR } from "../actions/menus";
 
@@ -10,9 +12,11 @@ export interface ToolbarProps {
   readonly texts: Texts;
   readonly registry: ActionRegistry;
   readonly context: ActionContext;
+  /** Drawn at the toolbar's end. */
+  readonly extra?: ReactNode;
 }
 
-export function Toolbar({ texts, registry, context }: ToolbarProps) {
+export function Toolbar({ texts, registry, context, extra }: ToolbarProps) {
   const { t } = texts;
   const percent = Math.round(context.library.ui.textScale * 100);
   const enabled = (action: Action) => isEnabled(action, context);
@@ -33,7 +37,7 @@ export function Toolbar({ texts, registry, context }: ToolbarProps) {
             disabled={!enabled(action)}
             onClick={() => action.run(context)}
           >
-            <span aria-hidden="true">{look?.icon}</span> {labelText(look?.label ?? action.label, texts)}
+            <span aria-hidden="true">{look?.icon}</span> {shownLabel(action, context, "toolbar")}
           </button>
         );
       })}
@@ -68,6 +72,7 @@ export function Toolbar({ texts, registry, context }: ToolbarProps) {
           ＋
         </button>
       </div>
+      {extra}
     </div>
   );
 }

@@ -2,14 +2,11 @@
 // narrow layout, where one pane at a time is shown and nothing is fitted).
 
 import { useCallback, useEffect } from "react";
-import type { CSSProperties, RefObject } from "react";
-import { ArticlesPane } from "../articles/ArticlesPane";
+import type { CSSProperties, ReactNode, RefObject } from "react";
 import { fitPanesToWidth, NARROW_LAYOUT_MAX, resizePaneBoundary, workspaceSizeVariables } from "../layout/paneLayout";
 import type { PaneBoundary } from "../layout/paneLayout";
 import type { UiSettings } from "../library/records";
 import { PANE_LIMITS } from "../library/uiSettings";
-import { ReaderPane } from "../reader/ReaderPane";
-import { SourcesPane } from "../sources/SourcesPane";
 import type { Texts } from "../texts/useTexts";
 import type { SectionTab } from "./SectionTabs";
 import { Splitter } from "./Splitter";
@@ -25,6 +22,8 @@ export interface WorkspaceProps {
   readonly sectionTab: SectionTab;
   readonly element: RefObject<HTMLDivElement | null>;
   readonly workspaceWidth: () => number;
+  /** The pane of a section, hidden when the narrow layout shows another. */
+  readonly pane: (tab: SectionTab, hidden: boolean) => ReactNode;
 }
 
 export function Workspace(props: WorkspaceProps) {
@@ -97,11 +96,11 @@ export function Workspace(props: WorkspaceProps) {
 
   return (
     <div className={`workspace density-${ui.feedDensity}`} style={workspaceSizeVariables(ui) as CSSProperties} ref={element}>
-      <SourcesPane texts={texts} hidden={hidden("sources")} />
+      {props.pane("sources", hidden("sources"))}
       {splitter("sources", t("Изменить ширину панели источников"), PANE_LIMITS.sourcesPaneWidth, ui.sourcesPaneWidth)}
-      <ArticlesPane texts={texts} hidden={hidden("feed")} />
+      {props.pane("feed", hidden("feed"))}
       {splitter("articles", t("Изменить ширину списка публикаций"), PANE_LIMITS.articlesPaneWidth, ui.articlesPaneWidth)}
-      <ReaderPane texts={texts} hidden={hidden("reader")} />
+      {props.pane("reader", hidden("reader"))}
     </div>
   );
 }

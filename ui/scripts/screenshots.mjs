@@ -1,0 +1,70 @@
+// Screenshots of the reading panes in their states, light and dark, wide and narrow, from the
+// development server (`npm run dev`) with Debian's chromium: `node scripts/screenshots.mjs [DIR]`.
+// The stand-in host's fixtures give the libraries (empty, many articles, refresh errors).
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+
+const out = process.argv[2] ?? "../build/screenshots";
+const base = process.env.KAVRI_DEV_URL ?? "http://127.0.0.1:1420/";
+mkdirSync(out, { recursive: true });
+
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"] });
+
+async function page(fixture, theme, width, height) {
+  const context = await browser.newContext({ viewport: { width, height }, colorScheme: theme });
+  const tab = await context.newPage();
+  await tab.addInitScript((wanted) => {
+    localStorage.setItem(
+      "kavri:v3:visual-bootstrap",
+      JSON.stringify({ theme: wanted, locale: "ru", scheme: wanted === "dark" ? "dark-terminal" : "light-classic" }),
+    );
+  }, theme);
+  await tab.goto(`${base}?fixture=${fixture}`);
+  await tab.waitForSelector(".workspace");
+  await tab.waitForTimeout(300);
+  return { tab, context };
+}
+
+const shots = [];
+async function shot(name, fixture, theme, width, height, act) {
+  const { tab, context } = await page(fixture, theme, width, height);
+  if (act) await act(tab);
+  await tab.waitForTimeout(250);
+  const file = join(out, `${name}-${theme}-${width}.png`);
+  await tab.screenshot({ path: file });
+  shots.push(file);
+  await context.close();
+}
+
+for (const theme of ["light", "dark"]) {
+  await shot("empty", "", theme, 1280, 800);
+  await shot("many", "many", theme, 1280, 800, async (tab) => {
+    await tab.click(".article-card >> nth=1");
+  });
+  await shot("errors", "errors", theme, 1280, 800);
+  await shot("add-source", "", theme, 1280, 800, async (tab) => {
+    await tab.click(".toolbar-button.primary");
+    await tab.fill("#add-source-address", "https://nofeed.example/");
+    await tab.click(".add-source-dialog button[type=submit]");
+  });
+  await shot("source-menu", "many", theme, 1280, 800, async (tab) => {
+    await tab.click(".feed-row >> nth=0", { button: "right" });
+  });
+  await shot("date-filter", "many", theme, 1280, 800, async (tab) => {
+    await tab.fill(".search-input", "квантовый");
+    await tab.click(".date-filter-button");
+  });
+  await shot("nothing-found", "many", theme, 1280, 800, async (tab) => {
+    await tab.fill(".search-input", "нет такого слова");
+  });
+  await shot("narrow-list", "many", theme, 700, 800);
+  await shot("narrow-sources", "many", theme, 700, 800, async (tab) => {
+    await tab.click(".section-tab >> nth=0");
+  });
+  await shot("compact", "many", theme, 1100, 700, async (tab) => {
+    await tab.click(".density-button >> nth=1");
+  });
+}
+await browser.close();
+console.log(shots.join("\n"));

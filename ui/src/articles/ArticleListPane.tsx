@@ -1,0 +1,336 @@
+// The middle pane: the list header, the active filters, the empty states and the article cards.
+// Only the rows in and near the visible part are in the page, through @tanstack/react-virtual,
+// which measures each row as drawn (card heights differ by density and title length).
+
+import { memo, useCallback, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef } from "react";
+import type { MouseEvent } from "react";
+import { useVirtualizer } from "@tanstack/react-virtual";
+import type { Article, FeedDensity, Snapshot } from "../library/records";
+import type { Texts } from "../texts/useTexts";
+import { ArticleArtwork, SourceGlyph } from "../media/MediaImage";
+import { dateFilterLabel } from "../search/dateFilter";
+import { selectionTitle, isLibrarySelection } from "./selection";
+import { underButton } from "./menuPosition";
+import type { ReadingController, ReadingState } from "./readingController";
+import { articleTimeLabel, dayIndex, listRows, listViewArticles, viewKey } from "./listView";
+import type { ListRow } from "./listView";
+import "./articles.css";
+
+export interface ArticleListPaneProps {
+  readonly texts: Texts;
+  readonly library: Snapshot;
+  readonly reading: ReadingController;
+  readonly state: ReadingState;
+  readonly hidden: boolean;
+  readonly onOpenCatalog?: () => void;
+}
+
+const DENSITIES: ReadonlyArray<[FeedDensity, string]> = [
+  ["comfortable", "ОБЫЧНЫЙ"],
+  ["compact", "КОМПАКТ"],
+  ["ultra", "МИНИ"],
+];
+const ESTIMATES: Readonly<Record<FeedDensity, number>> = { comfortable: 118, compact: 76, ultra: 60 };
+const LOAD_MORE_MARGIN = 320;
+
+interface CardProps {
+  readonly texts: Texts;
+  readonly article: Article;
+  readonly library: Snapshot;
+  readonly selected: boolean;
+  readonly lastOpened: boolean;
+  readonly now: Date;
+  readonly reading: ReadingController;
+}
+
+// Cards are drawn again only when their own article, mark or the library changes, not on every
+// scroll step of the virtualiser.
+const ArticleCard = memo(function ArticleCard({ texts, article, library, selected, lastOpened, now, reading }: CardProps) {
+  const { t } = texts;
+  const feed = library.feeds.find((entry) => entry.id === article.feedId);
+  const openMenu = (event: MouseEvent<HTMLElement>) => {
+    event.preventDefault();
+    reading.openSourceMenu(article.feedId, event.clientX, event.clientY, article.id);
+  };
+  const classes = [
+    "article-card",
+    article.read ? "is-read" : "is-unread",
+    selected ? "selected" : "",
+    lastOpened ? "last-opened" : "",
+  ];
+  return (
+    <div className="article-card-wrap">
+      <button
+        type="button"
+        className={classes.filter(Boolean).join(" ")}
+        aria-current={selected || undefined}
+        onClick={() => reading.openArticle(article)}
+        onContextMenu={feed ? openMenu : undefined}
+      >
+        <span className="unread-marker" aria-hidden="true" />
+        <span className="article-card-body">
+          <span className="article-card-meta">
+            {feed ? (
+              <SourceGlyph
+                icon={feed.icon}
+                color={feed.color}
+                faviconUrl={feed.useFavicon ? feed.faviconUrl : ""}
+                refreshing={feed.status === "refreshing"}
+              />
+            ) : null}
+            <span className="article-card-source">{feed?.name ?? t("Источник")}</span>
+            <span className="article-card-time">{articleTimeLabel(article.publishedAt, now, texts.locale)}</span>
+          </span>
+          <span className="article-card-title">{article.title}</span>
+          {article.excerpt !== "" ? <span className="article-card-excerpt">{article.excerpt}</span> : null}
+        </span>
+        {article.imageUrl !== "" ? (
+          <span className="article-card-thumbnail">
+            <ArticleArtwork src={article.imageUrl} alt="" variant="thumbnail" />
+          </span>
+        ) : null}
+      </button>
+      {feed ? (
+        <button
+          type="button"
+          className="row-options card-options"
+          aria-label={t("Действия с публикацией")}
+          title={t("Действия с публикацией")}
+          onClick={(event) => {
+            const at = underButton(event.currentTarget.getBoundingClientRect(), 288);
+            reading.openSourceMenu(article.feedId, at.x, at.y, article.id);
+          }}
+        >
+          ⋮
+        </button>
+      ) : null}
+    </div>
+  );
+});
+
+function FirstRun({ texts, reading, onOpenCatalog }: { texts: Texts; reading: ReadingController; onOpenCatalog?: () => void }) {
+  const { t } = texts;
+  return (
+    <div className="list-empty first-run">
+      <span className="first-run-mark" aria-hidden="true">
+        RSS
+      </span>
+      <small>{t("ИСТОЧНИКИ НЕ ДОБАВЛЕНЫ")}</small>
+      <strong>{t("ЛЕНТА ПУСТА")}</strong>
+      <p>{t("Выберите источники в каталоге или добавьте адрес сайта или RSS-ленты.")}</p>
+      <div className="list-empty-actions">
+        <button type="button" className="dialog-button" disabled={!onOpenCatalog} onClick={onOpenCatalog}>
+          {"▦ "}
+          {t("ОТКРЫТЬ КАТАЛОГ")}
+        </button>
+        <button type="button" className="dialog-button primary" onClick={() => reading.openAddSource()}>
+          {"＋ "}
+          {t("ДОБАВИТЬ СВОЙ RSS")}
+        </button>
+      </div>
+      <ol className="first-run-steps">
+        <li>
+          <b>01</b> {t("укажите адрес сайта")}
+        </li>
+        <li>
+          <b>02</b> {t("автопоиск RSS")}
+        </li>
+        <li>
+          <b>03</b> {t("единая хронология")}
+        </li>
+      </ol>
+    </div>
+  );
+}
+
+export function ArticleListPane({ texts, library, reading, state, hidden, onOpenCatalog }: ArticleListPaneProps) {
+  const { t } = texts;
+  const ui = library.ui;
+  const deferredLibrary = useDeferredValue(library);
+  const deferredSearch = useDeferredValue(state.search);
+  const dayStamp = new Date().toDateString();
+  // One "now" per list and day, so that the cards' props stay equal between scroll steps.
+  const now = useMemo(() => new Date(), [library, dayStamp]);
+  // The texts record is made anew on each render; its functions change only with the language.
+  const cardTexts = useMemo(() => texts, [texts.t, texts.pair, texts.locale]);
+  const articles = useMemo(
+    () =>
+      listViewArticles(
+        deferredLibrary,
+        { selection: state.selection, search: deferredSearch, dateFilter: state.dateFilter },
+        new Date(),
+      ),
+    // The day is part of the test ("today"), so a new day recomputes the list.
+    [deferredLibrary, state.selection, deferredSearch, state.dateFilter, dayStamp],
+  );
+  const shown = Math.min(state.visibleCount, articles.length);
+  const days = useMemo(() => dayIndex(articles), [articles]);
+  const rows = useMemo(
+    () => listRows(articles, shown, state.selection, new Date(), texts.locale, days),
+    [articles, shown, state.selection, texts.locale, days],
+  );
+  const unread = useMemo(() => articles.reduce((count, article) => count + (article.read ? 0 : 1), 0), [articles]);
+  const key = viewKey({
+    selection: state.selection,
+    search: state.search,
+    dateFilter: state.dateFilter,
+    density: ui.feedDensity,
+    grouping: ui.groupSimilar,
+  });
+  const lastOpened = reading.lastOpenedArticleId();
+  const hasFeeds = library.feeds.some((feed) => feed.subscribed);
+  const firstRun = !hasFeeds && !isLibrarySelection(state.selection);
+
+  const scroller = useRef<HTMLDivElement | null>(null);
+  useEffect(() => reading.attachList(() => scroller.current?.scrollTop ?? 0), [reading]);
+
+  const virtualizer = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: (index) => (rows[index]?.kind === "divider" ? 28 : ESTIMATES[ui.feedDensity]),
+    getItemKey: (index) => {
+      const row = rows[index]!;
+      return row.kind === "divider" ? row.key : row.article.id;
+    },
+    overscan: 6,
+  });
+
+  // Putting back the remembered place of the view: at once and once more on the next frame.
+  const restore = state.scrollRestore;
+  useLayoutEffect(() => {
+    if (!restore || restore.key !== key) return;
+    const element = scroller.current;
+    if (!element) return;
+    element.scrollTop = restore.top;
+    const frame = requestAnimationFrame(() => {
+      element.scrollTop = restore.top;
+      reading.scrollRestored(restore.key);
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [restore, key, rows.length, reading]);
+
+  const checkEnd = useCallback(() => {
+    const element = scroller.current;
+    if (!element) return;
+    if (element.scrollHeight - element.scrollTop - element.clientHeight <= LOAD_MORE_MARGIN) reading.loadMore(articles.length);
+  }, [reading, articles.length]);
+  useEffect(() => {
+    checkEnd();
+  }, [checkEnd, rows.length]);
+
+  const filtersActive = state.search !== "" || state.dateFilter.mode !== "any";
+  const renderRow = (row: ListRow) =>
+    row.kind === "divider" ? (
+      <div className="date-divider">
+        <span>{row.label}</span>
+        <span className="date-divider-count">{row.count}</span>
+      </div>
+    ) : (
+      <ArticleCard
+        texts={cardTexts}
+        article={row.article}
+        library={library}
+        selected={row.article.id === state.selectedArticleId}
+        lastOpened={row.article.id === lastOpened}
+        now={now}
+        reading={reading}
+      />
+    );
+
+  return (
+    <section className="articles-pane pane" aria-label={t("Список публикаций")} hidden={hidden}>
+      <header className="list-header">
+        <div className="list-heading">
+          <h2 className="list-title">{selectionTitle(state.selection, library, texts.locale)}</h2>
+          <span className="list-count">
+            {articles.length} {t("публ.")}
+          </span>
+          <span className="unread-chip" aria-label={t("{n} непрочитанных публикаций", { n: unread })}>
+            {unread} {t("непрочитанных")}
+          </span>
+        </div>
+        <div className="list-actions">
+          <button
+            type="button"
+            className={`list-toggle${ui.groupSimilar ? " active" : ""}`}
+            aria-pressed={ui.groupSimilar}
+            title={t("Группировать похожие публикации от разных источников")}
+            onClick={() => reading.toggleGrouping()}
+          >
+            {t("СЮЖЕТЫ")}
+            {ui.groupSimilar ? " ✓" : ""}
+          </button>
+          <div className="density-switch" role="group" aria-label={t("Переключить вид списка: обычный, компактный, мини")}>
+            {DENSITIES.map(([density, label]) => (
+              <button
+                type="button"
+                key={density}
+                className={`density-button${ui.feedDensity === density ? " active" : ""}`}
+                aria-pressed={ui.feedDensity === density}
+                onClick={() => reading.setDensity(density)}
+              >
+                {t(label)}
+              </button>
+            ))}
+          </div>
+        </div>
+      </header>
+      {filtersActive ? (
+        <div className="filter-strip" role="group" aria-label={t("Активные фильтры")}>
+          {state.search !== "" ? (
+            <button type="button" className="filter-chip" onClick={() => reading.setSearch("")}>
+              {t("ПОИСК")}: {state.search} ×
+            </button>
+          ) : null}
+          {state.dateFilter.mode !== "any" ? (
+            <button type="button" className="filter-chip" onClick={() => reading.setDateFilter({ mode: "any" })}>
+              {t("ДАТА")}: {dateFilterLabel(state.dateFilter, texts.locale)} ×
+            </button>
+          ) : null}
+          <button type="button" className="filter-chip clear-all" onClick={() => reading.clearFilters()}>
+            {t("СБРОСИТЬ ВСЁ")}
+          </button>
+        </div>
+      ) : null}
+      {firstRun ? (
+        <FirstRun texts={texts} reading={reading} onOpenCatalog={onOpenCatalog} />
+      ) : articles.length === 0 ? (
+        <div className="list-empty nothing-found">
+          <span className="nothing-found-mark" aria-hidden="true">
+            ⌕
+          </span>
+          <strong>{t("НИЧЕГО НЕ НАЙДЕНО")}</strong>
+          <p>{t("Измените запрос или выберите другой раздел.")}</p>
+          <div className="list-empty-actions">
+            {state.search !== "" ? (
+              <button type="button" className="dialog-button" onClick={() => reading.setSearch("")}>
+                {t("СБРОСИТЬ ПОИСК")}
+              </button>
+            ) : null}
+            {state.dateFilter.mode !== "any" ? (
+              <button type="button" className="dialog-button" onClick={() => reading.setDateFilter({ mode: "any" })}>
+                {t("СБРОСИТЬ ДАТУ")}
+              </button>
+            ) : null}
+          </div>
+        </div>
+      ) : (
+        <div className="article-list" ref={scroller} onScroll={checkEnd}>
+          <div className="article-list-inner" style={{ height: virtualizer.getTotalSize() }}>
+            {virtualizer.getVirtualItems().map((item) => (
+              <div
+                key={item.key}
+                className="article-list-row"
+                data-index={item.index}
+                ref={virtualizer.measureElement}
+                style={{ transform: `translateY(${item.start}px)` }}
+              >
+                {renderRow(rows[item.index]!)}
+              </div>
+            ))}
+          </div>
+        </div>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,54 @@
+// The reading side's long-lived services for one page: the controller, the refresher with its
+// tokens, and the page's image queue connected to the host.
+
+import type { LibraryStore } from "../library/libraryStore";
+import type { HostClient } from "../host/hostClient";
+import type { PersistenceDriver } from "../persistence/persistenceDriver";
+import type { Toasts } from "../feedback/toasts";
+import type { Confirmations } from "../feedback/confirmation";
+import { FetchTokens } from "../refresh/fetchTokens";
+import { Refresher } from "../refresh/refreshAll";
+import { setPageMediaResolver } from "../media/mediaQueue";
+import { ReadingController } from "./readingController";
+
+export interface ReadingHost {
+  readonly store: LibraryStore;
+  readonly client: HostClient;
+  readonly persistence: PersistenceDriver;
+  readonly toasts: Toasts;
+  readonly confirmations: Confirmations;
+}
+
+export interface ReadingServices {
+  readonly reading: ReadingController;
+  readonly refresher: Refresher;
+  readonly tokens: FetchTokens;
+}
+
+export function createReadingServices(host: ReadingHost): ReadingServices {
+  const { store, client, persistence, toasts, confirmations } = host;
+  const tokens = new FetchTokens();
+  const fetchFeed = (url: string, etag: string, lastModified: string, force: boolean) =>
+    client.fetchFeed(url, etag, lastModified, force);
+  const refresher = new Refresher({
+    library: store,
+    fetchFeed,
+    tokens,
+    showToast: toasts.showToast,
+    locale: () => store.get().ui.locale,
+    allowed: () => persistence.persistenceEnabled,
+  });
+  setPageMediaResolver(client.inShell ? (url) => client.resolveSafeMediaAsset(url) : null);
+  const reading = new ReadingController({
+    store,
+    fetchFeed,
+    toasts,
+    confirmations,
+    tokens,
+    refresher,
+    ensureArticleBody: (id) => persistence.ensureArticleBody(id),
+    isBodyLoaded: (id) => persistence.isBodyLoaded(id),
+    openUrl: (url) => client.openUrl(url),
+  });
+  return { reading, refresher, tokens };
+}

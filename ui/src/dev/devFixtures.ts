@@ -1,0 +1,174 @@
+// What the development server's stand-in host answers for feeds and images, and the libraries it
+// can start with (`?fixture=many`, `?fixture=errors`, `?fixture=huge`), so every pane state can be looked at
+// without a network. Never part of the built page.
+
+import type { FakeHost } from "../host/fakeHost";
+import type { Article, Feed, FeedItem, Folder } from "../library/records";
+import { makeArticle, makeFeed } from "../library/testRecords";
+
+const WORDS = [
+  "квантовый",
+  "компьютер",
+  "релиз",
+  "обзор",
+  "спутник",
+  "сеть",
+  "модель",
+  "рынок",
+  "город",
+  "наука",
+  "open",
+  "source",
+  "kernel",
+  "browser",
+  "climate",
+  "energy",
+  "launch",
+  "update",
+  "security",
+  "design",
+];
+
+function hash(text: string): number {
+  let value = 2166136261;
+  for (let index = 0; index < text.length; index += 1) value = Math.imul(value ^ text.charCodeAt(index), 16777619);
+  return value >>> 0;
+}
+
+function phrase(seed: number, length: number): string {
+  return Array.from({ length }, (_, index) => WORDS[(seed * 7 + index * 13) % WORDS.length]).join(" ");
+}
+
+function capitalised(text: string): string {
+  return text.charAt(0).toUpperCase() + text.slice(1);
+}
+
+function items(site: string, count: number, now: number): FeedItem[] {
+  const seed = hash(site);
+  return Array.from({ length: count }, (_, index) => {
+    const excerpt = `${capitalised(phrase(seed + index, 14))}.`;
+    return {
+      id: `${site}-${index}`,
+      title: capitalised(phrase(seed + index * 3, 4 + ((seed + index) % 6))),
+      url: `https://${site}/post/${index}`,
+      publishedAt: new Date(now - index * 5.5 * 3600_000 - (seed % 3600) * 1000).toISOString(),
+      excerpt,
+      content:
+        index % 3 === 0
+          ? ""
+          : `${excerpt}\n\n${capitalised(phrase(seed + index * 5, 40))}.\n\n${capitalised(phrase(seed + index * 11, 30))}.`,
+      imageUrl: index % 2 === 0 ? `https://${site}/images/${index}.png` : "",
+    };
+  });
+}
+
+function fakeImage(url: string): string {
+  const hue = hash(url) % 360;
+  const svg = `<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200"><rect width="320" height="200" fill="hsl(${hue},45%,55%)"/><path d="M0 200 L120 80 L200 150 L250 110 L320 170 L320 200 Z" fill="hsl(${hue},40%,35%)"/><circle cx="250" cy="55" r="24" fill="hsl(${(hue + 60) % 360},70%,75%)"/></svg>`;
+  return `data:image/svg+xml;base64,${btoa(svg)}`;
+}
+
+function fetchFeed(args: Record<string, unknown>): unknown {
+  const url = String(args.url ?? "").trim();
+  if (url === "") throw "Введите адрес сайта или RSS-ленты.";
+  let parsed: URL;
+  try {
+    parsed = new URL(url);
+  } catch {
+    throw "Поддерживаются только адреса HTTP и HTTPS.";
+  }
+  if (parsed.hostname.includes("fail")) throw "Источник ответил с кодом 500";
+  if (parsed.hostname.includes("nofeed"))
+    throw "На этом сайте не найден рабочий RSS, Atom или JSON Feed. Можно вставить прямую ссылку на ленту.";
+  const site = parsed.hostname;
+  // A site address stands for the feed the host would discover on it.
+  const feedUrl = /\.(xml|rss|atom)$/.test(parsed.pathname) ? parsed.href : `${parsed.origin}/feed.xml`;
+  return {
+    title: capitalised(site.split(".")[0] ?? site),
+    feedUrl,
+    siteUrl: `${parsed.origin}/`,
+    faviconUrl: "",
+    notModified: false,
+    etag: "",
+    lastModified: "",
+    items: items(site, 24, Date.now()),
+  };
+}
+
+function seed(host: FakeHost, fixture: string): void {
+  if (fixture !== "many" && fixture !== "errors" && fixture !== "huge") return;
+  const now = Date.now();
+  const folders: Folder[] = [
+    { id: "tech", name: "Технологии", position: 0, createdAt: "2026-01-01T00:00:00.000Z" },
+    { id: "world", name: "Мир", position: 1, createdAt: "2026-01-02T00:00:00.000Z" },
+  ];
+  const sites = [
+    "habr.example",
+    "lenta.example",
+    "nplus1.example",
+    "arstechnica.example",
+    "kernel.example",
+    "meduza.example",
+    "space.example",
+  ];
+  const icons = ["technology", "news", "science", "ai", "technology", "world", "space"];
+  const colors = ["#075bd8", "#d83a45", "#159447", "#8a43d4", "#009c95", "#e56518", "#c28a00"];
+  const feeds: Feed[] = sites.map((site, index) =>
+    makeFeed(`feed-${index}`, {
+      name: capitalised(site.split(".")[0]!),
+      url: `https://${site}/feed.xml`,
+      siteUrl: `https://${site}/`,
+      folderId: index < 3 ? "tech" : index < 5 ? "world" : "",
+      icon: icons[index]!,
+      color: colors[index]!,
+      status: fixture === "errors" && index % 3 === 1 ? "error" : "ok",
+      lastUpdated: new Date(now - index * 47 * 60_000).toISOString(),
+    }),
+  );
+  // "huge" is the size of a big library: 100,000 articles over seven feeds.
+  const perFeed = fixture === "huge" ? 14_286 : fixture === "many" ? 300 : 12;
+  const articles: Article[] = feeds.flatMap((feed, feedIndex) =>
+    items(sites[feedIndex]!, perFeed, now).map((item, index) =>
+      makeArticle(`${feed.id}:${item.id}`, feed.id, {
+        title: item.title,
+        url: item.url,
+        publishedAt: item.publishedAt,
+        excerpt: item.excerpt,
+        content: item.content,
+        imageUrl: item.imageUrl,
+        read: index % 4 === 1,
+        favoriteAt: index % 17 === 3 ? new Date(now).toISOString() : null,
+        readLaterAt: index % 23 === 5 ? new Date(now).toISOString() : null,
+      }),
+    ),
+  );
+  // Stored the way the page itself writes: one change set (the stand-in answers it at once).
+  void host.invoke("apply_persisted_changes", {
+    changes: {
+      upsertFolders: folders,
+      deleteFolderIds: [],
+      upsertFeeds: feeds,
+      deleteFeedIds: [],
+      upsertArticles: articles,
+      upsertArticleBodies: articles.map((article) => ({
+        articleId: article.id,
+        content: article.content,
+        readerHtml: "",
+        readerTitle: "",
+        readerByline: "",
+        readerSiteName: "",
+        readerFetchedAt: "",
+      })),
+      deleteArticleIds: [],
+      theme: null,
+      backup: { automatic: false, directory: "", lastBackupAt: null },
+      ui: { refreshFeedsOnStartup: false },
+    },
+  });
+}
+
+export function installDevFixtures(host: FakeHost, search: string): void {
+  host.on("fetch_feed", fetchFeed);
+  host.on("resolve_safe_media_asset", (args) => fakeImage(String(args.url)));
+  seed(host, new URLSearchParams(search).get("fixture") ?? "");
+}

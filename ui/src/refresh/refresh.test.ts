@@ -1,0 +1,411 @@
+import { FetchTokens } from "./fetchTokens";
+import { refreshFeeds } from "./refreshFeeds";
+import type { FetchFeed, LibraryAccess } from "./refreshFeeds";
+import { Refresher } from "./refreshAll";
+import { RefreshScheduler, refreshDue } from "./refreshSchedule";
+import type { SchedulerEnvironment } from "./refreshSchedule";
+import { buildChangeSet } from "../persistence/changeSet";
+import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
+import type { FeedFetchResult, FeedItem, Snapshot } from "../library/records";
+
+function item(id: string, overrides: Partial<FeedItem> = {}): FeedItem {
+  return {
+    id,
+    title: `Item ${id}`,
+    url: `https://example.com/${id}`,
+    publishedAt: "2026-05-01T10:00:00Z",
+    excerpt: "",
+    content: "",
+    imageUrl: "",
+    ...overrides,
+  };
+}
+
+function result(items: FeedItem[], overrides: Partial<FeedFetchResult> = {}): FeedFetchResult {
+  return {
+    title: "T",
+    feedUrl: "",
+    siteUrl: "",
+    faviconUrl: "",
+    notModified: false,
+    etag: "",
+    lastModified: "",
+    items,
+    ...overrides,
+  };
+}
+
+function memoryLibrary(initial: Snapshot): LibraryAccess & { state: Snapshot } {
+  const access = {
+    state: initial,
+    get: () => access.state,
+    update: (change: (state: Snapshot) => Snapshot) => {
+      access.state = change(access.state);
+    },
+  };
+  return access;
+}
+
+/** A fetch that waits until the test lets each call answer, recording how many run at once. */
+function heldFetch(answer: (url: string) => FeedFetchResult | Error) {
+  const pending: Array<{ url: string; release: () => void }> = [];
+  let inFlight = 0;
+  const peaks: number[] = [];
+  const fetch: FetchFeed = (url) => {
+    inFlight += 1;
+    peaks.push(inFlight);
+    return new Promise((resolve, reject) => {
+      pending.push({
+        url,
+        release: () => {
+          inFlight -= 1;
+          const value = answer(url);
+          if (value instanceof Error) reject(value);
+          else resolve(value);
+        },
+      });
+    });
+  };
+  return { fetch, pending, peaks, inFlight: () => inFlight };
+}
+
+const settle = async () => {
+  for (let round = 0; round < 10; round += 1) await Promise.resolve();
+};
+
+describe("generation tokens", () => {
+  test("a newer token makes an older one stale; kinds are apart; an epoch change stales all", () => {
+    const tokens = new FetchTokens();
+    const first = tokens.takeFetchToken("a", "refresh");
+    const history = tokens.takeFetchToken("a", "history");
+    const second = tokens.takeFetchToken("a", "refresh");
+    expect([
+      tokens.fetchTokenCurrent("a", first),
+      tokens.fetchTokenCurrent("a", second),
+      tokens.fetchTokenCurrent("a", history),
+    ]).toEqual([false, true, true]);
+    tokens.setRetryWait("a", 3);
+    tokens.invalidateFetches("a");
+    expect([tokens.fetchTokenCurrent("a", second), tokens.fetchTokenCurrent("a", history), tokens.retryWait("a")]).toEqual([
+      false,
+      false,
+      undefined,
+    ]);
+    const third = tokens.takeFetchToken("b", "refresh");
+    tokens.invalidateFetches();
+    expect(tokens.fetchTokenCurrent("b", third)).toBe(false);
+    expect(tokens.takeFetchToken("b", "refresh")).toEqual({ epoch: 1, generation: 1, kind: "refresh" });
+  });
+});
+
+describe("refreshFeeds", () => {
+  test("13 feeds go as 6, 6 and 1; a batch starts only when the previous one has ended", async () => {
+    const feeds = Array.from({ length: 13 }, (_, index) => makeFeed(`f${index}`));
+    const library = memoryLibrary(makeSnapshot({ feeds }));
+    const held = heldFetch((url) => result([item(url.slice(-6))]));
+    const run = refreshFeeds({ library, fetchFeed: held.fetch, tokens: new FetchTokens() }, feeds);
+    await settle();
+    expect(library.state.feeds.every((feed) => feed.status === "refreshing")).toBe(true);
+    const batches: number[] = [];
+    while (held.pending.length > 0) {
+      batches.push(held.pending.length);
+      // Five of the six end; the next batch must not start before the sixth.
+      const batch = held.pending.splice(0);
+      batch.slice(0, -1).forEach((call) => call.release());
+      await settle();
+      expect(held.pending).toHaveLength(0);
+      batch.at(-1)!.release();
+      await settle();
+    }
+    expect(batches).toEqual([6, 6, 1]);
+    expect(Math.max(...held.peaks)).toBe(6);
+    await expect(run).resolves.toEqual({ successCount: 13, errorCount: 0 });
+    expect(library.state.feeds.every((feed) => feed.status === "ok")).toBe(true);
+    expect(library.state.articles).toHaveLength(13);
+  });
+
+  test("a failing feed is marked error, the others still refresh", async () => {
+    const feeds = [makeFeed("good"), makeFeed("bad"), makeFeed("also")];
+    const library = memoryLibrary(makeSnapshot({ feeds }));
+    const fetchFeed: FetchFeed = async (url) => {
+      if (url.includes("bad")) throw "Источник ответил с кодом 500";
+      return result([item(url)]);
+    };
+    await expect(refreshFeeds({ library, fetchFeed, tokens: new FetchTokens() }, feeds)).resolves.toEqual({
+      successCount: 2,
+      errorCount: 1,
+    });
+    expect(library.state.feeds.map((feed) => feed.status)).toEqual(["ok", "error", "ok"]);
+    expect(library.state.articles).toHaveLength(2);
+  });
+
+  test("a feed unsubscribed during its refresh: the result is dropped and its articles do not come back", async () => {
+    const feeds = [makeFeed("a"), makeFeed("b")];
+    const tokens = new FetchTokens();
+    const library = memoryLibrary(makeSnapshot({ feeds }));
+    const held = heldFetch((url) => result([item(url.slice(-5))]));
+    const run = refreshFeeds({ library, fetchFeed: held.fetch, tokens }, feeds);
+    await settle();
+    // The pane's unsubscribe: tokens first, then the feed goes.
+    tokens.invalidateFetches("a");
+    library.update((state) => ({ ...state, feeds: state.feeds.filter((feed) => feed.id !== "a") }));
+    held.pending.splice(0).forEach((call) => call.release());
+    await expect(run).resolves.toEqual({ successCount: 1, errorCount: 0 });
+    expect(library.state.articles.map((article) => article.feedId)).toEqual(["b"]);
+    expect(library.state.feeds.map((feed) => feed.id)).toEqual(["b"]);
+  });
+
+  test("a newer refresh of a feed makes the older one stale: the older result never lands", async () => {
+    const feeds = [makeFeed("a")];
+    const tokens = new FetchTokens();
+    const library = memoryLibrary(makeSnapshot({ feeds }));
+    let call = 0;
+    const releases: Array<() => void> = [];
+    const fetchFeed: FetchFeed = () => {
+      call += 1;
+      const title = `from call ${call}`;
+      return new Promise((resolve) => releases.push(() => resolve(result([item("x", { title })]))));
+    };
+    const older = refreshFeeds({ library, fetchFeed, tokens }, feeds);
+    const newer = refreshFeeds({ library, fetchFeed, tokens }, feeds);
+    await settle();
+    releases[1]!();
+    await newer;
+    releases[0]!();
+    await expect(older).resolves.toEqual({ successCount: 0, errorCount: 0 });
+    expect(library.state.articles.map((article) => article.title)).toEqual(["from call 2"]);
+  });
+
+  test("merge rules: marks and reader copy kept, vanished items stay, not-modified keeps historyExhausted", async () => {
+    const feeds = [makeFeed("a", { historyExhausted: true, etag: "old" }), makeFeed("b", { historyExhausted: true })];
+    const kept = makeArticle("a:1", "a", {
+      title: "old title",
+      read: true,
+      favoriteAt: "2026-01-01T00:00:00Z",
+      readerHtml: "<p>copy</p>",
+    });
+    const vanished = makeArticle("a:gone", "a");
+    const library = memoryLibrary(makeSnapshot({ feeds, articles: [kept, vanished] }));
+    const fetchFeed: FetchFeed = async (url, etag, lastModified, force) => {
+      expect({ etag, lastModified, force }).toEqual({ etag: url.includes("/a.") ? "old" : "", lastModified: "", force: false });
+      return url.includes("/a.")
+        ? result([item("1", { title: "new title" })], { etag: "new" })
+        : result([], { notModified: true });
+    };
+    await refreshFeeds(
+      { library, fetchFeed, tokens: new FetchTokens(), now: () => new Date("2026-05-02T00:00:00Z") },
+      feeds,
+      false,
+    );
+    const [first, second] = library.state.articles;
+    expect(first).toMatchObject({
+      id: "a:1",
+      title: "new title",
+      read: true,
+      favoriteAt: "2026-01-01T00:00:00Z",
+      readerHtml: "<p>copy</p>",
+    });
+    expect(second).toBe(vanished);
+    const [a, b] = library.state.feeds;
+    expect(a).toMatchObject({ historyExhausted: false, etag: "new", lastUpdated: "2026-05-02T00:00:00.000Z", name: "Feed a" });
+    expect(b).toMatchObject({ historyExhausted: true, lastUpdated: "2026-05-02T00:00:00.000Z", status: "ok" });
+  });
+
+  test("a refresh never wipes the stored body or reader copy of an article whose body is not loaded", async () => {
+    const feeds = [makeFeed("a")];
+    // An old article as the start-up load gives it: its stored body is not loaded, so its texts are empty.
+    const unloaded = makeArticle("a:old", "a", { content: "", readerHtml: "" });
+    const base = makeSnapshot({ feeds, articles: [unloaded] });
+    const library = memoryLibrary(base);
+    const fetchFeed: FetchFeed = async () => result([item("old", { content: "Feed text", excerpt: "Feed text" })]);
+    await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens() }, feeds);
+    const changes = buildChangeSet(base, library.state, { bodyLoaded: () => false });
+    expect(changes?.upsertArticles.map((article) => article.id)).toEqual(["a:old"]);
+    expect(changes?.upsertArticleBodies).toEqual([]);
+  });
+
+  test("forced refreshes send no validators; an empty list asks nothing", async () => {
+    const fetchFeed = vi.fn<FetchFeed>(async () => result([]));
+    const feeds = [makeFeed("a", { etag: "e", lastModified: "m" })];
+    const library = memoryLibrary(makeSnapshot({ feeds }));
+    await expect(refreshFeeds({ library, fetchFeed, tokens: new FetchTokens() }, [])).resolves.toEqual({
+      successCount: 0,
+      errorCount: 0,
+    });
+    await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens() }, feeds, true);
+    await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens() }, feeds, false);
+    expect(fetchFeed.mock.calls).toEqual([
+      ["https://example.com/a.xml", "", "", true],
+      ["https://example.com/a.xml", "e", "m", false],
+    ]);
+  });
+});
+
+describe("refreshAll", () => {
+  function refresher(state: Snapshot, fetchFeed: FetchFeed) {
+    const toasts: string[] = [];
+    const library = memoryLibrary(state);
+    const instance = new Refresher({
+      library,
+      fetchFeed,
+      tokens: new FetchTokens(),
+      showToast: (text) => toasts.push(text),
+      locale: () => "ru",
+    });
+    return { instance, toasts, library };
+  }
+
+  test("manual: a toast with the counts; automatic: only when something failed", async () => {
+    const feeds = [makeFeed("a"), makeFeed("b")];
+    const { instance, toasts } = refresher(makeSnapshot({ feeds }), async (url) => {
+      if (url.includes("/b.")) throw "нет";
+      return result([]);
+    });
+    await instance.refreshAll();
+    await instance.refreshAll({ automatic: true });
+    expect(toasts).toEqual(["Обновлено источников: 1. Ошибок: 1.", "Автообновление завершено. Ошибок: 1."]);
+  });
+
+  test("a second run while one goes is dropped silently; no feed asks for one first", async () => {
+    const held = heldFetch(() => result([]));
+    const { instance, toasts } = refresher(makeSnapshot({ feeds: [makeFeed("a")] }), held.fetch);
+    const first = instance.refreshAll();
+    await expect(instance.refreshAll({ automatic: true })).resolves.toBeNull();
+    await settle();
+    held.pending.splice(0).forEach((call) => call.release());
+    await first;
+    expect(instance.isRunning).toBe(false);
+    const empty = refresher(makeSnapshot(), held.fetch);
+    await empty.instance.refreshAll({ automatic: true });
+    await empty.instance.refreshAll();
+    expect(empty.toasts).toEqual(["Сначала добавьте хотя бы один источник."]);
+    expect(toasts).toEqual(["Обновлено источников: 1. Ошибок: 0."]);
+  });
+});
+
+test.each([
+  ["due", { feedCount: 1, hidden: false, online: true, now: 600_000, lastRunAt: 0 }, true],
+  ["no feeds", { feedCount: 0, hidden: false, online: true, now: 600_000, lastRunAt: 0 }, false],
+  ["hidden", { feedCount: 1, hidden: true, online: true, now: 600_000, lastRunAt: 0 }, false],
+  ["offline", { feedCount: 1, hidden: false, online: false, now: 600_000, lastRunAt: 0 }, false],
+  ["one millisecond short of the default gap", { feedCount: 1, hidden: false, online: true, now: 599_999, lastRunAt: 0 }, false],
+  ["a zero gap", { feedCount: 1, hidden: false, online: true, now: 5, lastRunAt: 5, minimumGapMs: 0 }, true],
+  ["a given gap", { feedCount: 3, hidden: false, online: true, now: 1_800_000, lastRunAt: 1, minimumGapMs: 1_800_000 }, false],
+])("refreshDue: %s", (_name, input, expected) => {
+  expect(refreshDue(input)).toBe(expected);
+});
+
+describe("scheduler", () => {
+  /** A clock and timers the test moves by hand. */
+  function fakeEnvironment(start = 1_000_000) {
+    let now = start;
+    let nextId = 1;
+    const timers = new Map<number, { at: number; every: number | null; run: () => void }>();
+    const wake = { online: [] as Array<() => void>, visible: [] as Array<() => void> };
+    const env: SchedulerEnvironment & {
+      advance(ms: number): void;
+      hiddenFlag: boolean;
+      timers: typeof timers;
+      wake: typeof wake;
+    } = {
+      hiddenFlag: false,
+      timers,
+      wake,
+      now: () => now,
+      hidden: () => env.hiddenFlag,
+      online: () => true,
+      setTimeout: (run, ms) => (timers.set(nextId, { at: now + ms, every: null, run }), nextId++),
+      clearTimeout: (id) => void timers.delete(id as number),
+      setInterval: (run, ms) => (timers.set(nextId, { at: now + ms, every: ms, run }), nextId++),
+      clearInterval: (id) => void timers.delete(id as number),
+      onWake: (online, visible) => {
+        wake.online.push(online);
+        wake.visible.push(visible);
+        return () => {
+          wake.online.splice(wake.online.indexOf(online), 1);
+          wake.visible.splice(wake.visible.indexOf(visible), 1);
+        };
+      },
+      advance(ms) {
+        const end = now + ms;
+        for (;;) {
+          const due = [...timers.entries()].filter(([, timer]) => timer.at <= end).sort((a, b) => a[1].at - b[1].at)[0];
+          if (!due) break;
+          const [id, timer] = due;
+          now = timer.at;
+          if (timer.every === null) timers.delete(id);
+          else timer.at += timer.every;
+          timer.run();
+        }
+        now = end;
+      },
+    };
+    return env;
+  }
+  const settings = { feedCount: 2, periodic: true, intervalMinutes: 30 };
+  const minutes = (count: number) => count * 60_000;
+
+  test("start-up refresh on: a run at 2.5 s, none at the first tick, one at the second", () => {
+    const env = fakeEnvironment();
+    const runs: number[] = [];
+    const scheduler = new RefreshScheduler(env, () => runs.push(env.now()), true);
+    scheduler.configure(settings);
+    env.advance(2499);
+    expect(runs).toEqual([]);
+    env.advance(1);
+    expect(runs).toEqual([1_002_500]);
+    env.advance(minutes(30) - 2500);
+    expect(runs).toHaveLength(1);
+    env.advance(minutes(30));
+    expect(runs).toEqual([1_002_500, 1_000_000 + minutes(60)]);
+  });
+
+  test("start-up refresh off: the first automatic run comes a whole interval after the load", () => {
+    const env = fakeEnvironment();
+    const runs: number[] = [];
+    new RefreshScheduler(env, () => runs.push(env.now()), false).configure(settings);
+    env.advance(minutes(30) - 1);
+    expect(runs).toEqual([]);
+    env.advance(1);
+    expect(runs).toEqual([1_000_000 + minutes(30)]);
+  });
+
+  test("hidden at the start-up run: nothing then, and the page becoming visible runs it at once", () => {
+    // A real clock: the last automatic run, 0, lies far back.
+    const env = fakeEnvironment(1_700_000_000_000);
+    env.hiddenFlag = true;
+    const runs: number[] = [];
+    new RefreshScheduler(env, () => runs.push(env.now()), true).configure(settings);
+    env.advance(5000);
+    expect(runs).toEqual([]);
+    env.hiddenFlag = false;
+    env.wake.visible.forEach((visible) => visible());
+    expect(runs).toEqual([1_700_000_005_000]);
+  });
+
+  test("set up again: old timers and listeners go; a set-up before 2.5 s restarts the start-up wait", () => {
+    const env = fakeEnvironment();
+    const runs: number[] = [];
+    const scheduler = new RefreshScheduler(env, () => runs.push(env.now()), true);
+    scheduler.configure(settings);
+    env.advance(2000);
+    scheduler.configure({ ...settings, intervalMinutes: 15 });
+    expect(env.timers.size).toBe(2);
+    expect(env.wake.online).toHaveLength(1);
+    env.advance(2499);
+    expect(runs).toEqual([]);
+    env.advance(1);
+    expect(runs).toEqual([1_004_500]);
+    scheduler.configure({ ...settings, periodic: false });
+    expect(env.timers.size).toBe(0);
+    expect(env.wake.online).toHaveLength(0);
+  });
+
+  test("periodic off: the start-up run still happens, and nothing after it", () => {
+    const env = fakeEnvironment();
+    const runs: number[] = [];
+    new RefreshScheduler(env, () => runs.push(env.now()), true).configure({ ...settings, periodic: false });
+    env.advance(minutes(600));
+    expect(runs).toEqual([1_002_500]);
+  });
+});

@@ -1,0 +1,123 @@
+import { createRoot } from "react-dom/client";
+import type { Root } from "react-dom/client";
+import { act } from "react";
+import { SourcesPane } from "./SourcesPane";
+import { ReadingController } from "../articles/readingController";
+import { LibraryStore } from "../library/libraryStore";
+import { FetchTokens } from "../refresh/fetchTokens";
+import { Refresher } from "../refresh/refreshAll";
+import { makeArticle, makeFeed, makeFolder, makeSnapshot } from "../library/testRecords";
+import type { Snapshot } from "../library/records";
+import { pick, translate } from "../texts/translate";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let root: Root;
+let mount: HTMLDivElement;
+const texts = {
+  t: (text: string, values?: Record<string, string | number>) => translate("ru", text, values),
+  pair: (ru: string, en: string) => pick("ru", ru, en),
+  locale: "ru" as const,
+};
+
+function draw(library: Snapshot) {
+  const store = new LibraryStore(library);
+  const tokens = new FetchTokens();
+  const fetchFeed = async () => {
+    throw "нет";
+  };
+  const reading = new ReadingController({
+    store,
+    fetchFeed,
+    toasts: { showToast: () => undefined, showUndoToast: () => undefined },
+    confirmations: { askConfirmation: async () => false },
+    tokens,
+    refresher: new Refresher({ library: store, fetchFeed, tokens, showToast: () => undefined, locale: () => "ru" }),
+    ensureArticleBody: async () => null,
+    isBodyLoaded: () => true,
+    openUrl: async () => undefined,
+  });
+  const render = () =>
+    act(async () =>
+      root.render(
+        <SourcesPane
+          texts={texts}
+          library={store.get()}
+          reading={reading}
+          state={reading.get()}
+          hidden={false}
+          updateUi={(change) => store.update((state) => ({ ...state, ui: change(state.ui) }))}
+        />,
+      ),
+    );
+  return { reading, store, render };
+}
+
+beforeEach(() => {
+  mount = document.createElement("div");
+  document.body.append(mount);
+  root = createRoot(mount);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  mount.remove();
+});
+
+test("an empty library: no folders yet and the add-first button that opens the dialog", async () => {
+  const { reading, render } = draw(makeSnapshot());
+  await render();
+  expect(mount.querySelector(".sidebar-note")?.textContent).toBe("папок пока нет");
+  await act(async () => void mount.querySelector<HTMLButtonElement>(".add-first")!.click());
+  expect(reading.get().addSource.open).toBe(true);
+});
+
+test("rows: counts, the refresh error, the refreshing glyph, and a click that selects", async () => {
+  const library = makeSnapshot({
+    folders: [makeFolder("f", "Наука", 0)],
+    feeds: [
+      makeFeed("a", { name: "Alpha", status: "error", folderId: "f" }),
+      makeFeed("b", { name: "Beta", status: "refreshing" }),
+      makeFeed("gone", { subscribed: false }),
+    ],
+    articles: [
+      makeArticle("a1", "a"),
+      makeArticle("b1", "b", { read: true }),
+      makeArticle("g1", "gone", { favoriteAt: "2026-01-01T00:00:00Z" }),
+    ],
+  });
+  const { reading, render } = draw(library);
+  await render();
+  const rows = [...mount.querySelectorAll(".feed-row")];
+  expect(rows.map((row) => row.querySelector(".source-row-name")?.textContent)).toEqual(["Alpha", "Beta"]);
+  expect(rows[0]?.querySelector(".feed-row-status")?.textContent).toBe("ошибка обновления");
+  expect(rows[0]?.querySelector(".source-glyph")?.classList.contains("status-error")).toBe(true);
+  expect(rows[1]?.querySelector(".source-glyph")?.textContent).toBe("↻");
+  const counts = [...mount.querySelectorAll(".selection-row .source-row-count")].map((cell) => cell.textContent);
+  expect(counts).toEqual(["2", "0", "1", "1", "0"]);
+  expect(mount.querySelector(".folder-row .source-row-count")?.textContent).toBe("1");
+  await act(async () => void (rows[1] as HTMLButtonElement).click());
+  expect(reading.get().selection).toBe("feed:b");
+});
+
+test("a section splitter moves by 8 pixels, 24 with Shift, within its limits", async () => {
+  const { store, render } = draw(makeSnapshot());
+  await render();
+  const splitter = () => mount.querySelector<HTMLElement>(".sidebar-splitter")!;
+  await act(async () => void splitter().dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowDown", bubbles: true })));
+  expect(store.get().ui.sidebarFeedHeight).toBe(136);
+  await render();
+  await act(
+    async () => void splitter().dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowUp", shiftKey: true, bubbles: true })),
+  );
+  expect(store.get().ui.sidebarFeedHeight).toBe(112);
+  await render();
+  for (let press = 0; press < 5; press += 1) {
+    await act(
+      async () => void splitter().dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowUp", shiftKey: true, bubbles: true })),
+    );
+    await render();
+  }
+  expect(store.get().ui.sidebarFeedHeight).toBe(88);
+  expect(splitter().getAttribute("aria-valuemin")).toBe("88");
+});

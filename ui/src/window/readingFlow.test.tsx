@@ -1,0 +1,101 @@
+// The reading side in the whole page over the stand-in host: adding a source through the dialog,
+// opening an article, and its read mark and favourite reaching the store for the next start.
+import { createRoot } from "react-dom/client";
+import type { Root } from "react-dom/client";
+import { act } from "react";
+import { App } from "../App";
+import { FakeHost } from "../host/fakeHost";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let mount: HTMLDivElement;
+let root: Root;
+
+async function render(host: FakeHost) {
+  mount = document.createElement("div");
+  document.body.append(mount);
+  root = createRoot(mount);
+  await act(async () => root.render(<App shell={host} />));
+  await waitFor(() => mount.querySelector(".workspace") !== null);
+}
+
+async function waitFor(condition: () => boolean) {
+  for (let round = 0; round < 200 && !condition(); round += 1) {
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 10)));
+  }
+  expect(condition()).toBe(true);
+}
+
+const button = (label: string) =>
+  [...mount.querySelectorAll<HTMLButtonElement>("button")].find(
+    (element) => element.textContent?.includes(label) || element.getAttribute("aria-label") === label,
+  )!;
+const click = (element: Element) => act(async () => void element.dispatchEvent(new MouseEvent("click", { bubbles: true })));
+
+function type(input: HTMLInputElement, value: string) {
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+  return act(async () => {
+    setter.call(input, value);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  // jsdom lays nothing out: the list gets a window to draw its rows into.
+  vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(function (this: HTMLElement) {
+    return this.classList.contains("article-list") ? 600 : 0;
+  });
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  mount.remove();
+  vi.restoreAllMocks();
+});
+
+test("a source added by its site address; the opened article's read mark and favourite are stored", async () => {
+  const host = new FakeHost();
+  host.on("fetch_feed", (args) => ({
+    title: "Example",
+    feedUrl: "https://example.org/feed.xml",
+    siteUrl: "https://example.org/",
+    faviconUrl: "",
+    notModified: false,
+    etag: "",
+    lastModified: "",
+    items: [
+      {
+        id: "1",
+        title: `Found at ${String(args.url)}`,
+        url: "https://example.org/1",
+        publishedAt: "2026-05-20T10:00:00Z",
+        excerpt: "Lead",
+        content: "",
+        imageUrl: "",
+      },
+    ],
+  }));
+  await render(host);
+  await click(button("ДОБАВИТЬ ИСТОЧНИК"));
+  await type(mount.querySelector<HTMLInputElement>("#add-source-address")!, "https://example.org/");
+  await act(
+    async () =>
+      void mount.querySelector("form.add-source-dialog")!.dispatchEvent(new Event("submit", { bubbles: true, cancelable: true })),
+  );
+  await waitFor(() => mount.querySelector(".add-source-dialog") === null);
+  expect(host.callsOf("fetch_feed")[0]?.args).toEqual({ url: "https://example.org/", etag: "", lastModified: "", force: false });
+  expect(mount.querySelector(".feed-row")?.textContent).toContain("Example");
+  const card = mount.querySelector<HTMLElement>(".article-card")!;
+  expect(card.textContent).toContain("Found at https://example.org/");
+  await click(card);
+  await click(button("☆ В ИЗБРАННОЕ"));
+  await waitFor(() => {
+    const stored = [...host.articles.values()][0]?.row;
+    return stored?.read === true && stored.favoriteAt !== null;
+  });
+  expect(mount.querySelector(".reader-title")?.textContent).toBe("Found at https://example.org/");
+  expect([...host.feeds.values()].map((feed) => feed.url)).toEqual(["https://example.org/feed.xml"]);
+  // The whole page in jsdom is slow on a loaded machine; the steps above each wait for their condition.
+}, 30_000);

@@ -1,0 +1,92 @@
+// The reading side as the window lays it out: the three panes, the toolbar's search and date
+// controls, and the menus and dialog over the panes. What the menus and keys do is registered in
+// actions/; the window only places what this hands it.
+
+import { useCallback, useMemo, useState, useSyncExternalStore } from "react";
+import type { ReactNode } from "react";
+import type { AppRuntime } from "./appRuntime";
+import type { SectionTab } from "./SectionTabs";
+import type { Snapshot, UiSettings } from "../library/records";
+import type { Texts } from "../texts/useTexts";
+import { createReadingServices } from "../articles/readingServices";
+import { ArticleListPane } from "../articles/ArticleListPane";
+import { RssView } from "../articles/RssView";
+import { dayCounts } from "../articles/dayCounts";
+import { SourcesPane } from "../sources/SourcesPane";
+import { SourceMenu } from "../sources/SourceMenu";
+import { FolderMenu } from "../sources/FolderMenu";
+import { AddSourceDialog } from "../sources/AddSourceDialog";
+import { useRefreshSchedule } from "../refresh/useRefreshSchedule";
+import { SearchBox } from "../search/SearchBox";
+import { DateFilterControl } from "../search/DateFilterControl";
+
+type UpdateUi = (change: (settings: UiSettings) => UiSettings) => void;
+
+export function useReadingPanes(
+  runtime: AppRuntime,
+  library: Snapshot,
+  libraryLoaded: boolean,
+  texts: Texts,
+  updateUi: UpdateUi,
+) {
+  const [services] = useState(() => createReadingServices(runtime));
+  const { reading, refresher } = services;
+  const state = useSyncExternalStore(reading.subscribe, reading.get);
+  useSyncExternalStore(refresher.subscribe, () => refresher.isRunning);
+  useRefreshSchedule(refresher, library, libraryLoaded);
+
+  const counts = useMemo(() => dayCounts(library, state.selection), [library, state.selection]);
+  const attachSearch = useCallback((focus: () => void) => reading.attachSearchBox(focus), [reading]);
+  const closeDate = useCallback(() => reading.closeDatePopover(), [reading]);
+
+  /** Escape: a source or folder menu first, then the add-source dialog. */
+  const closeLayers = useCallback(() => {
+    if (!reading.closeMenus()) reading.closeAddSource();
+  }, [reading]);
+
+  const pane = (tab: SectionTab, hidden: boolean): ReactNode => {
+    switch (tab) {
+      case "sources":
+        return (
+          <SourcesPane texts={texts} library={library} reading={reading} state={state} hidden={hidden} updateUi={updateUi} />
+        );
+      case "feed":
+        return <ArticleListPane texts={texts} library={library} reading={reading} state={state} hidden={hidden} />;
+      case "reader":
+        return <RssView texts={texts} library={library} reading={reading} state={state} hidden={hidden} />;
+    }
+  };
+
+  return {
+    reading,
+    state,
+    setTab: (tab: SectionTab) => reading.setTab(tab),
+    closeLayers,
+    pane,
+    toolbarEnd: (
+      <>
+        <SearchBox texts={texts} value={state.search} onChange={(text) => reading.setSearch(text)} attach={attachSearch} />
+        <DateFilterControl
+          texts={texts}
+          filter={state.dateFilter}
+          open={state.datePopoverOpen}
+          month={state.calendarMonth}
+          dayCounts={counts}
+          onToggle={() => reading.toggleDatePopover()}
+          onClose={closeDate}
+          onChoose={(filter) => reading.setDateFilter(filter)}
+          onShiftMonth={(by) => reading.shiftCalendar(by)}
+        />
+      </>
+    ),
+    layers: (
+      <>
+        {state.sourceMenu ? <SourceMenu texts={texts} library={library} reading={reading} menu={state.sourceMenu} /> : null}
+        {state.folderMenu ? <FolderMenu texts={texts} library={library} reading={reading} menu={state.folderMenu} /> : null}
+        {state.addSource.open ? (
+          <AddSourceDialog texts={texts} library={library} reading={reading} dialog={state.addSource} />
+        ) : null}
+      </>
+    ),
+  };
+}
