@@ -37,9 +37,11 @@ TEST(BlockingPool, RunsJobsAtOnceUpToItsSize) {
   std::promise<void> first_started, second_started, third_ran;
   std::shared_future<void> first = first_started.get_future().share();
   std::shared_future<void> second = second_started.get_future().share();
+  // Whether each of the first two met the other; read only once each job has said so, since the
+  // third may run as soon as either of them returns.
+  std::promise<bool> first_met_second, second_met_first;
   std::mutex mutex;
   std::set<pid_t> threads;  // kernel thread ids, which a thread that ended does not hand on soon
-  std::atomic<bool> met_first = false, met_second = false;
   const auto record = [&] {
     std::lock_guard lock(mutex);
     threads.insert(::gettid());
@@ -47,20 +49,24 @@ TEST(BlockingPool, RunsJobsAtOnceUpToItsSize) {
   pool.post([&] {
     record();
     first_started.set_value();
-    met_second = second.wait_for(kPatience) == std::future_status::ready;
+    first_met_second.set_value(second.wait_for(kPatience) == std::future_status::ready);
   });
   pool.post([&] {
     record();
     second_started.set_value();
-    met_first = first.wait_for(kPatience) == std::future_status::ready;
+    second_met_first.set_value(first.wait_for(kPatience) == std::future_status::ready);
   });
   pool.post([&] {
     record();
     third_ran.set_value();
   });
+  std::future<bool> first_met = first_met_second.get_future();
+  std::future<bool> second_met = second_met_first.get_future();
+  ASSERT_EQ(first_met.wait_for(2 * kPatience), std::future_status::ready);
+  ASSERT_EQ(second_met.wait_for(2 * kPatience), std::future_status::ready);
   ASSERT_EQ(third_ran.get_future().wait_for(2 * kPatience), std::future_status::ready);
-  EXPECT_TRUE(met_first);
-  EXPECT_TRUE(met_second);
+  EXPECT_TRUE(first_met.get());
+  EXPECT_TRUE(second_met.get());
   std::lock_guard lock(mutex);
   EXPECT_EQ(threads.size(), 2u);
 }
