@@ -57,8 +57,14 @@ bool is_valid_utf8(std::string_view text) {
       i += 8;
     }
     if (i >= n) break;
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
       ++i;
+      continue;
+    }
+    // Two-byte sequences (Cyrillic, Greek, most accented Latin) are checked here, without a call.
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < n && is_continuation(text[i + 1])) {
+      i += 2;
       continue;
     }
     std::size_t subpart;
@@ -138,9 +144,16 @@ std::size_t previous_utf8_scalar_start(std::string_view text, std::size_t end) {
 
 std::size_t utf8_scalar_count(std::string_view text) {
   std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++count) {
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++count) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    i += byte < 0x80 ? 1 : decode_utf8_scalar(text, i).length;
+    if (byte < 0x80) {
+      ++i;
+    } else if (byte >= 0xC2 && byte <= 0xDF && i + 1 < n && is_continuation(text[i + 1])) {
+      i += 2;  // a well-formed two-byte sequence, the common case beyond ASCII
+    } else {
+      i += decode_utf8_scalar(text, i).length;
+    }
   }
   return count;
 }

@@ -29,7 +29,7 @@ enum class Kind {
 };
 
 struct Named {
-  const char* name;
+  std::string_view name;  // a view, so that the binary search compares without measuring it
   Kind kind;
 };
 
@@ -379,22 +379,49 @@ bool has_replaced_code_points(std::string_view text) {
   return false;
 }
 
+// Gumbo reads ill-formed UTF-8 and the replaced code points as U+FFFD; fragments holding them
+// are left to it. The input is screened in step with the tokens, a chunk at a time, so that a
+// walk stopped at the first image does not read the whole fragment. A chunk ends just before an
+// ASCII byte, so no sequence is split between two screenings.
+class ScreenedInput {
+ public:
+  explicit ScreenedInput(std::string_view html) : html_(html) {}
+
+  // Whether the input up to `end` is well-formed and free of replaced code points.
+  bool clean_up_to(std::size_t end) {
+    if (end <= screened_) return true;
+    std::size_t stop = std::max(end, screened_ + kChunk);
+    while (stop < html_.size() && static_cast<unsigned char>(html_[stop]) >= 0x80) ++stop;
+    stop = std::min(stop, html_.size());
+    const std::string_view part = html_.substr(screened_, stop - screened_);
+    if (has_replaced_code_points(part) || !is_valid_utf8(part)) return false;
+    screened_ = stop;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 2048;
+
+  std::string_view html_;
+  std::size_t screened_ = 0;
+};
+
 // Walks the fragment's tokens through the tree model; `on_text` gets each text run (decoded),
 // `on_tag` every start tag. Answers false when the fragment needs gumbo, or when a callback
 // asks to stop (then `stopped` is set).
 template <typename OnText, typename OnStart>
 bool walk(std::string_view html, OnText&& on_text, OnStart&& on_start, bool& stopped) {
   stopped = false;
-  // Gumbo reads ill-formed UTF-8 as U+FFFD; such (rare) fragments are left to it.
-  if (has_replaced_code_points(html) || !is_valid_utf8(html)) return false;
+  ScreenedInput screen(html);
   HtmlTokenizer tokenizer(html);
   OpenElements open;
   std::string decoded;
   while (true) {
     const HtmlToken& token = tokenizer.next();
+    if (!screen.clean_up_to(tokenizer.position())) return false;
     switch (token.kind) {
       case HtmlTokenKind::kEnd:
-        return true;
+        return screen.clean_up_to(html.size());
       case HtmlTokenKind::kDoctype:
         return false;
       case HtmlTokenKind::kComment:
@@ -422,6 +449,7 @@ bool walk(std::string_view html, OnText&& on_text, OnStart&& on_start, bool& sto
           const bool decodes = kind == Kind::kRcdata;
           tokenizer.enter_text_element(token.name, decodes);
           const HtmlToken& content = tokenizer.next();
+          if (!screen.clean_up_to(tokenizer.position())) return false;
           if (token.name == "script" && content.text.find("<!--") != std::string_view::npos) {
             return false;
           }
@@ -433,7 +461,8 @@ bool walk(std::string_view html, OnText&& on_text, OnStart&& on_start, bool& sto
             on_text(std::string_view(decoded));
           }
           const HtmlToken& close = tokenizer.next();
-          if (close.kind == HtmlTokenKind::kEnd) return true;
+          if (!screen.clean_up_to(tokenizer.position())) return false;
+          if (close.kind == HtmlTokenKind::kEnd) return screen.clean_up_to(html.size());
           if (!open.end(close.name, Kind::kOrdinary)) return false;
           on_text(std::string_view(" "));
         }
@@ -490,9 +519,20 @@ std::optional<std::string> fast_fragment_text(std::string_view html) {
     while (i < text.size()) {
       const auto b = static_cast<unsigned char>(text[i]);
       if (kRunByte[b]) {
-        // A run of characters that cannot be white space goes in at once.
+        // A run of characters that cannot be white space goes in at once, and so do the single
+        // spaces between such runs, which the joining would write back as they are.
         std::size_t end = i + 1;
-        while (end < text.size() && kRunByte[static_cast<unsigned char>(text[end])]) ++end;
+        while (end < text.size()) {
+          const auto c = static_cast<unsigned char>(text[end]);
+          if (kRunByte[c]) {
+            ++end;
+          } else if (c == ' ' && end + 1 < text.size() &&
+                     kRunByte[static_cast<unsigned char>(text[end + 1])]) {
+            end += 2;
+          } else {
+            break;
+          }
+        }
         emit(i, end);
         i = end;
       } else if (b < 0x80) {

@@ -10,9 +10,10 @@
 namespace kavri::rss {
 namespace {
 
+// Views rather than C strings, so that the binary search compares without measuring each name.
 struct Entity {
-  const char* name;
-  const char* text;
+  std::string_view name;
+  std::string_view text;
 };
 
 constexpr Entity kEntities[] = {
