@@ -438,6 +438,7 @@ bool walk(std::string_view html, OnText&& on_text, OnStart&& on_start, bool& sto
         }
         break;
       case HtmlTokenKind::kStartTag: {
+        if (token.unusual) return false;
         const Kind kind = kind_of(token.name);
         if (!open.start(token.name, kind)) return false;
         on_text(std::string_view(" "));

@@ -355,7 +355,11 @@ bool HtmlTokenizer::read_tag(bool end_tag) {
     for (const auto& a : token_.attributes) {
       if (a.name == name) duplicate = true;
     }
-    if (!duplicate) token_.attributes.push_back({std::move(name), value});
+    if (duplicate) {
+      token_.unusual = true;  // gumbo drops more than the repeat itself: its answer decides
+    } else {
+      token_.attributes.push_back({std::move(name), value});
+    }
   }
 }
 

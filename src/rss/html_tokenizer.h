@@ -32,7 +32,9 @@ struct HtmlToken {
   bool self_closing = false;
   std::string_view text;  // kText: the characters as written
   bool raw_text = false;  // kText from a script or style element: taken literally
-  bool unusual = false;   // a comment form whose end older parsers find differently
+  // A comment form whose end older parsers find differently, or a start tag that repeats an
+  // attribute (gumbo then reads the tag's later attributes differently).
+  bool unusual = false;
 };
 
 class HtmlTokenizer {

@@ -156,6 +156,20 @@ TEST(StripReadMore, RemovesTrailingPhrases) {
   }
 }
 
+// A start tag that repeats an attribute: the fast reader leaves it to gumbo, so both readers give
+// one answer (the first input is what the HTML fuzz target found them disagreeing on).
+TEST(HtmlFastReader, LeavesARepeatedAttributeToTheTree) {
+  const ImageAddressResolver resolve = [](std::string_view v) -> std::optional<std::string> {
+    if (v.size() > 2 && v[0] == 'h') return std::string(v);
+    return std::nullopt;
+  };
+  for (const char* html : {"<img ; ; src=hp\">", "<img alt=a alt=b src='https://a/r.png'>",
+                           "<p title=a title=b>text <b>bold</b></p>"}) {
+    EXPECT_EQ(html_first_image(html, resolve), html_first_image_by_tree(html, resolve)) << html;
+    EXPECT_FALSE(fast_fragment_text(html).has_value()) << html;
+  }
+}
+
 TEST(HtmlFirstImage, FollowsTheAttributeOrder) {
   const ImageAddressResolver resolve = [](std::string_view v) -> std::optional<std::string> {
     if (v.rfind("https://", 0) == 0) return std::string(v);
