@@ -1,0 +1,312 @@
+// The backup document: one JSON text with the whole library, written by the page and read back
+// by its own validating reader. The reader refuses the whole file at the first fault, with one
+// Russian message, and never hands on a record the store or the page could not hold.
+
+import { cleanArticleText, cleanFeedText } from "../library/textCleanup";
+import { normalizeFeedAppearance } from "../library/feedAppearance";
+import { renumberFolders, sortFolders } from "../library/folders";
+import { normalizeUiSettings } from "../library/uiSettings";
+import { isoNow } from "../library/records";
+import type { Article, Feed, FeedStatus, Folder, Theme, UiSettings } from "../library/records";
+import { firstCodePoints, isPublicWebUrl } from "./publicWebUrl";
+
+export const BACKUP_FORMAT = "kavri-backup";
+export const BACKUP_VERSION = 3;
+export const APP_VERSION = "3.0.4";
+export const BACKUP_EXTENSION = ".kavribackup";
+
+export const BACKUP_LIMITS = {
+  text: 134_217_728,
+  folders: 10_000,
+  feeds: 10_000,
+  articles: 200_000,
+} as const;
+
+export const BACKUP_MESSAGES = {
+  tooLarge: "Резервная копия слишком велика и не может быть открыта.",
+  notJson: "Файл не является резервной копией KAVRI.",
+  unsupported: "Формат или версия резервной копии не поддерживается.",
+  noData: "В резервной копии отсутствуют данные KAVRI.",
+  tooManyRecords: "Резервная копия содержит слишком много записей.",
+  duplicateFolderIds: "В резервной копии найдены повторяющиеся идентификаторы папок.",
+  duplicateFeedIds: "В резервной копии найдены повторяющиеся идентификаторы источников.",
+  duplicateArticleIds: "В резервной копии найдены повторяющиеся идентификаторы публикаций.",
+  sameFolderNames: "В резервной копии найдены папки с одинаковыми названиями.",
+  badFolder: "В резервной копии найдена некорректная папка.",
+  unnamedFolder: "В резервной копии найдена папка без названия.",
+  folderServiceData: "В резервной копии повреждены служебные данные папки.",
+  badFeed: "В резервной копии найден некорректный RSS-источник.",
+  feedAddress: "В резервной копии найден источник с некорректным адресом.",
+  feedStatus: "В резервной копии найден источник с неизвестным статусом.",
+  feedIcon: "В резервной копии найдена некорректная иконка сайта.",
+  feedFolder: "В резервной копии найден источник с неизвестной папкой.",
+  feedServiceData: "В резервной копии повреждены служебные данные источника.",
+  badArticle: "В резервной копии найдена некорректная публикация.",
+  articleFeed: "В резервной копии найдена публикация без RSS-источника.",
+  articleMarks: "В резервной копии повреждены отметки публикации.",
+  articleAddress: "В резервной копии найдена публикация с некорректным адресом.",
+  articleImage: "В резервной копии найдена публикация с некорректным изображением.",
+  articleServiceData: "В резервной копии повреждены служебные данные публикации.",
+} as const;
+
+export function damagedFieldMessage(field: string): string {
+  return `В резервной копии повреждено поле «${field}».`;
+}
+
+/** A fault of the backup file; its message is the one the user sees. */
+export class BackupFormatError extends Error {}
+
+export interface BackupLibrary {
+  readonly folders: readonly Folder[];
+  readonly feeds: readonly Feed[];
+  readonly articles: readonly Article[];
+  readonly theme: Theme;
+  readonly ui: UiSettings;
+}
+
+export type BackupKind = "backup" | "auto" | "before-restore" | "before-storage";
+
+export function backupFileName(kind: BackupKind, now: Date = new Date()): string {
+  return `kavri-${kind}-${now.toISOString().replace(/[:.]/g, "-")}${BACKUP_EXTENSION}`;
+}
+
+export function buildBackupDocument(library: BackupLibrary, now: Date = new Date()): string {
+  const document = {
+    format: BACKUP_FORMAT,
+    version: BACKUP_VERSION,
+    exportedAt: isoNow(now),
+    appVersion: APP_VERSION,
+    data: {
+      folders: library.folders,
+      feeds: library.feeds,
+      articles: library.articles,
+      settings: { theme: library.theme, ui: library.ui },
+    },
+  };
+  return JSON.stringify(document, null, 2);
+}
+
+type Raw = Record<string, unknown>;
+
+function isObject(value: unknown): value is Raw {
+  return value !== null && typeof value === "object" && !Array.isArray(value);
+}
+
+function fail(message: string): never {
+  throw new BackupFormatError(message);
+}
+
+function has(record: Raw, key: string): boolean {
+  return Object.prototype.hasOwnProperty.call(record, key);
+}
+
+function requiredText(record: Raw, key: string, limit: number): string {
+  const value = record[key];
+  if (typeof value !== "string" || value.length > limit) fail(damagedFieldMessage(key));
+  return value;
+}
+
+function optionalText(record: Raw, key: string, limit: number): string {
+  return has(record, key) ? requiredText(record, key, limit) : "";
+}
+
+function isValidDate(text: string): boolean {
+  return Number.isFinite(Date.parse(text));
+}
+
+function readFolder(value: unknown): Folder {
+  if (!isObject(value)) fail(BACKUP_MESSAGES.badFolder);
+  const name = firstCodePoints(
+    cleanFeedText(requiredText(value, "name", 1000))
+      .normalize("NFC")
+      .trim(),
+    120,
+  );
+  if (name === "") fail(BACKUP_MESSAGES.unnamedFolder);
+  const id = requiredText(value, "id", 200).trim();
+  const createdAt = requiredText(value, "createdAt", 100).trim();
+  if (id === "" || !isValidDate(createdAt)) fail(BACKUP_MESSAGES.folderServiceData);
+  const position = Number.isInteger(value.position) && (value.position as number) >= 0 ? (value.position as number) : 0;
+  return { id, name, position, createdAt };
+}
+
+function readHistoryPage(value: unknown): number {
+  if (typeof value !== "number" || !Number.isInteger(value) || value <= 0) return 1;
+  return Math.min(value, 500);
+}
+
+function readFeed(value: unknown, folderIds: ReadonlySet<string>): Feed {
+  if (!isObject(value)) fail(BACKUP_MESSAGES.badFeed);
+  const rawStatus = requiredText(value, "status", 32);
+  const url = requiredText(value, "url", 8000);
+  const siteUrl = requiredText(value, "siteUrl", 8000);
+  if (!isPublicWebUrl(url) || !isPublicWebUrl(siteUrl)) fail(BACKUP_MESSAGES.feedAddress);
+  if (rawStatus !== "ok" && rawStatus !== "error" && rawStatus !== "refreshing") fail(BACKUP_MESSAGES.feedStatus);
+  const status: FeedStatus = rawStatus === "refreshing" ? "ok" : rawStatus;
+  const { icon, color } = normalizeFeedAppearance(value.icon, value.color);
+  const faviconUrl = optionalText(value, "faviconUrl", 4000);
+  if (faviconUrl !== "" && !isPublicWebUrl(faviconUrl)) fail(BACKUP_MESSAGES.feedIcon);
+  const historyPage = readHistoryPage(value.historyPage);
+  const folderId = requiredText(value, "folderId", 200);
+  if (folderId !== "" && !folderIds.has(folderId)) fail(BACKUP_MESSAGES.feedFolder);
+  const id = requiredText(value, "id", 200).trim();
+  const name = firstCodePoints(cleanFeedText(requiredText(value, "name", 2000)).trim(), 500);
+  const lastUpdated = requiredText(value, "lastUpdated", 100).trim();
+  if (id === "" || name === "" || !isValidDate(lastUpdated)) fail(BACKUP_MESSAGES.feedServiceData);
+  const useFavicon = faviconUrl !== "" && value.useFavicon === true;
+  const historyExhausted = value.historyExhausted === true;
+  const subscribed = value.subscribed !== false;
+  const etag = requiredText(value, "etag", 8192);
+  const lastModified = requiredText(value, "lastModified", 1024);
+  return {
+    id,
+    name,
+    url,
+    siteUrl,
+    folderId,
+    icon,
+    color,
+    faviconUrl,
+    useFavicon,
+    status,
+    lastUpdated,
+    historyPage,
+    historyExhausted,
+    subscribed,
+    etag,
+    lastModified,
+  };
+}
+
+function readMarkTime(value: unknown): string | null {
+  return typeof value === "string" ? value.trim() : null;
+}
+
+function isBadMarkTime(mark: string | null): boolean {
+  return mark !== null && (mark.length > 100 || !isValidDate(mark));
+}
+
+function readArticle(value: unknown, feedIds: ReadonlySet<string>, now: Date): Article {
+  if (!isObject(value)) fail(BACKUP_MESSAGES.badArticle);
+  const feedId = requiredText(value, "feedId", 200).trim();
+  if (!feedIds.has(feedId)) fail(BACKUP_MESSAGES.articleFeed);
+  if (typeof value.read !== "boolean") fail(BACKUP_MESSAGES.articleMarks);
+  const read = value.read;
+  const url = requiredText(value, "url", 8000);
+  if (!isPublicWebUrl(url)) fail(BACKUP_MESSAGES.articleAddress);
+  const imageUrl = optionalText(value, "imageUrl", 8000);
+  if (imageUrl !== "" && !isPublicWebUrl(imageUrl)) fail(BACKUP_MESSAGES.articleImage);
+  const id = requiredText(value, "id", 500).trim();
+  const title = firstCodePoints(cleanFeedText(requiredText(value, "title", 20_000)).trim(), 4000);
+  const publishedAt = requiredText(value, "publishedAt", 100).trim();
+  const readerFetchedAt = optionalText(value, "readerFetchedAt", 100).trim();
+  // An older backup marks favourites with a flag only; they become favourites as of this reading.
+  const favoriteAt = typeof value.favoriteAt === "string" ? value.favoriteAt.trim() : value.saved === true ? isoNow(now) : null;
+  const readLaterAt = readMarkTime(value.readLaterAt);
+  if (
+    id === "" ||
+    title === "" ||
+    !isValidDate(publishedAt) ||
+    (readerFetchedAt !== "" && !isValidDate(readerFetchedAt)) ||
+    isBadMarkTime(favoriteAt) ||
+    isBadMarkTime(readLaterAt)
+  ) {
+    fail(BACKUP_MESSAGES.articleServiceData);
+  }
+  return {
+    id,
+    feedId,
+    title,
+    url,
+    publishedAt,
+    excerpt: cleanArticleText(requiredText(value, "excerpt", 250_000)),
+    content: cleanArticleText(requiredText(value, "content", 4_000_000)),
+    imageUrl,
+    readerHtml: optionalText(value, "readerHtml", 6_000_000),
+    readerTitle: cleanFeedText(optionalText(value, "readerTitle", 2000)),
+    readerByline: cleanFeedText(optionalText(value, "readerByline", 2000)),
+    readerSiteName: cleanFeedText(optionalText(value, "readerSiteName", 2000)),
+    readerFetchedAt,
+    read,
+    favoriteAt,
+    readLaterAt,
+  };
+}
+
+function requireUnique(ids: readonly string[], message: string): Set<string> {
+  const seen = new Set<string>();
+  for (const id of ids) {
+    if (id === "" || seen.has(id)) fail(message);
+    seen.add(id);
+  }
+  return seen;
+}
+
+/** The UI settings of a backup; unlike the store's, the locale never follows the user's region. */
+export function normalizeBackupSettings(value: unknown): UiSettings {
+  const raw = isObject(value) ? value : {};
+  return normalizeUiSettings({ ...raw, locale: raw.locale === "en" ? "en" : "ru" }, "");
+}
+
+export function parseBackupDocument(text: string, now: Date = new Date()): BackupLibrary {
+  if (text.length > BACKUP_LIMITS.text) fail(BACKUP_MESSAGES.tooLarge);
+  let document: unknown;
+  try {
+    document = JSON.parse(text);
+  } catch {
+    fail(BACKUP_MESSAGES.notJson);
+  }
+  if (!isObject(document) || document.format !== BACKUP_FORMAT || (document.version !== 2 && document.version !== 3)) {
+    fail(BACKUP_MESSAGES.unsupported);
+  }
+  const data = document.data;
+  if (!isObject(data) || !Array.isArray(data.folders) || !Array.isArray(data.feeds) || !Array.isArray(data.articles)) {
+    fail(BACKUP_MESSAGES.noData);
+  }
+  const {
+    folders: rawFolders,
+    feeds: rawFeeds,
+    articles: rawArticles,
+  } = data as Raw & Record<"folders" | "feeds" | "articles", unknown[]>;
+  if (
+    rawFolders.length > BACKUP_LIMITS.folders ||
+    rawFeeds.length > BACKUP_LIMITS.feeds ||
+    rawArticles.length > BACKUP_LIMITS.articles
+  ) {
+    fail(BACKUP_MESSAGES.tooManyRecords);
+  }
+
+  const folders = rawFolders.map(readFolder);
+  const folderIds = requireUnique(
+    folders.map((folder) => folder.id),
+    BACKUP_MESSAGES.duplicateFolderIds,
+  );
+  const names = new Set<string>();
+  for (const folder of folders) {
+    const key = folder.name.toLocaleLowerCase("ru-RU");
+    if (names.has(key)) fail(BACKUP_MESSAGES.sameFolderNames);
+    names.add(key);
+  }
+
+  const feeds = rawFeeds.map((feed) => readFeed(feed, folderIds));
+  const feedIds = requireUnique(
+    feeds.map((feed) => feed.id),
+    BACKUP_MESSAGES.duplicateFeedIds,
+  );
+
+  const articles = rawArticles.map((article) => readArticle(article, feedIds, now));
+  requireUnique(
+    articles.map((article) => article.id),
+    BACKUP_MESSAGES.duplicateArticleIds,
+  );
+
+  const settings = isObject(data.settings) ? data.settings : {};
+  const theme: Theme = settings.theme === "dark" ? "dark" : "light";
+  return {
+    folders: renumberFolders(sortFolders(folders)),
+    feeds,
+    articles,
+    theme,
+    ui: normalizeBackupSettings(settings.ui),
+  };
+}
