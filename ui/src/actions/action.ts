@@ -16,6 +16,8 @@ export interface ActionContext {
   readonly updateUi: (change: (settings: UiSettings) => UiSettings) => void;
   readonly startClose: () => void;
   readonly openThemePicker: () => void;
+  /** Opens the data dialog (backups, OPML, storage). */
+  readonly openDataDialog: () => void;
   readonly closeMenu: () => void;
   /** The workspace's width, or the window's when the workspace is not measured. */
   readonly workspaceWidth: () => number;

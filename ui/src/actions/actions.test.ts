@@ -56,6 +56,7 @@ function context(ui: Partial<UiSettings> = {}, calls: string[] = [], shape: Read
     updateUi: () => calls.push("updateUi"),
     startClose: () => calls.push("startClose"),
     openThemePicker: () => calls.push("openThemePicker"),
+    openDataDialog: () => calls.push("openDataDialog"),
     closeMenu: () => calls.push("closeMenu"),
     workspaceWidth: () => 1200,
     reading: fakeReading(shape, calls),
@@ -86,7 +87,7 @@ describe("the menus", () => {
       [
         "Add source… | Ctrl+N | true | false",
         "Source catalog… |  | false | true",
-        "Data and storage… |  | false | true",
+        "Data and storage… |  | true | true",
         "Exit | Alt+F4 | true | false",
       ],
     ],

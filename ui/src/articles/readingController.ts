@@ -280,6 +280,11 @@ export class ReadingController {
     this.switchView({ selection: key }, { tab: "feed" });
   }
 
+  /** After the library was replaced: every article listed, none selected. */
+  showAllArticles(): void {
+    this.switchView({ selection: "all" }, { tab: "feed", selectedArticleId: null, sourceMenu: null, folderMenu: null });
+  }
+
   setSearch(text: string): void {
     if (text === this.state.search) return;
     this.switchView({ search: text });

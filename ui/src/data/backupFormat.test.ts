@@ -12,8 +12,6 @@ import { isPublicWebUrl } from "./publicWebUrl";
 import { makeArticle, makeFeed, makeFolder } from "../library/testRecords";
 import { defaultUiSettings } from "../library/uiSettings";
 
-type Raw = Record<string, unknown>;
-
 const library: BackupLibrary = {
   folders: [makeFolder("f1", "Новости", 0), makeFolder("f2", "Авто", 1)],
   feeds: [
@@ -34,7 +32,11 @@ const library: BackupLibrary = {
 };
 
 /** A valid document as JSON, changed by `edit` before it is written. */
-function documentWith(edit: (document: Raw & { data: Raw & { folders: Raw[]; feeds: Raw[]; articles: Raw[] } }) => void): string {
+// The edits write anything anywhere, which is the point: the document is typed loosely.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+type Editable = any;
+
+function documentWith(edit: (document: Editable) => void): string {
   const document = JSON.parse(buildBackupDocument(library));
   edit(document);
   return JSON.stringify(document);

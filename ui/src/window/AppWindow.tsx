@@ -31,6 +31,8 @@ import { useNarrowLayout } from "./useNarrowLayout";
 import { useReadingPanes } from "./useReadingPanes";
 import { ClosingOverlay, ConfirmationDialog, ToastView } from "../feedback/FeedbackViews";
 import { useDialogFocusTrap } from "../feedback/useDialogFocusTrap";
+import { useDataDialog } from "../data/useDataDialog";
+import { DataDialog } from "../data/DataDialog";
 
 export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   const library = useLibrary(runtime);
@@ -61,11 +63,22 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   const currentUi = useCallback(() => runtime.store.get().ui, [runtime]);
   const workspaceWidth = useCallback(() => workspace.current?.clientWidth || window.innerWidth, []);
 
+  const { services: readingServices } = panes;
+  const dataReading = useMemo(
+    () => ({
+      tokens: readingServices.tokens,
+      refresher: readingServices.refresher,
+      showAllArticles: () => readingServices.reading.showAllArticles(),
+    }),
+    [readingServices],
+  );
+  const { data, state: dataState } = useDataDialog(runtime, dataReading, workspaceWidth);
+
   useStartupLoad(runtime.persistence, runtime.toasts);
   useShowWindow(runtime.shell);
   const { closing, startClose } = useCloseFlow(runtime, t);
   useRootAppearance(runtime.shell, theme, scheme, ui, boot.bootFinished);
-  useDialogFocusTrap(confirmation ? "confirmation" : panes.state.addSource.open ? "add-source" : "");
+  useDialogFocusTrap(confirmation ? "confirmation" : panes.state.addSource.open ? "add-source" : dataState.open ? "data" : "");
 
   // A source or folder menu takes the place of an open menu-bar menu.
   const paneMenuOpen = panes.state.sourceMenu !== null || panes.state.folderMenu !== null;
@@ -80,6 +93,10 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       updateUi,
       startClose: () => void startClose(),
       openThemePicker: () => setPickerOpen(true),
+      openDataDialog: () => {
+        setOpenMenu(null);
+        data.openDialog();
+      },
       closeMenu: () => {
         setOpenMenu(null);
         closeLayers();
@@ -88,7 +105,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       reading,
       libraryLoaded: boot.libraryLoaded,
     }),
-    [texts, library, updateUi, startClose, workspaceWidth, reading, closeLayers, boot.libraryLoaded],
+    [texts, library, updateUi, startClose, data, workspaceWidth, reading, closeLayers, boot.libraryLoaded],
   );
   useKeyboardActions(runtime.actions, actionContext);
 
@@ -169,6 +186,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
         <StatusBar texts={texts} library={library} libraryLoaded={boot.libraryLoaded} database={null} />
       </section>
       {panes.layers}
+      {dataState.open ? <DataDialog texts={texts} library={library} data={data} state={dataState} /> : null}
       <ConfirmationDialog confirmations={runtime.confirmations} texts={texts} />
       <ToastView toasts={runtime.toasts} />
       {closing ? <ClosingOverlay texts={texts} /> : null}

@@ -59,6 +59,7 @@ export function useReadingPanes(
 
   return {
     reading,
+    services,
     state,
     setTab: (tab: SectionTab) => reading.setTab(tab),
     closeLayers,

@@ -1,0 +1,157 @@
+// The data dialog: what the local database holds, the backup, the OPML exchange and the daily
+// automatic backup, one operation at a time. While one runs every control is disabled, so the
+// dialog cannot be closed under it.
+
+import { useEffect, useRef } from "react";
+import type { Snapshot } from "../library/records";
+import { localeTag } from "../texts/translate";
+import type { Texts } from "../texts/useTexts";
+import type { DataController, DataDialogState, DataOperation } from "./dataController";
+import "./data.css";
+
+export interface DataDialogProps {
+  readonly texts: Texts;
+  readonly library: Snapshot;
+  readonly data: DataController;
+  readonly state: DataDialogState;
+}
+
+function lastBackupText(texts: Texts, lastBackupAt: string | null): string {
+  const time = lastBackupAt === null ? Number.NaN : Date.parse(lastBackupAt);
+  if (!Number.isFinite(time)) return texts.t("Автоматических копий ещё не было.");
+  const date = new Date(time).toLocaleString(localeTag(texts.locale), { dateStyle: "medium", timeStyle: "short" });
+  return texts.t("Последняя копия: {date}", { date });
+}
+
+export function DataDialog({ texts, library, data, state }: DataDialogProps) {
+  const { t } = texts;
+  const { operation, error } = state;
+  const busy = operation !== null;
+  const dialog = useRef<HTMLDivElement | null>(null);
+  useEffect(() => dialog.current?.querySelector<HTMLButtonElement>(".data-dialog .dialog-close")?.focus(), []);
+
+  const subscribed = library.feeds.filter((feed) => feed.subscribed).length;
+  const favorites = library.articles.filter((article) => article.favoriteAt !== null).length;
+  const readLater = library.articles.filter((article) => article.readLaterAt !== null).length;
+  const number = (value: number) => value.toLocaleString(localeTag(texts.locale));
+  const label = (running: DataOperation, idle: string, during: string) => t(operation === running ? during : idle);
+  const backup = library.backup;
+  const close = () => data.closeDialog();
+
+  return (
+    <div className="modal-backdrop" ref={dialog}>
+      <div
+        className="dialog data-dialog"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="data-dialog-title"
+        aria-busy={busy}
+        onKeyDown={(event) => {
+          if (event.key !== "Escape") return;
+          event.stopPropagation();
+          close();
+        }}
+      >
+        <header className="dialog-title">
+          <span id="data-dialog-title">
+            <span aria-hidden="true">▣ </span>
+            {t("ДАННЫЕ И ХРАНЕНИЕ")}
+          </span>
+          <button type="button" className="dialog-close" aria-label={t("Закрыть")} disabled={busy} onClick={close}>
+            ×
+          </button>
+        </header>
+        <div className="data-body">
+          <dl className="data-summary" aria-label={t("Содержимое локальной базы")}>
+            <div>
+              <dt>{number(subscribed)}</dt>
+              <dd>{t("источников")}</dd>
+            </div>
+            <div>
+              <dt>{number(library.articles.length)}</dt>
+              <dd>{t("публикаций")}</dd>
+            </div>
+            <div>
+              <dt>{number(favorites)}</dt>
+              <dd>{t("в избранном")}</dd>
+            </div>
+            <div>
+              <dt>{number(readLater)}</dt>
+              <dd>{t("в списке «Позже»")}</dd>
+            </div>
+          </dl>
+
+          <section className="data-section backup-section">
+            <h3>{t("РЕЗЕРВНАЯ КОПИЯ")}</h3>
+            <p>{t("Полная копия подписок, папок, публикаций, отметок и настроек.")}</p>
+            <div className="data-actions">
+              <button type="button" className="dialog-button primary" disabled={busy} onClick={() => void data.saveBackup()}>
+                {label("backup-export", "СОХРАНИТЬ КОПИЮ", "СОХРАНЯЮ…")}
+              </button>
+              <button type="button" className="dialog-button" disabled={busy} onClick={() => void data.restoreBackup()}>
+                {label("backup-import", "ВОССТАНОВИТЬ ИЗ КОПИИ", "ОТКРЫВАЮ…")}
+              </button>
+            </div>
+          </section>
+
+          <section className="data-section opml-section">
+            <h3>{t("ПЕРЕНОС ПОДПИСОК (OPML)")}</h3>
+            <p>{t("Импорт и экспорт адресов RSS и папок. Публикации и отметки не переносятся.")}</p>
+            <div className="data-actions">
+              <button
+                type="button"
+                className="dialog-button"
+                disabled={busy || subscribed === 0}
+                onClick={() => void data.exportOpml()}
+              >
+                {label("opml-export", "ЭКСПОРТ OPML", "ЭКСПОРТ…")}
+              </button>
+              <button type="button" className="dialog-button" disabled={busy} onClick={() => void data.importOpml()}>
+                {label("opml-import", "ИМПОРТ OPML", "ИМПОРТ…")}
+              </button>
+            </div>
+          </section>
+
+          <section className="data-section auto-backup-section">
+            <h3>{t("АВТОМАТИЧЕСКОЕ РЕЗЕРВНОЕ КОПИРОВАНИЕ")}</h3>
+            <p>{t("Одна резервная копия в сутки в выбранной папке.")}</p>
+            <label className="check-field">
+              <input
+                type="checkbox"
+                checked={backup.automatic}
+                disabled={busy}
+                onChange={(event) => void data.setAutomaticBackup(event.target.checked)}
+              />
+              <span>{t("Создавать резервную копию раз в сутки")}</span>
+            </label>
+            <p className="backup-folder">
+              <b>{t("ПАПКА:")}</b>{" "}
+              <span title={backup.directory}>{backup.directory !== "" ? backup.directory : t("не выбрана")}</span>
+            </p>
+            <div className="data-actions">
+              <button type="button" className="dialog-button" disabled={busy} onClick={() => void data.chooseBackupFolder(false)}>
+                {label("folder", "ВЫБРАТЬ ПАПКУ", "ВЫБОР…")}
+              </button>
+              <button type="button" className="dialog-button" disabled={busy} onClick={() => void data.createBackupNow()}>
+                {label("auto-now", "СОЗДАТЬ СЕЙЧАС", "СОХРАНЯЮ…")}
+              </button>
+            </div>
+            <p className="last-backup">{lastBackupText(texts, backup.lastBackupAt)}</p>
+          </section>
+
+          {error !== "" ? (
+            <p className="error-box" role="alert">
+              <b aria-hidden="true">!</b> {error}
+            </p>
+          ) : null}
+        </div>
+        <footer className="dialog-actions data-footer">
+          <small>{t("Все данные хранятся локально.")}</small>
+          <button type="button" className="dialog-button" disabled={busy} onClick={close}>
+            {t("ЗАКРЫТЬ")}
+          </button>
+        </footer>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,352 @@
+// The data dialog and its flows: manual backups and restores, the backup folder, the daily
+// automatic backup and the OPML exchange. One manual operation runs at a time; its failure goes
+// into the dialog's error box. The automatic backup has a running mark of its own and reports
+// through a toast only.
+
+import type { LibraryStore } from "../library/libraryStore";
+import type { HostClient, OpenedFile } from "../host/hostClient";
+import type { PersistenceDriver } from "../persistence/persistenceDriver";
+import type { Toasts } from "../feedback/toasts";
+import type { Confirmations } from "../feedback/confirmation";
+import { sortFolders, addFolder, folderNameKey } from "../library/folders";
+import { isoNow } from "../library/records";
+import type { Feed, Folder, Locale, Snapshot, UiSettings } from "../library/records";
+import { dataErrorMessage, translate } from "../texts/translate";
+import type { TextValues } from "../texts/translate";
+import { backupFileName, buildBackupDocument, parseBackupDocument } from "./backupFormat";
+import type { BackupKind } from "./backupFormat";
+import { buildOpmlDocument, opmlFileName, parseOpmlDocument } from "./opmlExchange";
+import { normalizedUrl } from "./publicWebUrl";
+import { ensureRestorable } from "./restorableBackup";
+import { automaticBackupDue, automaticBackupWanted } from "./automaticBackup";
+
+export type DataOperation =
+  | "cache-clear"
+  | "site-data-clear"
+  | "backup-export"
+  | "backup-import"
+  | "opml-export"
+  | "opml-import"
+  | "folder"
+  | "auto-now"
+  | "reset-all";
+
+export interface DataDialogState {
+  readonly open: boolean;
+  readonly operation: DataOperation | null;
+  readonly error: string;
+}
+
+export type DataHost = Pick<HostClient, "saveExportFile" | "openImportFile" | "writeAutomaticBackup" | "chooseBackupDirectory">;
+
+export type DataPersistence = Pick<
+  PersistenceDriver,
+  "persistNow" | "loadLibrary" | "saveSnapshot" | "bootFinished" | "persistenceEnabled" | "subscribe"
+>;
+
+export interface DataDeps {
+  readonly store: LibraryStore;
+  readonly host: DataHost;
+  readonly persistence: DataPersistence;
+  readonly toasts: Pick<Toasts, "showToast">;
+  readonly confirmations: Pick<Confirmations, "askConfirmation">;
+  /** Makes every refresh and older-page fetch in flight stale. */
+  readonly invalidateFetches: () => void;
+  /** Refreshes the given feeds, forced. */
+  readonly refreshFeeds: (feeds: readonly Feed[]) => Promise<unknown>;
+  /** After a restore: all articles listed, none selected. */
+  readonly showAllArticles: () => void;
+  /** Fits restored pane widths to the workspace. */
+  readonly fitPanes: (ui: UiSettings) => UiSettings;
+  readonly now?: () => Date;
+  readonly newId?: () => string;
+}
+
+const CLOSED: DataDialogState = { open: false, operation: null, error: "" };
+
+const NEW_FEED_NAME_LIMIT = 500;
+
+/** At most LIMIT UTF-16 units; a character that would not fit whole is left out. */
+function cutUnits(text: string, limit: number): string {
+  if (text.length <= limit) return text;
+  let cut = text.slice(0, limit);
+  const last = cut.charCodeAt(cut.length - 1);
+  if (last >= 0xd800 && last <= 0xdbff) cut = cut.slice(0, -1);
+  return cut;
+}
+
+class Cancelled extends Error {}
+
+export class DataController {
+  private state: DataDialogState = CLOSED;
+  private readonly listeners = new Set<() => void>();
+  private automaticRunning = false;
+
+  constructor(private readonly deps: DataDeps) {}
+
+  get = (): DataDialogState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private set(change: Partial<DataDialogState>): void {
+    this.state = { ...this.state, ...change };
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  private now(): Date {
+    return this.deps.now ? this.deps.now() : new Date();
+  }
+
+  private newId(): string {
+    return this.deps.newId ? this.deps.newId() : crypto.randomUUID();
+  }
+
+  private get library(): Snapshot {
+    return this.deps.store.get();
+  }
+
+  private get locale(): Locale {
+    return this.library.ui.locale;
+  }
+
+  private t(text: string, values?: TextValues): string {
+    return translate(this.locale, text, values);
+  }
+
+  private updateBackup(change: Partial<Snapshot["backup"]>): void {
+    this.deps.store.update((state) => ({ ...state, backup: { ...state.backup, ...change } }));
+  }
+
+  openDialog(): void {
+    this.set({ open: true, error: "" });
+  }
+
+  /** Closes the dialog unless an operation runs (which it must not leave behind). */
+  closeDialog(): boolean {
+    if (this.state.operation !== null || !this.state.open) return false;
+    this.set({ open: false, error: "" });
+    return true;
+  }
+
+  get busy(): boolean {
+    return this.state.operation !== null;
+  }
+
+  /** Runs one manual operation; a second one while it runs is refused. */
+  private async run(operation: DataOperation, work: () => Promise<void>): Promise<void> {
+    if (this.state.operation !== null) return;
+    this.set({ operation, error: "" });
+    try {
+      await work();
+    } catch (error) {
+      if (!(error instanceof Cancelled)) {
+        console.error("Не удалось выполнить операцию с данными KAVRI", error);
+        this.set({ error: dataErrorMessage(this.locale, error) });
+      }
+    } finally {
+      this.set({ operation: null });
+    }
+  }
+
+  /** The whole library as the store holds it, after the pending changes are written. */
+  async buildBackupText(): Promise<string> {
+    await this.deps.persistence.persistNow();
+    const loaded = await this.deps.persistence.loadLibrary(true);
+    const text = buildBackupDocument(
+      {
+        folders: loaded.folders,
+        feeds: loaded.feeds,
+        articles: loaded.articles,
+        theme: loaded.theme ?? this.library.theme ?? "light",
+        ui: loaded.ui,
+      },
+      this.now(),
+    );
+    ensureRestorable(text, this.locale);
+    return text;
+  }
+
+  private fileName(kind: BackupKind): string {
+    return backupFileName(kind, this.now());
+  }
+
+  saveBackup(): Promise<void> {
+    return this.run("backup-export", async () => {
+      const text = await this.buildBackupText();
+      const path = await this.deps.host.saveExportFile("backup", this.fileName("backup"), text);
+      if (path !== null) this.deps.toasts.showToast(this.t("Полная резервная копия сохранена."));
+    });
+  }
+
+  restoreBackup(): Promise<void> {
+    return this.run("backup-import", async () => {
+      const file: OpenedFile | null = await this.deps.host.openImportFile("backup");
+      if (file === null) return;
+      const restored = parseBackupDocument(file.content, this.now());
+      const confirmed = await this.deps.confirmations.askConfirmation({
+        title: this.t("ВОССТАНОВЛЕНИЕ ДАННЫХ"),
+        message: this.t(
+          "Восстановить данные из «{name}»?\n\nИсточники: {feeds}\nПубликации: {articles}\n\nТекущая лента будет заменена.",
+          { name: file.name, feeds: restored.feeds.length, articles: restored.articles.length },
+        ),
+        confirmLabel: this.t("ВОССТАНОВИТЬ"),
+        danger: true,
+      });
+      if (!confirmed) return;
+      this.deps.invalidateFetches();
+      const directory = this.library.backup.directory;
+      if (directory !== "") {
+        const before = await this.buildBackupText();
+        await this.deps.host.writeAutomaticBackup(directory, this.fileName("before-restore"), before);
+      }
+      const snapshot: Snapshot = {
+        folders: restored.folders,
+        feeds: restored.feeds,
+        articles: restored.articles,
+        theme: restored.theme,
+        backup: this.library.backup,
+        ui: this.deps.fitPanes(restored.ui),
+      };
+      await this.deps.persistence.saveSnapshot(snapshot);
+      this.deps.store.replace({ ...snapshot, folders: sortFolders(snapshot.folders) });
+      this.deps.showAllArticles();
+      this.set({ open: false });
+      this.deps.toasts.showToast(this.t("Резервная копия восстановлена."));
+    });
+  }
+
+  /** Answers whether a folder was chosen. */
+  async chooseBackupFolder(automaticOn: boolean): Promise<boolean> {
+    let chosen = false;
+    await this.run("folder", async () => {
+      const directory = await this.deps.host.chooseBackupDirectory();
+      if (directory === null) return;
+      const automatic = automaticOn ? true : this.library.backup.automatic;
+      // The new folder has no backup yet: with automatic backups on, one follows at once.
+      this.updateBackup({ directory, automatic, lastBackupAt: null });
+      chosen = true;
+    });
+    return chosen;
+  }
+
+  async setAutomaticBackup(on: boolean): Promise<void> {
+    if (this.state.operation !== null) return;
+    if (!on) {
+      this.updateBackup({ automatic: false });
+      return;
+    }
+    if (this.library.backup.directory === "") {
+      await this.chooseBackupFolder(true);
+      return;
+    }
+    this.updateBackup({ automatic: true });
+  }
+
+  createBackupNow(): Promise<void> {
+    return this.run("auto-now", async () => {
+      let directory = this.library.backup.directory;
+      if (directory === "") {
+        const chosen = await this.deps.host.chooseBackupDirectory();
+        if (chosen === null) throw new Cancelled();
+        directory = chosen;
+      }
+      const text = await this.buildBackupText();
+      await this.deps.host.writeAutomaticBackup(directory, this.fileName("auto"), text);
+      this.updateBackup({ directory, lastBackupAt: isoNow(this.now()) });
+      this.deps.toasts.showToast(this.t("Резервная копия в выбранной папке создана."));
+    });
+  }
+
+  /** Makes the daily backup when it is due; called after every change of the library or its switches. */
+  async checkAutomaticBackup(): Promise<void> {
+    const { persistence } = this.deps;
+    const backup = this.library.backup;
+    if (!automaticBackupWanted(backup, persistence.bootFinished, persistence.persistenceEnabled, this.automaticRunning)) return;
+    if (!automaticBackupDue(backup, this.now().getTime())) return;
+    this.automaticRunning = true;
+    try {
+      const text = await this.buildBackupText();
+      await this.deps.host.writeAutomaticBackup(backup.directory, this.fileName("auto"), text);
+      this.updateBackup({ lastBackupAt: isoNow(this.now()) });
+      this.deps.toasts.showToast(this.t("Автоматическая резервная копия создана."));
+    } catch (error) {
+      console.error("Не удалось создать автоматическую копию KAVRI", error);
+      this.deps.toasts.showToast(this.t("Не удалось создать автоматическую резервную копию."));
+    } finally {
+      this.automaticRunning = false;
+    }
+  }
+
+  exportOpml(): Promise<void> {
+    return this.run("opml-export", async () => {
+      const library = this.library;
+      if (!library.feeds.some((feed) => feed.subscribed)) {
+        throw new Error(this.t("В ленте пока нет подписок для экспорта."));
+      }
+      const text = buildOpmlDocument(library.feeds, library.folders, library.ui.locale, this.now());
+      const path = await this.deps.host.saveExportFile("opml", opmlFileName(this.now()), text);
+      if (path !== null) this.deps.toasts.showToast(this.t("Подписки экспортированы в OPML."));
+    });
+  }
+
+  importOpml(): Promise<void> {
+    let added: Feed[] = [];
+    return this.run("opml-import", async () => {
+      const file = await this.deps.host.openImportFile("opml");
+      if (file === null) return;
+      const entries = parseOpmlDocument(file.content);
+      const library = this.library;
+      const known = new Set(library.feeds.filter((feed) => feed.subscribed).map((feed) => normalizedUrl(feed.url) ?? feed.url));
+      const fresh = entries.filter((entry) => !known.has(entry.url));
+      if (fresh.length === 0) throw new Error(this.t("Все подписки из этого OPML уже есть в вашей ленте."));
+      const now = isoNow(this.now());
+      const folders: Folder[] = [...library.folders];
+      const byPath = new Map<string, string>();
+      const folderFor = (path: string): string => {
+        if (path.trim() === "") return "";
+        const key = folderNameKey(path);
+        const found = byPath.get(key) ?? folders.find((folder) => folderNameKey(folder.name) === key)?.id;
+        if (found !== undefined) {
+          byPath.set(key, found);
+          return found;
+        }
+        const folder = addFolder(folders, { id: this.newId(), name: path, createdAt: now });
+        folders.push(folder);
+        byPath.set(key, folder.id);
+        return folder.id;
+      };
+      added = fresh.map((entry) => ({
+        id: this.newId(),
+        name: cutUnits(entry.name, NEW_FEED_NAME_LIMIT),
+        url: entry.url,
+        siteUrl: entry.siteUrl,
+        folderId: folderFor(entry.folder),
+        icon: "news",
+        color: "#075bd8",
+        faviconUrl: "",
+        useFavicon: false,
+        status: "refreshing",
+        lastUpdated: now,
+        historyPage: 1,
+        historyExhausted: false,
+        subscribed: true,
+        etag: "",
+        lastModified: "",
+      }));
+      this.deps.store.update((state) => ({ ...state, folders: sortFolders(folders), feeds: [...state.feeds, ...added] }));
+      this.set({ open: false });
+      this.deps.toasts.showToast(this.t("Импортировано источников: {count}. Обновляю ленты…", { count: added.length }));
+    }).then(async () => {
+      if (added.length === 0) return;
+      const count = added.length;
+      try {
+        await this.deps.refreshFeeds(added);
+      } finally {
+        this.deps.toasts.showToast(this.t("Импортировано и обновлено источников: {count}.", { count }));
+      }
+    });
+  }
+}

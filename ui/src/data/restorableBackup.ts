@@ -1,0 +1,59 @@
+// A backup is reported as saved only when this application could restore it: the host opens no
+// file over 128 MiB, and the reader refuses a record the restore would refuse. A library that
+// holds such a record (an address the reader's rule refuses, say) gets a clear refusal instead of
+// a file that fails on the day it is needed.
+
+import { pick } from "../texts/translate";
+import type { Locale } from "../library/records";
+import { parseBackupDocument } from "./backupFormat";
+
+/** The host's limit for an opened file, in bytes. */
+export const IMPORT_LIMIT_BYTES = 134_217_728;
+
+export function utf8Length(text: string): number {
+  let bytes = 0;
+  for (let index = 0; index < text.length; index += 1) {
+    const unit = text.charCodeAt(index);
+    if (unit < 0x80) bytes += 1;
+    else if (unit < 0x800) bytes += 2;
+    else if (unit >= 0xd800 && unit <= 0xdbff && index + 1 < text.length) {
+      const next = text.charCodeAt(index + 1);
+      if (next >= 0xdc00 && next <= 0xdfff) {
+        bytes += 4;
+        index += 1;
+      } else {
+        bytes += 3;
+      }
+    } else bytes += 3;
+  }
+  return bytes;
+}
+
+export function tooLargeToRestoreMessage(locale: Locale): string {
+  return pick(
+    locale,
+    "Резервная копия больше 128 МБ: KAVRI не сможет её открыть, поэтому она не сохранена.",
+    "The backup is larger than 128 MB: KAVRI could not open it, so it was not saved.",
+  );
+}
+
+export function notRestorableMessage(locale: Locale, reason: string): string {
+  return pick(
+    locale,
+    `Резервная копия не сохранена: KAVRI не смогла бы её восстановить. ${reason}`,
+    "The backup was not saved: KAVRI could not restore it.",
+  );
+}
+
+/** Throws the refusal the user sees when the text could not be restored by this application. */
+export function ensureRestorable(text: string, locale: Locale): void {
+  // Every UTF-16 unit takes at most three bytes, so short texts need no count.
+  if (text.length * 3 > IMPORT_LIMIT_BYTES && utf8Length(text) > IMPORT_LIMIT_BYTES) {
+    throw new Error(tooLargeToRestoreMessage(locale));
+  }
+  try {
+    parseBackupDocument(text);
+  } catch (error) {
+    throw new Error(notRestorableMessage(locale, error instanceof Error ? error.message : String(error)));
+  }
+}

@@ -1,0 +1,66 @@
+// The data dialog's controller for one page, connected to the host and the reading side, and the
+// daily automatic backup checked after every change of the library and of the persistence switch.
+
+import { useEffect, useState, useSyncExternalStore } from "react";
+import type { LibraryStore } from "../library/libraryStore";
+import type { HostClient } from "../host/hostClient";
+import type { PersistenceDriver } from "../persistence/persistenceDriver";
+import type { Toasts } from "../feedback/toasts";
+import type { Confirmations } from "../feedback/confirmation";
+import type { FetchTokens } from "../refresh/fetchTokens";
+import type { Refresher } from "../refresh/refreshAll";
+import { fitPanesToWidth, NARROW_LAYOUT_MAX } from "../layout/paneLayout";
+import { DataController } from "./dataController";
+import type { DataDialogState } from "./dataController";
+
+export interface DataHostServices {
+  readonly store: LibraryStore;
+  readonly client: HostClient;
+  readonly persistence: PersistenceDriver;
+  readonly toasts: Toasts;
+  readonly confirmations: Confirmations;
+}
+
+export interface DataReadingServices {
+  readonly tokens: FetchTokens;
+  readonly refresher: Refresher;
+  readonly showAllArticles: () => void;
+}
+
+export function useDataDialog(
+  host: DataHostServices,
+  reading: DataReadingServices,
+  workspaceWidth: () => number,
+): { readonly data: DataController; readonly state: DataDialogState } {
+  const [data] = useState(
+    () =>
+      new DataController({
+        store: host.store,
+        host: host.client,
+        persistence: host.persistence,
+        toasts: host.toasts,
+        confirmations: host.confirmations,
+        invalidateFetches: () => reading.tokens.invalidateFetches(),
+        refreshFeeds: (feeds) => reading.refresher.refreshFeeds(feeds, true),
+        showAllArticles: reading.showAllArticles,
+        fitPanes: (ui) => {
+          const width = workspaceWidth();
+          return width > NARROW_LAYOUT_MAX ? fitPanesToWidth(ui, width) : ui;
+        },
+      }),
+  );
+  const state = useSyncExternalStore(data.subscribe, data.get);
+
+  useEffect(() => {
+    const check = () => void data.checkAutomaticBackup();
+    const unsubscribeStore = host.store.subscribe(check);
+    const unsubscribePersistence = host.persistence.subscribe(check);
+    check();
+    return () => {
+      unsubscribeStore();
+      unsubscribePersistence();
+    };
+  }, [data, host]);
+
+  return { data, state };
+}
