@@ -225,7 +225,8 @@ Status make_services(Application& app) {
       .application = app.exit,
       .arm_watchdog = close_flow::arm_shutdown_watchdog,
       .window_state = app.window_state.get(),
-      .file_dialogs = *app.dialogs,
+      .file_dialogs =
+          app.hooks->file_dialogs() != nullptr ? *app.hooks->file_dialogs() : *app.dialogs,
       .folder_dialog = *app.dialogs,
       .environment = system_region::environment_lookup(app.environment),
   });

@@ -12,6 +12,7 @@
 #include "media/image_store.h"
 #include "platform/page_operations.h"
 #include "platform/shell/main_shell.h"
+#include "portability/file_dialogs.h"
 
 namespace kavri::app {
 
@@ -30,6 +31,9 @@ class RunHooks {
   virtual void adjust_page(platform::MainPageOptions&) {}
   // The opener of addresses and files; null: the system's.
   virtual std::unique_ptr<platform::SystemOpener> make_opener(WebKitWebView*) { return nullptr; }
+  // The file and folder choosers of the backup and OPML commands; null: the system's. The hooks
+  // own what they hand out, for as long as the application runs.
+  virtual portability::FileDialogs* file_dialogs() { return nullptr; }
   // Runs first in the setup hook; a failure ends start-up as the setup hook's own would.
   virtual Status before_setup() { return {}; }
   // Just before the page is loaded.

@@ -67,6 +67,31 @@ class ReportingOpener final : public platform::SystemOpener {
 
 }  // namespace
 
+void ScriptedFileDialogs::push(std::optional<std::string> answer) {
+  std::lock_guard lock(mutex_);
+  answers_.push_back(std::move(answer));
+}
+
+std::optional<std::string> ScriptedFileDialogs::next() {
+  std::lock_guard lock(mutex_);
+  if (answers_.empty()) return std::nullopt;
+  std::optional<std::string> answer = std::move(answers_.front());
+  answers_.pop_front();
+  return answer;
+}
+
+std::optional<std::string> ScriptedFileDialogs::open_file(const std::string&, const std::string&,
+                                                          const std::string&) {
+  return next();
+}
+
+std::optional<std::string> ScriptedFileDialogs::save_file(const std::string&, const std::string&,
+                                                          const std::string&, const std::string&) {
+  return next();
+}
+
+std::optional<std::string> ScriptedFileDialogs::choose_folder(const std::string&) { return next(); }
+
 TestDoors::TestDoors(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--kavri-test-fail-setup") == 0) fail_setup_ = true;
@@ -109,6 +134,27 @@ bool TestDoors::handle_command(Invocation& invocation, RunningApplication& app) 
       return true;
     }
     platform::emit_page_event(view, *event, *payload);
+    invocation.responder.answer(std::string("null"));
+    return true;
+  }
+  if (name == "kavri_test_answer_file_dialogs") {
+    // {answers}: a list of paths and nulls, the answers of the next file and folder choosers.
+    const auto* args = std::get_if<json::Value>(&invocation.arguments);
+    const json::Value* answers = args != nullptr ? args->find("answers") : nullptr;
+    bool valid = answers != nullptr && answers->is_array();
+    if (valid) {
+      for (const json::Value& answer : answers->as_array())
+        valid = valid && (answer.is_string() || answer.is_null());
+    }
+    if (!valid) {
+      invocation.responder.answer(
+          make_error("kavri_test_answer_file_dialogs needs a list of paths and nulls"));
+      return true;
+    }
+    for (const json::Value& answer : answers->as_array()) {
+      dialogs_.push(answer.is_string() ? std::optional<std::string>(answer.as_string())
+                                       : std::nullopt);
+    }
     invocation.responder.answer(std::string("null"));
     return true;
   }

@@ -3,13 +3,39 @@
 // event to the page, store an image in the media store and lift the main window's minimum size;
 // the command-line switch of a failing setup hook; an opener that only reports to the page what
 // it was asked to open (the event "kavri://test-opener" with the action and target), so that no
-// browser is started. WebDriver automation is always allowed in these builds: WebKitWebDriver
+// browser is started; file and folder choosers that answer what a check told them beforehand
+// (the command kavri_test_answer_file_dialogs), since no native chooser can be driven through
+// WebDriver. WebDriver automation is always allowed in these builds: WebKitWebDriver
 // passes the program no switch of its own.
 #pragma once
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include "app/run_hooks.h"
 
 namespace kavri::app {
+
+// Each chooser call takes the next answer the check gave: a path, or null for a cancelled dialog.
+// With none left it answers as a cancelled dialog would. Called from the command tasks' threads.
+class ScriptedFileDialogs final : public portability::FileDialogs {
+ public:
+  void push(std::optional<std::string> answer);
+  std::optional<std::string> open_file(const std::string& title, const std::string& filter_name,
+                                       const std::string& extension) override;
+  std::optional<std::string> save_file(const std::string& title, const std::string& filter_name,
+                                       const std::string& extension,
+                                       const std::string& suggested_name) override;
+  std::optional<std::string> choose_folder(const std::string& title) override;
+
+ private:
+  std::optional<std::string> next();
+
+  std::mutex mutex_;
+  std::deque<std::optional<std::string>> answers_;
+};
 
 class TestDoors final : public RunHooks {
  public:
@@ -20,9 +46,11 @@ class TestDoors final : public RunHooks {
   std::unique_ptr<platform::SystemOpener> make_opener(WebKitWebView* view) override;
   Status before_setup() override;
   bool handle_command(Invocation& invocation, RunningApplication& app) override;
+  portability::FileDialogs* file_dialogs() override { return &dialogs_; }
 
  private:
   bool fail_setup_ = false;
+  ScriptedFileDialogs dialogs_;
 };
 
 }  // namespace kavri::app

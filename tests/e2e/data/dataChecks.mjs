@@ -1,0 +1,366 @@
+// End-to-end checks of the data dialog and the close flow in the real application (a test build):
+// a backup saved, the library changed, the backup restored and the database compared with what
+// it held before; the subscriptions exported as OPML and imported into an empty library; and the
+// application closed with the caption's button and by the window manager, each ending with exit
+// code 0 and the last change in the database. The native file choosers are answered through the
+// test build's door (kavri_test_answer_file_dialogs) with the paths this check picks.
+//
+//   node dataChecks.mjs --app BUILD/kavri --out BUILD/e2e/data   (on an X display with a window manager)
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { Session, checkReport, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+
+const args = process.argv.slice(2);
+const option = (name) => {
+  const index = args.indexOf(name);
+  return index >= 0 ? args[index + 1] : undefined;
+};
+const app = option("--app");
+const out = option("--out");
+if (!app || !out) {
+  console.error("usage: dataChecks.mjs --app BINARY --out FOLDER");
+  process.exit(2);
+}
+mkdirSync(out, { recursive: true });
+const { check, finish } = checkReport();
+const recordExit = new URL("./recordExit", import.meta.url).pathname;
+
+function databaseOf(env) {
+  return join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
+}
+
+function query(env, sql) {
+  try {
+    const rows = execFileSync("sqlite3", ["-readonly", "-json", databaseOf(env), sql], {
+      encoding: "utf8",
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    return rows.trim() === "" ? [] : JSON.parse(rows);
+  } catch {
+    return [];
+  }
+}
+
+/** What the comparison of a restore looks at: feeds, articles with their marks, and the settings that travel. */
+function libraryRows(env) {
+  const settings = Object.fromEntries(query(env, "SELECT key, value FROM settings").map((row) => [row.key, row.value]));
+  return {
+    folders: query(env, "SELECT id, name, position FROM folders ORDER BY id"),
+    feeds: query(env, "SELECT id, name, url, site_url, folder_id FROM feeds ORDER BY id"),
+    articles: query(env, "SELECT id, feed_id, title, is_read, favorite_at FROM articles ORDER BY id"),
+    theme: settings.theme,
+    textScale: settings.text_scale,
+  };
+}
+
+async function waitUntil(test, what, timeoutMs = 10_000) {
+  const started = Date.now();
+  for (;;) {
+    const value = test();
+    if (value) return value;
+    if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+/** A home of its own, and the record of the program's process id and exit code. */
+function newHome(prefix) {
+  const { home, env } = userFolders(prefix);
+  const record = join(home, "run");
+  return { home, env: { ...env, KAVRI_E2E_APP: app, KAVRI_E2E_RECORD: record }, record };
+}
+
+async function open(driver, user) {
+  rmSync(`${user.record}.exit`, { force: true });
+  rmSync(`${user.record}.pid`, { force: true });
+  const session = await Session.create(driver.base, { binary: recordExit, args: [] });
+  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
+  await session.waitForShownWindow();
+  return session;
+}
+
+/** The exit code the program ended with, once it has ended. */
+async function exitCode(user) {
+  const file = `${user.record}.exit`;
+  await waitUntil(() => existsSync(file) && readFileSync(file, "utf8").trim() !== "", "the program's exit code", 15_000);
+  return Number(readFileSync(file, "utf8").trim());
+}
+
+/** Clicks, through WebDriver, the first element under SELECTOR whose text holds TEXT. */
+async function clickText(session, selector, text) {
+  const found = await session.execute(
+    `const match = [...document.querySelectorAll(arguments[0])].find((node) => node.textContent.includes(arguments[1]));
+     if (!match) return false;
+     document.querySelectorAll('[data-e2e-target]').forEach((node) => node.removeAttribute('data-e2e-target'));
+     match.setAttribute('data-e2e-target', '1');
+     return true;`,
+    selector,
+    text,
+  );
+  if (!found) throw new Error(`no ${selector} reads ${text}`);
+  await session.click('[data-e2e-target="1"]');
+}
+
+async function answerDialogs(session, answers) {
+  const reply = await session.post("kavri_test_answer_file_dialogs", { answers });
+  if (reply !== "1null") throw new Error(`the dialog door refused: ${reply}`);
+}
+
+async function openDataDialog(session) {
+  await session.click(".menu-root:nth-child(1) .menu-title");
+  await clickText(session, ".menu-dropdown .menu-entry", "Данные и хранение");
+  await session.waitFor("document.querySelector('.data-dialog')", "the data dialog");
+}
+
+/** Waits for a toast that holds TEXT (a text, or a pattern given as a RegExp). */
+async function waitForToast(session, text) {
+  const pattern = text instanceof RegExp ? text.source : text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+  return session
+    .waitFor(`[...document.querySelectorAll('.toast')].some((toast) => new RegExp(${JSON.stringify(pattern)}).test(toast.textContent))`, `the toast ${text}`, 20_000)
+    .then(() => true)
+    .catch(() => false);
+}
+
+async function dataError(session) {
+  return session.execute("return document.querySelector('.data-dialog .error-box')?.textContent ?? ''");
+}
+
+// Feed hosts in 192.0.0.0/16 and 198.18.0.0/15: the page's own address rule lets them into
+// backups and lists, and the host's refuses them before any name is looked up or any connection
+// made, so the refreshes that start-up and the import start fail at once and touch no network.
+const HOSTS = { alpha: "192.0.2.1", beta: "192.0.2.2", gamma: "198.18.0.3" };
+
+// The seeded library: two folders, three feeds, four articles, one of them a favourite.
+function seededState(state) {
+  const at = "2026-01-05T10:00:00.000Z";
+  const feed = (id, name, folderId) => ({
+    id,
+    name,
+    url: `https://${HOSTS[id]}/feed.xml`,
+    siteUrl: `https://${HOSTS[id]}/`,
+    folderId,
+    icon: "news",
+    color: "#075bd8",
+    faviconUrl: "",
+    useFavicon: false,
+    status: "ok",
+    lastUpdated: at,
+    historyPage: 1,
+    historyExhausted: false,
+    subscribed: true,
+    etag: "",
+    lastModified: "",
+  });
+  const article = (id, feedId, extra = {}) => ({
+    id,
+    feedId,
+    title: `Статья ${id}`,
+    url: `https://${HOSTS[feedId]}/${id}`,
+    publishedAt: `2026-01-0${id.length + 1}T08:00:00.000Z`,
+    excerpt: `Кратко о ${id}`,
+    content: `Текст статьи ${id} & <всё> "прочее"`,
+    imageUrl: "",
+    readerHtml: "",
+    readerTitle: "",
+    readerByline: "",
+    readerSiteName: "",
+    readerFetchedAt: "",
+    read: false,
+    favoriteAt: null,
+    readLaterAt: null,
+    ...extra,
+  });
+  return {
+    ...state,
+    folders: [
+      { id: "tech", name: "Техника", position: 0, createdAt: at },
+      { id: "news", name: "Новости & «мир»", position: 1, createdAt: at },
+    ],
+    feeds: [feed("alpha", "Альфа & Ко", "tech"), feed("beta", 'Бета "B"', "news"), feed("gamma", "Гамма", "")],
+    articles: [
+      article("a1", "alpha"),
+      article("a22", "alpha", { read: true }),
+      article("b333", "beta", { favoriteAt: at }),
+      article("c4444", "gamma"),
+    ],
+  };
+}
+
+const owner = newHome("kavri-data-");
+const empty = newHome("kavri-data-empty-");
+const backupPath = join(owner.home, "chosen", "library-backup");
+const opmlPath = join(owner.home, "chosen", "subscriptions.opml");
+mkdirSync(join(owner.home, "chosen"), { recursive: true });
+
+// First run: the library is seeded through the store's own command, then the caption closes the
+// window right after a change, which the close flow must save.
+async function seedAndCloseWithCaption(driver) {
+  const session = await open(driver, owner);
+  try {
+    const loaded = await session.post("load_persisted_state", { includeAllBodies: true });
+    if (!loaded.startsWith("1")) throw new Error(`load_persisted_state: ${loaded}`);
+    const saved = await session.post("save_persisted_state", { state: seededState(JSON.parse(loaded.slice(1))) });
+    check("the library is seeded through save_persisted_state", saved === "1null", saved);
+    await session.click(".theme-switch");
+    const theme = await session.execute("return document.documentElement.getAttribute('data-theme')");
+    await session.click(".caption-close");
+    check("the caption's close button ends the application", await sessionEnded(session), "");
+    const code = await exitCode(owner);
+    check("closed with the caption's button, the application exits with code 0", code === 0, `${code}`);
+    const stored = libraryRows(owner.env);
+    check("the change made just before the caption's close is in the database", stored.theme === theme, `${stored.theme} (want ${theme})`);
+    check("the seeded rows stay in the database", stored.feeds.length === 3 && stored.articles.length === 4, JSON.stringify(stored.feeds.length));
+  } finally {
+    await session.close();
+  }
+}
+
+// Second run: back up, change, restore, compare; export the subscriptions; close by the window
+// manager right after a change.
+async function backupRestoreExportAndWindowManagerClose(driver) {
+  const session = await open(driver, owner);
+  try {
+    const before = libraryRows(owner.env);
+
+    await openDataDialog(session);
+    const summary = await session.execute("return [...document.querySelectorAll('.data-summary dt')].map((node) => node.textContent)");
+    check("the data dialog counts sources, articles, favourites and read-later items", summary.join() === "3,4,1,0", summary.join());
+    writeFileSync(join(out, "data-dialog.png"), await session.screenshot());
+
+    await answerDialogs(session, [backupPath]);
+    await clickText(session, ".backup-section .dialog-button", "СОХРАНИТЬ КОПИЮ");
+    const saved = await waitForToast(session, "Полная резервная копия сохранена.");
+    check("saving a backup says so", saved, await dataError(session));
+    const file = `${backupPath}.kavribackup`;
+    const written = existsSync(file) ? JSON.parse(readFileSync(file, "utf8")) : null;
+    check(
+      "the backup lands at the chosen path with its extension, as version 3 with every article and body",
+      written?.format === "kavri-backup" &&
+        written.version === 3 &&
+        written.data.articles.length === 4 &&
+        written.data.articles.some((article) => article.content.includes('& <всё> "прочее"')),
+      written ? `${written.format} ${written.version} ${written.data.articles.length}` : "no file",
+    );
+    await clickText(session, ".data-footer .dialog-button", "ЗАКРЫТЬ");
+    await session.waitFor("!document.querySelector('.data-dialog')", "the data dialog to close");
+
+    // Changes to undo: every article read, a larger text, the other theme.
+    await clickText(session, ".toolbar .toolbar-button", "ОТМЕТИТЬ ВСЁ ПРОЧИТАННЫМ");
+    await session.click(".text-size-group .text-size-step:last-child");
+    await session.click(".theme-switch");
+    const changed = await waitUntil(() => {
+      const rows = libraryRows(owner.env);
+      return rows.articles.every((article) => article.is_read === 1) && rows.theme !== before.theme && rows.textScale !== before.textScale
+        ? rows
+        : null;
+    }, "the changes in the database").catch(() => null);
+    check("the changes reach the database before the restore", changed !== null, "");
+
+    await openDataDialog(session);
+    await answerDialogs(session, [file]);
+    await clickText(session, ".backup-section .dialog-button", "ВОССТАНОВИТЬ ИЗ КОПИИ");
+    await session.waitFor("document.querySelector('.modal-backdrop [role=\"alertdialog\"]')", "the restore question");
+    const question = await session.execute("return document.querySelector('.modal-backdrop [role=\"alertdialog\"]').textContent");
+    check(
+      "the restore asks with the file's name and counts",
+      question.includes("library-backup.kavribackup") && question.includes("Источники: 3") && question.includes("Публикации: 4"),
+      question,
+    );
+    writeFileSync(join(out, "data-restore-question.png"), await session.screenshot());
+    await clickText(session, '.modal-backdrop [role="alertdialog"] button', "ВОССТАНОВИТЬ");
+    const restored = await waitForToast(session, "Резервная копия восстановлена.");
+    check("the restore says so and closes the dialog", restored && !(await session.execute("return !!document.querySelector('.data-dialog')")), "");
+    const after = await waitUntil(() => {
+      const rows = libraryRows(owner.env);
+      return JSON.stringify(rows) === JSON.stringify(before) ? rows : null;
+    }, "the restored database").catch(() => libraryRows(owner.env));
+    check("after the restore the database holds what it held at the backup", JSON.stringify(after) === JSON.stringify(before), JSON.stringify(after).slice(0, 400));
+    const shownTheme = await session.execute("return document.documentElement.getAttribute('data-theme')");
+    check("the page shows the restored theme", shownTheme === before.theme, `${shownTheme}`);
+
+    await openDataDialog(session);
+    await answerDialogs(session, [opmlPath]);
+    await clickText(session, ".opml-section .dialog-button", "ЭКСПОРТ OPML");
+    const exported = await waitForToast(session, "Подписки экспортированы в OPML.");
+    const opml = existsSync(opmlPath) ? readFileSync(opmlPath, "utf8") : "";
+    check(
+      "the subscriptions are exported as OPML, names escaped",
+      exported && opml.includes('xmlUrl="https://192.0.2.1/feed.xml"') && opml.includes("Альфа &amp; Ко") && opml.includes("Бета &quot;B&quot;"),
+      opml.slice(0, 200),
+    );
+
+    // A cancelled chooser ends the operation silently.
+    await answerDialogs(session, [null]);
+    await clickText(session, ".opml-section .dialog-button", "ИМПОРТ OPML");
+    await session.waitFor("!document.querySelector('.data-dialog [aria-busy=\"true\"]')", "the cancelled import to end");
+    check("a cancelled chooser leaves no error", (await dataError(session)) === "", await dataError(session));
+    await clickText(session, ".data-footer .dialog-button", "ЗАКРЫТЬ");
+
+    // The window manager's close, right after a change.
+    await session.click(".text-size-group .text-size-step:last-child");
+    const scale = await session.execute("return document.querySelector('.text-size-value').textContent");
+    const pid = readFileSync(`${owner.record}.pid`, "utf8").trim();
+    const windows = execFileSync("wmctrl", ["-lp"], { encoding: "utf8", env: owner.env });
+    const line = windows.split("\n").find((entry) => entry.split(/\s+/)[2] === pid);
+    if (!line) throw new Error(`no window of process ${pid}: ${windows}`);
+    execFileSync("wmctrl", ["-i", "-c", line.split(/\s+/)[0]], { env: owner.env });
+    check("the window manager's close ends the application", await sessionEnded(session), "");
+    const code = await exitCode(owner);
+    check("closed by the window manager, the application exits with code 0", code === 0, `${code}`);
+    const stored = libraryRows(owner.env);
+    check("the change made just before the window manager's close is in the database", Number(stored.textScale) === 1.1, `${stored.textScale} (shown ${scale})`);
+  } finally {
+    await session.close();
+  }
+}
+
+// Third run, in an empty home: the exported list imported into an empty library.
+async function importIntoEmptyLibrary(driver) {
+  const session = await open(driver, empty);
+  try {
+    await openDataDialog(session);
+    await answerDialogs(session, [opmlPath]);
+    await clickText(session, ".opml-section .dialog-button", "ИМПОРТ OPML");
+    // The refresh that follows fails at once (see HOSTS) and may replace the first toast quickly.
+    const imported = await waitForToast(session, /Импортировано (и обновлено )?источников: 3\./);
+    check("the import into an empty library says how many sources came", imported, await dataError(session));
+    const rows = await waitUntil(() => {
+      const feeds = libraryRows(empty.env).feeds;
+      return feeds.length === 3 ? feeds : null;
+    }, "the imported feeds in the database").catch(() => libraryRows(empty.env).feeds);
+    const folders = libraryRows(empty.env).folders.map((folder) => folder.name).sort();
+    check(
+      "the imported feeds and their folders are in the new database",
+      rows.map((feed) => feed.url).sort().join() ===
+        ["https://192.0.2.1/feed.xml", "https://192.0.2.2/feed.xml", "https://198.18.0.3/feed.xml"].join() &&
+        folders.join() === ["Новости & «мир»", "Техника"].sort().join(),
+      `${rows.map((feed) => `${feed.name} ${feed.url}`).join("; ")} | ${folders.join("; ")}`,
+    );
+    check("the imported names read as written", rows.map((feed) => feed.name).sort().join() === ["Альфа & Ко", 'Бета "B"', "Гамма"].sort().join(), rows.map((feed) => feed.name).join());
+    writeFileSync(join(out, "data-after-import.png"), await session.screenshot());
+    await session.click(".caption-close");
+    check("the caption's close ends the application after the import", await sessionEnded(session), "");
+    const code = await exitCode(empty);
+    check("and it exits with code 0", code === 0, `${code}`);
+  } finally {
+    await session.close();
+  }
+}
+
+for (const [user, steps] of [
+  [owner, [seedAndCloseWithCaption, backupRestoreExportAndWindowManagerClose]],
+  [empty, [importIntoEmptyLibrary]],
+]) {
+  const driver = await startDriver(user.env);
+  try {
+    for (const step of steps) await step(driver);
+  } catch (error) {
+    check(`the data checks ran to the end`, false, `${error}\n${error?.stack ?? ""}`);
+  } finally {
+    await driver.stop();
+  }
+}
+removeFolder(owner.home);
+removeFolder(empty.home);
+finish();
