@@ -167,8 +167,29 @@ function seed(host: FakeHost, fixture: string): void {
   });
 }
 
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The file choosers of the data dialog: a save lands in a made-up home after a moment (long
+// enough to see the busy buttons), an open is cancelled, and with `?fixture=errors` the backup
+// folder is gone.
+function installFileCommands(host: FakeHost, fixture: string): void {
+  host.on("save_export_file", async (args) => {
+    await sleep(1500);
+    return `/home/you/${String(args.suggestedName)}`;
+  });
+  host.on("open_import_file", () => null);
+  host.on("choose_backup_directory", () => "/home/you/Резервные копии KAVRI");
+  host.on("write_automatic_backup", async () => {
+    await sleep(1500);
+    if (fixture === "errors") throw "Папка автоматических копий недоступна.";
+    return null;
+  });
+}
+
 export function installDevFixtures(host: FakeHost, search: string): void {
+  const fixture = new URLSearchParams(search).get("fixture") ?? "";
   host.on("fetch_feed", fetchFeed);
   host.on("resolve_safe_media_asset", (args) => fakeImage(String(args.url)));
-  seed(host, new URLSearchParams(search).get("fixture") ?? "");
+  installFileCommands(host, fixture);
+  seed(host, fixture);
 }

@@ -109,7 +109,7 @@ export class FakeHost implements ShellApi {
     if (failure !== undefined) throw failure;
     const handler = this.handlers.get(command);
     if (!handler) throw `Unknown command ${command}`;
-    return clone(handler(clone(args ?? {})));
+    return clone(await handler(clone(args ?? {})));
   }
 
   async listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten> {
