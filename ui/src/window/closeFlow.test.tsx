@@ -1,0 +1,115 @@
+// The close flow as the window runs it, against the stand-in host: every way of closing, a host
+// that hangs or refuses, and the last change reaching the store first.
+import { createRoot } from "react-dom/client";
+import type { Root } from "react-dom/client";
+import { act } from "react";
+import { AppWindow } from "./AppWindow";
+import { createAppRuntime } from "./appRuntime";
+import type { AppRuntime } from "./appRuntime";
+import { FakeHost } from "../host/fakeHost";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let mount: HTMLDivElement;
+let root: Root;
+
+const PATIENCE_MS = 20_000;
+
+async function until(what: string, condition: () => boolean): Promise<void> {
+  const deadline = Date.now() + PATIENCE_MS;
+  while (!condition()) {
+    if (Date.now() > deadline) throw new Error(`still waiting for ${what}`);
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 10)));
+  }
+}
+
+async function show(host: FakeHost): Promise<AppRuntime> {
+  const runtime = createAppRuntime(host);
+  mount = document.createElement("div");
+  document.body.append(mount);
+  root = createRoot(mount);
+  await act(async () => root.render(<AppWindow runtime={runtime} />));
+  await until("the desktop", () => mount.querySelector("main.desktop") !== null && runtime.persistence.libraryLoaded);
+  return runtime;
+}
+
+const overlay = () => mount.querySelector(".closing-overlay");
+const closeButton = () => mount.querySelector<HTMLButtonElement>(".caption-close")!;
+const click = (element: Element) => act(async () => void element.dispatchEvent(new MouseEvent("click", { bubbles: true })));
+const altF4 = () =>
+  act(
+    async () =>
+      void window.dispatchEvent(new KeyboardEvent("keydown", { key: "F4", altKey: true, bubbles: true, cancelable: true })),
+  );
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  mount.remove();
+  vi.restoreAllMocks();
+});
+
+test("the window manager's close request runs the flow: the last change is written, then the exit", async () => {
+  const host = new FakeHost();
+  const runtime = await show(host);
+  await act(async () => runtime.store.update((state) => ({ ...state, ui: { ...state.ui, textScale: 1.3 } })));
+  let letThrough = true;
+  await act(async () => void (letThrough = host.requestClose()));
+  expect(letThrough).toBe(false);
+  await until("the exit", () => host.callsOf("exit_application").length > 0);
+  expect(host.ui.textScale).toBe(1.3);
+  const commands = host.calls.map((call) => call.command);
+  expect(commands.lastIndexOf("apply_persisted_changes")).toBeLessThan(commands.indexOf("exit_application"));
+  expect(overlay()?.textContent).toContain("ЗАВЕРШЕНИЕ РАБОТЫ");
+});
+
+test("with the shortcuts off Alt+F4 still closes; Alt+F4 and then the button run one flow", async () => {
+  const host = new FakeHost();
+  const runtime = await show(host);
+  await act(async () => runtime.store.update((state) => ({ ...state, ui: { ...state.ui, hotkeysEnabled: false } })));
+  await altF4();
+  await click(closeButton());
+  await until("the exit", () => host.callsOf("exit_application").length > 0);
+  expect(host.callsOf("arm_shutdown_watchdog")).toEqual([{ command: "arm_shutdown_watchdog", args: { delayMs: 4000 } }]);
+});
+
+test("a store that never answers holds the close 1.6 s, then the exit is asked for", async () => {
+  const host = new FakeHost();
+  const runtime = await show(host);
+  host.hold("apply_persisted_changes");
+  await act(async () => runtime.store.update((state) => ({ ...state, ui: { ...state.ui, textScale: 1.2 } })));
+  const started = Date.now();
+  await click(closeButton());
+  await until("the exit", () => host.callsOf("exit_application").length > 0);
+  expect(Date.now() - started).toBeGreaterThanOrEqual(1500);
+});
+
+test("an exit that hangs is followed by the forced close, during which the window's close goes through", async () => {
+  const host = new FakeHost();
+  const runtime = await show(host);
+  host.hold("exit_application");
+  const releaseForce = host.hold("force_close_main_window");
+  await click(closeButton());
+  await until("the forced close", () => host.callsOf("force_close_main_window").length > 0);
+  expect(runtime.closeHook.forcedCloseInProgress).toBe(true);
+  expect(host.requestClose()).toBe(true);
+  releaseForce();
+});
+
+test("exit and forced close both failing: the overlay goes, the notice shows, and a new close can start", async () => {
+  const host = new FakeHost();
+  const runtime = await show(host);
+  host.failNext("exit_application", "no");
+  host.failNext("force_close_main_window", "Не удалось принудительно закрыть главное окно: gone");
+  await click(closeButton());
+  await until("the notice", () => runtime.toasts.get().plain === "Не удалось закрыть приложение. Повторите попытку.");
+  expect(overlay()).toBeNull();
+  expect(runtime.closeHook.forcedCloseInProgress).toBe(false);
+  await click(closeButton());
+  await until("the second exit", () => host.callsOf("exit_application").length === 2);
+});

@@ -1,0 +1,96 @@
+import { createRoot } from "react-dom/client";
+import type { Root } from "react-dom/client";
+import { act } from "react";
+import { AppWindow } from "./AppWindow";
+import { createAppRuntime } from "./appRuntime";
+import type { AppRuntime } from "./appRuntime";
+import { FakeHost } from "../host/fakeHost";
+import { makeFeed, makeSnapshot } from "../library/testRecords";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let mount: HTMLDivElement;
+let root: Root;
+
+async function until(what: string, condition: () => boolean): Promise<void> {
+  const deadline = Date.now() + 20_000;
+  while (!condition()) {
+    if (Date.now() > deadline) throw new Error(`still waiting for ${what}`);
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 10)));
+  }
+}
+
+async function show(host: FakeHost): Promise<AppRuntime> {
+  const runtime = createAppRuntime(host);
+  mount = document.createElement("div");
+  document.body.append(mount);
+  root = createRoot(mount);
+  await act(async () => root.render(<AppWindow runtime={runtime} />));
+  await until("the desktop", () => mount.querySelector("main.desktop") !== null && runtime.persistence.libraryLoaded);
+  return runtime;
+}
+
+const dialog = () => mount.querySelector(".data-dialog");
+const buttonReading = (text: string) =>
+  [...mount.querySelectorAll<HTMLButtonElement>("button")].find((button) => button.textContent?.includes(text))!;
+const click = (element: Element) => act(async () => void element.dispatchEvent(new MouseEvent("click", { bubbles: true })));
+const escape = () =>
+  act(async () => void dialog()!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true })));
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  mount.remove();
+  vi.restoreAllMocks();
+});
+
+test("the File menu opens the dialog; while an operation runs nothing in it can be used, not even Escape", async () => {
+  const host = new FakeHost();
+  await host.invoke("save_persisted_state", {
+    state: makeSnapshot({ feeds: [makeFeed("a"), makeFeed("b", { subscribed: false })] }),
+  });
+  host.on("save_export_file", () => "/home/u/backup.kavribackup");
+  await show(host);
+  await click(buttonReading("Файл"));
+  await click(buttonReading("Данные и хранение…"));
+  expect(dialog()).not.toBeNull();
+  expect([...dialog()!.querySelectorAll(".data-summary dt")].map((node) => node.textContent)).toEqual(["1", "0", "0", "0"]);
+
+  const release = host.hold("save_export_file");
+  await click(buttonReading("СОХРАНИТЬ КОПИЮ"));
+  await until("the busy dialog", () => buttonReading("СОХРАНЯЮ…") !== undefined);
+  const controls = [...dialog()!.querySelectorAll<HTMLButtonElement | HTMLInputElement>("button, input")];
+  expect(controls.every((control) => control.disabled)).toBe(true);
+  await escape();
+  expect(dialog()).not.toBeNull();
+  release();
+  await until(
+    "the toast",
+    () => mount.querySelector(".toast")?.textContent?.includes("Полная резервная копия сохранена.") === true,
+  );
+  await escape();
+  expect(dialog()).toBeNull();
+});
+
+test("a failure shows in the error box; in English a Russian host text reads as the data dialog's message", async () => {
+  const host = new FakeHost();
+  host.failNext("open_import_file", "Выбранный файл больше 128 МБ и не может быть открыт.");
+  host.failNext("open_import_file", "Выбранный файл больше 128 МБ и не может быть открыт.");
+  const runtime = await show(host);
+  await click(buttonReading("Файл"));
+  await click(buttonReading("Данные и хранение…"));
+  await click(buttonReading("ВОССТАНОВИТЬ ИЗ КОПИИ"));
+  await until("the error", () => mount.querySelector(".data-dialog .error-box") !== null);
+  expect(mount.querySelector(".error-box")!.textContent).toContain("Выбранный файл больше 128 МБ и не может быть открыт.");
+  await act(async () => runtime.store.update((state) => ({ ...state, ui: { ...state.ui, locale: "en" } })));
+  await click(buttonReading("RESTORE FROM BACKUP"));
+  await until(
+    "the English error",
+    () => mount.querySelector(".error-box")?.textContent?.includes("Could not complete the data operation.") === true,
+  );
+  expect(buttonReading("EXPORT OPML").disabled).toBe(true);
+});
