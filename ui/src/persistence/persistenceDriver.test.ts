@@ -191,6 +191,34 @@ describe("change scheduling", () => {
     expect(driver.lastPersisted).toBe(afterBoth);
   });
 
+  test("no change set lands after a whole snapshot: what changed meanwhile is built against it", async () => {
+    const { host, store, driver } = await loaded();
+    const restored = makeSnapshot({ feeds: [makeFeed("r")], articles: newestFirst(2, "r") });
+    store.update(markRead("a:0"));
+    const release = host.hold("save_persisted_state");
+    const saving = driver.saveSnapshot(restored);
+    store.update(markRead("a:1"));
+    await vi.advanceTimersByTimeAsync(500);
+    expect(changesSent(host)).toHaveLength(0);
+    release();
+    await saving;
+    store.replace(restored);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(changesSent(host)).toHaveLength(0);
+    expect([...host.feeds.keys()]).toEqual(["r"]);
+    expect(host.storedArticles().map((a) => a.id)).toEqual(["r:0", "r:1"]);
+  });
+
+  test("a refused snapshot leaves the changes made during it to the next change set", async () => {
+    const { host, store, driver } = await loaded();
+    host.failNext("save_persisted_state", "folder names must be unique");
+    const saving = driver.saveSnapshot(makeSnapshot({ feeds: [makeFeed("r")] }));
+    store.update(markRead("a:2"));
+    await expect(saving).rejects.toBe("folder names must be unique");
+    await vi.advanceTimersByTimeAsync(220);
+    expect(changesSent(host).map((changes) => changes.upsertArticles.map((a) => a.id))).toEqual([["a:2"]]);
+  });
+
   test("switching persistence off cancels the pending change set; on again sends it", async () => {
     const { host, store, driver } = await loaded();
     store.update(markRead("a:0"));

@@ -45,6 +45,7 @@ export class PersistenceDriver {
   private bootDone = false;
   private enabled = false;
   private loaded = false;
+  private snapshotSaving = false;
   private readonly delayMs: number;
   private readonly prefersDark: () => boolean;
 
@@ -152,7 +153,9 @@ export class PersistenceDriver {
   }
 
   private schedule(): void {
-    if (!this.bootDone || !this.enabled) return;
+    // A whole snapshot on its way replaces the base; a change set built now would be built against
+    // the library it replaces and land after it.
+    if (!this.bootDone || !this.enabled || this.snapshotSaving) return;
     if (!this.base) {
       this.base = this.store.get();
       return;
@@ -189,10 +192,24 @@ export class PersistenceDriver {
     return this.enqueue(() => this.client.applyPersistedChanges(changes));
   }
 
-  /** Writes a whole snapshot (a restored backup); it becomes the base once written. */
+  /**
+   * Writes a whole snapshot (a restored backup); it becomes the base once written. No change set
+   * is scheduled meanwhile; when the write fails, what changed during it is scheduled as usual.
+   */
   async saveSnapshot(snapshot: Snapshot): Promise<void> {
-    await this.enqueue(() => this.client.savePersistedState(snapshot));
-    this.base = snapshot;
+    this.cancelTimer();
+    this.snapshotSaving = true;
+    try {
+      await this.enqueue(() => this.client.savePersistedState(snapshot));
+      this.base = snapshot;
+      this.generation += 1;
+    } catch (error) {
+      this.snapshotSaving = false;
+      this.schedule();
+      throw error;
+    } finally {
+      this.snapshotSaving = false;
+    }
   }
 
   /**
