@@ -77,6 +77,15 @@ function cutUnits(text: string, limit: number): string {
 
 class Cancelled extends Error {}
 
+/** A folder's name as matched against an imported path; null for a name no folder could take. */
+function folderKeyOrNull(name: string): string | null {
+  try {
+    return folderNameKey(name);
+  } catch {
+    return null;
+  }
+}
+
 export class DataController {
   private state: DataDialogState = CLOSED;
   private readonly listeners = new Set<() => void>();
@@ -308,7 +317,7 @@ export class DataController {
       const folderFor = (path: string): string => {
         if (path.trim() === "") return "";
         const key = folderNameKey(path);
-        const found = byPath.get(key) ?? folders.find((folder) => folderNameKey(folder.name) === key)?.id;
+        const found = byPath.get(key) ?? folders.find((folder) => folderKeyOrNull(folder.name) === key)?.id;
         if (found !== undefined) {
           byPath.set(key, found);
           return found;
@@ -342,11 +351,11 @@ export class DataController {
     }).then(async () => {
       if (added.length === 0) return;
       const count = added.length;
-      try {
-        await this.deps.refreshFeeds(added);
-      } finally {
-        this.deps.toasts.showToast(this.t("Импортировано и обновлено источников: {count}.", { count }));
-      }
+      // A feed that fails is marked so by the refresh itself; the import stands either way.
+      await this.deps
+        .refreshFeeds(added)
+        .catch((error: unknown) => console.error("Не удалось обновить импортированные ленты KAVRI", error));
+      this.deps.toasts.showToast(this.t("Импортировано и обновлено источников: {count}.", { count }));
     });
   }
 }
