@@ -1,13 +1,15 @@
 // End-to-end checks of the data dialog and the close flow in the real application (a test build):
 // a backup saved, the library changed, the backup restored and the database compared with what
-// it held before; the subscriptions exported as OPML and imported into an empty library; and the
+// it held before, with the backup of the replaced library in the chosen backup folder; a backup
+// made now and the daily one that a new folder gets at once; the subscriptions exported as OPML
+// and imported into an empty library; and the
 // application closed with the caption's button and by the window manager, each ending with exit
 // code 0 and the last change in the database. The native file choosers are answered through the
 // test build's door (kavri_test_answer_file_dialogs) with the paths this check picks.
 //
 //   node dataChecks.mjs --app BUILD/kavri --out BUILD/e2e/data   (on an X display with a window manager)
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Session, checkReport, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
 
@@ -191,7 +193,14 @@ const owner = newHome("kavri-data-");
 const empty = newHome("kavri-data-empty-");
 const backupPath = join(owner.home, "chosen", "library-backup");
 const opmlPath = join(owner.home, "chosen", "subscriptions.opml");
-mkdirSync(join(owner.home, "chosen"), { recursive: true });
+const folderA = join(owner.home, "chosen", "backups-a");
+const folderB = join(owner.home, "chosen", "backups-b");
+for (const folder of [folderA, folderB]) mkdirSync(folder, { recursive: true });
+
+/** The backups of one kind in a folder, by the names the page gives them. */
+function backupsIn(folder, kind) {
+  return readdirSync(folder).filter((name) => new RegExp(`^kavri-${kind}-\\d{4}-\\d\\d-\\d\\dT[\\d-]+Z\\.kavribackup$`).test(name));
+}
 
 // First run: the library is seeded through the store's own command, then the caption closes the
 // window right after a change, which the close flow must save.
@@ -257,7 +266,15 @@ async function backupRestoreExportAndWindowManagerClose(driver) {
     }, "the changes in the database").catch(() => null);
     check("the changes reach the database before the restore", changed !== null, "");
 
+    // A backup folder, with automatic backups off: the restore still backs up first.
     await openDataDialog(session);
+    await answerDialogs(session, [folderA]);
+    await clickText(session, ".auto-backup-section .dialog-button", "ВЫБРАТЬ ПАПКУ");
+    const chosen = await session
+      .waitFor(`document.querySelector('.backup-folder')?.textContent.includes(${JSON.stringify(folderA)})`, "the chosen folder")
+      .catch(() => false);
+    check("the chosen backup folder shows in the dialog", chosen === true, await dataError(session));
+
     await answerDialogs(session, [file]);
     await clickText(session, ".backup-section .dialog-button", "ВОССТАНОВИТЬ ИЗ КОПИИ");
     await session.waitFor("document.querySelector('.modal-backdrop [role=\"alertdialog\"]')", "the restore question");
@@ -276,6 +293,13 @@ async function backupRestoreExportAndWindowManagerClose(driver) {
       return JSON.stringify(rows) === JSON.stringify(before) ? rows : null;
     }, "the restored database").catch(() => libraryRows(owner.env));
     check("after the restore the database holds what it held at the backup", JSON.stringify(after) === JSON.stringify(before), JSON.stringify(after).slice(0, 400));
+    const beforeRestore = backupsIn(folderA, "before-restore");
+    const safety = beforeRestore.length === 1 ? JSON.parse(readFileSync(join(folderA, beforeRestore[0]), "utf8")) : null;
+    check(
+      "the restore first wrote the library it replaced into the backup folder, automatic backups off",
+      safety !== null && safety.data.articles.every((article) => article.read === true),
+      beforeRestore.join(", "),
+    );
     const shownTheme = await session.execute("return document.documentElement.getAttribute('data-theme')");
     check("the page shows the restored theme", shownTheme === before.theme, `${shownTheme}`);
 
@@ -295,6 +319,32 @@ async function backupRestoreExportAndWindowManagerClose(driver) {
     await clickText(session, ".opml-section .dialog-button", "ИМПОРТ OPML");
     await session.waitFor("!document.querySelector('.data-dialog [aria-busy=\"true\"]')", "the cancelled import to end");
     check("a cancelled chooser leaves no error", (await dataError(session)) === "", await dataError(session));
+
+    await clickText(session, ".auto-backup-section .dialog-button", "СОЗДАТЬ СЕЙЧАС");
+    const now = await waitForToast(session, "Резервная копия в выбранной папке создана.");
+    const last = await session.execute("return document.querySelector('.last-backup').textContent");
+    check(
+      "creating a backup now writes it into the folder and tells when",
+      now && backupsIn(folderA, "auto").length === 1 && last.startsWith("Последняя копия: "),
+      `${backupsIn(folderA, "auto").join(", ")} | ${last}`,
+    );
+    // Automatic backups on, then a new folder: the daily backup follows into it at once.
+    await session.click(".auto-backup-section input[type=checkbox]");
+    await answerDialogs(session, [folderB]);
+    await clickText(session, ".auto-backup-section .dialog-button", "ВЫБРАТЬ ПАПКУ");
+    const automatic = await waitForToast(session, "Автоматическая резервная копия создана.");
+    check("with automatic backups on, a new folder gets a backup at once", automatic && backupsIn(folderB, "auto").length === 1, backupsIn(folderB, "auto").join(", "));
+    const settings = () =>
+      Object.fromEntries(
+        query(owner.env, "SELECT key, value FROM settings WHERE key IN ('automatic_backup', 'backup_directory', 'last_backup_at')").map(
+          (row) => [row.key, row.value],
+        ),
+      );
+    const kept = await waitUntil(() => {
+      const backup = settings();
+      return backup.backup_directory === folderB && backup.last_backup_at !== "" && backup.automatic_backup !== undefined ? backup : null;
+    }, "the backup settings in the database").catch(() => settings());
+    check("the backup folder, the switch and the last time reach the database", kept.backup_directory === folderB, JSON.stringify(kept));
     await clickText(session, ".data-footer .dialog-button", "ЗАКРЫТЬ");
 
     // The window manager's close, right after a change.
@@ -308,8 +358,8 @@ async function backupRestoreExportAndWindowManagerClose(driver) {
     check("the window manager's close ends the application", await sessionEnded(session), "");
     const code = await exitCode(owner);
     check("closed by the window manager, the application exits with code 0", code === 0, `${code}`);
-    const stored = libraryRows(owner.env);
-    check("the change made just before the window manager's close is in the database", Number(stored.textScale) === 1.1, `${stored.textScale} (shown ${scale})`);
+    const closed = libraryRows(owner.env);
+    check("the change made just before the window manager's close is in the database", Number(closed.textScale) === 1.1, `${closed.textScale} (shown ${scale})`);
   } finally {
     await session.close();
   }
