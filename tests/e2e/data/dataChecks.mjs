@@ -2,9 +2,8 @@
 // a backup saved, the library changed, the backup restored and the database compared with what
 // it held before, with the backup of the replaced library in the chosen backup folder; a backup
 // made now and the daily one that a new folder gets at once; the subscriptions exported as OPML
-// and imported into an empty library; and the
-// application closed with the caption's button and by the window manager, each ending with exit
-// code 0 and the last change in the database. The native file choosers are answered through the
+// and imported into an empty library; and the application closed with the caption's button and
+// by the window manager, each ending with exit code 0 and the last change in the database. The native file choosers are answered through the
 // test build's door (kavri_test_answer_file_dialogs) with the paths this check picks.
 //
 //   node dataChecks.mjs --app BUILD/kavri --out BUILD/e2e/data   (on an X display with a window manager)
