@@ -10,6 +10,7 @@
 #include "app/command_services.h"
 #include "base/result.h"
 #include "media/image_store.h"
+#include "platform/article_browser/webkit_article_browser.h"
 #include "platform/page_operations.h"
 #include "platform/shell/main_shell.h"
 
@@ -21,6 +22,7 @@ struct RunningApplication {
   TaskRunner& tasks;
   media::ImageStore& images;
   std::function<void()> quit;  // ends the main loop with 0
+  platform::WebKitArticleBrowser* article_browser = nullptr;
 };
 
 class RunHooks {
@@ -32,6 +34,8 @@ class RunHooks {
   virtual std::unique_ptr<platform::SystemOpener> make_opener(WebKitWebView*) { return nullptr; }
   // Runs first in the setup hook; a failure ends start-up as the setup hook's own would.
   virtual Status before_setup() { return {}; }
+  // The article browser before it is made: the addresses its request filter admits.
+  virtual void adjust_article_browser(platform::ArticleBrowserOptions&) {}
   // Just before the page is loaded.
   virtual void before_load(WebKitUserContentManager*) {}
   // Answers a command of the hook's own (true), or leaves it to the dispatcher (false).

@@ -9,3 +9,5 @@ else()
   add_executable(kavri main.cpp)
 endif()
 target_link_libraries(kavri PRIVATE kavri_program)
+# The article browser's request filter, loaded by WebKit from kavri-web-extensions/ beside it.
+add_dependencies(kavri kavri_article_filter)

@@ -3,8 +3,10 @@
 #include <glib-object.h>
 #include <glib.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -125,6 +127,59 @@ bool TestDoors::handle_command(Invocation& invocation, RunningApplication& app) 
     hints.min_height = 400;
     gtk_window_set_geometry_hints(GTK_WINDOW(top), nullptr, &hints, GDK_HINT_MIN_SIZE);
     invocation.responder.answer(std::string("null"));
+    return true;
+  }
+  if (name == "kavri_test_article_state") {
+    // What WebKit and GTK hold of the article browser, read back from them.
+    if (app.article_browser == nullptr) {
+      invocation.responder.answer(make_error("kavri_test_article_state needs the article browser"));
+      return true;
+    }
+    platform::ArticleBrowserReadback state = app.article_browser->readback();
+    std::string out = std::string("{\"open\":") + (state.open ? "true" : "false");
+    out += ",\"uri\":" + json_string(state.uri);
+    out += ",\"zoom\":" + std::to_string(state.zoom);
+    out += std::string(",\"muted\":") + (state.muted ? "true" : "false");
+    out += std::string(",\"visible\":") + (state.visible ? "true" : "false");
+    out += ",\"x\":" + std::to_string(state.x) + ",\"y\":" + std::to_string(state.y);
+    out += ",\"width\":" + std::to_string(state.width);
+    out += ",\"height\":" + std::to_string(state.height);
+    out += ",\"userAgent\":" + json_string(state.user_agent);
+    auto profile = app.article_browser->profile_folder();
+    out += ",\"profile\":" + json_string(profile ? *profile : "");
+    out += '}';
+    invocation.responder.answer(std::move(out));
+    return true;
+  }
+  if (name == "kavri_test_article_script") {
+    // {script}: runs in the article page's own world (as the page's scripts do) and answers its
+    // value as JSON text; a promise is awaited.
+    const std::string* script = text_argument(invocation, "script");
+    WebKitWebView* article = app.article_browser != nullptr ? app.article_browser->view() : nullptr;
+    if (script == nullptr || article == nullptr) {
+      invocation.responder.answer(
+          make_error("kavri_test_article_script needs a script and a browser"));
+      return true;
+    }
+    auto* responder = new Responder(std::move(invocation.responder));
+    webkit_web_view_call_async_javascript_function(
+        article, script->c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Responder> held(static_cast<Responder*>(data));
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(source), result, &error);
+          if (value == nullptr) {
+            held->answer(make_error(error != nullptr ? error->message : "the script failed"));
+            if (error != nullptr) g_error_free(error);
+            return;
+          }
+          gchar* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+          held->answer(std::string(json != nullptr ? json : "null"));
+          g_free(json);
+          g_object_unref(value);
+        },
+        responder);
     return true;
   }
   if (name == "kavri_test_store_image") {

@@ -285,7 +285,7 @@ TEST_F(DispatchTest, OptionalFlagsTakeNullOrAbsenceAsNoValueAndExtraKeysAreIgnor
 TEST_F(DispatchTest, NamesMatchOnlyByteForByte) {
   for (const char* name :
        {"Fetch_feed", "fetch_feed ", "fetch_fee", "fetch_feedd", "", "FETCH_FEED",
-        "plugin:window|show", "create_article_webview", "set_article_webview_visible"}) {
+        "plugin:window|show", "Create_article_webview", "set_article_webview_visible "}) {
     const Dispatched got = dispatch(name, R"({"url":"","etag":"","lastModified":"","force":true})");
     EXPECT_FALSE(got.handled) << name;
     EXPECT_EQ(got.answers, 0) << name;
