@@ -1,6 +1,7 @@
 #include "content_blocker/article_requests.h"
 
 #include <string>
+#include <utility>
 
 #include "base/ascii.h"
 
@@ -53,6 +54,30 @@ RequestType request_type_for_destination(std::string_view destination) {
   return RequestType::kOther;
 }
 
+std::string request_destination(std::optional<std::string_view> sec_fetch_dest,
+                                std::string_view accept, std::string_view address, bool top_level) {
+  if (top_level) return "document";
+  if (sec_fetch_dest && *sec_fetch_dest != "document") return std::string(*sec_fetch_dest);
+  if (accept.starts_with("text/css")) return "style";
+  if (accept.starts_with("image/")) return "image";
+  if (accept.starts_with("text/html")) return "iframe";
+  std::string_view path = address.substr(0, address.find_first_of("?#"));
+  for (auto [extension, destination] :
+       {std::pair<std::string_view, std::string_view>{".js", "script"},
+        {".mjs", "script"},
+        {".css", "style"},
+        {".woff2", "font"},
+        {".woff", "font"},
+        {".ttf", "font"},
+        {".otf", "font"},
+        {".mp4", "video"},
+        {".webm", "video"},
+        {".mp3", "audio"}}) {
+    if (path.ends_with(extension)) return std::string(destination);
+  }
+  return "";
+}
+
 bool is_refused_request_target(const url::Url& target, const url::AddressPolicy& policy) {
   std::string_view scheme = target.scheme();
   if (scheme == "file" || scheme == "ftp") return true;
@@ -72,19 +97,22 @@ bool hosts_match(const url::Url& a, const url::Url& b) {
   return true;
 }
 
+RequestDecision navigation_verdict(std::string_view address, const ArticleRequestRules& rules) {
+  auto target = url::Url::parse(address);
+  // The page itself is going somewhere: the reader leaves the article's site only by choice.
+  if (!target.ok() || !url::check_fetch_url(*target, *rules.policy).ok()) {
+    return {RequestVerdict::kDropNavigation, {}};
+  }
+  if (!rules.article || !hosts_match(*rules.article, *target)) {
+    return {RequestVerdict::kLeaveSite, target->href()};
+  }
+  return {};
+}
+
 RequestDecision decide_article_request(std::string_view address, std::string_view page_address,
                                        std::string_view destination,
                                        const ArticleRequestRules& rules) {
   auto target = url::Url::parse(address);
-  if (destination == "document") {
-    // The page itself is going somewhere: the reader leaves the article's site only by choice.
-    if (!target.ok() || !url::check_fetch_url(*target, *rules.policy).ok()) {
-      return {RequestVerdict::kDropNavigation, {}};
-    }
-    if (!rules.article || !hosts_match(*rules.article, *target)) {
-      return {RequestVerdict::kLeaveSite, target->href()};
-    }
-  }
   if (target.ok() && is_refused_request_target(*target, *rules.policy)) {
     return {RequestVerdict::kRefuse, {}};
   }

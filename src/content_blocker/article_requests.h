@@ -8,7 +8,8 @@
 // - With ad blocking on, what the filter engine blocks is refused too.
 // - A top-level document (a navigation of the page itself, its redirects included) stays on the
 //   configured article's host: another host is handed to the reader as an external link, an
-//   address that fails the target rule is dropped without a word. Frames are subresources.
+//   address that fails the target rule is dropped without a word. Frames are subresources. The
+//   view decides this (navigation_verdict), as only it tells the page's own document apart.
 #pragma once
 
 #include <optional>
@@ -23,9 +24,16 @@
 
 namespace kavri::content_blocker {
 
-// The request type of the engine for a request's Sec-Fetch-Dest value, which WebKit sets on
-// every request its pages make ("document" only on top-level documents).
+// The request type of the engine for a request's fetch destination ("document" only for the
+// page's own top-level document).
 RequestType request_type_for_destination(std::string_view destination);
+
+// The fetch destination of a request as the web process sees it. WebKit sends Sec-Fetch-Dest only
+// to trustworthy origins (https, loopback), so without it the destination is read from the
+// request itself: TOP_LEVEL (the page's own document, a redirect of it included) is "document",
+// else the Accept header and the address's file extension tell the kind.
+std::string request_destination(std::optional<std::string_view> sec_fetch_dest,
+                                std::string_view accept, std::string_view address, bool top_level);
 
 bool is_refused_request_target(const url::Url& target, const url::AddressPolicy& policy);
 
@@ -52,9 +60,13 @@ struct RequestDecision {
   std::string external_url;  // kLeaveSite: the target's serialisation
 };
 
+// The request rules: the target rule, then the engine.
 RequestDecision decide_article_request(std::string_view address, std::string_view page_address,
                                        std::string_view destination,
                                        const ArticleRequestRules& rules);
+
+// The stay-on-site rule for the page's own document at ADDRESS.
+RequestDecision navigation_verdict(std::string_view address, const ArticleRequestRules& rules);
 
 }  // namespace kavri::content_blocker
 

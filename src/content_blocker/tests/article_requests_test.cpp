@@ -85,31 +85,35 @@ TEST(ArticleRequests, TheEngineIsAskedOnlyWhenBlockingIsOn) {
   }
 }
 
-TEST(ArticleRequests, OnlyTopLevelDocumentsAreKeptOnTheArticlesHost) {
+TEST(ArticleRequests, ThePagesOwnDocumentStaysOnTheArticlesHost) {
   ArticleRequestRules rules{nullptr, parsed("https://news.example/story"),
                             &url::public_address_policy()};
   struct Case {
     const char* address;
-    const char* destination;
     RequestVerdict verdict;
   } cases[] = {
-      {"https://news.example:8443/next", "document", RequestVerdict::kProceed},
-      {"http://NEWS.example/next", "document", RequestVerdict::kProceed},
-      {"https://www.news.example/next", "document", RequestVerdict::kLeaveSite},
-      {"https://video.example/embed/1", "document", RequestVerdict::kLeaveSite},
-      {"https://video.example/embed/1", "iframe", RequestVerdict::kProceed},
-      {"http://127.0.0.2/", "document", RequestVerdict::kDropNavigation},
-      {"mailto:someone@news.example", "document", RequestVerdict::kDropNavigation},
+      {"https://news.example:8443/next", RequestVerdict::kProceed},
+      {"http://NEWS.example/next", RequestVerdict::kProceed},
+      {"https://www.news.example/next", RequestVerdict::kLeaveSite},
+      {"https://video.example/embed/1", RequestVerdict::kLeaveSite},
+      {"http://127.0.0.2/", RequestVerdict::kDropNavigation},
+      {"mailto:someone@news.example", RequestVerdict::kDropNavigation},
+      {"not an address", RequestVerdict::kDropNavigation},
   };
   for (const Case& c : cases) {
-    RequestDecision decision = decide_article_request(c.address, "", c.destination, rules);
-    EXPECT_EQ(decision.verdict, c.verdict) << c.address << " " << c.destination;
+    RequestDecision decision = navigation_verdict(c.address, rules);
+    EXPECT_EQ(decision.verdict, c.verdict) << c.address;
     if (c.verdict == RequestVerdict::kLeaveSite) {
       EXPECT_EQ(decision.external_url, parsed(c.address).href());
     }
   }
+  // A frame on another host is a subresource like any other.
+  EXPECT_EQ(decide_article_request("https://video.example/embed/1", "https://news.example/story",
+                                   "iframe", rules)
+                .verdict,
+            RequestVerdict::kProceed);
   ArticleRequestRules unconfigured{nullptr, std::nullopt, &url::public_address_policy()};
-  EXPECT_EQ(decide_article_request("https://news.example/", "", "document", unconfigured).verdict,
+  EXPECT_EQ(navigation_verdict("https://news.example/", unconfigured).verdict,
             RequestVerdict::kLeaveSite);
 }
 
@@ -186,6 +190,37 @@ TEST(AdmittedAddressPolicy, AdmitsOnlyTheListedLiterals) {
   EXPECT_FALSE(is_refused_request_target(url::Url::parse("http://127.0.0.1:9/").value(), fixture));
   EXPECT_TRUE(is_refused_request_target(url::Url::parse("http://127.0.0.2:9/").value(), fixture));
   EXPECT_FALSE(is_refused_request_target(url::Url::parse("http://203.0.113.5/").value(), fixture));
+}
+
+}  // namespace
+}  // namespace kavri::content_blocker
+
+namespace kavri::content_blocker {
+namespace {
+
+TEST(RequestDestination, WithoutFetchMetadataTheRequestItselfTellsTheKind) {
+  struct Case {
+    std::optional<std::string_view> header;
+    std::string_view accept;
+    std::string_view address;
+    bool top_level;
+    std::string_view destination;
+  } cases[] = {
+      {std::nullopt, "text/html,application/xhtml+xml", "http://a.example/next", true, "document"},
+      {"document", "text/html", "https://a.example/", true, "document"},
+      {std::nullopt, "text/html,application/xhtml+xml", "http://v.example/embed", false, "iframe"},
+      {"document", "text/html", "https://a.example/same", false, "iframe"},
+      {"script", "*/*", "https://a.example/x", false, "script"},
+      {std::nullopt, "text/css,*/*;q=0.1", "http://a.example/s", false, "style"},
+      {std::nullopt, "image/webp,image/png,*/*;q=0.5", "http://a.example/i", false, "image"},
+      {std::nullopt, "*/*", "http://t.example/tag.js?v=1", false, "script"},
+      {std::nullopt, "*/*", "http://t.example/font.woff2#x", false, "font"},
+      {std::nullopt, "*/*", "http://t.example/data", false, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(request_destination(c.header, c.accept, c.address, c.top_level), c.destination)
+        << c.address;
+  }
 }
 
 }  // namespace

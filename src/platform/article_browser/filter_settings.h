@@ -19,7 +19,6 @@ inline constexpr char kFilterSettingsType[] = "(btssas)";
 inline constexpr char kConfigureMessage[] = "kavri-configure";
 // From the web process to the view.
 inline constexpr char kRefusedMessage[] = "kavri-refused";
-inline constexpr char kLeaveSiteMessage[] = "kavri-leave-site";  // parameter: the address (s)
 inline constexpr char kExtensionFile[] = "libkavri-article-filter.so";
 
 struct FilterSettings {

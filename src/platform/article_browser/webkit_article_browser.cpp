@@ -137,10 +137,35 @@ namespace {
 
 using Handlers = WebKitArticleBrowser::Handlers;
 
+// The page's own document stays on the article's host. WebKitGTK tells the page's document
+// from a frame's only at the response, so a navigation elsewhere is stopped there (one request
+// has gone, through the relay) and handed to the reader; frames load as subresources.
+gboolean decide_main_response(WebKitResponsePolicyDecision* decision, const Handlers& handlers) {
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
+  const char* uri =
+      webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  if (uri == nullptr || !(g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://"))) {
+    return FALSE;
+  }
+  content_blocker::ArticleRequestRules rules;
+  rules.article = handlers.article;
+  rules.policy = &handlers.policy;
+  content_blocker::RequestDecision verdict = content_blocker::navigation_verdict(uri, rules);
+  if (verdict.verdict == content_blocker::RequestVerdict::kProceed) return FALSE;
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  if (verdict.verdict == content_blocker::RequestVerdict::kLeaveSite) {
+    handlers.emit(kExternalUrlEvent,
+                  content_blocker::article_external_url_json(verdict.external_url, false, "link"));
+  }
+  return TRUE;
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   const Handlers& handlers = *static_cast<Handlers*>(data);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    return decide_main_response(WEBKIT_RESPONSE_POLICY_DECISION(decision), handlers);
+  }
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -150,7 +175,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     handlers.report_new_window(uri);
     return TRUE;
   }
-  if (uri != nullptr && navigation_scheme_passes(uri)) return FALSE;
+  // Another scheme (mail, files, FTP) or a web address that may not be reached goes nowhere,
+  // and nothing is told.
+  if (uri != nullptr && navigation_scheme_passes(uri)) {
+    auto target = url::Url::parse(uri);
+    const bool web = g_str_has_prefix(uri, "http:") || g_str_has_prefix(uri, "https:");
+    if (target.ok() && (!web || url::check_fetch_url(*target, handlers.policy).ok())) return FALSE;
+  }
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -188,15 +219,6 @@ gboolean on_extension_message(WebKitWebView*, WebKitUserMessage* message, gpoint
   const char* name = webkit_user_message_get_name(message);
   if (g_strcmp0(name, kRefusedMessage) == 0) {
     if (handlers.options->count_refusal) handlers.options->count_refusal();
-    return TRUE;
-  }
-  if (g_strcmp0(name, kLeaveSiteMessage) == 0) {
-    GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
-      handlers.emit(kExternalUrlEvent,
-                    content_blocker::article_external_url_json(
-                        g_variant_get_string(parameters, nullptr), false, "link"));
-    }
     return TRUE;
   }
   return FALSE;

@@ -1,7 +1,7 @@
 // End-to-end checks of the article browser in the real application (a test build): a fixture site
 // on loopback, admitted as the one public server of the test build, shown in Site mode. Refused
-// requests (a local address, a file, a single-label host) never leave the browser and are
-// counted; an engine-blocked third-party script is refused with blocking on; links to other hosts
+// requests (a local address, a file, a single-label host) never leave the browser, and those the
+// filter refused are counted; an engine-blocked third-party script is refused with blocking on; links to other hosts
 // and new windows reach the page as external links; a page's own script cannot post as the
 // context menu; mute, zoom and bounds read back from WebKit; clearing site data removes the
 // profile.
@@ -66,7 +66,7 @@ site = await fixture("127.0.0.1", {
     <iframe id="frame" src="/frame.html"></iframe>
     </body></html>`,
   "/blocked.html": () => `<!doctype html><html><head><title>blocked</title>
-    <script>window.__tracker = "absent";</script>
+    <script>window.__tracker = "absent"; window.__images = {};</script>
     <script src="https://securepubads.doubleclick.net/tag/js/gpt.js" onerror="window.__tracker='refused'"></script>
     </head><body>${imageProbe("own", "/pixel.png")}</body></html>`,
   "/other.html": () => "<p>other</p>",
@@ -138,7 +138,9 @@ try {
       images.own === "loaded" && images.inline === "loaded",
     JSON.stringify(images));
   const status = JSON.parse((await session.post("get_content_blocker_status")).slice(1));
-  check("the three refusals are counted", status.blockedRequests === 3, JSON.stringify(status));
+  // WebKit itself refuses a web page's file: resources before any request exists, so the filter
+  // counts the other two.
+  check("the filter's refusals are counted", status.blockedRequests === 2, JSON.stringify(status));
   check("no refused request left the browser", forbidden.asked.length === 0 &&
     !site.asked.some((path) => path.includes("fixture")), JSON.stringify(forbidden.asked));
   await waitEvent(`name === "kavri://article-url-changed" && payload === "${origin}/article.html"`, "the page's address");

@@ -1,8 +1,9 @@
 // The article browser's web-process extension: it runs inside each web process of the article
 // browser's own web context (and no other) and decides every request of its pages before the
 // request leaves the process, by the rules of content_blocker/article_requests.h. A refused
-// request is cancelled here and told to the view, which counts it; a top-level navigation to
-// another host is cancelled and handed to the view as an external link.
+// request is cancelled here and told to the view, which counts it. (The page's own navigations
+// are kept on the article's site by the view: a main document cancelled here would leave an
+// empty page committed in its place.)
 //
 // It is loaded into WebKit's own web process, which is not built with sanitizers, so this module
 // and what it links are built without them (see CMakeLists.txt) and it links only the address
@@ -85,35 +86,41 @@ void tell_view(WebKitWebPage* page, const char* name, GVariant* parameters) {
                                        nullptr, nullptr);
 }
 
-gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*,
-                         gpointer) {
+gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
+                         WebKitURIResponse* redirected_response, gpointer) {
   const char* uri = webkit_uri_request_get_uri(request);
   if (uri == nullptr) return FALSE;
-  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-  const char* destination =
-      headers != nullptr ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
   const char* page_uri = webkit_web_page_get_uri(page);
+  // The page's own document: its address is the page's (provisional) address, or, for a
+  // redirect, the address that answered with it is.
+  const char* answered_uri =
+      redirected_response != nullptr ? webkit_uri_response_get_uri(redirected_response) : nullptr;
+  const bool top_level = page_uri != nullptr &&
+                         (g_strcmp0(uri, page_uri) == 0 || g_strcmp0(answered_uri, page_uri) == 0);
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  const char* fetch_dest =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
+  const char* accept =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Accept") : nullptr;
+  const std::string destination = kavri::content_blocker::request_destination(
+      fetch_dest != nullptr ? std::optional<std::string_view>(fetch_dest) : std::nullopt,
+      accept != nullptr ? accept : "", uri, top_level);
   Filter& f = filter();
   ArticleRequestRules rules;
   rules.engine = f.blocking ? f.engine.get() : nullptr;
   rules.article = f.article;
   rules.policy = f.policy.get();
   auto decision = kavri::content_blocker::decide_article_request(
-      uri, page_uri != nullptr ? page_uri : "", destination != nullptr ? destination : "", rules);
+      uri, page_uri != nullptr ? page_uri : "", destination, rules);
   switch (decision.verdict) {
     case RequestVerdict::kProceed:
       return FALSE;
     case RequestVerdict::kRefuse:
       tell_view(page, kavri::platform::kRefusedMessage, nullptr);
       return TRUE;
-    case RequestVerdict::kDropNavigation:
-      return TRUE;
-    case RequestVerdict::kLeaveSite:
-      tell_view(page, kavri::platform::kLeaveSiteMessage,
-                g_variant_new_string(decision.external_url.c_str()));
-      return TRUE;
+    default:
+      return FALSE;
   }
-  return FALSE;
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
