@@ -241,6 +241,17 @@ void on_menu_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
   }
 }
 
+// A page of the article browser writes no file and reaches no device: downloads stop at once and
+// every permission (location, notifications, camera, microphone, ...) is refused.
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  webkit_download_cancel(download);
+}
+
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
 void on_initialize_extensions(WebKitWebContext* context, gpointer data) {
   const FilterSettings& settings = *static_cast<const FilterSettings*>(data);
   webkit_web_context_set_web_extensions_initialization_user_data(context,
@@ -311,6 +322,7 @@ Status WebKitArticleBrowser::ensure_context(const std::string& profile) {
   webkit_web_context_set_web_extensions_directory(context_, options_.extension_folder.c_str());
   g_signal_connect(context_, "initialize-web-extensions", G_CALLBACK(on_initialize_extensions),
                    &filter_);
+  g_signal_connect(context_, "download-started", G_CALLBACK(on_download_started), nullptr);
   return {};
 }
 
@@ -398,6 +410,7 @@ Status WebKitArticleBrowser::create_on_main(const command::BrowserBounds& bounds
   g_signal_connect(view, "notify::uri", G_CALLBACK(on_uri_changed), handlers);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), nullptr);
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_extension_message), handlers);
 
   gtk_widget_set_halign(view, GTK_ALIGN_START);

@@ -4,7 +4,8 @@
 // as its only proxy. Its web processes load the request filter (web_extension/); no other context
 // does. The page's command bridge is never registered on this view, and the context-menu script
 // and its message handler live in an isolated script world of their own, out of reach of the
-// page's scripts.
+// page's scripts. Its pages open no window, start no download, get no permission and no native
+// context menu, and never see F11.
 //
 // Made and used on the main thread. The operations of ArticleBrowser may be called from a task
 // thread: they then run on the main thread while the caller waits; the walks and removals of the
