@@ -31,7 +31,11 @@ async function fixture(host, pages) {
   const server = createServer((request, response) => {
     asked.push(request.url);
     const path = request.url.split("?")[0];
-    if (path.endsWith(".png")) {
+    if (path === "/moved") {
+      response.statusCode = 302;
+      response.setHeader("Location", "http://203.0.113.9/moved-here");
+      response.end();
+    } else if (path.endsWith(".png")) {
       response.setHeader("Content-Type", "image/png");
       response.end(PNG);
     } else if (pages[path]) {
@@ -205,6 +209,12 @@ try {
   const navigated = await session.post("navigate_article_webview", { articleUrl: `${origin}/other.html` });
   await waitEvent(`name === "kavri://article-url-changed" && payload === "${origin}/other.html"`, "the navigation");
   check("navigation loads another article of the site", navigated === "1null");
+  // A redirect of the article's own address to another host leaves as an external link.
+  const redirected = await session.post("navigate_article_webview", { articleUrl: `${origin}/moved` });
+  await waitEvent(`name === "kavri://article-external-url" && payload.url === "http://203.0.113.9/moved-here"`, "the redirect");
+  now = await state();
+  check("a redirect to another host arrives as an external link and the page stays",
+    redirected === "1null" && now.uri === `${origin}/other.html`, JSON.stringify({ redirected, uri: now.uri }));
 
   // Storage: measured, and the whole profile removed.
   const stats = JSON.parse((await session.post("get_cache_stats")).slice(1));
