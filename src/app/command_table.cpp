@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "app/article_browser_commands.h"
 #include "close_flow/close_flow.h"
 #include "content_blocker/commands.h"
 #include "database_storage/placement_commands.h"
@@ -228,6 +229,86 @@ Answer get_site_proxy_url(CommandCall& call) {
   return site_proxy::get_site_proxy_url(call.services.site_relay);
 }
 
+// --- The article browser and the browsers' storage -----------------------------------------
+
+Result<command::BrowserBounds> take_bounds(CommandCall& call) {
+  command::BrowserBounds bounds;
+  KAVRI_TRY_ASSIGN(bounds.x, call.arguments.take<kind::F64>("x"));
+  KAVRI_TRY_ASSIGN(bounds.y, call.arguments.take<kind::F64>("y"));
+  KAVRI_TRY_ASSIGN(bounds.width, call.arguments.take<kind::F64>("width"));
+  KAVRI_TRY_ASSIGN(bounds.height, call.arguments.take<kind::F64>("height"));
+  return bounds;
+}
+
+Answer create_article_webview(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(command::BrowserBounds bounds, take_bounds(call));
+  KAVRI_TRY_ASSIGN(bool mobile, call.arguments.take<kind::Flag>("mobileMode"));
+  return app::create_article_webview(call.services, bounds, mobile);
+}
+
+Answer configure_article_content_blocker(CommandCall& call) {
+  ConfigureArguments arguments;
+  KAVRI_TRY_ASSIGN(arguments.enabled, call.arguments.take<kind::Flag>("enabled"));
+  KAVRI_TRY_ASSIGN(arguments.article_url, call.arguments.take<kind::Text>("articleUrl"));
+  KAVRI_TRY_ASSIGN(arguments.dark_mode_enabled, call.arguments.take<kind::Flag>("darkModeEnabled"));
+  KAVRI_TRY_ASSIGN(arguments.dark_mode_script,
+                   call.arguments.take<kind::OptionalText>("darkModeScript"));
+  KAVRI_TRY_ASSIGN(arguments.context_menu_script,
+                   call.arguments.take<kind::Text>("contextMenuScript"));
+  KAVRI_TRY_ASSIGN(arguments.context_menu_token,
+                   call.arguments.take<kind::Text>("contextMenuToken"));
+  KAVRI_TRY_ASSIGN(arguments.muted, call.arguments.take<kind::Flag>("muted"));
+  return app::configure_article_content_blocker(call.services, std::move(arguments));
+}
+
+Answer navigate_article_webview(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(std::string url, call.arguments.take<kind::Text>("articleUrl"));
+  return app::navigate_article_webview(call.services, url);
+}
+
+Answer validate_article_webview_url(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(std::string url, call.arguments.take<kind::Text>("articleUrl"));
+  return app::validate_article_webview_url(call.services, url);
+}
+
+Answer set_article_webview_zoom(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(double factor, call.arguments.take<kind::F64>("zoomFactor"));
+  return app::set_article_webview_zoom(call.services, factor);
+}
+
+Answer set_article_webview_bounds(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(command::BrowserBounds bounds, take_bounds(call));
+  return app::set_article_webview_bounds(call.services, bounds);
+}
+
+Answer set_article_webview_visible(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(bool visible, call.arguments.take<kind::Flag>("visible"));
+  return app::set_article_webview_visible(call.services, visible);
+}
+
+Answer set_article_webview_muted(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(bool muted, call.arguments.take<kind::Flag>("muted"));
+  return app::set_article_webview_muted(call.services, muted);
+}
+
+Answer focus_article_webview(CommandCall& call) {
+  return app::focus_article_webview(call.services);
+}
+
+Answer close_article_webview(CommandCall& call) {
+  return app::close_article_webview(call.services);
+}
+
+Answer get_cache_stats(CommandCall& call) { return app::get_cache_stats(call.services); }
+
+Answer clear_embedded_browser_cache(CommandCall& call) {
+  return app::clear_embedded_browser_cache(call.services);
+}
+
+Answer clear_embedded_browser_site_data(CommandCall& call) {
+  return app::clear_embedded_browser_site_data(call.services);
+}
+
 constexpr CommandEntry kCommands[] = {
     {"exit_application", kSync, exit_application},
     {"force_close_main_window", kSync, force_close_main_window},
@@ -258,6 +339,19 @@ constexpr CommandEntry kCommands[] = {
     {"get_content_blocker_status", kSync, get_content_blocker_status},
     {"update_content_blocker_filters", kTask, update_content_blocker_filters},
     {"get_site_proxy_url", kTask, get_site_proxy_url},
+    {"create_article_webview", kTask, create_article_webview},
+    {"configure_article_content_blocker", kTask, configure_article_content_blocker},
+    {"navigate_article_webview", kTask, navigate_article_webview},
+    {"validate_article_webview_url", kTask, validate_article_webview_url},
+    {"set_article_webview_zoom", kSync, set_article_webview_zoom},
+    {"set_article_webview_bounds", kSync, set_article_webview_bounds},
+    {"set_article_webview_visible", kSync, set_article_webview_visible},
+    {"set_article_webview_muted", kSync, set_article_webview_muted},
+    {"focus_article_webview", kSync, focus_article_webview},
+    {"close_article_webview", kSync, close_article_webview},
+    {"get_cache_stats", kTask, get_cache_stats},
+    {"clear_embedded_browser_cache", kTask, clear_embedded_browser_cache},
+    {"clear_embedded_browser_site_data", kTask, clear_embedded_browser_site_data},
 };
 
 }  // namespace

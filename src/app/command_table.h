@@ -13,7 +13,7 @@
 // command/article_browser.h, which the platform layer implements on the main thread), the relay
 // through CommandServices::site_relay and the filters through CommandServices::content_blocker.
 // None of them goes through the page operations, which are only the fixed window and opener
-// operations. Until those rows are added, each of these names answers "Command NAME not found".
+// operations.
 #pragma once
 
 #include <span>

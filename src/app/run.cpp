@@ -32,6 +32,8 @@
 #include "media/media_address.h"
 #include "media/media_limits.h"
 #include "media/media_scheme.h"
+#include "platform/article_browser/extension_folder.h"
+#include "platform/article_browser/webkit_article_browser.h"
 #include "platform/page_events.h"
 #include "platform/page_operations.h"
 #include "platform/shell/bridge.h"
@@ -147,6 +149,11 @@ struct Application {
   std::unique_ptr<content_blocker::ContentBlocker> content_blocker;
   std::shared_ptr<close_flow::ApplicationExit> exit;
   std::unique_ptr<platform::GtkDialogs> dialogs;
+  // The main view's folders (measured beside the article browser's), the walks and removals of
+  // the browsers' folders, and the article browser itself.
+  cache::BrowserFolders main_view_folders;
+  std::unique_ptr<BlockingPool> browser_files;
+  std::unique_ptr<platform::WebKitArticleBrowser> article_browser;
   std::unique_ptr<CommandServices> services;
   std::unique_ptr<RunningApplication> running;
   int exit_code = 0;
@@ -184,10 +191,12 @@ std::unique_ptr<platform::SystemOpener> make_opener(Application& app) {
 Status make_services(Application& app) {
   KAVRI_TRY_ASSIGN(app.pool, CommandPool::start());
   app.resolver = std::make_unique<url::SystemResolver>();
-  rss::NetworkAccess network{*app.resolver, url::public_address_policy()};
+  // One set of address rules for everything that goes out: feeds and pages, images, the relay.
+  const url::AddressPolicy& policy = app.hooks->address_policy();
+  rss::NetworkAccess network{*app.resolver, policy};
   app.image_fetcher = std::make_unique<media::CheckedImageFetcher>(network);
   app.image_jobs = std::make_unique<media::ImageJobThreads>(media::kImageJobPermits);
-  app.relay = std::make_unique<site_proxy::ApplicationRelay>();
+  app.relay = std::make_unique<site_proxy::ApplicationRelay>(policy);
 
   content_blocker::ContentBlocker::Options blocker;
   const storage::FolderRoots* roots = app.placement.services().roots;
@@ -213,13 +222,28 @@ Status make_services(Application& app) {
   // The file dialogs are given no owner window, like every dialog of the hand-over commands:
   // the page stays usable (its close flow included) while a dialog is open.
   app.dialogs = std::make_unique<platform::GtkDialogs>(nullptr);
+
+  KAVRI_TRY_ASSIGN(app.browser_files, BlockingPool::start("kavri-browser-fs", 1));
+  platform::ArticleBrowserOptions browser;
+  browser.overlay = [&app]() -> GtkOverlay* { return app.shell->overlay(); };
+  browser.main_view = [&app]() -> WebKitWebView* { return app.shell->view(); };
+  browser.local_data_folder = [&app] { return app.folders.state_home(); };
+  browser.main_view_folders = app.main_view_folders;
+  // A program without its extension folder makes no article browser (creation says why).
+  if (auto folder = platform::article_extension_folder()) browser.extension_folder = *folder;
+  browser.count_refusal = [blocker = app.content_blocker.get()] {
+    blocker->count_blocked_request();
+  };
+  browser.files = app.browser_files.get();
+  app.hooks->adjust_article_browser(browser);
+  app.article_browser = std::make_unique<platform::WebKitArticleBrowser>(std::move(browser));
+
   app.services.reset(new CommandServices{
       .tasks = *app.pool,
       .clock = app.clock,
       .placement = app.placement.services(),
       .network = network,
-      .media = {*app.image_fetcher, app.images, app.image_permits, *app.image_jobs,
-                url::public_address_policy()},
+      .media = {*app.image_fetcher, app.images, app.image_permits, *app.image_jobs, policy},
       .content_blocker = *app.content_blocker,
       .site_relay = app.relay->relay(),
       .application = app.exit,
@@ -229,12 +253,14 @@ Status make_services(Application& app) {
           app.hooks->file_dialogs() != nullptr ? *app.hooks->file_dialogs() : *app.dialogs,
       .folder_dialog = *app.dialogs,
       .environment = system_region::environment_lookup(app.environment),
+      .article_browser = app.article_browser.get(),
   });
   app.running.reset(new RunningApplication{
       .view = app.shell->view(),
       .tasks = *app.pool,
       .images = app.images,
       .quit = [&app] { end_loop(app, 0); },
+      .article_browser = app.article_browser.get(),
   });
   return {};
 }
@@ -281,6 +307,7 @@ int run(int argc, char** argv, RunHooks* hooks) {
       UserFolders::application_folder(required_folder(app->folders.data_home()), "webkit");
   page.cache_folder =
       UserFolders::application_folder(required_folder(app->folders.cache_home()), "webkit");
+  app->main_view_folders = {page.data_folder, page.cache_folder, {}};
   const GeneratedContext* context = &app->context;
   page.page = [context](const platform::SchemeRequest& request) {
     PageResponse response = serve_page_request(*context, request.path);

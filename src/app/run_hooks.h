@@ -10,9 +10,11 @@
 #include "app/command_services.h"
 #include "base/result.h"
 #include "media/image_store.h"
+#include "platform/article_browser/webkit_article_browser.h"
 #include "platform/page_operations.h"
 #include "platform/shell/main_shell.h"
 #include "portability/file_dialogs.h"
+#include "url/public_address.h"
 
 namespace kavri::app {
 
@@ -22,6 +24,7 @@ struct RunningApplication {
   TaskRunner& tasks;
   media::ImageStore& images;
   std::function<void()> quit;  // ends the main loop with 0
+  platform::WebKitArticleBrowser* article_browser = nullptr;
 };
 
 class RunHooks {
@@ -36,10 +39,15 @@ class RunHooks {
   virtual portability::FileDialogs* file_dialogs() { return nullptr; }
   // Runs first in the setup hook; a failure ends start-up as the setup hook's own would.
   virtual Status before_setup() { return {}; }
+  // The article browser before it is made: the addresses its request filter admits.
+  virtual void adjust_article_browser(platform::ArticleBrowserOptions&) {}
   // Just before the page is loaded.
   virtual void before_load(WebKitUserContentManager*) {}
   // Answers a command of the hook's own (true), or leaves it to the dispatcher (false).
   virtual bool handle_command(Invocation&, RunningApplication&) { return false; }
+  // The outgoing-address rules of the feed engine, the image proxy and the site relay, asked for
+  // once while the services are made; the answer must live until the process ends.
+  virtual const url::AddressPolicy& address_policy() { return url::public_address_policy(); }
 };
 
 }  // namespace kavri::app

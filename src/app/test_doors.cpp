@@ -3,8 +3,9 @@
 #include <glib-object.h>
 #include <glib.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
-#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -93,9 +94,29 @@ std::optional<std::string> ScriptedFileDialogs::save_file(const std::string&, co
 std::optional<std::string> ScriptedFileDialogs::choose_folder(const std::string&) { return next(); }
 
 TestDoors::TestDoors(int argc, char** argv) {
+  constexpr std::string_view kPublicServer = "--kavri-test-public-server=";
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--kavri-test-fail-setup") == 0) fail_setup_ = true;
+    const std::string_view argument = argv[i];
+    if (argument == "--kavri-test-fail-setup") fail_setup_ = true;
+    if (argument.starts_with(kPublicServer)) {
+      auto server = parse_test_public_server(argument.substr(kPublicServer.size()));
+      if (server) {
+        public_server_.emplace(*server);
+        public_endpoint_ = *server;
+      } else {
+        bad_public_server_ = server.error().message;
+      }
+    }
   }
+}
+
+const url::AddressPolicy& TestDoors::address_policy() {
+  if (public_server_) return *public_server_;
+  return url::public_address_policy();
+}
+
+void TestDoors::adjust_article_browser(platform::ArticleBrowserOptions& browser) {
+  if (public_endpoint_) browser.admitted_addresses = {public_endpoint_->address.to_string()};
 }
 
 void TestDoors::adjust_page(platform::MainPageOptions& page) {
@@ -109,6 +130,7 @@ std::unique_ptr<platform::SystemOpener> TestDoors::make_opener(WebKitWebView* vi
 
 Status TestDoors::before_setup() {
   if (fail_setup_) return make_error("the setup hook was told to fail");
+  if (bad_public_server_) return make_error(*bad_public_server_);
   return {};
 }
 
@@ -171,6 +193,59 @@ bool TestDoors::handle_command(Invocation& invocation, RunningApplication& app) 
     hints.min_height = 400;
     gtk_window_set_geometry_hints(GTK_WINDOW(top), nullptr, &hints, GDK_HINT_MIN_SIZE);
     invocation.responder.answer(std::string("null"));
+    return true;
+  }
+  if (name == "kavri_test_article_state") {
+    // What WebKit and GTK hold of the article browser, read back from them.
+    if (app.article_browser == nullptr) {
+      invocation.responder.answer(make_error("kavri_test_article_state needs the article browser"));
+      return true;
+    }
+    platform::ArticleBrowserReadback state = app.article_browser->readback();
+    std::string out = std::string("{\"open\":") + (state.open ? "true" : "false");
+    out += ",\"uri\":" + json_string(state.uri);
+    out += ",\"zoom\":" + std::to_string(state.zoom);
+    out += std::string(",\"muted\":") + (state.muted ? "true" : "false");
+    out += std::string(",\"visible\":") + (state.visible ? "true" : "false");
+    out += ",\"x\":" + std::to_string(state.x) + ",\"y\":" + std::to_string(state.y);
+    out += ",\"width\":" + std::to_string(state.width);
+    out += ",\"height\":" + std::to_string(state.height);
+    out += ",\"userAgent\":" + json_string(state.user_agent);
+    auto profile = app.article_browser->profile_folder();
+    out += ",\"profile\":" + json_string(profile ? *profile : "");
+    out += '}';
+    invocation.responder.answer(std::move(out));
+    return true;
+  }
+  if (name == "kavri_test_article_script") {
+    // {script}: runs in the article page's own world (as the page's scripts do) and answers its
+    // value as JSON text; a promise is awaited.
+    const std::string* script = text_argument(invocation, "script");
+    WebKitWebView* article = app.article_browser != nullptr ? app.article_browser->view() : nullptr;
+    if (script == nullptr || article == nullptr) {
+      invocation.responder.answer(
+          make_error("kavri_test_article_script needs a script and a browser"));
+      return true;
+    }
+    auto* responder = new Responder(std::move(invocation.responder));
+    webkit_web_view_call_async_javascript_function(
+        article, script->c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Responder> held(static_cast<Responder*>(data));
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(source), result, &error);
+          if (value == nullptr) {
+            held->answer(make_error(error != nullptr ? error->message : "the script failed"));
+            if (error != nullptr) g_error_free(error);
+            return;
+          }
+          gchar* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+          held->answer(std::string(json != nullptr ? json : "null"));
+          g_free(json);
+          g_object_unref(value);
+        },
+        responder);
     return true;
   }
   if (name == "kavri_test_store_image") {

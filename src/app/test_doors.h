@@ -1,12 +1,17 @@
 // Doors into the running application for the end-to-end checks, compiled only into the test
 // build's program (its entry is test_main.cpp): commands that echo an argument back, send an
-// event to the page, store an image in the media store and lift the main window's minimum size;
+// event to the page, store an image in the media store, lift the main window's minimum size, read
+// the article browser's state back from WebKit and run a script in its page's own world;
 // the command-line switch of a failing setup hook; an opener that only reports to the page what
 // it was asked to open (the event "kavri://test-opener" with the action and target), so that no
 // browser is started; file and folder choosers that answer what a check told them beforehand
 // (the command kavri_test_answer_file_dialogs), since no native chooser can be driven through
 // WebDriver. WebDriver automation is always allowed in these builds: WebKitWebDriver
 // passes the program no switch of its own.
+//
+// --kavri-test-public-server=127.0.0.1:PORT admits that one loopback server (address and port) as
+// a public site for feeds, pages, images, the site relay and the article browser's request
+// filter, so that the checks can serve them.
 #pragma once
 
 #include <deque>
@@ -15,6 +20,7 @@
 #include <string>
 
 #include "app/run_hooks.h"
+#include "app/test_public_server.h"
 
 namespace kavri::app {
 
@@ -39,7 +45,8 @@ class ScriptedFileDialogs final : public portability::FileDialogs {
 
 class TestDoors final : public RunHooks {
  public:
-  // Reads --kavri-test-fail-setup: the setup hook fails.
+  // Reads --kavri-test-fail-setup (the setup hook fails) and --kavri-test-public-server=ADDRESS
+  // (a malformed ADDRESS fails the setup hook with its reason).
   TestDoors(int argc, char** argv);
 
   void adjust_page(platform::MainPageOptions& page) override;
@@ -47,10 +54,16 @@ class TestDoors final : public RunHooks {
   Status before_setup() override;
   bool handle_command(Invocation& invocation, RunningApplication& app) override;
   portability::FileDialogs* file_dialogs() override { return &dialogs_; }
+  const url::AddressPolicy& address_policy() override;
+  // The article browser's request filter admits the fixture server's address too.
+  void adjust_article_browser(platform::ArticleBrowserOptions& browser) override;
 
  private:
   bool fail_setup_ = false;
   ScriptedFileDialogs dialogs_;
+  std::optional<std::string> bad_public_server_;
+  std::optional<OnePublicServerPolicy> public_server_;
+  std::optional<url::SocketAddress> public_endpoint_;
 };
 
 }  // namespace kavri::app

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -27,7 +28,12 @@ struct BrowserBounds {
 // article: the request filter (on or off), the page scripts, the colour scheme and the mute state.
 struct BrowserConfiguration {
   bool content_blocker_enabled = false;
-  std::string article_address;  // already checked and normalised
+  std::string article_address;  // checked; loaded as the page sent it
+  // With blocking on: the hiding script built for the article, and the downloaded lists of the
+  // engine the configuration took (null: the built-in set alone), from which the browser's web
+  // process builds its own engine.
+  std::optional<std::string> cosmetic_script;
+  std::shared_ptr<const std::string> filter_lists;
   bool dark_mode_enabled = false;
   std::optional<std::string> dark_mode_script;
   std::string context_menu_script;
@@ -54,6 +60,9 @@ class ArticleBrowser {
   // BOUNDS, with the phone-sized user agent when MOBILE_MODE; nothing is installed or loaded.
   virtual Status create(const BrowserBounds& bounds, bool mobile_mode,
                         const std::string& proxy_address) = 0;
+  // Whether a browser exists now (configuration and navigation ask before they reset the count
+  // of refused requests).
+  virtual bool is_open() = 0;
   // Installs the configuration on the created browser and loads its article.
   virtual Status configure(const BrowserConfiguration& configuration) = 0;
   // Loads ADDRESS (checked and normalised) into the configured browser.

@@ -117,11 +117,12 @@ ContentBlockerState ContentBlocker::load_state() {
   }
   ContentBlockerState state;
   state.engine = build_engine(*filters);
+  state.downloaded_lists = std::make_shared<const std::string>(std::move(*filters));
   state.status.source = "downloaded";
   state.status.filter_names = std::move(metadata->filter_names);
   state.status.updated_at = std::move(metadata->updated_at);
   state.status.rule_count = rules + count_filter_rules(kBuiltinFilters);
-  state.status.byte_count = filters->size() + kBuiltinFilters.size();
+  state.status.byte_count = state.downloaded_lists->size() + kBuiltinFilters.size();
   state.status.update_recommended = update_recommended(state.status.updated_at);
   return state;
 }
@@ -151,6 +152,12 @@ Result<std::shared_ptr<const FilterEngine>> ContentBlocker::engine() {
   ensure_loaded();
   std::lock_guard<std::mutex> lock(state_mutex_);
   return state_->engine;
+}
+
+Result<EngineSource> ContentBlocker::engine_source() {
+  ensure_loaded();
+  std::lock_guard<std::mutex> lock(state_mutex_);
+  return EngineSource{state_->engine, state_->downloaded_lists};
 }
 
 Result<std::string> ContentBlocker::download_lists(FilterListClient& client,
@@ -226,6 +233,7 @@ Result<ContentBlockerStatus> ContentBlocker::update_filters(bool force) {
 
   ContentBlockerState state;
   state.engine = std::move(engine);
+  state.downloaded_lists = std::make_shared<const std::string>(std::move(composed));
   state.status.source = "downloaded";
   state.status.rule_count = metadata.rule_count + count_filter_rules(kBuiltinFilters);
   state.status.byte_count = metadata.byte_count + kBuiltinFilters.size();

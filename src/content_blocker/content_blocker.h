@@ -39,6 +39,16 @@ std::string content_blocker_status_to_json(const ContentBlockerStatus& status);
 struct ContentBlockerState {
   ContentBlockerStatus status;  // blocked_requests stays 0; recomputed when asked
   std::shared_ptr<const FilterEngine> engine;
+  // The downloaded lists the engine was built from beside the built-in set (empty for the
+  // built-in set alone): the article browser's web process builds its own copy of the engine
+  // from them, as it cannot share this one.
+  std::shared_ptr<const std::string> downloaded_lists;
+};
+
+// One engine with the lists it was built from, as the article browser is configured with it.
+struct EngineSource {
+  std::shared_ptr<const FilterEngine> engine;
+  std::shared_ptr<const std::string> downloaded_lists;
 };
 
 // The clock of the update time and of the seven-day rule: the application's, read through its
@@ -81,6 +91,8 @@ class ContentBlocker {
   Result<ContentBlockerStatus> status();
   // The engine the article browser is configured with; it keeps it after later updates.
   Result<std::shared_ptr<const FilterEngine>> engine();
+  // The same engine with the text of its downloaded lists, taken together under the lock.
+  Result<EngineSource> engine_source();
   // Downloads, checks and stores the lists and installs the new engine; without `force` only
   // when an update is recommended. Updates run one at a time.
   Result<ContentBlockerStatus> update_filters(bool force);

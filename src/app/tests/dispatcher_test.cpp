@@ -91,6 +91,33 @@ const Route kRoutes[] = {
     {"update_content_blocker_filters", R"({"force":true})", CommandMode::kTask,
      "error: no filter lists in tests"},
     {"get_site_proxy_url", "{}", CommandMode::kTask, "\"socks5://127.0.0.1:..."},
+    // Without an article browser (its own tests fake one).
+    {"create_article_webview", R"({"x":0,"y":0,"width":10,"height":10,"mobileMode":false})",
+     CommandMode::kTask, "error: Main window is not available"},
+    {"configure_article_content_blocker",
+     R"({"enabled":true,"articleUrl":"https://203.0.113.7/","darkModeEnabled":false,)"
+     R"("darkModeScript":null,"contextMenuScript":"","contextMenuToken":)"
+     R"("0123456789abcdef0123456789abcdef","muted":false})",
+     CommandMode::kTask, "error: Article webview is not available"},
+    {"navigate_article_webview", R"({"articleUrl":"https://203.0.113.7/"})", CommandMode::kTask,
+     "error: Article webview is not available"},
+    {"validate_article_webview_url", R"({"articleUrl":"HTTPS://203.0.113.7"})", CommandMode::kTask,
+     "\"https://203.0.113.7/\""},
+    {"set_article_webview_zoom", R"({"zoomFactor":1})", CommandMode::kSync,
+     "error: Article webview is not available"},
+    {"set_article_webview_bounds", R"({"x":0,"y":0,"width":1,"height":1})", CommandMode::kSync,
+     "error: Article webview is not available"},
+    {"set_article_webview_visible", R"({"visible":true})", CommandMode::kSync,
+     "error: Article webview is not available"},
+    {"set_article_webview_muted", R"({"muted":true})", CommandMode::kSync,
+     "error: Article webview is not available"},
+    {"focus_article_webview", "{}", CommandMode::kSync, "error: Article webview is not available"},
+    {"close_article_webview", "{}", CommandMode::kSync, "null"},
+    {"get_cache_stats", "{}", CommandMode::kTask, "error: Main window is not available"},
+    {"clear_embedded_browser_cache", "{}", CommandMode::kTask,
+     "error: Main window is not available"},
+    {"clear_embedded_browser_site_data", "{}", CommandMode::kTask,
+     "error: Main window is not available"},
 };
 
 class DispatchRoutes : public DispatchTest, public ::testing::WithParamInterface<Route> {};
@@ -285,7 +312,7 @@ TEST_F(DispatchTest, OptionalFlagsTakeNullOrAbsenceAsNoValueAndExtraKeysAreIgnor
 TEST_F(DispatchTest, NamesMatchOnlyByteForByte) {
   for (const char* name :
        {"Fetch_feed", "fetch_feed ", "fetch_fee", "fetch_feedd", "", "FETCH_FEED",
-        "plugin:window|show", "create_article_webview", "set_article_webview_visible"}) {
+        "plugin:window|show", "Create_article_webview", "set_article_webview_visible "}) {
     const Dispatched got = dispatch(name, R"({"url":"","etag":"","lastModified":"","force":true})");
     EXPECT_FALSE(got.handled) << name;
     EXPECT_EQ(got.answers, 0) << name;
