@@ -1,4 +1,5 @@
-import { clusterArticles, pairScore, windowFeatures } from "./clusterArticles";
+import { Vocabulary, clusterArticles, pairScore, windowFeatures } from "./clusterArticles";
+import { tokenizeText } from "./textFeatures";
 import type { ClusteringArticle, ClusterEntry, StoryPlan } from "./storyPlan";
 import { everyArticleAlone } from "./storyPlan";
 
@@ -245,4 +246,17 @@ describe("limits", () => {
     expect(clusters(clusterArticles(withNoise(100), true, { clock: still }))).toHaveLength(1);
     expect(clusters(clusterArticles(withNoise(700), true, { clock: still }))).toHaveLength(0);
   });
+});
+
+test.each([
+  "Обмен пленными между Россией и Украиной",
+  "GTA 6 перенесли на 2026 год, GTA 6 delayed to 2026",
+  "военнопленные обменяли пленных",
+  "",
+])("the job's token ids read back as the tokens of %j", (text) => {
+  const vocabulary = new Vocabulary();
+  const ids: number[] = [];
+  vocabulary.appendTokens("Россия и обмен", []);
+  vocabulary.appendTokens(text, ids);
+  expect(ids.map((id) => vocabulary.tokens[id])).toEqual(tokenizeText(text));
 });

@@ -11,8 +11,10 @@ import {
   cueBit,
   findEventCues,
   firstCharacters,
+  markersOf,
+  stemWord,
   titleNumbers,
-  tokenizeText,
+  wordsOf,
 } from "./textFeatures";
 import type { CueSet } from "./textFeatures";
 import { fnv1aBase36 } from "./fnv1a";
@@ -30,150 +32,272 @@ const MAX_KEYS = 24;
 const FALLBACK_KEYS = 4;
 const EXCHANGE = cueBit("exchange");
 
-export type Vector = ReadonlyMap<string, number>;
+/**
+ * The tokens of one job as numbers, so that counts and vectors are small typed arrays. Each word
+ * as written is stemmed once per job, and each token's markers are found once.
+ */
+export class Vocabulary {
+  private readonly ids = new Map<string, number>();
+  private readonly wordIds = new Map<string, number>();
+  readonly tokens: string[] = [];
+  private readonly markers: (readonly number[])[] = [];
+
+  id(token: string): number {
+    let id = this.ids.get(token);
+    if (id === undefined) {
+      id = this.tokens.length;
+      this.ids.set(token, id);
+      this.tokens.push(token);
+      this.markers.push([]);
+      this.markers[id] = markersOf(token).map((marker) => this.id(marker));
+    }
+    return id;
+  }
+
+  /** Appends the token ids of a text, as `tokenizeText` gives its tokens. */
+  appendTokens(text: string, out: number[]): void {
+    const start = out.length;
+    for (const word of wordsOf(text)) {
+      let id = this.wordIds.get(word);
+      if (id === undefined) {
+        const stem = stemWord(word);
+        id = stem === "" ? -1 : this.id(stem);
+        this.wordIds.set(word, id);
+      }
+      if (id >= 0) out.push(id);
+    }
+    const end = out.length;
+    for (let at = start; at < end; at += 1) for (const marker of this.markers[out[at]!]!) out.push(marker);
+  }
+}
+
+/** Distinct token ids with their counts, in first-occurrence order. */
+export interface TermCounts {
+  readonly ids: readonly number[];
+  readonly counts: readonly number[];
+}
+
+/** A sparse vector: token ids ascending, their weights alongside, and its squared length. */
+export interface SparseVector {
+  readonly ids: readonly number[];
+  readonly weights: readonly number[];
+  readonly squared: number;
+}
+
+const EMPTY_VECTOR: SparseVector = { ids: [], weights: [], squared: 0 };
 
 export interface ArticleFeatures {
   readonly article: ClusteringArticle;
   readonly timestamp: number;
-  readonly titleTokens: readonly string[];
-  readonly titleSet: ReadonlySet<string>;
+  readonly title: TermCounts;
+  /** The title's distinct token ids, ascending: its token set. */
+  readonly titleSet: readonly number[];
   readonly normalizedTitle: string;
-  readonly summaryTokens: readonly string[];
+  /** The title tokens followed by those of the excerpt's start. */
+  readonly summary: TermCounts;
   readonly cues: CueSet;
-  readonly numbers: ReadonlySet<string>;
-  titleVector: Vector;
-  titleNorm: number;
-  summaryVector: Vector;
-  summaryNorm: number;
-  keys: readonly string[];
+  readonly numbers: readonly string[];
+  titleVector: SparseVector;
+  summaryVector: SparseVector;
+  keys: readonly number[];
 }
 
-/** Document frequencies of one window, with its size. */
+/** Document frequencies of one window, with its size and tokens. */
 export interface Corpus {
   readonly size: number;
-  readonly frequency: ReadonlyMap<string, number>;
+  readonly tokens: readonly string[];
+  readonly frequency: Int32Array;
+  /** 1 + ln((N + 1) / (df + 1)) of each token. */
+  readonly idf: Float64Array;
+}
+
+/** Each token id's place in the list being counted, -1 when not in it; grown with the vocabulary. */
+export class CountingSpace {
+  place = new Int32Array(1024).fill(-1);
+
+  prepare(vocabularySize: number): void {
+    if (vocabularySize > this.place.length) {
+      this.place = new Int32Array(Math.max(vocabularySize, 2 * this.place.length)).fill(-1);
+    }
+  }
+}
+
+/** Counts the first `length` token ids in first-occurrence order. */
+function termCounts(tokens: readonly number[], length: number, space: CountingSpace): TermCounts {
+  const { place } = space;
+  const ids: number[] = [];
+  const counts: number[] = [];
+  for (let index = 0; index < length; index += 1) {
+    const id = tokens[index]!;
+    const at = place[id]!;
+    if (at < 0) {
+      place[id] = ids.length;
+      ids.push(id);
+      counts.push(1);
+    } else counts[at]! += 1;
+  }
+  for (const id of ids) place[id] = -1;
+  return { ids, counts };
 }
 
 /** Everything of an article that needs no other article. */
-export function articleFeatures(article: ClusteringArticle): ArticleFeatures {
+export function articleFeatures(
+  article: ClusteringArticle,
+  vocabulary: Vocabulary = new Vocabulary(),
+  space: CountingSpace = new CountingSpace(),
+): ArticleFeatures {
   const excerpt = firstCharacters(article.excerpt, EXCERPT_CHARACTERS);
-  const titleTokens = tokenizeText(article.title);
+  const tokens: number[] = [];
+  vocabulary.appendTokens(article.title, tokens);
+  const titleLength = tokens.length;
+  vocabulary.appendTokens(excerpt, tokens);
+  space.prepare(vocabulary.tokens.length);
+  const title = termCounts(tokens, titleLength, space);
+  const summary = termCounts(tokens, tokens.length, space);
+  const titleTokens = tokens.slice(0, titleLength).map((id) => vocabulary.tokens[id]!);
   return {
     article,
     timestamp: timestampOf(article.publishedAt),
-    titleTokens,
-    titleSet: new Set(titleTokens),
+    title,
+    titleSet: [...title.ids].sort((a, b) => a - b),
     normalizedTitle: titleTokens.join(" "),
-    summaryTokens: titleTokens.concat(tokenizeText(excerpt)),
+    summary,
     cues: findEventCues(`${article.title} ${excerpt}`),
-    numbers: titleNumbers(article.title),
-    titleVector: new Map(),
-    titleNorm: 0,
-    summaryVector: new Map(),
-    summaryNorm: 0,
+    numbers: [...titleNumbers(article.title)],
+    titleVector: EMPTY_VECTOR,
+    summaryVector: EMPTY_VECTOR,
     keys: [],
   };
 }
 
-export function documentFrequencies(features: readonly ArticleFeatures[]): Corpus {
-  const frequency = new Map<string, number>();
-  for (const entry of features) {
-    for (const token of new Set(entry.summaryTokens)) frequency.set(token, (frequency.get(token) ?? 0) + 1);
+export function documentFrequencies(features: readonly ArticleFeatures[], vocabulary: Vocabulary): Corpus {
+  const frequency = new Int32Array(vocabulary.tokens.length);
+  for (const entry of features) for (const id of entry.summary.ids) frequency[id]! += 1;
+  const size = features.length;
+  const idf = new Float64Array(frequency.length);
+  for (let id = 0; id < frequency.length; id += 1) idf[id] = 1 + Math.log((size + 1) / (frequency[id]! + 1));
+  return { size, tokens: vocabulary.tokens, frequency, idf };
+}
+
+/** The TF-IDF vector of a token list: (1 + ln tf) x idf for each distinct token. */
+export function tfidfVector(terms: TermCounts, corpus: Corpus): SparseVector {
+  const size = terms.ids.length;
+  const ids: number[] = new Array<number>(size).fill(0);
+  const weights: number[] = new Array<number>(size).fill(0);
+  let squared = 0;
+  // Insertion by id: the lists are short, and this allocates nothing more.
+  for (let at = 0; at < size; at += 1) {
+    const id = terms.ids[at]!;
+    const weight = (1 + Math.log(terms.counts[at]!)) * corpus.idf[id]!;
+    squared += weight * weight;
+    let to = at;
+    while (to > 0 && ids[to - 1]! > id) {
+      ids[to] = ids[to - 1]!;
+      weights[to] = weights[to - 1]!;
+      to -= 1;
+    }
+    ids[to] = id;
+    weights[to] = weight;
   }
-  return { size: features.length, frequency };
+  return { ids, weights, squared };
 }
 
-function inverseFrequency(corpus: Corpus, token: string): number {
-  return 1 + Math.log((corpus.size + 1) / ((corpus.frequency.get(token) ?? 0) + 1));
-}
-
-export function tfidfVector(tokens: readonly string[], corpus: Corpus): Map<string, number> {
-  const counts = new Map<string, number>();
-  for (const token of tokens) counts.set(token, (counts.get(token) ?? 0) + 1);
-  const vector = new Map<string, number>();
-  for (const [token, count] of counts) vector.set(token, (1 + Math.log(count)) * inverseFrequency(corpus, token));
-  return vector;
-}
-
-export function squaredLength(vector: Vector): number {
-  let sum = 0;
-  for (const weight of vector.values()) sum += weight * weight;
-  return sum;
-}
-
-/** The cosine of two vectors; the squared lengths may be given when already known. */
-export function cosineSimilarity(a: Vector, b: Vector, aSquared = squaredLength(a), bSquared = squaredLength(b)): number {
-  if (a.size === 0 || b.size === 0) return 0;
-  const [small, large] = a.size <= b.size ? [a, b] : [b, a];
+export function cosineSimilarity(a: SparseVector, b: SparseVector): number {
+  if (a.ids.length === 0 || b.ids.length === 0) return 0;
   let dot = 0;
-  for (const [token, weight] of small) {
-    const other = large.get(token);
-    if (other !== undefined) dot += weight * other;
+  for (let i = 0, j = 0; i < a.ids.length && j < b.ids.length;) {
+    const difference = a.ids[i]! - b.ids[j]!;
+    if (difference === 0) dot += a.weights[i++]! * b.weights[j++]!;
+    else if (difference < 0) i += 1;
+    else j += 1;
   }
-  return dot / Math.sqrt(aSquared * bSquared);
+  return dot / Math.sqrt(a.squared * b.squared);
 }
 
-export function weightedOverlap(a: ReadonlySet<string>, b: ReadonlySet<string>, corpus: Corpus): number {
+/** The idf of the tokens two ascending id sets share over that of the tokens either has. */
+export function weightedOverlap(a: readonly number[], b: readonly number[], corpus: Corpus): number {
   let both = 0;
   let either = 0;
-  for (const token of a) {
-    const weight = inverseFrequency(corpus, token);
-    either += weight;
-    if (b.has(token)) both += weight;
+  let i = 0;
+  let j = 0;
+  while (i < a.length || j < b.length) {
+    if (j >= b.length || (i < a.length && a[i]! < b[j]!)) either += corpus.idf[a[i++]!]!;
+    else if (i >= a.length || b[j]! < a[i]!) either += corpus.idf[b[j++]!]!;
+    else {
+      const weight = corpus.idf[a[i]!]!;
+      both += weight;
+      either += weight;
+      i += 1;
+      j += 1;
+    }
   }
-  for (const token of b) if (!a.has(token)) either += inverseFrequency(corpus, token);
   return either === 0 ? 0 : both / either;
+}
+
+function sharedCount(a: readonly number[], b: readonly number[]): number {
+  let count = 0;
+  for (let i = 0, j = 0; i < a.length && j < b.length;) {
+    if (a[i] === b[j]) {
+      count += 1;
+      i += 1;
+      j += 1;
+    } else if (a[i]! < b[j]!) i += 1;
+    else j += 1;
+  }
+  return count;
 }
 
 export function rareLimit(size: number): number {
   return Math.max(12, Math.ceil(0.08 * size));
 }
 
-/** Distinct tokens, rarest first, then longest first; ties keep their first-occurrence order. */
-function byRarity(tokens: readonly string[], corpus: Corpus): string[] {
-  const distinct = [...new Set(tokens)];
-  const frequency = (token: string) => corpus.frequency.get(token) ?? 0;
-  return distinct.sort((a, b) => frequency(a) - frequency(b) || b.length - a.length);
+/** Token ids rarest first, then longest first; ties keep their order (first occurrence). */
+function byRarity(ids: readonly number[], corpus: Corpus): number[] {
+  return ids
+    .map((id, index) => ({ id, frequency: corpus.frequency[id] ?? 0, length: corpus.tokens[id]!.length, index }))
+    .sort((a, b) => a.frequency - b.frequency || b.length - a.length || a.index - b.index)
+    .map((entry) => entry.id);
 }
 
-/** The rare words under which an article is listed and through which it finds candidates. */
-export function candidateKeys(titleTokens: readonly string[], summaryTokens: readonly string[], corpus: Corpus): string[] {
+/**
+ * The rare words under which an article is listed and through which it finds candidates: the
+ * rare title tokens, then the other rare summary tokens, each rarest first; the 4 rarest tokens
+ * when none is rare. Tokens are given distinct, in first-occurrence order.
+ */
+export function candidateKeys(titleIds: readonly number[], summaryIds: readonly number[], corpus: Corpus): number[] {
   const limit = rareLimit(corpus.size);
-  const rare = (token: string) => KEEP_WORDS.has(token) || (corpus.frequency.get(token) ?? 0) <= limit;
-  const keys = byRarity(titleTokens, corpus).filter(rare);
+  const rare = (id: number) => KEEP_WORDS.has(corpus.tokens[id]!) || corpus.frequency[id]! <= limit;
+  const keys = byRarity(titleIds.filter(rare), corpus);
   const fromTitle = new Set(keys);
-  for (const token of byRarity(summaryTokens, corpus)) if (rare(token) && !fromTitle.has(token)) keys.push(token);
-  if (keys.length === 0) return byRarity(titleTokens.concat(summaryTokens), corpus).slice(0, FALLBACK_KEYS);
+  keys.push(
+    ...byRarity(
+      summaryIds.filter((id) => rare(id) && !fromTitle.has(id)),
+      corpus,
+    ),
+  );
+  // The summary starts with the title, so its distinct tokens are those of both in order.
+  if (keys.length === 0) return byRarity([...summaryIds], corpus).slice(0, FALLBACK_KEYS);
   return keys.slice(0, MAX_KEYS);
 }
 
 function completeFeatures(entry: ArticleFeatures, corpus: Corpus): void {
-  entry.titleVector = tfidfVector(entry.titleTokens, corpus);
-  entry.titleNorm = squaredLength(entry.titleVector);
-  entry.summaryVector = tfidfVector(entry.summaryTokens, corpus);
-  entry.summaryNorm = squaredLength(entry.summaryVector);
-  entry.keys = candidateKeys(entry.titleTokens, entry.summaryTokens, corpus);
+  entry.titleVector = tfidfVector(entry.title, corpus);
+  entry.summaryVector = tfidfVector(entry.summary, corpus);
+  entry.keys = candidateKeys(entry.title.ids, entry.summary.ids, corpus);
 }
 
 /** Computes the features of a window of articles, as `clusterArticles` does. */
 export function windowFeatures(articles: readonly ClusteringArticle[]): { features: ArticleFeatures[]; corpus: Corpus } {
-  const features = articles.map(articleFeatures);
-  const corpus = documentFrequencies(features);
+  const vocabulary = new Vocabulary();
+  const space = new CountingSpace();
+  const features = articles.map((article) => articleFeatures(article, vocabulary, space));
+  const corpus = documentFrequencies(features, vocabulary);
   for (const entry of features) completeFeatures(entry, corpus);
   return { features, corpus };
 }
 
-function sharesAny(a: ReadonlySet<string>, b: ReadonlySet<string>): boolean {
-  const [small, large] = a.size <= b.size ? [a, b] : [b, a];
-  for (const item of small) if (large.has(item)) return true;
-  return false;
-}
-
-function sharedCount(a: ReadonlySet<string>, b: ReadonlySet<string>): number {
-  const [small, large] = a.size <= b.size ? [a, b] : [b, a];
-  let count = 0;
-  for (const item of small) if (large.has(item)) count += 1;
-  return count;
+function sharesAny<T>(a: readonly T[], b: readonly T[]): boolean {
+  return a.some((item) => b.includes(item));
 }
 
 /** How likely two articles tell one story, from 0 to 1; 0 for articles that must never join. */
@@ -183,8 +307,8 @@ export function pairScore(a: ArticleFeatures, b: ArticleFeatures, corpus: Corpus
   if (!Number.isFinite(distance) || distance > TIME_WINDOW_MS) return 0;
   if (a.cues !== 0 && b.cues !== 0 && (a.cues & b.cues) === 0) return 0;
   const shared = sharedCount(a.titleSet, b.titleSet);
-  const title = cosineSimilarity(a.titleVector, b.titleVector, a.titleNorm, b.titleNorm);
-  const summary = cosineSimilarity(a.summaryVector, b.summaryVector, a.summaryNorm, b.summaryNorm);
+  const title = cosineSimilarity(a.titleVector, b.titleVector);
+  const summary = cosineSimilarity(a.summaryVector, b.summaryVector);
   const cue = (a.cues & b.cues) !== 0;
   if (shared < 2 && title < 0.58 && summary < 0.6 && !(cue && summary >= 0.38)) return 0;
   const overlap = weightedOverlap(a.titleSet, b.titleSet, corpus);
@@ -195,7 +319,7 @@ export function pairScore(a: ArticleFeatures, b: ArticleFeatures, corpus: Corpus
   const sharedNumber = sharesAny(a.numbers, b.numbers);
   if (sharedNumber) value += 0.04;
   if (a.normalizedTitle === b.normalizedTitle) value += 0.16;
-  if (a.numbers.size > 0 && b.numbers.size > 0 && !sharedNumber) {
+  if (a.numbers.length > 0 && b.numbers.length > 0 && !sharedNumber) {
     value *= (a.cues & EXCHANGE) !== 0 && (b.cues & EXCHANGE) !== 0 ? 0.62 : 0.82;
   }
   return Math.min(1, value);
@@ -242,7 +366,7 @@ class StoryGroups {
       this.scores[left]!.push(edge.score);
       return;
     }
-    if (sharesAny(this.feeds[left]!, this.feeds[right]!)) return;
+    if ([...this.feeds[left]!].some((feedId) => this.feeds[right]!.has(feedId))) return;
     const [keep, attached] = left < right ? [left, right] : [right, left];
     this.parent[attached] = keep;
     for (const feedId of this.feeds[attached]!) this.feeds[keep]!.add(feedId);
@@ -314,9 +438,11 @@ export function clusterArticles(
   const windowed = inWindow.map((entry) => entry.article);
   if (windowed.length < 2 || distinctFeeds(windowed) < 2) return everyArticleAlone(articles);
 
-  const features = windowed.map(articleFeatures);
+  const vocabulary = new Vocabulary();
+  const space = new CountingSpace();
+  const features = windowed.map((article) => articleFeatures(article, vocabulary, space));
   if (overBudget()) return everyArticleAlone(articles);
-  const corpus = documentFrequencies(features);
+  const corpus = documentFrequencies(features, vocabulary);
   if (overBudget()) return everyArticleAlone(articles);
   for (const entry of features) completeFeatures(entry, corpus);
   if (overBudget()) return everyArticleAlone(articles);
@@ -349,7 +475,7 @@ export function clusterArticles(
 
 /** Compares each article with the earlier ones that share a rare word with it, within the bounds. */
 function scoreCandidatePairs(features: readonly ArticleFeatures[], corpus: Corpus, overBudget: () => boolean): Edge[] {
-  const listed = new Map<string, number[]>();
+  const listed: (number[] | undefined)[] = new Array<number[] | undefined>(corpus.tokens.length);
   const edges: Edge[] = [];
   let comparisons = 0;
   for (let index = 0; index < features.length; index += 1) {
@@ -357,7 +483,7 @@ function scoreCandidatePairs(features: readonly ArticleFeatures[], corpus: Corpu
     const entry = features[index]!;
     const candidates = new Set<number>();
     collect: for (const key of entry.keys) {
-      for (const candidate of listed.get(key) ?? []) {
+      for (const candidate of listed[key] ?? []) {
         if (candidates.size >= MAX_CANDIDATES) break collect;
         candidates.add(candidate);
       }
@@ -369,8 +495,8 @@ function scoreCandidatePairs(features: readonly ArticleFeatures[], corpus: Corpu
       if (score >= EDGE_THRESHOLD) edges.push({ left: candidate, right: index, score });
     }
     for (const key of entry.keys) {
-      const list = listed.get(key);
-      if (!list) listed.set(key, [index]);
+      const list = listed[key];
+      if (!list) listed[key] = [index];
       else if (list.length < MAX_LISTED_PER_KEY) list.push(index);
     }
   }

@@ -1,4 +1,4 @@
-import { cueKinds, findEventCues, firstCharacters, stemWord, titleNumbers, tokenizeText } from "./textFeatures";
+import { cueKinds, cueStrings, findEventCues, firstCharacters, stemWord, titleNumbers, tokenizeText } from "./textFeatures";
 import { fnv1aBase36 } from "./fnv1a";
 
 test.each([
@@ -95,4 +95,20 @@ test("a character outside the basic plane is hashed by its first UTF-16 unit alo
 test("the excerpt's first characters count whole characters, not UTF-16 units", () => {
   expect(firstCharacters("😀😀😀", 2)).toBe("😀😀");
   expect(firstCharacters("abc", 5)).toBe("abc");
+});
+
+test("no cue string of one kind starts with a cue string of another kind", () => {
+  const cues = Object.entries(cueStrings()).flatMap(([kind, strings]) => strings.map((cue) => ({ kind, cue })));
+  const clashes = cues.flatMap((a) =>
+    cues.filter((b) => a.kind !== b.kind && b.cue.startsWith(a.cue)).map((b) => `${a.cue}/${b.cue}`),
+  );
+  expect(clashes).toEqual([]);
+});
+
+test("every kind is found however its cues overlap others in the text", () => {
+  // "раскрыт раньше" (leak) holds no other cue, "перенесли" a delay; a match in the middle of
+  // another must not hide it.
+  expect(cueKinds(findEventCues("обменяли пленных и военнопленных")).sort()).toEqual(["exchange"]);
+  expect(cueKinds(findEventCues("суды, иски, штрафы и обзоры")).sort()).toEqual(["lawsuit", "review"]);
+  expect(cueKinds(findEventCues("релиз перенесли")).sort()).toEqual(["delay", "release"]);
 });

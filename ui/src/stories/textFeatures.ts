@@ -94,20 +94,36 @@ export function stemWord(word: string): string {
 
 const WORD_RUN = /[\p{L}\p{N}]+/gu;
 
+/** Stems already made, by word as written: one job meets the same words again and again. */
+export type StemCache = Map<string, string>;
+
+/** The topic markers a token brings: a token may bring several. */
+export function markersOf(token: string): string[] {
+  const markers: string[] = [];
+  if (token.includes("плен")) markers.push("плен");
+  if (token.startsWith("обмен")) markers.push("обмен");
+  if (token.startsWith("росси")) markers.push("россия");
+  if (token.startsWith("украин")) markers.push("украина");
+  return markers;
+}
+
+/** The words of a text as written: maximal runs of letters and numbers. */
+export function wordsOf(text: string): string[] {
+  return text.match(WORD_RUN) ?? [];
+}
+
 /** The stems of a text in order, then the topic markers that its stems bring. */
-export function tokenizeText(text: string): string[] {
+export function tokenizeText(text: string, stems: StemCache = new Map()): string[] {
   const tokens: string[] = [];
-  for (const match of text.matchAll(WORD_RUN)) {
-    const stem = stemWord(match[0]);
+  for (const word of wordsOf(text)) {
+    let stem = stems.get(word);
+    if (stem === undefined) {
+      stem = stemWord(word);
+      stems.set(word, stem);
+    }
     if (stem !== "") tokens.push(stem);
   }
-  const markers: string[] = [];
-  for (const token of tokens) {
-    if (token.includes("плен")) markers.push("плен");
-    if (token.startsWith("обмен")) markers.push("обмен");
-    if (token.startsWith("росси")) markers.push("россия");
-    if (token.startsWith("украин")) markers.push("украина");
-  }
+  const markers = tokens.flatMap(markersOf);
   return markers.length === 0 ? tokens : tokens.concat(markers);
 }
 
@@ -149,14 +165,31 @@ export function cueBit(kind: EventKind): CueSet {
   return 1 << EVENT_KINDS.indexOf(kind);
 }
 
+// All cue strings in one pattern, a group per kind. No cue string of one kind starts another
+// kind's cue string, so at any position at most one kind can match, and restarting the search
+// one character after each match finds every kind that occurs, overlaps included.
+const ALL_CUES = new RegExp(EVENT_KINDS.map((kind) => `(${CUE_STRINGS[kind].join("|")})`).join("|"), "g");
+
 /** The event kinds whose cue strings occur anywhere in the text (plain substrings). */
 export function findEventCues(text: string): CueSet {
   const lower = lowerCase(text);
   let cues = 0;
-  EVENT_KINDS.forEach((kind, index) => {
-    if (CUE_STRINGS[kind].some((cue) => lower.includes(cue))) cues |= 1 << index;
-  });
+  ALL_CUES.lastIndex = 0;
+  for (let match = ALL_CUES.exec(lower); match !== null; match = ALL_CUES.exec(lower)) {
+    for (let group = 1; group < match.length; group += 1) {
+      if (match[group] !== undefined) {
+        cues |= 1 << (group - 1);
+        break;
+      }
+    }
+    ALL_CUES.lastIndex = match.index + 1;
+  }
   return cues;
+}
+
+/** The cue strings of each kind, for the check that no kind's cue starts another kind's. */
+export function cueStrings(): Readonly<Record<EventKind, readonly string[]>> {
+  return CUE_STRINGS;
 }
 
 export function cueKinds(cues: CueSet): EventKind[] {
