@@ -106,6 +106,8 @@ export interface ArticleFeatures {
 export interface Corpus {
   readonly size: number;
   readonly tokens: readonly string[];
+  /** Each token's length. */
+  readonly lengths: Int32Array;
   readonly frequency: Int32Array;
   /** 1 + ln((N + 1) / (df + 1)) of each token. */
   readonly idf: Float64Array;
@@ -176,7 +178,8 @@ export function documentFrequencies(features: readonly ArticleFeatures[], vocabu
   const size = features.length;
   const idf = new Float64Array(frequency.length);
   for (let id = 0; id < frequency.length; id += 1) idf[id] = 1 + Math.log((size + 1) / (frequency[id]! + 1));
-  return { size, tokens: vocabulary.tokens, frequency, idf };
+  const lengths = Int32Array.from(vocabulary.tokens, (token) => token.length);
+  return { size, tokens: vocabulary.tokens, lengths, frequency, idf };
 }
 
 /** The TF-IDF vector of a token list: (1 + ln tf) x idf for each distinct token. */
@@ -251,12 +254,10 @@ export function rareLimit(size: number): number {
   return Math.max(12, Math.ceil(0.08 * size));
 }
 
-/** Token ids rarest first, then longest first; ties keep their order (first occurrence). */
-function byRarity(ids: readonly number[], corpus: Corpus): number[] {
-  return ids
-    .map((id, index) => ({ id, frequency: corpus.frequency[id] ?? 0, length: corpus.tokens[id]!.length, index }))
-    .sort((a, b) => a.frequency - b.frequency || b.length - a.length || a.index - b.index)
-    .map((entry) => entry.id);
+/** Token ids rarest first, then longest first; ties keep their order (the sort is stable). */
+function byRarity(ids: number[], corpus: Corpus): number[] {
+  const { frequency, lengths } = corpus;
+  return ids.sort((a, b) => frequency[a]! - frequency[b]! || lengths[b]! - lengths[a]!);
 }
 
 /**
