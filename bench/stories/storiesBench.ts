@@ -108,6 +108,10 @@ console.log(
   `naive all-pairs scoring: ${referenceMs.toFixed(1)} ms (median of ${REFERENCE_ROUNDS}, ${reference.edges} pairs over the threshold), ${reference.clusters} clusters`,
 );
 const withinBudget = oursMs < TIME_BUDGET_MS;
-console.log(`budget: ${oursMs.toFixed(1)} ms of ${TIME_BUDGET_MS} ms${withinBudget ? "" : ": OVER"}`);
-console.log(`goal cluster_5000: ${(referenceMs / oursMs).toFixed(1)} (${oursMs.toFixed(1)} ms vs ${referenceMs.toFixed(1)} ms)`);
+console.log(
+  `budget: ${oursMs.toFixed(1)} ms of ${TIME_BUDGET_MS} ms${withinBudget ? "" : ": OVER"}`,
+);
+console.log(
+  `goal cluster_5000: ${(referenceMs / oursMs).toFixed(1)} (${oursMs.toFixed(1)} ms vs ${referenceMs.toFixed(1)} ms)`,
+);
 if (!withinBudget) process.exit(1);
