@@ -10,9 +10,8 @@ import {
   EDGE_THRESHOLD,
   TIME_BUDGET_MS,
   clusterArticles,
-  pairScore,
-  windowFeatures,
 } from "../../ui/src/stories/clusterArticles";
+import { pairScore, windowFeatures } from "../../ui/src/stories/storyFeatures";
 import type { StoryPlan } from "../../ui/src/stories/storyPlan";
 import { ARTICLE_COUNT, realisticArticles } from "./realisticArticles";
 

@@ -1,4 +1,5 @@
-import { Vocabulary, clusterArticles, pairScore, windowFeatures } from "./clusterArticles";
+import { clusterArticles } from "./clusterArticles";
+import { Vocabulary, pairScore, windowFeatures } from "./storyFeatures";
 import { tokenizeText } from "./textFeatures";
 import type { ClusteringArticle, ClusterEntry, StoryPlan } from "./storyPlan";
 import { everyArticleAlone } from "./storyPlan";
