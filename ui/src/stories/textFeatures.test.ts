@@ -1,4 +1,13 @@
-import { cueKinds, cueStrings, findEventCues, firstCharacters, stemWord, titleNumbers, tokenizeText } from "./textFeatures";
+import {
+  cueKinds,
+  cueStrings,
+  findEventCues,
+  firstCharacters,
+  stemWord,
+  titleNumbers,
+  tokenizeText,
+  wordsOf,
+} from "./textFeatures";
 import { fnv1aBase36 } from "./fnv1a";
 
 test.each([
@@ -111,4 +120,15 @@ test("every kind is found however its cues overlap others in the text", () => {
   expect(cueKinds(findEventCues("обменяли пленных и военнопленных")).sort()).toEqual(["exchange"]);
   expect(cueKinds(findEventCues("суды, иски, штрафы и обзоры")).sort()).toEqual(["lawsuit", "review"]);
   expect(cueKinds(findEventCues("релиз перенесли")).sort()).toEqual(["delay", "release"]);
+});
+
+test.each([
+  "GTA 6 перенесли на 2026 год, а не осенью!",
+  "  leading and trailing  ",
+  "café naïve Σίσυφος ΟΔΟΣ 中文字 ١٢٣ ²",
+  "emoji 😀 between 𝐀𝐁 words",
+  "x\u0301y İstanbul",
+  "",
+])("the words of %j are the runs of letters and numbers", (text) => {
+  expect(wordsOf(text)).toEqual(text.match(/[\p{L}\p{N}]+/gu) ?? []);
 });

@@ -107,9 +107,37 @@ export function markersOf(token: string): string[] {
   return markers;
 }
 
+// Whether each UTF-16 unit of the basic plane is a letter or a number: 1 yes, 0 no, -1 not yet
+// looked up. Scanning with it is several times faster than the regular expression, which is kept
+// for texts with characters outside the basic plane.
+const WORD_UNITS = new Int8Array(65536).fill(-1);
+const ONE_WORD_UNIT = /^[\p{L}\p{N}]$/u;
+
+function isWordUnit(unit: number): boolean {
+  let known = WORD_UNITS[unit]!;
+  if (known < 0) {
+    known = ONE_WORD_UNIT.test(String.fromCharCode(unit)) ? 1 : 0;
+    WORD_UNITS[unit] = known;
+  }
+  return known === 1;
+}
+
 /** The words of a text as written: maximal runs of letters and numbers. */
 export function wordsOf(text: string): string[] {
-  return text.match(WORD_RUN) ?? [];
+  const words: string[] = [];
+  let start = -1;
+  for (let index = 0; index < text.length; index += 1) {
+    const unit = text.charCodeAt(index);
+    if (unit >= 0xd800 && unit <= 0xdfff) return text.match(WORD_RUN) ?? [];
+    if (isWordUnit(unit)) {
+      if (start < 0) start = index;
+    } else if (start >= 0) {
+      words.push(text.slice(start, index));
+      start = -1;
+    }
+  }
+  if (start >= 0) words.push(text.slice(start));
+  return words;
 }
 
 /** The stems of a text in order, then the topic markers that its stems bring. */
