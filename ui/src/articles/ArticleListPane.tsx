@@ -12,8 +12,11 @@ import { dateFilterLabel } from "../search/dateFilter";
 import { selectionTitle, isLibrarySelection } from "./selection";
 import { underButton } from "./menuPosition";
 import type { ReadingController, ReadingState } from "./readingController";
-import { articleTimeLabel, dayIndex, listRows, listViewArticles, viewKey } from "./listView";
+import { articleTimeLabel, dayIndex, entryRows, listViewArticles, viewKey } from "./listView";
 import type { ListRow } from "./listView";
+import { applyStoryPlan, singleEntries } from "../stories/storyEntries";
+import type { StoryPlan } from "../stories/storyPlan";
+import { StoryClusterCard } from "./StoryClusterCard";
 import "./articles.css";
 
 export interface ArticleListPaneProps {
@@ -23,6 +26,8 @@ export interface ArticleListPaneProps {
   readonly state: ReadingState;
   readonly hidden: boolean;
   readonly onOpenCatalog?: () => void;
+  /** The story plan while grouping is on; without one every article stands alone. */
+  readonly storyPlan?: StoryPlan | null;
 }
 
 const DENSITIES: ReadonlyArray<[FeedDensity, string]> = [
@@ -143,7 +148,15 @@ function FirstRun({ texts, reading, onOpenCatalog }: { texts: Texts; reading: Re
   );
 }
 
-export function ArticleListPane({ texts, library, reading, state, hidden, onOpenCatalog }: ArticleListPaneProps) {
+export function ArticleListPane({
+  texts,
+  library,
+  reading,
+  state,
+  hidden,
+  onOpenCatalog,
+  storyPlan = null,
+}: ArticleListPaneProps) {
   const { t } = texts;
   const ui = library.ui;
   const deferredLibrary = useDeferredValue(library);
@@ -163,11 +176,15 @@ export function ArticleListPane({ texts, library, reading, state, hidden, onOpen
     // The day is part of the test ("today"), so a new day recomputes the list.
     [deferredLibrary, state.selection, deferredSearch, state.dateFilter, dayStamp],
   );
-  const shown = Math.min(state.visibleCount, articles.length);
+  const entries = useMemo(
+    () => (ui.groupSimilar && storyPlan ? applyStoryPlan(storyPlan, articles) : singleEntries(articles)),
+    [ui.groupSimilar, storyPlan, articles],
+  );
+  const shown = Math.min(state.visibleCount, entries.length);
   const days = useMemo(() => dayIndex(articles), [articles]);
   const rows = useMemo(
-    () => listRows(articles, shown, state.selection, new Date(), texts.locale, days),
-    [articles, shown, state.selection, texts.locale, days],
+    () => entryRows(entries, shown, state.selection, new Date(), texts.locale, days),
+    [entries, shown, state.selection, texts.locale, days],
   );
   const unread = useMemo(() => articles.reduce((count, article) => count + (article.read ? 0 : 1), 0), [articles]);
   const key = viewKey({
@@ -190,7 +207,7 @@ export function ArticleListPane({ texts, library, reading, state, hidden, onOpen
     estimateSize: (index) => (rows[index]?.kind === "divider" ? 28 : ESTIMATES[ui.feedDensity]),
     getItemKey: (index) => {
       const row = rows[index]!;
-      return row.kind === "divider" ? row.key : row.article.id;
+      return row.kind === "divider" ? row.key : row.kind === "cluster" ? row.cluster.id : row.article.id;
     },
     overscan: 6,
   });
@@ -212,8 +229,8 @@ export function ArticleListPane({ texts, library, reading, state, hidden, onOpen
   const checkEnd = useCallback(() => {
     const element = scroller.current;
     if (!element) return;
-    if (element.scrollHeight - element.scrollTop - element.clientHeight <= LOAD_MORE_MARGIN) reading.loadMore(articles.length);
-  }, [reading, articles.length]);
+    if (element.scrollHeight - element.scrollTop - element.clientHeight <= LOAD_MORE_MARGIN) reading.loadMore(entries.length);
+  }, [reading, entries.length]);
   useEffect(() => {
     checkEnd();
   }, [checkEnd, rows.length]);
@@ -225,6 +242,18 @@ export function ArticleListPane({ texts, library, reading, state, hidden, onOpen
         <span>{row.label}</span>
         <span className="date-divider-count">{row.count}</span>
       </div>
+    ) : row.kind === "cluster" ? (
+      <StoryClusterCard
+        texts={cardTexts}
+        cluster={row.cluster}
+        library={library}
+        selectedArticleId={state.selectedArticleId}
+        lastOpenedArticleId={lastOpened}
+        expanded={state.expandedClusterIds.includes(row.cluster.id)}
+        comfortable={ui.feedDensity === "comfortable"}
+        now={now}
+        reading={reading}
+      />
     ) : (
       <ArticleCard
         texts={cardTexts}
@@ -252,13 +281,13 @@ export function ArticleListPane({ texts, library, reading, state, hidden, onOpen
         <div className="list-actions">
           <button
             type="button"
-            className={`list-toggle${ui.groupSimilar ? " active" : ""}`}
+            className={`list-toggle story-grouping-control${ui.groupSimilar ? " active" : ""}`}
             aria-pressed={ui.groupSimilar}
             title={t("Группировать похожие публикации от разных источников")}
             onClick={() => reading.toggleGrouping()}
           >
+            {ui.groupSimilar ? <span aria-hidden="true">{"✓ "}</span> : null}
             {t("СЮЖЕТЫ")}
-            {ui.groupSimilar ? " ✓" : ""}
           </button>
           <div className="density-switch" role="group" aria-label={t("Переключить вид списка: обычный, компактный, мини")}>
             {DENSITIES.map(([density, label]) => (

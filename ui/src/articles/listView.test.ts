@@ -44,13 +44,9 @@ test("rows: a divider before each new day with the count of all listed articles 
     makeArticle("4", "a", { publishedAt: at(19, 8) }),
   ];
   const rows = listRows(articles, 3, "all", now, "ru");
-  expect(rows.map((row) => (row.kind === "divider" ? `${row.label}:${row.count}` : row.article.id))).toEqual([
-    "СЕГОДНЯ:2",
-    "1",
-    "2",
-    "ВЧЕРА:2",
-    "3",
-  ]);
+  expect(
+    rows.map((row) => (row.kind === "divider" ? `${row.label}:${row.count}` : row.kind === "article" ? row.article.id : "")),
+  ).toEqual(["СЕГОДНЯ:2", "1", "2", "ВЧЕРА:2", "3"]);
   expect(listRows(articles, 3, "favorites", now, "ru").every((row) => row.kind === "article")).toBe(true);
 });
 

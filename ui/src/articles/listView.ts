@@ -9,6 +9,8 @@ import { dateFilterMatches } from "../search/dateFilter";
 import type { DateFilter } from "../search/dateFilter";
 import { dateKeyOf, localDateKey, noonOfKey, yesterdayKey } from "../search/dateKey";
 import { matchesQuery, normalizedQuery } from "../search/searchMatch";
+import { entryDate, singleEntries } from "../stories/storyEntries";
+import type { ClusterListEntry, ListEntry } from "../stories/storyEntries";
 
 export interface ViewFilters {
   readonly selection: SelectionKey;
@@ -53,7 +55,8 @@ export function listViewArticles(library: Snapshot, filters: ViewFilters, now: D
 
 export type ListRow =
   | { readonly kind: "divider"; readonly key: string; readonly label: string; readonly count: number }
-  | { readonly kind: "article"; readonly article: Article };
+  | { readonly kind: "article"; readonly article: Article }
+  | { readonly kind: "cluster"; readonly cluster: ClusterListEntry };
 
 export function dividerLabel(dateKey: string, now: Date, locale: Locale): string {
   if (dateKey === "") return pick(locale, "ДАТА НЕ УКАЗАНА", "NO DATE");
@@ -90,19 +93,35 @@ export function listRows(
   locale: Locale,
   days: DayIndex = dayIndex(articles),
 ): ListRow[] {
-  const visible = articles.slice(0, Math.max(0, shown));
-  if (isLibrarySelection(selection)) return visible.map((article) => ({ kind: "article", article }));
-  const { keys, perDay } = days;
+  return entryRows(singleEntries(articles), shown, selection, now, locale, days);
+}
+
+/**
+ * The first `shown` list entries (a story cluster counts as one) with day dividers: an entry's
+ * date decides its day, while a divider counts every listed article of that day.
+ */
+export function entryRows(
+  entries: readonly ListEntry[],
+  shown: number,
+  selection: SelectionKey,
+  now: Date,
+  locale: Locale,
+  days: DayIndex,
+): ListRow[] {
+  const visible = entries.slice(0, Math.max(0, shown));
+  const row = (entry: ListEntry): ListRow =>
+    entry.kind === "cluster" ? { kind: "cluster", cluster: entry } : { kind: "article", article: entry.article };
+  if (isLibrarySelection(selection)) return visible.map(row);
   const rows: ListRow[] = [];
   let previous: string | null = null;
-  visible.forEach((article, index) => {
-    const key = keys[index]!;
+  for (const entry of visible) {
+    const key = localDateKey(entryDate(entry));
     if (key !== previous) {
-      rows.push({ kind: "divider", key: `day:${key}`, label: dividerLabel(key, now, locale), count: perDay.get(key) ?? 0 });
+      rows.push({ kind: "divider", key: `day:${key}`, label: dividerLabel(key, now, locale), count: days.perDay.get(key) ?? 0 });
       previous = key;
     }
-    rows.push({ kind: "article", article });
-  });
+    rows.push(row(entry));
+  }
   return rows;
 }
 

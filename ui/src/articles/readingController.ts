@@ -310,6 +310,14 @@ export class ReadingController {
     this.update((state) => ({ ...state, ui: { ...state.ui, groupSimilar: grouping } }));
   }
 
+  /** Opens or closes the member list of a story in the current view. */
+  toggleClusterExpanded(clusterId: string): void {
+    const expanded = this.state.expandedClusterIds;
+    this.set({
+      expandedClusterIds: expanded.includes(clusterId) ? expanded.filter((id) => id !== clusterId) : [...expanded, clusterId],
+    });
+  }
+
   loadMore(itemCount: number): void {
     if (this.state.visibleCount >= itemCount) return;
     this.set({ visibleCount: Math.min(itemCount, this.state.visibleCount + LIST_PAGE) });

@@ -10,6 +10,8 @@ import { FetchTokens } from "../refresh/fetchTokens";
 import { Refresher } from "../refresh/refreshAll";
 import { setPageMediaResolver } from "../media/mediaQueue";
 import { ReadingController } from "./readingController";
+import { StoryClustering } from "../stories/storyClustering";
+import { startClusteringWorker } from "../stories/startClusteringWorker";
 
 export interface ReadingHost {
   readonly store: LibraryStore;
@@ -23,6 +25,7 @@ export interface ReadingServices {
   readonly reading: ReadingController;
   readonly refresher: Refresher;
   readonly tokens: FetchTokens;
+  readonly stories: StoryClustering;
 }
 
 export function createReadingServices(host: ReadingHost): ReadingServices {
@@ -50,5 +53,10 @@ export function createReadingServices(host: ReadingHost): ReadingServices {
     isBodyLoaded: (id) => persistence.isBodyLoaded(id),
     openUrl: (url) => client.openUrl(url),
   });
-  return { reading, refresher, tokens };
+  const stories = new StoryClustering({
+    createWorker: startClusteringWorker,
+    showNotice: toasts.showToast,
+    locale: () => store.get().ui.locale,
+  });
+  return { reading, refresher, tokens, stories };
 }

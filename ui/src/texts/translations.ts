@@ -9,6 +9,7 @@
 
 import { READING_TRANSLATIONS } from "./readingTranslations";
 import { DATA_TRANSLATIONS } from "./dataTranslations";
+import { STORIES_TRANSLATIONS } from "./storiesTranslations";
 
 export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>([
   // Window caption, title-bar buttons and theme picker
@@ -401,6 +402,7 @@ export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>
   ["English · International", "English · International"],
   ...READING_TRANSLATIONS,
   ...DATA_TRANSLATIONS,
+  ...STORIES_TRANSLATIONS,
 ]);
 
 /** Texts passed to `translate` that have no English entry: they read in Russian in both languages. */

@@ -19,6 +19,7 @@ import { AddSourceDialog } from "../sources/AddSourceDialog";
 import { useRefreshSchedule } from "../refresh/useRefreshSchedule";
 import { SearchBox } from "../search/SearchBox";
 import { DateFilterControl } from "../search/DateFilterControl";
+import { useStoryPlan } from "../stories/useStoryPlan";
 
 type UpdateUi = (change: (settings: UiSettings) => UiSettings) => void;
 
@@ -30,7 +31,8 @@ export function useReadingPanes(
   updateUi: UpdateUi,
 ) {
   const [services] = useState(() => createReadingServices(runtime));
-  const { reading, refresher } = services;
+  const { reading, refresher, stories } = services;
+  const storyPlan = useStoryPlan(stories, library);
   const state = useSyncExternalStore(reading.subscribe, reading.get);
   useSyncExternalStore(refresher.subscribe, () => refresher.isRunning);
   useRefreshSchedule(refresher, library, libraryLoaded);
@@ -51,7 +53,16 @@ export function useReadingPanes(
           <SourcesPane texts={texts} library={library} reading={reading} state={state} hidden={hidden} updateUi={updateUi} />
         );
       case "feed":
-        return <ArticleListPane texts={texts} library={library} reading={reading} state={state} hidden={hidden} />;
+        return (
+          <ArticleListPane
+            texts={texts}
+            library={library}
+            reading={reading}
+            state={state}
+            hidden={hidden}
+            storyPlan={storyPlan}
+          />
+        );
       case "reader":
         return <RssView texts={texts} library={library} reading={reading} state={state} hidden={hidden} />;
     }

@@ -1,0 +1,210 @@
+// End-to-end checks of story grouping in the real application: a library with a Russian and an
+// English item about one story from two feeds is written through the store's own command, and the
+// page, started on it, groups them in its clustering worker into one row of two sources; opening
+// that row marks both read (read back from the database file as well). Screenshots of the grouped
+// list, light and dark, in the narrow layout.
+//
+//   node storyGrouping.mjs --app BUILD/kavri --out BUILD/e2e/stories
+import { execFileSync } from "node:child_process";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { Session, checkReport, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+
+const args = process.argv.slice(2);
+const option = (name) => (args.includes(name) ? args[args.indexOf(name) + 1] : undefined);
+const app = option("--app");
+const out = option("--out");
+if (!app || !out) {
+  console.error("usage: storyGrouping.mjs --app BINARY --out FOLDER");
+  process.exit(2);
+}
+mkdirSync(out, { recursive: true });
+
+const { home, env } = userFolders("kavri-stories-");
+const { check, finish } = checkReport();
+const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
+
+/** The read marks of the stored articles, by id; empty when the file cannot be read yet. */
+function storedReadMarks() {
+  try {
+    const rows = execFileSync("sqlite3", ["-readonly", "-json", database, "SELECT id, is_read FROM articles"], {
+      encoding: "utf8",
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    return Object.fromEntries((rows.trim() === "" ? [] : JSON.parse(rows)).map((row) => [row.id, row.is_read]));
+  } catch {
+    return {};
+  }
+}
+
+async function waitForStoredRead(ids) {
+  const started = Date.now();
+  for (;;) {
+    const marks = storedReadMarks();
+    if (ids.every((id) => marks[id] === 1) || Date.now() - started > 10_000) return marks;
+    await sleep(50);
+  }
+}
+
+/** A reply of the host over the page's bridge: "1" and the JSON answer, or "0" and the error text. */
+function answer(reply) {
+  if (typeof reply !== "string" || !reply.startsWith("1")) throw new Error(`the host refused: ${reply}`);
+  return JSON.parse(reply.slice(1));
+}
+
+const hoursAgo = (hours) => new Date(Date.now() - hours * 3_600_000).toISOString();
+
+function feed(id, name, icon, color) {
+  return {
+    id,
+    name,
+    url: `https://${id}.example.org/rss.xml`,
+    siteUrl: `https://${id}.example.org/`,
+    folderId: "",
+    icon,
+    color,
+    faviconUrl: "",
+    useFavicon: false,
+    status: "ok",
+    lastUpdated: hoursAgo(0),
+    historyPage: 1,
+    historyExhausted: false,
+    subscribed: true,
+    etag: "",
+    lastModified: "",
+  };
+}
+
+function article(id, feedId, title, excerpt, hours) {
+  return {
+    id,
+    feedId,
+    title,
+    url: `https://${feedId}.example.org/${id}`,
+    publishedAt: hoursAgo(hours),
+    excerpt,
+    content: `<p>${excerpt}</p>`,
+    imageUrl: "",
+    readerHtml: "",
+    readerTitle: "",
+    readerByline: "",
+    readerSiteName: "",
+    readerFetchedAt: "",
+    read: false,
+    favoriteAt: null,
+    readLaterAt: null,
+  };
+}
+
+const STORY = ["ru-gta", "en-gta"];
+const library = {
+  feeds: [feed("igry", "Игровые новости", "game", "#087d7b"), feed("wire", "Game Wire", "news", "#b3261e")],
+  articles: [
+    article(
+      "ru-gta",
+      "igry",
+      "GTA 6 перенесли на 2026 год",
+      "Rockstar объявила, что выход GTA 6 переносится: игра выйдет в 2026 году, а не осенью.",
+      1,
+    ),
+    article("en-gta", "wire", "GTA 6 delayed to 2026", "Rockstar says GTA 6 has been delayed and now arrives in 2026.", 2),
+    article("ru-weather", "igry", "В Москве ожидается снег", "Синоптики обещают снег и гололёд в выходные.", 3),
+  ],
+};
+
+async function pickScheme(session, id) {
+  await session.execute(`
+    if (!document.querySelector('.theme-picker')) document.querySelector('.scheme-gallery-button').click();
+  `);
+  await session.waitFor(`document.querySelector('[data-scheme-id="${id}"]')`, `the option ${id}`);
+  await session.click(`[data-scheme-id="${id}"]`);
+  await session.waitFor(`document.documentElement.getAttribute('data-scheme') === '${id}'`, `scheme ${id}`);
+  await session.execute("document.querySelector('.theme-picker .dialog-close')?.click()");
+}
+
+async function checks(session) {
+  const loaded = answer(await session.post("load_persisted_state", { includeAllBodies: true }));
+  // No refresh at start: the feeds' addresses lead nowhere in a test.
+  const ui = { ...loaded.ui, refreshFeedsOnStartup: false, periodicRefreshEnabled: false, starterCatalogSeen: true };
+  const saved = await session.post("save_persisted_state", { state: { ...loaded, ...library, ui } });
+  check("the library is written through the store's command", saved === "1null", saved);
+  await session.execute("location.reload()");
+  await session.waitFor("document.querySelector('main.desktop') && document.querySelectorAll('.article-list-row').length > 0", "the reloaded list");
+
+  await session.waitFor("document.querySelector('.story-cluster-card')", "a story row", 20_000);
+  const row = await session.execute(`
+    const card = document.querySelector('.story-cluster-card');
+    return {
+      meta: card.querySelector('.story-cluster-meta').textContent,
+      title: card.querySelector('.article-title').textContent,
+      rows: document.querySelectorAll('.story-cluster-wrap').length,
+      singles: [...document.querySelectorAll('.article-card-wrap .article-card-title')].map((title) => title.textContent),
+      toast: document.querySelector('.toast')?.textContent ?? '',
+    };
+  `);
+  check(
+    "the Russian and the English item of two feeds show as one story row",
+    row.rows === 1 && row.meta.includes("2 ИСТОЧНИКА · СЮЖЕТ"),
+    JSON.stringify(row),
+  );
+  check("the other article stands alone", row.singles.length === 1 && row.singles[0] === "В Москве ожидается снег", JSON.stringify(row.singles));
+  check("grouping raised no notice", row.toast === "", row.toast);
+
+  await session.click(".story-cluster-toggle");
+  await session.waitFor("document.querySelectorAll('.story-source-row').length === 2", "the story's member list");
+  const expanded = await session.execute(
+    "return [...document.querySelectorAll('.story-source-copy b')].map((name) => name.textContent)",
+  );
+  check("the expanded story lists both sources", expanded.join() === "Игровые новости,Game Wire", expanded.join());
+
+  await session.setWindowRect({ width: 1380, height: 860 });
+  const lifted = await session.post("kavri_test_lift_minimum_size");
+  if (lifted !== "1null") check("the window's minimum size can be lifted for the narrow screenshots", false, lifted);
+  for (const [theme, scheme] of [
+    ["light", "light-classic"],
+    ["dark", "dark-terminal"],
+  ]) {
+    await pickScheme(session, scheme);
+    for (const width of [1380, 520]) {
+      await session.setWindowRect({ width, height: 760 });
+      await session.waitFor(`innerWidth === ${width}`, `the width ${width}`);
+      await sleep(300);
+      writeFileSync(join(out, `stories-${width}-${theme}.png`), await session.screenshot());
+      console.log(`screenshot stories-${width}-${theme}.png`);
+    }
+  }
+  await pickScheme(session, "light-classic");
+  await session.setWindowRect({ width: 1380, height: 860 });
+  await session.waitFor("innerWidth === 1380", "the wide window");
+
+  await session.click(".story-cluster-card");
+  await session.waitFor(
+    "document.querySelector('.story-cluster-card')?.classList.contains('is-read')",
+    "the opened story read",
+  );
+  const marks = await waitForStoredRead(STORY);
+  check(
+    "opening the story marks both of its articles read, in the database too",
+    marks["ru-gta"] === 1 && marks["en-gta"] === 1 && marks["ru-weather"] === 0,
+    JSON.stringify(marks),
+  );
+}
+
+const driver = await startDriver(env);
+let session = null;
+try {
+  session = await Session.create(driver.base, { binary: app, args: [] });
+  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
+  await session.waitForShownWindow();
+  await checks(session);
+} catch (error) {
+  check("story grouping checks ran to the end", false, String(error && error.stack ? error.stack : error));
+} finally {
+  if (session) {
+    await session.post("plugin:window|close").catch(() => undefined);
+    if (!(await sessionEnded(session))) await session.close();
+  }
+  await driver.stop();
+  removeFolder(home);
+}
+finish();

@@ -1,0 +1,132 @@
+// The page's side of the clustering worker: one worker per job, a 5-second limit, replies of other
+// or finished jobs ignored, and the last good plan kept on any failure. The stored plan lives as
+// long as the window and changes only when a job completes or at the first failure while empty.
+
+import type { Locale } from "../library/records";
+import { translate } from "../texts/translate";
+import { everyArticleAlone } from "./storyPlan";
+import type { ClusteringArticle, StoryPlan } from "./storyPlan";
+import type { ClusteringJob, ClusteringReply } from "./clusteringMessages";
+import { NO_STORED_PLAN } from "./storyEntries";
+import type { StoredPlan } from "./storyEntries";
+
+export const JOB_TIMEOUT_MS = 5000;
+
+/** The parts of a worker the client uses; tests hand in their own. */
+export interface ClusteringWorker {
+  postMessage(job: ClusteringJob): void;
+  terminate(): void;
+  onmessage: ((event: MessageEvent) => void) | null;
+  onerror: ((event: ErrorEvent) => void) | null;
+  onmessageerror: ((event: MessageEvent) => void) | null;
+}
+
+export interface StoryClusteringDeps {
+  readonly createWorker: () => ClusteringWorker;
+  readonly showNotice: (text: string) => void;
+  readonly locale: () => Locale;
+  readonly setTimer?: (run: () => void, ms: number) => unknown;
+  readonly clearTimer?: (timer: unknown) => void;
+}
+
+interface RunningJob {
+  readonly jobId: number;
+  readonly signature: string;
+  readonly jobList: readonly ClusteringArticle[];
+  readonly worker: ClusteringWorker | null;
+  timer: unknown;
+  finished: boolean;
+}
+
+const KEPT_PLAN_NOTICE = "Сюжеты показаны по последнему успешному расчёту. Новая группировка повторится после обновления ленты.";
+const UNGROUPED_NOTICE = "Сюжеты временно показаны без группировки. Расчёт повторится после обновления ленты.";
+
+function isPlan(value: unknown): value is StoryPlan {
+  return Array.isArray(value);
+}
+
+export class StoryClustering {
+  private stored: StoredPlan = NO_STORED_PLAN;
+  private counter = 0;
+  private running: RunningJob | null = null;
+  private readonly listeners = new Set<() => void>();
+
+  constructor(private readonly deps: StoryClusteringDeps) {}
+
+  storedPlan = (): StoredPlan => this.stored;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private store(plan: StoredPlan): void {
+    this.stored = plan;
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  /** Starts a job for this list, ending the one still running. */
+  run(jobList: readonly ClusteringArticle[], signature: string): void {
+    this.stop();
+    this.counter += 1;
+    const job: RunningJob = { jobId: this.counter, signature, jobList, worker: null, timer: null, finished: false };
+    let worker: ClusteringWorker;
+    try {
+      worker = this.deps.createWorker();
+    } catch (error) {
+      console.error("Не удалось запустить расчёт сюжетов", error);
+      this.running = job;
+      this.fail(job);
+      return;
+    }
+    const running: RunningJob = { ...job, worker };
+    this.running = running;
+    worker.onmessage = (event) => this.answer(running, event.data as unknown);
+    worker.onerror = () => this.fail(running);
+    worker.onmessageerror = () => this.fail(running);
+    running.timer = (this.deps.setTimer ?? setTimeout)(() => this.fail(running), JOB_TIMEOUT_MS);
+    try {
+      worker.postMessage({ jobId: running.jobId, signature, articles: jobList, enabled: true });
+    } catch (error) {
+      console.error("Не удалось передать публикации расчёту сюжетов", error);
+      this.fail(running);
+    }
+  }
+
+  /** Ends the running job without a notice: a newer job, grouping turned off or the window gone. */
+  stop(): void {
+    const job = this.running;
+    this.running = null;
+    if (job) this.finish(job);
+  }
+
+  private finish(job: RunningJob): void {
+    job.finished = true;
+    if (job.timer !== null) (this.deps.clearTimer ?? clearTimeout)(job.timer as ReturnType<typeof setTimeout>);
+    job.timer = null;
+    job.worker?.terminate();
+  }
+
+  private answer(job: RunningJob, data: unknown): void {
+    if (job.finished) return;
+    const reply = data as Partial<ClusteringReply> | null;
+    if (typeof reply !== "object" || reply === null) return this.fail(job);
+    if (reply.jobId !== job.jobId || reply.signature !== job.signature) return;
+    if (reply.type === "complete" && isPlan(reply.plan)) {
+      this.finish(job);
+      if (this.running === job) this.running = null;
+      this.store({ signature: reply.signature, plan: reply.plan });
+      return;
+    }
+    this.fail(job);
+  }
+
+  private fail(job: RunningJob): void {
+    if (job.finished) return;
+    this.finish(job);
+    if (this.running === job) this.running = null;
+    const hadPlan = this.stored.plan.length > 0;
+    if (!hadPlan) this.store({ signature: job.signature, plan: everyArticleAlone(job.jobList) });
+    this.deps.showNotice(translate(this.deps.locale(), hadPlan ? KEPT_PLAN_NOTICE : UNGROUPED_NOTICE));
+  }
+}

@@ -1,0 +1,76 @@
+import { createRoot } from "react-dom/client";
+import type { Root } from "react-dom/client";
+import { act } from "react";
+import { useStoryPlan } from "./useStoryPlan";
+import { StoryClustering } from "./storyClustering";
+import type { ClusteringWorker } from "./storyClustering";
+import type { ClusteringJob } from "./clusteringMessages";
+import type { StoryPlan } from "./storyPlan";
+import { makeArticle, makeSnapshot } from "../library/testRecords";
+import type { Snapshot } from "../library/records";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let root: Root;
+let mount: HTMLDivElement;
+beforeEach(() => {
+  mount = document.createElement("div");
+  root = createRoot(mount);
+});
+afterEach(() => act(() => root.unmount()));
+
+function setup() {
+  const jobs: ClusteringJob[] = [];
+  const ended: number[] = [];
+  const stories = new StoryClustering({
+    createWorker: (): ClusteringWorker => {
+      const worker: ClusteringWorker = {
+        onmessage: null,
+        onerror: null,
+        onmessageerror: null,
+        postMessage: (job) => jobs.push(job),
+        terminate: () => ended.push(jobs.length),
+      };
+      return worker;
+    },
+    showNotice: () => undefined,
+    locale: () => "ru",
+  });
+  let shown: StoryPlan | null = null;
+  function Probe({ library }: { library: Snapshot }) {
+    shown = useStoryPlan(stories, library);
+    return null;
+  }
+  const draw = (library: Snapshot) => act(async () => root.render(<Probe library={library} />));
+  return { jobs, ended, draw, shown: () => shown };
+}
+
+const library = makeSnapshot({ articles: [makeArticle("a", "f"), makeArticle("b", "g")] });
+const withUi = (change: Partial<Snapshot["ui"]>, from = library): Snapshot => ({ ...from, ui: { ...from.ui, ...change } });
+
+test("a job at start, none for a read mark, one for a new title and one for a new language", async () => {
+  const { jobs, draw, shown } = setup();
+  await draw(library);
+  expect(jobs).toHaveLength(1);
+  expect(shown()?.map((entry) => entry.id)).toEqual(["a", "b"]);
+  await draw({ ...library, articles: [{ ...library.articles[0]!, read: true }, library.articles[1]!] });
+  expect(jobs).toHaveLength(1);
+  const retitled = { ...library, articles: [{ ...library.articles[0]!, title: "Новое" }, library.articles[1]!] };
+  await draw(retitled);
+  expect(jobs).toHaveLength(2);
+  expect(jobs[1]!.articles[0]!.title).toBe("Новое");
+  await draw(withUi({ locale: "en" }, retitled));
+  expect(jobs).toHaveLength(3);
+  expect(jobs[2]!.signature).toBe(jobs[1]!.signature);
+});
+
+test("turning grouping off ends the running job and shows no plan; on again starts one", async () => {
+  const { jobs, ended, draw, shown } = setup();
+  await draw(library);
+  await draw(withUi({ groupSimilar: false }));
+  expect(ended).toEqual([1]);
+  expect(shown()).toBeNull();
+  expect(jobs).toHaveLength(1);
+  await draw(library);
+  expect(jobs).toHaveLength(2);
+});
