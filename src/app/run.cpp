@@ -215,6 +215,7 @@ Status make_services(Application& app) {
   app.dialogs = std::make_unique<platform::GtkDialogs>(nullptr);
   app.services.reset(new CommandServices{
       .tasks = *app.pool,
+      .database = app.pool->database_lane(),
       .clock = app.clock,
       .placement = app.placement.services(),
       .network = network,
