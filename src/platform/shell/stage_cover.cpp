@@ -70,6 +70,21 @@ void set_window_background(GtkWidget* window, GdkPixbuf* picture) {
   if (pattern != nullptr) cairo_pattern_destroy(pattern);
 }
 
+bool more_than_one_colour(GdkPixbuf* picture) {
+  const guchar* pixels = gdk_pixbuf_get_pixels(picture);
+  const int stride = gdk_pixbuf_get_rowstride(picture);
+  const int channels = gdk_pixbuf_get_n_channels(picture);
+  const int width = gdk_pixbuf_get_width(picture);
+  const int height = gdk_pixbuf_get_height(picture);
+  for (int y = 0; y < height; ++y) {
+    const guchar* row = pixels + y * stride;
+    for (int x = 0; x < width; ++x) {
+      if (std::memcmp(row + x * channels, pixels, 3) != 0) return true;
+    }
+  }
+  return false;
+}
+
 gboolean on_tick(GtkWidget* view, GdkFrameClock* clock, gpointer data) {
   auto* watch = static_cast<Watch*>(data);
   if (watch->cover == nullptr) return G_SOURCE_REMOVE;
@@ -116,8 +131,10 @@ bool draws_more_than_one_colour(GtkWidget* widget) {
 void cover_until_drawn(GdkPixbuf* picture, GtkWidget* window, GtkOverlay* overlay,
                        GtkWidget* view) {
   if (picture == nullptr) return;
+  // A window shown before the page's first frame (a second launch early in start-up) has no
+  // picture worth showing: the stage holds one flat colour then.
   if (gdk_pixbuf_get_width(picture) < 1 || gdk_pixbuf_get_height(picture) < 1 ||
-      gdk_pixbuf_get_n_channels(picture) < 3) {
+      gdk_pixbuf_get_n_channels(picture) < 3 || !more_than_one_colour(picture)) {
     g_object_unref(picture);
     return;
   }
@@ -134,6 +151,70 @@ void cover_until_drawn(GdkPixbuf* picture, GtkWidget* window, GtkOverlay* overla
   g_object_add_weak_pointer(G_OBJECT(cover), reinterpret_cast<gpointer*>(&watch->cover));
   g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&watch->window));
   gtk_widget_add_tick_callback(view, on_tick, watch, free_watch);
+}
+
+namespace {
+
+constexpr gint64 kLongestShowWaitMicroseconds = 2 * G_USEC_PER_SEC;
+constexpr const char* kPendingShow = "kavri-pending-show";
+
+struct PendingShow {
+  GtkWidget* window = nullptr;  // weak
+  gint64 started = 0;
+  bool present = false;
+};
+
+void free_pending_show(gpointer data) {
+  auto* pending = static_cast<PendingShow*>(data);
+  if (pending->window != nullptr) {
+    g_object_set_data(G_OBJECT(pending->window), kPendingShow, nullptr);
+    g_object_remove_weak_pointer(G_OBJECT(pending->window),
+                                 reinterpret_cast<gpointer*>(&pending->window));
+  }
+  delete pending;
+}
+
+void show_now(GtkWidget* window, bool present) {
+  gtk_widget_show(window);
+  if (present) gtk_window_present(GTK_WINDOW(window));
+}
+
+gboolean on_show_tick(GtkWidget* view, GdkFrameClock* clock, gpointer data) {
+  auto* pending = static_cast<PendingShow*>(data);
+  if (pending->window == nullptr) return G_SOURCE_REMOVE;
+  const bool too_long =
+      gdk_frame_clock_get_frame_time(clock) - pending->started > kLongestShowWaitMicroseconds;
+  if (!too_long && !draws_more_than_one_colour(view)) return G_SOURCE_CONTINUE;
+  GtkWidget* window = pending->window;
+  const bool present = pending->present;
+  g_object_set_data(G_OBJECT(window), kPendingShow, nullptr);
+  show_now(window, present);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void show_window_once_drawn(GtkWindow* window, GtkWidget* view) {
+  GtkWidget* widget = GTK_WIDGET(window);
+  if (g_object_get_data(G_OBJECT(window), kPendingShow) != nullptr) return;
+  if (gtk_widget_get_visible(widget) || view == nullptr || !gtk_widget_get_mapped(view) ||
+      draws_more_than_one_colour(view)) {
+    gtk_widget_show(widget);
+    return;
+  }
+  auto* pending = new PendingShow{widget, g_get_monotonic_time(), false};
+  g_object_add_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&pending->window));
+  g_object_set_data(G_OBJECT(window), kPendingShow, pending);
+  gtk_widget_add_tick_callback(view, on_show_tick, pending, free_pending_show);
+}
+
+void present_window_once_shown(GtkWindow* window) {
+  auto* pending = static_cast<PendingShow*>(g_object_get_data(G_OBJECT(window), kPendingShow));
+  if (pending != nullptr) {
+    pending->present = true;
+    return;
+  }
+  gtk_window_present(window);
 }
 
 }  // namespace kavri::platform

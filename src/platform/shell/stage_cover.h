@@ -20,3 +20,14 @@ void cover_until_drawn(GdkPixbuf* picture, GtkWidget* window, GtkOverlay* overla
 bool draws_more_than_one_colour(GtkWidget* widget);
 
 }  // namespace kavri::platform
+
+namespace kavri::platform {
+
+// The page's request to show WINDOW: the page makes it after its first frame, but that frame may
+// not have reached VIEW (still on its stage) yet on a busy machine; the window is shown once the
+// view draws more than one flat colour, or after two seconds at most. A request to take the focus
+// meanwhile (present_window_once_shown) comes after the show. Main thread.
+void show_window_once_drawn(GtkWindow* window, GtkWidget* view);
+void present_window_once_shown(GtkWindow* window);
+
+}  // namespace kavri::platform

@@ -38,21 +38,25 @@ const ways = {
         ['Выход', 'Exit'].includes(entry.querySelector('.menu-label')?.textContent));
       if (!exit) throw new Error('no Exit entry in the File menu');
       exit.click();`),
+  // The application may end before the keys are let go, and the driver then reports the
+  // actions as failed: whether it ended is what the check looks at.
   "Alt+F4": (session) =>
-    session.call("POST", "/actions", {
-      actions: [
-        {
-          type: "key",
-          id: "keyboard",
-          actions: [
-            { type: "keyDown", value: ALT },
-            { type: "keyDown", value: F4 },
-            { type: "keyUp", value: F4 },
-            { type: "keyUp", value: ALT },
-          ],
-        },
-      ],
-    }),
+    session
+      .call("POST", "/actions", {
+        actions: [
+          {
+            type: "key",
+            id: "keyboard",
+            actions: [
+              { type: "keyDown", value: ALT },
+              { type: "keyDown", value: F4 },
+              { type: "keyUp", value: F4 },
+              { type: "keyUp", value: ALT },
+            ],
+          },
+        ],
+      })
+      .catch(() => {}),
 };
 
 async function waitForRecorded(test, what) {
@@ -71,11 +75,13 @@ const same = (a, b) =>
 
 async function open(driver) {
   const session = await Session.create(driver.base, { binary: app, args: [] });
+  // Generous bounds: this checks where the window comes back, not how fast.
   await session.waitFor(
     "document.querySelector('main.desktop')",
     "the desktop after the boot load",
+    120_000,
   );
-  await session.waitForShownWindow();
+  await session.waitForShownWindow(60_000);
   return session;
 }
 
