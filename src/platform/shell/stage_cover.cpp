@@ -85,12 +85,19 @@ bool more_than_one_colour(GdkPixbuf* picture) {
   return false;
 }
 
+// Whether a frame-clock watch of VIEW goes on: the view has drawn only one flat colour so far,
+// and the watch, begun at STARTED, has lasted no longer than LONGEST.
+bool still_waiting(GtkWidget* view, GdkFrameClock* clock, gint64 started, gint64 longest) {
+  if (gdk_frame_clock_get_frame_time(clock) - started > longest) return false;
+  return !draws_more_than_one_colour(view);
+}
+
 gboolean on_tick(GtkWidget* view, GdkFrameClock* clock, gpointer data) {
   auto* watch = static_cast<Watch*>(data);
   if (watch->cover == nullptr) return G_SOURCE_REMOVE;
-  const bool too_long =
-      gdk_frame_clock_get_frame_time(clock) - watch->started > kLongestCoverMicroseconds;
-  if (!too_long && !draws_more_than_one_colour(view)) return G_SOURCE_CONTINUE;
+  if (still_waiting(view, clock, watch->started, kLongestCoverMicroseconds)) {
+    return G_SOURCE_CONTINUE;
+  }
   gtk_widget_destroy(watch->cover);
   // A stale picture must not show through where the window grows later.
   if (watch->window != nullptr) set_window_background(watch->window, nullptr);
@@ -174,21 +181,17 @@ void free_pending_show(gpointer data) {
   delete pending;
 }
 
-void show_now(GtkWidget* window, bool present) {
-  gtk_widget_show(window);
-  if (present) gtk_window_present(GTK_WINDOW(window));
-}
-
 gboolean on_show_tick(GtkWidget* view, GdkFrameClock* clock, gpointer data) {
   auto* pending = static_cast<PendingShow*>(data);
   if (pending->window == nullptr) return G_SOURCE_REMOVE;
-  const bool too_long =
-      gdk_frame_clock_get_frame_time(clock) - pending->started > kLongestShowWaitMicroseconds;
-  if (!too_long && !draws_more_than_one_colour(view)) return G_SOURCE_CONTINUE;
+  if (still_waiting(view, clock, pending->started, kLongestShowWaitMicroseconds)) {
+    return G_SOURCE_CONTINUE;
+  }
   GtkWidget* window = pending->window;
   const bool present = pending->present;
   g_object_set_data(G_OBJECT(window), kPendingShow, nullptr);
-  show_now(window, present);
+  gtk_widget_show(window);
+  if (present) gtk_window_present(GTK_WINDOW(window));
   return G_SOURCE_REMOVE;
 }
 
