@@ -35,8 +35,27 @@ class TaskRunner {
   virtual void post(std::function<void()> task) = 0;
 };
 
+// A place in the database commands' lane, taken when a command arrives: the lane runs the tasks
+// of its places one at a time, in the order the places were taken, whenever each was filled. A
+// place destroyed unfilled (a command refused before its turn) is skipped.
+class LanePlace {
+ public:
+  virtual ~LanePlace() = default;
+  // Gives the place its task; only the first call counts.
+  virtual void fill(std::function<void()> task) = 0;
+};
+
+class CommandLane {
+ public:
+  virtual ~CommandLane() = default;
+  virtual std::unique_ptr<LanePlace> take_place() = 0;
+};
+
 struct CommandServices {
   TaskRunner& tasks;
+  // The database commands' lane: one at a time in the order they arrived, none holding a worker
+  // of TASKS while it waits for its turn.
+  CommandLane& database;
   // The time of day of the commands that depend on it.
   const Clock& clock;
   const storage::PlacementServices& placement;

@@ -1,5 +1,6 @@
 #include "app/command_table.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "state_store/library_load.h"
 #include "state_store/reader_copy_commands.h"
 #include "state_store/records_snapshot.h"
+#include "state_store/snapshot_checks.h"
 #include "system_region/system_region.h"
 
 namespace kavri::app {
@@ -28,6 +30,7 @@ namespace kind = json::kind;
 
 constexpr auto kSync = CommandMode::kSync;
 constexpr auto kTask = CommandMode::kTask;
+constexpr auto kDatabase = CommandMode::kDatabase;
 
 std::string null_answer() { return "null"; }
 
@@ -118,76 +121,105 @@ Answer choose_backup_directory(CommandCall& call) {
   return optional_text_answer(portability::choose_backup_directory(call.services.file_dialogs));
 }
 
-// --- The library -------------------------------------------------------------------------------
+// --- The library and the database's placement ------------------------------------------------
 
-Answer load_persisted_state(CommandCall& call) {
+// Work that answers on the lane; WORK captures the decoded arguments and the placement by value.
+template <typename Work>
+Result<LaneWork> on_lane(Work work) {
+  return LaneWork([work = std::move(work)]() -> LaneOutcome { return Answer(work()); });
+}
+
+const storage::PlacementServices* placement(const CommandCall& call) {
+  return &call.services.placement;
+}
+
+Result<LaneWork> load_persisted_state(CommandCall& call) {
   KAVRI_TRY_ASSIGN(std::optional<bool> all,
                    call.arguments.take<kind::Optional<kind::Flag>>("includeAllBodies"));
-  return store::load_persisted_state(call.services.placement, all.value_or(false));
+  return LaneWork([at = placement(call), every_body = all.value_or(false)]() -> LaneOutcome {
+    Result<store::PersistedState> records = store::load_library_records(*at, every_body);
+    if (!records) return Answer(std::move(records).error());
+    auto loaded = std::make_shared<const store::PersistedState>(std::move(records).value());
+    return std::function<Answer()>(
+        [loaded] { return Answer(store::persisted_state_to_json(*loaded)); });
+  });
 }
 
-Answer save_persisted_state(CommandCall& call) {
+Result<LaneWork> save_persisted_state(CommandCall& call) {
   KAVRI_TRY_ASSIGN(store::PersistedState state,
                    call.arguments.take<kind::Record<store::PersistedState>>("state"));
-  return store::save_persisted_state(call.services.placement, state);
+  // A snapshot that fails its checks is refused without waiting for the lock.
+  KAVRI_TRY(store::validate_state_snapshot(state));
+  return on_lane([at = placement(call), state = std::move(state)] {
+    return store::save_checked_state(*at, state);
+  });
 }
 
-Answer apply_persisted_changes(CommandCall& call) {
+Result<LaneWork> apply_persisted_changes(CommandCall& call) {
   KAVRI_TRY_ASSIGN(store::PersistedChanges changes,
                    call.arguments.take<kind::Record<store::PersistedChanges>>("changes"));
-  return store::apply_persisted_changes(call.services.placement, changes);
+  return on_lane([at = placement(call), changes = std::move(changes)] {
+    return store::apply_persisted_changes(*at, changes);
+  });
 }
 
-Answer load_article_body(CommandCall& call) {
+Result<LaneWork> load_article_body(CommandCall& call) {
   KAVRI_TRY_ASSIGN(std::string id, call.arguments.take<kind::Text>("articleId"));
-  return store::load_article_body(call.services.placement, id);
+  return on_lane(
+      [at = placement(call), id = std::move(id)] { return store::load_article_body(*at, id); });
 }
 
-Answer reset_persisted_state(CommandCall& call) {
-  return store::reset_persisted_state(call.services.placement);
+Result<LaneWork> reset_persisted_state(CommandCall& call) {
+  return on_lane([at = placement(call)] { return store::reset_persisted_state(*at); });
 }
 
-Answer get_stored_reader_cache_bytes(CommandCall& call) {
-  return store::get_stored_reader_cache_bytes(call.services.placement);
+Result<LaneWork> get_stored_reader_cache_bytes(CommandCall& call) {
+  return on_lane([at = placement(call)] { return store::get_stored_reader_cache_bytes(*at); });
 }
 
-Answer clear_stored_reader_cache(CommandCall& call) {
+Result<LaneWork> clear_stored_reader_cache(CommandCall& call) {
   KAVRI_TRY_ASSIGN(bool include_library, call.arguments.take<kind::Flag>("includeLibrary"));
-  return store::clear_stored_reader_cache(call.services.placement, include_library);
+  return on_lane([at = placement(call), include_library] {
+    return store::clear_stored_reader_cache(*at, include_library);
+  });
 }
 
-Answer trim_stored_reader_cache(CommandCall& call) {
+Result<LaneWork> trim_stored_reader_cache(CommandCall& call) {
   KAVRI_TRY_ASSIGN(std::int64_t maximum, call.arguments.take<kind::I64>("maximumBytes"));
   KAVRI_TRY_ASSIGN(std::int64_t browser, call.arguments.take<kind::I64>("browserCacheBytes"));
   KAVRI_TRY_ASSIGN(std::string protected_id, call.arguments.take<kind::Text>("protectedArticleId"));
-  return store::trim_stored_reader_cache(call.services.placement, maximum, browser, protected_id);
+  return on_lane([at = placement(call), maximum, browser, protected_id = std::move(protected_id)] {
+    return store::trim_stored_reader_cache(*at, maximum, browser, protected_id);
+  });
 }
 
-// --- The database's placement ------------------------------------------------------------------
-
-Answer get_database_location(CommandCall& call) {
-  return storage::get_database_location(call.services.placement);
+Result<LaneWork> get_database_location(CommandCall& call) {
+  return on_lane([at = placement(call)] { return storage::get_database_location(*at); });
 }
 
+// Takes no lock: a task of its own, so that the open dialog keeps no database command waiting.
 Answer choose_database_directory(CommandCall& call) {
   return storage::choose_database_directory(call.services.folder_dialog);
 }
 
-Answer relocate_database(CommandCall& call) {
+Result<LaneWork> relocate_database(CommandCall& call) {
   KAVRI_TRY_ASSIGN(std::string directory, call.arguments.take<kind::Text>("directory"));
-  return storage::relocate_database(call.services.placement, directory);
+  return on_lane([at = placement(call), directory = std::move(directory)] {
+    return storage::relocate_database(*at, directory);
+  });
 }
 
-Answer restore_default_database_location(CommandCall& call) {
-  return storage::restore_default_database_location(call.services.placement);
+Result<LaneWork> restore_default_database_location(CommandCall& call) {
+  return on_lane(
+      [at = placement(call)] { return storage::restore_default_database_location(*at); });
 }
 
-Answer get_reset_scope(CommandCall& call) {
-  return storage::get_reset_scope(call.services.placement);
+Result<LaneWork> get_reset_scope(CommandCall& call) {
+  return on_lane([at = placement(call)] { return storage::get_reset_scope(*at); });
 }
 
-Answer reset_all_known_database_data(CommandCall& call) {
-  return storage::reset_all_known_database_data(call.services.placement);
+Result<LaneWork> reset_all_known_database_data(CommandCall& call) {
+  return on_lane([at = placement(call)] { return storage::reset_all_known_database_data(*at); });
 }
 
 // --- Feeds and images --------------------------------------------------------------------------
@@ -319,20 +351,20 @@ constexpr CommandEntry kCommands[] = {
     {"open_import_file", kTask, open_import_file},
     {"save_export_file", kTask, save_export_file},
     {"choose_backup_directory", kTask, choose_backup_directory},
-    {"load_persisted_state", kTask, load_persisted_state},
-    {"save_persisted_state", kTask, save_persisted_state},
-    {"apply_persisted_changes", kTask, apply_persisted_changes},
-    {"load_article_body", kTask, load_article_body},
-    {"reset_persisted_state", kTask, reset_persisted_state},
-    {"get_stored_reader_cache_bytes", kTask, get_stored_reader_cache_bytes},
-    {"clear_stored_reader_cache", kTask, clear_stored_reader_cache},
-    {"trim_stored_reader_cache", kTask, trim_stored_reader_cache},
-    {"get_database_location", kTask, get_database_location},
+    {"load_persisted_state", kDatabase, load_persisted_state},
+    {"save_persisted_state", kDatabase, save_persisted_state},
+    {"apply_persisted_changes", kDatabase, apply_persisted_changes},
+    {"load_article_body", kDatabase, load_article_body},
+    {"reset_persisted_state", kDatabase, reset_persisted_state},
+    {"get_stored_reader_cache_bytes", kDatabase, get_stored_reader_cache_bytes},
+    {"clear_stored_reader_cache", kDatabase, clear_stored_reader_cache},
+    {"trim_stored_reader_cache", kDatabase, trim_stored_reader_cache},
+    {"get_database_location", kDatabase, get_database_location},
     {"choose_database_directory", kTask, choose_database_directory},
-    {"relocate_database", kTask, relocate_database},
-    {"restore_default_database_location", kTask, restore_default_database_location},
-    {"get_reset_scope", kTask, get_reset_scope},
-    {"reset_all_known_database_data", kTask, reset_all_known_database_data},
+    {"relocate_database", kDatabase, relocate_database},
+    {"restore_default_database_location", kDatabase, restore_default_database_location},
+    {"get_reset_scope", kDatabase, get_reset_scope},
+    {"reset_all_known_database_data", kDatabase, reset_all_known_database_data},
     {"fetch_feed", kTask, fetch_feed},
     {"fetch_full_article", kTask, fetch_full_article},
     {"resolve_safe_media_asset", kTask, resolve_safe_media_asset},

@@ -16,8 +16,10 @@
 // operations.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string_view>
+#include <variant>
 
 #include "app/command_arguments.h"
 #include "app/command_services.h"
@@ -25,7 +27,10 @@
 
 namespace kavri::app {
 
-enum class CommandMode { kSync, kTask };
+// kSync: on the main thread; kTask: on a task worker; kDatabase: the handler reads the
+// arguments and makes the checks that need no database on a task worker, then its work waits on
+// the database lane (command_pool.h) without holding a worker, and takes the lock there.
+enum class CommandMode { kSync, kTask, kDatabase };
 
 // What one run of a handler sees.
 struct CommandCall {
@@ -37,10 +42,19 @@ struct CommandCall {
 
 using CommandHandler = Answer (*)(CommandCall& call);
 
+// What a database command's work on the lane gives: its answer, or the rest of the command to
+// finish on a task worker so that the lane goes on to the next command meanwhile (the load
+// writes its large text there, after the lock is free).
+using LaneOutcome = std::variant<Answer, std::function<Answer()>>;
+using LaneWork = std::function<LaneOutcome()>;
+// A failure answers at once, before the command has waited for anything.
+using DatabaseHandler = Result<LaneWork> (*)(CommandCall& call);
+
 struct CommandEntry {
   std::string_view name;
   CommandMode mode;
-  CommandHandler run;
+  // A DatabaseHandler exactly for kDatabase.
+  std::variant<CommandHandler, DatabaseHandler> run;
 };
 
 std::span<const CommandEntry> command_table();

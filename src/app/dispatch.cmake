@@ -7,6 +7,6 @@ kavri_module(dispatch
        kavri_state_store kavri_system_region kavri_window_state Threads::Threads)
 
 kavri_test(dispatch_tests
-  SOURCES tests/dispatcher_test.cpp tests/command_pool_test.cpp
+  SOURCES tests/dispatcher_test.cpp tests/command_pool_test.cpp tests/database_lane_test.cpp
           tests/article_browser_commands_test.cpp
-  DEPS kavri_dispatch kavri_url_testing)
+  DEPS kavri_dispatch kavri_url_testing kavri_rss_testing)

@@ -240,6 +240,7 @@ Status make_services(Application& app) {
 
   app.services.reset(new CommandServices{
       .tasks = *app.pool,
+      .database = app.pool->database_lane(),
       .clock = app.clock,
       .placement = app.placement.services(),
       .network = network,

@@ -1,7 +1,9 @@
 // The one process-wide lock of the library database. Every command that reads or writes the
 // library or the database's placement holds it for its whole work, so no two of them overlap.
 // It is first come, first served: callers get it in the order in which they began to wait.
-// Commands run on task threads that may block, so waiting blocks the caller's thread.
+// The dispatcher hands every database command its turn on a lane of its own (app/command_pool.h),
+// so a command waiting for the lock holds no thread; the blocking wait here is what the lane's
+// head meets behind a holder outside the lane, and what direct callers (tests) meet.
 #pragma once
 
 #include <condition_variable>

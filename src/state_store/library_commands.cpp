@@ -41,6 +41,11 @@ Status check_change_set(const PersistedChanges& changes) {
 Result<std::string> save_persisted_state(const storage::PlacementServices& services,
                                          const PersistedState& state) {
   KAVRI_TRY(validate_state_snapshot(state));
+  return save_checked_state(services, state);
+}
+
+Result<std::string> save_checked_state(const storage::PlacementServices& services,
+                                       const PersistedState& state) {
   return with_library_connection(services, [&](sqlite::Connection& db) {
     const MapTexts maps = map_texts(state.ui);
     return in_transaction(db, [&] { return write_full_state(db, state, maps); });

@@ -19,6 +19,10 @@ namespace kavri::store {
 Result<std::string> save_persisted_state(const storage::PlacementServices& services,
                                          const PersistedState& state);
 
+// The part of save_persisted_state after the checks: STATE has passed validate_state_snapshot.
+Result<std::string> save_checked_state(const storage::PlacementServices& services,
+                                       const PersistedState& state);
+
 // Applies CHANGES after three checks (theme, locale, refresh interval) made once the connection
 // is open.
 Result<std::string> apply_persisted_changes(const storage::PlacementServices& services,

@@ -87,19 +87,23 @@ Result<PersistedState> load_state_rows(sqlite::Connection& connection, bool incl
   return state;
 }
 
+Result<PersistedState> load_library_records(const storage::PlacementServices& services,
+                                            bool include_all_bodies) {
+  return with_library_connection(services, [&](sqlite::Connection& db) -> Result<PersistedState> {
+    {
+      KAVRI_TRY_ASSIGN(sqlite::Transaction transaction, sqlite::Transaction::begin(db));
+      KAVRI_TRY(init_schema(db));
+      KAVRI_TRY(transaction.commit());
+      set_schema_ready(true);
+    }
+    return load_state_rows(db, include_all_bodies);
+  });
+}
+
 Result<std::string> load_persisted_state(const storage::PlacementServices& services,
                                          bool include_all_bodies,
                                          const BeforeLoadWriting& before_writing) {
-  Result<PersistedState> state =
-      with_library_connection(services, [&](sqlite::Connection& db) -> Result<PersistedState> {
-        {
-          KAVRI_TRY_ASSIGN(sqlite::Transaction transaction, sqlite::Transaction::begin(db));
-          KAVRI_TRY(init_schema(db));
-          KAVRI_TRY(transaction.commit());
-          set_schema_ready(true);
-        }
-        return load_state_rows(db, include_all_bodies);
-      });
+  Result<PersistedState> state = load_library_records(services, include_all_bodies);
   if (!state) return std::move(state).error();
   // The lock is free again: writing a large library's text keeps no other command waiting.
   if (before_writing) before_writing(*state);

@@ -21,11 +21,16 @@ namespace kavri::store {
 // articles that have one.
 Result<PersistedState> load_state_rows(sqlite::Connection& connection, bool include_all_bodies);
 
+// The records of a load: the schema step (until the first load of the run has committed it),
+// then the five statements, all under the lock, which is free again when this returns.
+Result<PersistedState> load_library_records(const storage::PlacementServices& services,
+                                            bool include_all_bodies);
+
 // Called with the loaded records after the lock was released, just before their text is written.
 using BeforeLoadWriting = std::function<void(const PersistedState&)>;
 
-// The command load_persisted_state: the schema step (until the first load of the run has
-// committed it), then the load, then the compact JSON text that persisted_state_to_json writes.
+// The command load_persisted_state: load_library_records, then the compact JSON text that
+// persisted_state_to_json writes.
 Result<std::string> load_persisted_state(const storage::PlacementServices& services,
                                          bool include_all_bodies,
                                          const BeforeLoadWriting& before_writing = {});

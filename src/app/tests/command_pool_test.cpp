@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -83,6 +85,47 @@ TEST(CommandPool, ATaskThatThrowsLeavesTheWorkerRunning) {
     pool.value()->post([&ran] { ran.fetch_add(1); });
   }
   EXPECT_EQ(ran.load(), 1);
+}
+
+// Places filled out of their order (the last first, one given up) still run in the order taken,
+// one at a time, and a task that throws does not stop the lane.
+TEST(CommandPool, ItsLaneRunsOneTaskAtATimeInTheOrderOfItsPlaces) {
+  constexpr int kPlaces = 40;
+  std::mutex mutex;
+  std::vector<int> order;
+  int active = 0;
+  int most_active = 0;
+  {
+    auto pool = CommandPool::start(4);
+    ASSERT_TRUE(pool.ok());
+    CommandLane& lane = pool.value()->database_lane();
+    std::vector<std::unique_ptr<LanePlace>> places;
+    for (int i = 0; i < kPlaces; ++i) places.push_back(lane.take_place());
+    for (int i = kPlaces - 1; i >= 0; --i) {
+      if (i == 5) {
+        places[i].reset();
+        continue;
+      }
+      places[i]->fill([&, i] {
+        {
+          std::lock_guard lock(mutex);
+          most_active = std::max(most_active, ++active);
+          order.push_back(i);
+        }
+        // Gives another worker the time to start a second lane task, were the lane to let it.
+        std::this_thread::yield();
+        std::lock_guard lock(mutex);
+        --active;
+        if (i == 7) throw std::bad_alloc();
+      });
+    }
+  }
+  std::vector<int> expected;
+  for (int i = 0; i < kPlaces; ++i) {
+    if (i != 5) expected.push_back(i);
+  }
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(most_active, 1);
 }
 
 }  // namespace

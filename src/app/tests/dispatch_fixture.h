@@ -40,6 +40,27 @@ class QueuedTasks final : public TaskRunner {
   std::deque<std::function<void()>> queue;
 };
 
+// The database lane over the queued tasks: a filled place is queued at once, which keeps the
+// order, since the test runs every task on its own thread one after another.
+class QueuedLane final : public CommandLane {
+ public:
+  explicit QueuedLane(QueuedTasks& tasks) : tasks_(tasks) {}
+  std::unique_ptr<LanePlace> take_place() override {
+    class Place final : public LanePlace {
+     public:
+      explicit Place(QueuedTasks& tasks) : tasks_(tasks) {}
+      void fill(std::function<void()> task) override { tasks_.post(std::move(task)); }
+
+     private:
+      QueuedTasks& tasks_;
+    };
+    return std::make_unique<Place>(tasks_);
+  }
+
+ private:
+  QueuedTasks& tasks_;
+};
+
 class RecordingExit final : public close_flow::ApplicationExit {
  public:
   bool post_exit(int code) override {
@@ -115,6 +136,7 @@ class DispatchTest : public storage::testing::PlacementTest {
   }
 
   QueuedTasks tasks_;
+  QueuedLane lane_{tasks_};
   std::shared_ptr<RecordingExit> exit_ = std::make_shared<RecordingExit>();
   url::testing::FakeResolver resolver_;
   url::testing::LoopbackAllowingPolicy loopback_;
@@ -140,6 +162,7 @@ class DispatchTest : public storage::testing::PlacementTest {
   site_proxy::SiteRelay relay_{loopback_, resolver_};
   CommandServices services_{
       .tasks = tasks_,
+      .database = lane_,
       .clock = clock_,
       .placement = fake_.services,
       .network = rss::NetworkAccess{resolver_},

@@ -15,6 +15,7 @@
 #include "platform/page_ops/colour.h"
 #include "platform/page_ops/opener_scope.h"
 #include "platform/page_ops/operation_state.h"
+#include "platform/shell/stage_cover.h"
 
 namespace kavri::platform {
 
@@ -268,10 +269,10 @@ Answer window_operation(PageOperation operation, const std::string& name, const 
     case PageOperation::is_focused:
       return flag(gtk_window_is_active(window));
     case PageOperation::show:
-      gtk_widget_show(GTK_WIDGET(window));
+      show_window_once_drawn(window, GTK_WIDGET(target.view()));
       break;
     case PageOperation::set_focus:
-      gtk_window_present(window);
+      present_window_once_shown(window);
       break;
     case PageOperation::close:
       request_close(target);

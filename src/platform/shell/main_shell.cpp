@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/shell/bridge_message.h"
+#include "platform/shell/stage_cover.h"
 
 namespace kavri::platform {
 namespace {
@@ -136,6 +137,13 @@ Result<std::unique_ptr<MainShell>> MainShell::create(const MainWindowOptions& wi
   gtk_container_add(GTK_CONTAINER(stage), view);
   gtk_widget_show(view);
   shell->stage_ = stage;
+  // Moved when the window is realized on its way to being shown, before it maps: the stage's
+  // picture is then on the window from its first frame. "show" maps the window before its own
+  // handlers run, so it only catches a window realized earlier.
+  g_signal_connect_data(window, "realize", G_CALLBACK(+[](GtkWidget* shown, MainShell* self) {
+                          if (gtk_widget_get_visible(shown)) self->leave_stage();
+                        }),
+                        shell.get(), nullptr, G_CONNECT_AFTER);
   g_signal_connect_swapped(window, "show",
                            G_CALLBACK(+[](MainShell* self) { self->leave_stage(); }), shell.get());
   g_signal_connect_swapped(window, "destroy",
@@ -153,10 +161,13 @@ Result<std::unique_ptr<MainShell>> MainShell::create(const MainWindowOptions& wi
 void MainShell::leave_stage() {
   if (stage_ == nullptr || view_ == nullptr || overlay_ == nullptr) return;
   GtkWidget* view = GTK_WIDGET(view_);
+  // The page's last frame on the stage, taken before the view leaves it.
+  GdkPixbuf* picture = gtk_offscreen_window_get_pixbuf(GTK_OFFSCREEN_WINDOW(stage_));
   g_object_ref(view);
   gtk_container_remove(GTK_CONTAINER(stage_), view);
   gtk_container_add(GTK_CONTAINER(overlay_), view);
   g_object_unref(view);
+  cover_until_drawn(picture, GTK_WIDGET(window_), overlay_, view);
   drop_stage();
 }
 

@@ -1,0 +1,187 @@
+// The database commands' lane under a long move: the commands queued behind the move hold no
+// task worker, so the other commands go on, and the queued ones get the lock in their order.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/command_pool.h"
+#include "app/tests/dispatch_fixture.h"
+#include "rss/testing/network_fixture.h"
+#include "sqlite/database_lock.h"
+
+namespace kavri::app {
+namespace {
+
+using rss::testing::HttpRequest;
+using rss::testing::HttpResponse;
+using rss::testing::NetworkFixture;
+
+constexpr const char* kFeed =
+    "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Лента</title>"
+    "<link>http://feeds.example.com/</link><item><title>Первая</title>"
+    "<link>http://feeds.example.com/1</link></item></channel></rss>";
+
+// The bound keeps a broken dispatcher from hanging the suite; a sound one meets every wait in
+// well under a second, on a loaded machine too.
+constexpr auto kPatience = std::chrono::seconds(120);
+
+// What the commands answered, in the order they answered, and the move's hold on the lock.
+struct Log {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::pair<std::string, std::string>> answers;  // label, answer text
+  bool move_holds_lock = false;
+  bool move_may_go_on = false;
+
+  template <typename Predicate>
+  bool wait(Predicate ready) {
+    std::unique_lock hold(mutex);
+    return changed.wait_for(hold, kPatience, ready);
+  }
+  bool answered(const std::string& label) {
+    for (const auto& [seen, text] : answers) {
+      if (seen == label) return true;
+    }
+    return false;
+  }
+  std::string answer_of(const std::string& label) {
+    for (const auto& [seen, text] : answers) {
+      if (seen == label) return text;
+    }
+    return {};
+  }
+};
+
+class DatabaseLaneTest : public testing::DispatchTest {
+ protected:
+  void SetUp() override {
+    DispatchTest::SetUp();
+    auto started = CommandPool::start();
+    ASSERT_TRUE(started.ok()) << started.error().message;
+    pool_ = std::move(started).value();
+    live_ = std::make_unique<CommandServices>(CommandServices{
+        .tasks = *pool_,
+        .database = pool_->database_lane(),
+        .clock = services_.clock,
+        .placement = services_.placement,
+        .network = net_.access(),
+        .media = services_.media,
+        .content_blocker = services_.content_blocker,
+        .site_relay = services_.site_relay,
+        .application = services_.application,
+        .arm_watchdog = services_.arm_watchdog,
+        .window_state = nullptr,
+        .file_dialogs = services_.file_dialogs,
+        .folder_dialog = services_.folder_dialog,
+        .environment = services_.environment,
+    });
+  }
+
+  void TearDown() override {
+    // Whatever a failed check left waiting goes on, so that the pool drains.
+    {
+      std::lock_guard hold(log_.mutex);
+      log_.move_may_go_on = true;
+    }
+    log_.changed.notify_all();
+    pool_.reset();
+    fake_.files.fail_when = nullptr;
+    DispatchTest::TearDown();
+  }
+
+  // Sends COMMAND with ARGUMENTS (JSON text) through the dispatcher; its answer joins the log.
+  void send(const std::string& command, const std::string& arguments, const std::string& label) {
+    auto parsed = json::parse_value(arguments);
+    ASSERT_TRUE(parsed.ok()) << arguments;
+    Invocation invocation{command, std::move(parsed).value(), true,
+                          Responder(command, [this, label](Answer answer) {
+                            {
+                              std::lock_guard hold(log_.mutex);
+                              log_.answers.emplace_back(label, testing::answer_text(answer));
+                            }
+                            log_.changed.notify_all();
+                          })};
+    ASSERT_TRUE(invoke_dispatch(invocation, *live_));
+  }
+
+  NetworkFixture net_{[](const HttpRequest&) {
+    return HttpResponse(200, {{"Content-Type", "application/rss+xml"}}, kFeed);
+  }};
+  Log log_;
+  std::unique_ptr<CommandPool> pool_;
+  std::unique_ptr<CommandServices> live_;
+};
+
+TEST_F(DatabaseLaneTest, AFeedFetchEndsWhileMoreDatabaseCommandsThanWorkersWaitBehindAMove) {
+  send("load_persisted_state", "{}", "load");
+  ASSERT_TRUE(log_.wait([&] { return log_.answered("load"); }));
+  ASSERT_EQ(log_.answer_of("load").rfind("{\"folders\":[]", 0), 0u) << log_.answer_of("load");
+
+  // The move stops at its write probe in the target folder, holding the lock, until let go.
+  fake_.files.fail_when = [this](const std::string& operation, const std::string& path) {
+    if (operation == "create_file" && path.find(".kavri-write-test-") != std::string::npos) {
+      std::unique_lock hold(log_.mutex);
+      log_.move_holds_lock = true;
+      log_.changed.notify_all();
+      log_.changed.wait(hold, [&] { return log_.move_may_go_on; });
+    }
+    return 0;
+  };
+  send("relocate_database", R"({"directory":")" + chosen_ + "\"}", "move");
+  ASSERT_TRUE(log_.wait([&] { return log_.move_holds_lock; }));
+  EXPECT_TRUE(database_lock().held());
+
+  std::vector<std::string> queued;
+  for (std::size_t i = 0; i < kCommandWorkers + 4; ++i) {
+    const std::string label = "database " + std::to_string(i);
+    if (i % 3 == 0) send("get_database_location", "{}", label);
+    if (i % 3 == 1) send("load_article_body", R"({"articleId":"a1"})", label);
+    if (i % 3 == 2) send("get_stored_reader_cache_bytes", "{}", label);
+    queued.push_back(label);
+  }
+  send("fetch_feed",
+       R"({"url":")" + net_.url("/feed") +
+           R"(","etag":"","lastModified":"",)"
+           R"("force":false})",
+       "feed");
+  // A command whose arguments cannot be read answers at once: it never waits for the lock.
+  send("load_article_body", R"({"articleId":7})", "unreadable");
+
+  EXPECT_TRUE(log_.wait([&] { return log_.answered("feed") && log_.answered("unreadable"); }))
+      << "the feed fetch and the unreadable command waited behind the database commands";
+  {
+    std::lock_guard hold(log_.mutex);
+    EXPECT_EQ(log_.answer_of("feed").rfind("{", 0), 0u) << log_.answer_of("feed");
+    EXPECT_EQ(log_.answer_of("unreadable").rfind("error: invalid args `articleId`", 0), 0u)
+        << log_.answer_of("unreadable");
+    for (const std::string& label : queued) {
+      EXPECT_FALSE(log_.answered(label)) << label << " answered while the move held the lock";
+    }
+    EXPECT_FALSE(log_.answered("move"));
+    log_.move_may_go_on = true;
+  }
+  log_.changed.notify_all();
+
+  ASSERT_TRUE(log_.wait([&] { return log_.answers.size() == queued.size() + 4; }));
+  std::lock_guard hold(log_.mutex);
+  std::vector<std::string> database_order;
+  for (const auto& [label, text] : log_.answers) {
+    if (label == "move" || label.starts_with("database ")) database_order.push_back(label);
+  }
+  std::vector<std::string> sent_order{"move"};
+  sent_order.insert(sent_order.end(), queued.begin(), queued.end());
+  EXPECT_EQ(database_order, sent_order) << "the lock goes to the commands in the order sent";
+  EXPECT_NE(log_.answer_of("move").find(chosen_ + "/kavri-v3.db"), std::string::npos)
+      << log_.answer_of("move");
+  // The commands after the move find the database at its new place.
+  EXPECT_NE(log_.answer_of("database 0").find(chosen_ + "/kavri-v3.db"), std::string::npos)
+      << log_.answer_of("database 0");
+}
+
+}  // namespace
+}  // namespace kavri::app

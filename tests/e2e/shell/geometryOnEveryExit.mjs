@@ -1,0 +1,242 @@
+// End-to-end check that the window's place survives a quick way out: the window is moved and
+// resized (or maximised) and the application is left at once, well within the time the
+// window-state worker waits before it writes, through each of the page's ways out: the caption's
+// close button, File › Exit and Alt+F4. The next start shows the window where it was left.
+//
+//   node geometryOnEveryExit.mjs --app BUILD/kavri   (on an X display with a window manager)
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import {
+  Session,
+  checkReport,
+  removeFolder,
+  sleep,
+  startDriver,
+  userFolders,
+} from "../page/webdriver.mjs";
+
+const args = process.argv.slice(2);
+const app = args[args.indexOf("--app") + 1];
+if (!args.includes("--app") || !app) {
+  console.error("usage: geometryOnEveryExit.mjs --app BINARY");
+  process.exit(2);
+}
+
+const { home, env } = userFolders("kavri-quick-exit-");
+const stateFile = join(home, "state", "ru.kavri.app", "window-state-v1.json");
+const { check, finish } = checkReport();
+const ALT = "\uE00A";
+const F4 = "\uE034";
+
+const ways = {
+  "the close button": (session) =>
+    session.execute("document.querySelector('.caption-close').click()"),
+  "File › Exit": (session) =>
+    session.execute(`
+      document.querySelector('.menu-title').click();
+      const exit = [...document.querySelectorAll('.menu-entry')].find((entry) =>
+        ['Выход', 'Exit'].includes(entry.querySelector('.menu-label')?.textContent));
+      if (!exit) throw new Error('no Exit entry in the File menu');
+      exit.click();`),
+  // The application may end before the keys are let go, and the driver then reports the
+  // actions as failed: whether it ended is what the check looks at.
+  "Alt+F4": (session) =>
+    session
+      .call("POST", "/actions", {
+        actions: [
+          {
+            type: "key",
+            id: "keyboard",
+            actions: [
+              { type: "keyDown", value: ALT },
+              { type: "keyDown", value: F4 },
+              { type: "keyUp", value: F4 },
+              { type: "keyUp", value: ALT },
+            ],
+          },
+        ],
+      })
+      .catch(() => {}),
+};
+
+async function waitForRecorded(test, what) {
+  const started = Date.now();
+  while (!test(readState())) {
+    if (Date.now() - started > 10_000)
+      throw new Error(
+        `timed out waiting for ${what}: ${JSON.stringify(readState())}`,
+      );
+    await sleep(50);
+  }
+}
+
+const same = (a, b) =>
+  a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
+
+async function open(driver) {
+  const session = await Session.create(driver.base, { binary: app, args: [] });
+  // Generous bounds: this checks where the window comes back, not how fast.
+  await session.waitFor(
+    "document.querySelector('main.desktop')",
+    "the desktop after the boot load",
+    120_000,
+  );
+  await session.waitForShownWindow(60_000);
+  return session;
+}
+
+// True once the application has ended (its session answers no more).
+async function ended(session) {
+  const started = Date.now();
+  while (Date.now() - started < 15_000) {
+    try {
+      await session.execute("return 1");
+    } catch {
+      await session.close();
+      return true;
+    }
+    await sleep(100);
+  }
+  await session.close();
+  return false;
+}
+
+function readState() {
+  try {
+    return JSON.parse(readFileSync(stateFile, "utf8"));
+  } catch {
+    return null;
+  }
+}
+
+// Makes a change with CHANGE(attempt), then leaves through WAY at once, while the worker's save
+// of the change still waits for its quiet time (the file does not show it yet). A machine so
+// slow that the save was written first gets the change made anew, a little differently, twice.
+async function changeThenLeave(session, way, change, recorded) {
+  for (let attempt = 0; ; ++attempt) {
+    const changed = await change(attempt);
+    const pending = !recorded(readState(), changed);
+    if (pending || attempt === 2) {
+      if (!pending)
+        console.log(
+          `NOTE ${way}: the save was written before the way out began`,
+        );
+      const left = Date.now();
+      await ways[way](session);
+      check(
+        `${way}: the application ends`,
+        await ended(session),
+        `${Date.now() - left} ms`,
+      );
+      return changed;
+    }
+  }
+}
+
+const places = [
+  ["the close button", { x: 120, y: 70, width: 1040, height: 700 }],
+  ["File › Exit", { x: 260, y: 140, width: 1180, height: 760 }],
+  ["Alt+F4", { x: 90, y: 110, width: 980, height: 680 }],
+];
+
+const driver = await startDriver(env);
+try {
+  let expected = null;
+  for (const [way, place] of places) {
+    const session = await open(driver);
+    if (expected) {
+      const rect = await session.windowRect();
+      check(
+        `the start after leaving through ${expected.way} shows the window where it was left`,
+        same(rect, expected.place),
+        JSON.stringify(rect),
+      );
+    }
+    const left = await changeThenLeave(
+      session,
+      way,
+      async (attempt) => {
+        const target = { ...place, x: place.x + 10 * attempt };
+        await session.setWindowRect(target);
+        return target;
+      },
+      (state, target) =>
+        state !== null &&
+        same(state.normal, target) &&
+        state.mode === "windowed",
+    );
+    expected = { way, place: left };
+  }
+
+  // Maximised, then left at once through each way in turn: the next start is maximised again.
+  for (const way of Object.keys(ways)) {
+    const session = await open(driver);
+    const screen = await session.execute(
+      "return [screen.width, screen.height]",
+    );
+    const rect = await session.windowRect();
+    if (way === "the close button") {
+      check(
+        `the start after leaving through ${expected.way} shows the window where it was left`,
+        same(rect, expected.place),
+        JSON.stringify(rect),
+      );
+    } else {
+      check(
+        `the start after leaving maximised shows a maximised window`,
+        rect.width >= screen[0] - 2,
+        JSON.stringify(rect),
+      );
+    }
+    await changeThenLeave(
+      session,
+      way,
+      async () => {
+        // From the normal rectangle, so that each way out meets a maximising of its own.
+        if ((await session.windowRect()).width >= screen[0] - 2) {
+          await session.click(".caption-buttons button:nth-child(2)");
+          await session.waitForRect(
+            (r) => r.width < screen[0] - 2,
+            "the restored window",
+          );
+          await waitForRecorded(
+            (state) => state !== null && state.mode === "windowed",
+            "the restored mode recorded",
+          );
+        }
+        await session.click(".caption-buttons button:nth-child(2)");
+        await session.waitForRect(
+          (r) => r.width >= screen[0] - 2,
+          "the maximised window",
+        );
+        return null;
+      },
+      (state) => state !== null && state.mode === "maximized",
+    );
+  }
+  const session = await open(driver);
+  const screen = await session.execute("return [screen.width, screen.height]");
+  const rect = await session.windowRect();
+  check(
+    "the start after leaving maximised through Alt+F4 shows a maximised window",
+    rect.width >= screen[0] - 2,
+    JSON.stringify(rect),
+  );
+  await session.click(".caption-buttons button:nth-child(2)");
+  const normal = await session.waitForRect(
+    (r) => r.width < screen[0] - 2,
+    "the restored window",
+  );
+  check(
+    "leaving maximised gives back the rectangle of the last move",
+    same(normal, expected.place),
+    JSON.stringify(normal),
+  );
+  await session.close();
+} catch (error) {
+  check("quick-exit geometry checks ran to the end", false, String(error));
+} finally {
+  driver.stop();
+  removeFolder(home);
+}
+finish();
