@@ -1,5 +1,8 @@
-// Reading and writing the library snapshot. Ours: text -> value tree -> records, with every type
-// check and error text of the reader, and records -> compact text. References, on the same bytes
+// Reading and writing the library snapshot. Ours, as a save_persisted_state message takes it: the
+// arguments object checked by every rule of the value parser and kept as its text, then the
+// snapshot read from that text into records, with every type check and error text of the reader
+// (a text the record readers stop on is parsed into a value tree for the tree's exact answer);
+// and records -> compact text. References, on the same bytes
 // and the same records: nlohmann::json (a document tree, then the records from it, and back), and
 // for the read also simdjson's DOM (its tape, then the same records filled with every value's type
 // checked). Fair because each side turns the same text into the same records (checked equal
@@ -13,8 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "json/deferred_object.h"
 #include "json/json.h"
 #include "nlohmann_reference.h"
 #include "simdjson_reference.h"
@@ -26,13 +32,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The best of ROUNDS runs, in seconds.
-double best_seconds(int rounds, const std::function<void()>& work) {
-  double best = 1e30;
+// The best of ROUNDS runs of each work, in seconds. The works take turns round by round, so
+// that the state of the heap and the load of the machine weigh on each alike (one work's rounds
+// all in a row would leave its memory warm for itself, or fragmented for the next).
+std::vector<double> best_seconds(int rounds, const std::vector<std::function<void()>>& works) {
+  std::vector<double> best(works.size(), 1e30);
   for (int i = 0; i < rounds; ++i) {
-    const auto start = Clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    for (std::size_t w = 0; w < works.size(); ++w) {
+      const auto start = Clock::now();
+      works[w]();
+      best[w] = std::min(best[w], std::chrono::duration<double>(Clock::now() - start).count());
+    }
   }
   return best;
 }
@@ -47,15 +57,26 @@ void require(bool condition, const char* what) {
 // The command's arguments object around a snapshot text, as the page sends it.
 std::string as_arguments(const std::string& state_text) { return "{\"state\":" + state_text + "}"; }
 
-// Parse the arguments, read the snapshot and check it: what save_persisted_state does first.
-double read_and_check_seconds(const std::string& arguments_text, int rounds) {
-  return best_seconds(rounds, [&] {
-    auto arguments = kavri::json::parse_value(arguments_text);
-    require(arguments.ok(), "arguments do not parse");
-    auto state = kavri::store::persisted_state_from_value(std::move(*arguments));
+// What the bridge and the command do with a large message's arguments: check the object and
+// keep its text, then read the snapshot from it.
+kavri::Result<kavri::store::PersistedState> read_state(const std::string& arguments_text) {
+  kavri::json::TextReader in(arguments_text);
+  // The message's own bytes stay where they are, as the bridge keeps them.
+  const std::shared_ptr<const void> owner(&arguments_text, [](const void*) {});
+  auto deferred = kavri::json::defer_object(in, owner);
+  require(deferred.has_value() && in.end_of_text(), "arguments do not parse");
+  return kavri::json::decode_deferred_argument<
+      kavri::json::kind::Record<kavri::store::PersistedState>>(
+      *deferred, kavri::store::kSaveStateCommand, "state");
+}
+
+// Read the snapshot and check it: what save_persisted_state does first.
+std::function<void()> read_and_check(const std::string& arguments_text) {
+  return [&arguments_text] {
+    auto state = read_state(arguments_text);
     require(state.ok(), "snapshot does not read");
     require(kavri::store::validate_state_snapshot(*state).ok(), "snapshot fails its checks");
-  });
+  };
 }
 
 }  // namespace
@@ -78,29 +99,39 @@ int main() {
 
   const std::string arguments = as_arguments(text);
   const int rounds = 5;
-  const double ours_read = best_seconds(rounds, [&] {
-    auto value = kavri::json::parse_value(arguments);
-    require(value.ok(), "text does not parse");
-    // The dispatcher owns the parsed arguments and gives them up to the reader.
-    auto state = kavri::store::persisted_state_from_value(std::move(*value));
-    require(state.ok() && state->articles.size() == library.articles.size(), "read failed");
-  });
-  const double reference_read = best_seconds(rounds, [&] {
-    const PersistedState state = kavri::bench::nlohmann_read_state(text);
-    require(state.articles.size() == library.articles.size(), "reference read failed");
-  });
-  const double simdjson_read = best_seconds(rounds, [&] {
-    const auto state = kavri::bench::simdjson_read_state(parser, padded);
-    require(state && state->articles.size() == library.articles.size(), "simdjson read failed");
-  });
-  const double ours_write = best_seconds(rounds, [&] {
-    const std::string out = kavri::store::persisted_state_to_json(library);
-    require(out.size() == text.size(), "write failed");
-  });
-  const double reference_write = best_seconds(rounds, [&] {
-    const std::string out = kavri::bench::nlohmann_write_state(library);
-    require(out.size() == text.size(), "reference write failed");
-  });
+  {
+    auto state = read_state(arguments);
+    require(state.ok() && *state == library, "ours reads another library");
+  }
+  const std::vector<double> reads = best_seconds(
+      rounds, {[&] {
+                 auto state = read_state(arguments);
+                 require(state.ok() && state->articles.size() == library.articles.size(),
+                         "read failed");
+               },
+               [&] {
+                 const PersistedState state = kavri::bench::nlohmann_read_state(text);
+                 require(state.articles.size() == library.articles.size(), "reference read failed");
+               },
+               [&] {
+                 const auto state = kavri::bench::simdjson_read_state(parser, padded);
+                 require(state && state->articles.size() == library.articles.size(),
+                         "simdjson read failed");
+               }});
+  const double ours_read = reads[0];
+  const double reference_read = reads[1];
+  const double simdjson_read = reads[2];
+  const std::vector<double> writes = best_seconds(
+      rounds, {[&] {
+                 const std::string out = kavri::store::persisted_state_to_json(library);
+                 require(out.size() == text.size(), "write failed");
+               },
+               [&] {
+                 const std::string out = kavri::bench::nlohmann_write_state(library);
+                 require(out.size() == text.size(), "reference write failed");
+               }});
+  const double ours_write = writes[0];
+  const double reference_write = writes[1];
   std::printf("read:  ours %.0f MB/s, nlohmann::json %.0f MB/s, simdjson DOM %.0f MB/s\n",
               megabytes / ours_read, megabytes / reference_read, megabytes / simdjson_read);
   std::printf("write: ours %.0f MB/s, nlohmann::json %.0f MB/s\n", megabytes / ours_write,
@@ -112,8 +143,10 @@ int main() {
               small.feeds.size(), small.articles.size(),
               static_cast<double>(small_arguments.size()) / (1024.0 * 1024.0),
               static_cast<double>(arguments.size()) / static_cast<double>(small_arguments.size()));
-  const double small_checks = read_and_check_seconds(small_arguments, 7);
-  const double large_checks = read_and_check_seconds(arguments, 5);
+  const std::vector<double> checks =
+      best_seconds(rounds, {read_and_check(small_arguments), read_and_check(arguments)});
+  const double small_checks = checks[0];
+  const double large_checks = checks[1];
   std::printf(
       "read + checks: %.3f s for 1,000 feeds and 10,000 articles, %.3f s for 10,000 and "
       "100,000\n",

@@ -24,11 +24,14 @@ std::string bytes_payload_reason(std::string_view command, std::string_view key)
 
 class CommandArguments {
  public:
-  CommandArguments(std::string_view command, std::variant<json::Value, BytesPayload>& arguments)
+  CommandArguments(std::string_view command, command::Arguments& arguments)
       : command_(command), arguments_(arguments) {}
 
   template <typename K>
   Result<typename K::Type> take(std::string_view key) {
+    if (const auto* deferred = std::get_if<json::DeferredObject>(&arguments_)) {
+      return json::decode_deferred_argument<K>(*deferred, command_, key);
+    }
     auto* object = std::get_if<json::Value>(&arguments_);
     if (object == nullptr) {
       return make_error(json::invalid_args(key, command_, bytes_payload_reason(command_, key)));
@@ -38,7 +41,7 @@ class CommandArguments {
 
  private:
   std::string_view command_;
-  std::variant<json::Value, BytesPayload>& arguments_;
+  command::Arguments& arguments_;
 };
 
 }  // namespace kavri::app

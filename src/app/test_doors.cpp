@@ -17,8 +17,8 @@
 namespace kavri::app {
 namespace {
 
-const std::string* text_argument(const Invocation& invocation, const char* key) {
-  const auto* args = std::get_if<json::Value>(&invocation.arguments);
+const std::string* text_argument(Invocation& invocation, const char* key) {
+  const json::Value* args = command::arguments_value(invocation.arguments);
   const json::Value* value = args != nullptr ? args->find(key) : nullptr;
   return value != nullptr && value->is_string() ? &value->as_string() : nullptr;
 }

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kavri {
 namespace {
 
@@ -49,7 +53,15 @@ bool is_valid_utf8(std::string_view text) {
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n) {
-    // Runs of ASCII are the common case; take eight bytes at a time.
+    // Runs of ASCII are the common case; take 32 bytes at a time, then eight.
+#if defined(__SSE2__)
+    while (i + 32 <= n) {
+      const auto* p = reinterpret_cast<const __m128i*>(text.data() + i);
+      const __m128i any = _mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
+      if (_mm_movemask_epi8(any) != 0) break;
+      i += 32;
+    }
+#endif
     while (i + 8 <= n) {
       std::uint64_t block;
       __builtin_memcpy(&block, text.data() + i, 8);

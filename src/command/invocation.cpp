@@ -5,6 +5,16 @@
 
 namespace kavri::command {
 
+json::Value* arguments_value(Arguments& arguments) {
+  if (auto* deferred = std::get_if<json::DeferredObject>(&arguments)) {
+    // A deferred text was checked when it was kept, so it parses.
+    auto parsed = json::parse_deferred(*deferred);
+    if (!parsed) return nullptr;
+    arguments = std::move(parsed).value();
+  }
+  return std::get_if<json::Value>(&arguments);
+}
+
 struct Responder::State {
   std::string command;
   Sink sink;

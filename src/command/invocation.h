@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "base/result.h"
+#include "json/deferred_object.h"
 #include "json/value.h"
 
 namespace kavri::command {
@@ -49,9 +50,15 @@ class Responder {
 // The arguments arrived as raw bytes instead of a JSON object.
 struct BytesPayload {};
 
+// The arguments object: parsed, kept as its checked text (a large message), or raw bytes.
+using Arguments = std::variant<json::Value, BytesPayload, json::DeferredObject>;
+
+// The arguments object as a value tree, parsing a deferred one in place; nullptr for bytes.
+json::Value* arguments_value(Arguments& arguments);
+
 struct Invocation {
   std::string command;
-  std::variant<json::Value, BytesPayload> arguments;
+  Arguments arguments;
   // Whether the calling window holds a web view of its own (the main window does).
   bool caller_has_webview = true;
   Responder responder;

@@ -391,14 +391,29 @@ struct List {
     in.eat();
     out.clear();
     bool first = true;
+    std::size_t guessed = 0;
     for (;;) {
       const int next = in.next_element(first);
       if (next < 0) return false;
       if (next == 0) break;
+      const std::size_t start = in.offset();
       if (!K::from_text(in, out.emplace_back())) {
         out.clear();
         return false;
       }
+      if (out.size() == 1) {
+        const std::size_t guess =
+            in.guess_list_length(in.offset() - start, sizeof(typename K::Type));
+        if (guess > 1) {
+          out.reserve(guess);
+          guessed = guess;
+        }
+      }
+    }
+    // A guess far too long gives its memory back.
+    if (guessed > out.size()) {
+      if (out.size() < guessed / 2) out.shrink_to_fit();
+      in.give_back_guess((guessed - out.size()) * sizeof(typename K::Type));
     }
     in.leave_nested();
     return in.end_array();

@@ -1,5 +1,6 @@
 #include "json/text_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -73,6 +74,14 @@ std::int64_t decimal_magnitude(std::string_view text) {
 }
 
 }  // namespace
+
+TextReader::TextReader(std::string_view text, int depth)
+    : text_(text), budget_(kNestingBudget - depth) {
+  // Quotes and backslashes never occur inside a multi-byte sequence, so in a valid text every
+  // string is valid too; one pass over a large text is cheaper than one call per string. A text
+  // with a fault keeps the checks string by string, which find the first faulty string.
+  utf8_checked_ = text.size() >= kWholeTextCheck && is_valid_utf8(text);
+}
 
 int TextReader::skip_white_space() {
   const std::size_t n = text_.size();
@@ -150,13 +159,12 @@ std::size_t TextReader::find_string_special(std::size_t from, bool* high) const 
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
                      _mm_cmpeq_epi8(_mm_min_epu8(x, control), x));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-    const unsigned high_mask = static_cast<unsigned>(_mm_movemask_epi8(x));
     if (mask != 0) {
       const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
-      if (high_mask & ((1u << k) - 1)) *high = true;
+      if (static_cast<unsigned>(_mm_movemask_epi8(x)) & ((1u << k) - 1)) *high = true;
       return i + k;
     }
-    if (high_mask != 0) *high = true;
+    if (_mm_movemask_epi8(x) != 0) *high = true;
     i += 16;
   }
 #endif
@@ -259,7 +267,7 @@ bool TextReader::scan_string(std::string* out, bool keep) {
   for (;;) {
     bool high = false;
     const std::size_t i = find_string_special(index_, &high);
-    if (high && !is_valid_utf8(text_.substr(start, i - start))) bad_utf8 = true;
+    if (high && !utf8_checked_ && !is_valid_utf8(text_.substr(start, i - start))) bad_utf8 = true;
     index_ = i;
     if (i == text_.size()) return fail_here("EOF while parsing a string");
     const char c = text_[i];
@@ -427,6 +435,17 @@ bool TextReader::finish_double(bool positive, std::size_t start, Number& out, bo
   return true;
 }
 
+std::size_t TextReader::guess_list_length(std::size_t first_bytes, std::size_t element_size) {
+  // Small elements are cheap to move, and a short first element says little about the rest.
+  constexpr std::size_t kWorthGuessing = 128;
+  if (first_bytes < kWorthGuessing || element_size == 0) return 0;
+  const std::size_t left = text_.size() - index_;
+  std::size_t count = 1 + left / first_bytes;
+  count = std::min(count, guess_budget_ / element_size);
+  guess_budget_ -= count * element_size;
+  return count;
+}
+
 bool TextReader::enter_nested() {
   if (--budget_ == 0) {
     ++budget_;
@@ -568,9 +587,14 @@ bool TextReader::fail_invalid_type(std::string_view expected) {
   }
 }
 
-bool TextReader::skip_value() {
+bool TextReader::skip_value(bool checked) {
   // The open containers, innermost last: '[' or '{'. Kept on the heap, so depth costs no stack.
   skip_stack_.clear();
+  // A checked skip spends the budget on every container, empty ones too, as the parser does.
+  const auto close = [&] {
+    if (checked) leave_nested();
+    skip_stack_.pop_back();
+  };
   for (;;) {
     // A value starts here.
     int c = skip_white_space();
@@ -594,27 +618,31 @@ bool TextReader::skip_value() {
         if (!scan_string(nullptr, false)) return false;
         break;
       case '[':
+        if (checked && !enter_nested()) return false;
         eat();
+        skip_stack_.push_back('[');
         c = skip_white_space();
         if (c == ']') {
           eat();
+          close();
           break;
         }
         if (c < 0) return fail_at_peek("EOF while parsing a list");
-        skip_stack_.push_back('[');
         continue;
       case '{':
+        if (checked && !enter_nested()) return false;
         eat();
+        skip_stack_.push_back('{');
         c = skip_white_space();
         if (c == '}') {
           eat();
+          close();
           break;
         }
         if (c != '"')
           return fail_at_peek(c < 0 ? "EOF while parsing an object" : "key must be a string");
         eat();
         if (!scan_string(nullptr, false) || !parse_colon()) return false;
-        skip_stack_.push_back('{');
         continue;
       default:
         if (c == '-' || is_digit(c)) {
@@ -625,7 +653,7 @@ bool TextReader::skip_value() {
             eat();
             positive = false;
           }
-          if (!parse_integer(positive, start, ignored, false)) return false;
+          if (!parse_integer(positive, start, ignored, checked)) return false;
           break;
         }
         return fail_at_peek("expected value");
@@ -637,7 +665,7 @@ bool TextReader::skip_value() {
       if (skip_stack_.back() == '[') {
         if (c == ']') {
           eat();
-          skip_stack_.pop_back();
+          close();
           continue;
         }
         if (c == ',') {
@@ -650,7 +678,7 @@ bool TextReader::skip_value() {
       }
       if (c == '}') {
         eat();
-        skip_stack_.pop_back();
+        close();
         continue;
       }
       if (c == ',') {

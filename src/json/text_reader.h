@@ -31,8 +31,16 @@ class TextReader {
  public:
   // Arrays and objects nest at most this many levels minus one; opening the 128th fails.
   static constexpr int kNestingBudget = 128;
+  // From this size on the whole text's UTF-8 is checked at once.
+  static constexpr std::size_t kWholeTextCheck = 4096;
 
-  explicit TextReader(std::string_view text) : text_(text) {}
+  explicit TextReader(std::string_view text) : TextReader(text, 0) {}
+  // A text that stood DEPTH containers deep in the text it was cut from: its nesting has that
+  // much less budget, so that it is refused exactly where the whole text would have been.
+  TextReader(std::string_view text, int depth);
+  // For a text already known to be valid UTF-8 (one that a reader took whole): its strings
+  // need no check of their own.
+  void trust_utf8() { utf8_checked_ = true; }
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
@@ -44,6 +52,9 @@ class TextReader {
   }
   void eat() { ++index_; }
   std::size_t offset() const { return index_; }
+  std::string_view text() const { return text_; }
+  // How many arrays and objects are open around the position.
+  int depth() const { return kNestingBudget - budget_; }
 
   // ---- Failure: the first failure is kept; each of these returns false for `return fail...`.
   bool fail_here(std::string reason);
@@ -65,7 +76,10 @@ class TextReader {
   // A number at its "-" or first digit.
   bool parse_number(Number& out);
   // Skips one well-formed value of any depth, without recursion and without nesting budget.
-  bool skip_value();
+  bool skip_value() { return skip_value(false); }
+  // Skips one value, refusing all that the value parser refuses: the nesting budget is spent on
+  // its arrays and objects, and its numbers must convert.
+  bool skip_value_checked() { return skip_value(true); }
 
   // ---- Containers (the protocol the record readers follow).
   // Spends one unit of the nesting budget before an array or object is opened.
@@ -83,11 +97,21 @@ class TextReader {
   // Only white space may be left.
   bool end_of_text();
 
+  // ---- Sizing lists. A list read from text does not know its length; growing it by doubling
+  // moves every element about once more and touches memory twice its size. When its first
+  // element took FIRST_BYTES of text, this guesses the whole list from the text left, so that
+  // the list is reserved once: the number of ELEMENT_SIZE elements to reserve, or 0. The guesses
+  // of one reader that are held at a time reserve at most twice as many bytes as the text has;
+  // a list that came out shorter than its guess gives the rest back.
+  std::size_t guess_list_length(std::size_t first_bytes, std::size_t element_size);
+  void give_back_guess(std::size_t bytes) { guess_budget_ += bytes; }
+
   // Reads the scalar that stands next (or looks at the bracket) and fails with "invalid type:
   // {found}, expected {expected}"; a character that starts no value gives "expected value".
   bool fail_invalid_type(std::string_view expected);
 
  private:
+  bool skip_value(bool checked);
   bool scan_string(std::string* out, bool keep);
   bool parse_escape(std::string* out);
   bool decode_hex_escape(std::uint32_t& out);
@@ -106,6 +130,9 @@ class TextReader {
   std::size_t scratch_view_length_ = 0;
   bool scratch_view_borrowed_ = false;
   std::string skip_stack_;
+  std::size_t guess_budget_ = 2 * text_.size();
+  // Whether the whole text is valid UTF-8, so that no string needs its own check.
+  bool utf8_checked_ = false;
   bool failed_ = false;
   std::string reason_;
   std::size_t error_index_ = 0;

@@ -144,3 +144,51 @@ TEST(TextReader, SkippedValuesMustBeWellFormed) {
 
 }  // namespace
 }  // namespace kavri::json
+
+namespace kavri::json {
+namespace {
+
+// The checked skip refuses exactly what the value parser refuses, at any depth it starts from.
+TEST(TextReader, CheckedSkipRefusesWhatTheParserRefuses) {
+  const std::string nested_ok = std::string(127, '[') + std::string(127, ']');
+  const std::string nested_deep = std::string(128, '[') + std::string(128, ']');
+  const std::string empty_deep = std::string(127, '[') + "[]" + std::string(127, ']');
+  const std::string objects_deep = std::string(127, '[') + "{}" + std::string(127, ']');
+  const std::string cases[] = {
+      "1",           "1e400",
+      "-1.5e309",    "[1e99999999999]",
+      "1e-400",      "123456789012345678901234",
+      "-0",          "[1,]",
+      R"({"a":1,})", "\"\xFF\"",
+      "\"\\uDC00\"", "[[1],{\"a\":[]}]",
+      nested_ok,     nested_deep,
+      empty_deep,    objects_deep,
+      "{}",          "[]",
+  };
+  for (const std::string& text : cases) {
+    for (const int depth : {0, 1, 5}) {
+      TextReader parsed(text, depth);
+      Value value;
+      const bool parses = read_value(parsed, value);
+      TextReader skipped(text, depth);
+      EXPECT_EQ(skipped.skip_value_checked(), parses) << text << " at depth " << depth;
+      if (parses) {
+        EXPECT_EQ(skipped.offset(), parsed.offset()) << text;
+      }
+    }
+  }
+}
+
+// A large valid text is checked for UTF-8 once; a fault in it still names its own string.
+TEST(TextReader, LargeTextsReportTheirFaultyString) {
+  std::string text = "[\"" + std::string(TextReader::kWholeTextCheck, 'a') + "\",\"b\xFF\"]";
+  EXPECT_EQ(parse_error(text), "invalid unicode code point at line 1 column " +
+                                   std::to_string(TextReader::kWholeTextCheck + 8));
+  std::string valid = "[\"" + std::string(TextReader::kWholeTextCheck, 'a') + "\",\"\xC3\xA9\"]";
+  auto value = parse_value(valid);
+  ASSERT_TRUE(value.ok());
+  EXPECT_EQ(value->as_array()[1].as_string(), "\xC3\xA9");
+}
+
+}  // namespace
+}  // namespace kavri::json

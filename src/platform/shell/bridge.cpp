@@ -60,11 +60,15 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     reject(reply, "bridge message is not a string");
     return TRUE;
   }
-  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  // The message's bytes stay alive while a large arguments object is read from them.
+  std::shared_ptr<const void> bytes(jsc_value_to_string_as_bytes(value), [](const void* held) {
+    g_bytes_unref(static_cast<GBytes*>(const_cast<void*>(held)));
+  });
   gsize size = 0;
-  const char* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  auto parsed = parse_bridge_message(std::string_view(text != nullptr ? text : "", size));
-  g_bytes_unref(bytes);
+  const char* text = static_cast<const char*>(
+      g_bytes_get_data(static_cast<GBytes*>(const_cast<void*>(bytes.get())), &size));
+  auto parsed =
+      parse_bridge_message(std::string_view(text != nullptr ? text : "", size), std::move(bytes));
   if (!parsed) {
     reject(reply, parsed.error().message);
     return TRUE;
@@ -83,7 +87,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
   if (is_page_operation(message.command)) {
     static const json::Value kNoArguments = json::Value::empty_object();
-    const json::Value* args = std::get_if<json::Value>(&message.arguments);
+    const json::Value* args = command::arguments_value(message.arguments);
     options.routes.page_operation(message.command, args != nullptr ? *args : kNoArguments,
                                   std::move(responder));
     return TRUE;

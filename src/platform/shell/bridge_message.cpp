@@ -1,10 +1,66 @@
 #include "platform/shell/bridge_message.h"
 
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "json/deferred_object.h"
 #include "json/parse.h"
 
 namespace kavri::platform {
+namespace {
 
-Result<BridgeMessage> parse_bridge_message(std::string_view text) {
+// A large message whose "args" is an object keeps that object as its text (deferred_object.h).
+// Anything unusual (no "cmd" text, a key given twice, "bytes", a fault) gives nothing, and the
+// whole text is parsed as any other message.
+std::optional<BridgeMessage> read_large_message(std::string_view text,
+                                                const std::shared_ptr<const void>& owner) {
+  json::TextReader in(text);
+  if (in.skip_white_space() != '{' || !in.enter_nested()) return std::nullopt;
+  in.eat();
+  std::optional<std::string> command;
+  std::optional<json::DeferredObject> arguments;
+  bool first = true;
+  for (;;) {
+    const int next = in.next_key(first);
+    if (next < 0) return std::nullopt;
+    if (next == 0) break;
+    in.eat();
+    std::string_view key;
+    if (!in.parse_string_view(key)) return std::nullopt;
+    if (key == "cmd") {
+      if (command || !in.parse_colon() || in.skip_white_space() != '"') return std::nullopt;
+      in.eat();
+      if (!in.parse_string(command.emplace())) return std::nullopt;
+    } else if (key == "args") {
+      if (arguments || !in.parse_colon()) return std::nullopt;
+      arguments = json::defer_object(in, owner);
+      if (!arguments) return std::nullopt;
+    } else if (key == "bytes") {
+      return std::nullopt;
+    } else if (!in.parse_colon() || !in.skip_value_checked()) {
+      return std::nullopt;
+    }
+  }
+  in.leave_nested();
+  if (!in.end_object() || !in.end_of_text() || !command) return std::nullopt;
+  BridgeMessage message;
+  message.command = std::move(*command);
+  if (arguments) {
+    message.arguments = std::move(*arguments);
+  } else {
+    message.arguments = json::Value::empty_object();
+  }
+  return message;
+}
+
+}  // namespace
+
+Result<BridgeMessage> parse_bridge_message(std::string_view text,
+                                           std::shared_ptr<const void> owner) {
+  if (text.size() >= kDeferredMessageBytes) {
+    if (auto message = read_large_message(text, owner)) return std::move(*message);
+  }
   auto parsed = json::parse_value(text);
   if (!parsed) return make_error("bridge message is not JSON: " + parsed.error().message);
   json::Value& root = parsed.value();

@@ -2,6 +2,8 @@
 // what the host replies. Plain C++ over src/json so it is tested without a display.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,12 +16,19 @@ namespace kavri::platform {
 
 struct BridgeMessage {
   std::string command;
-  std::variant<json::Value, command::BytesPayload> arguments;
+  command::Arguments arguments;
 };
 
+// From this size on, a message's "args" object is kept as its text (json/deferred_object.h):
+// a whole library is read into its records without a value tree between.
+inline constexpr std::size_t kDeferredMessageBytes = 64 * 1024;
+
 // TEXT is {"cmd": NAME, "args": OBJECT} or {"cmd": NAME, "bytes": true}; an absent "args" is an
-// empty object. Anything else is an error with a text the page can show.
-Result<BridgeMessage> parse_bridge_message(std::string_view text);
+// empty object. Anything else is an error with a text the page can show. The arguments of a
+// large message are checked as strictly as a small one's; they stay in TEXT's memory when OWNER
+// keeps it alive, and are copied without an owner.
+Result<BridgeMessage> parse_bridge_message(std::string_view text,
+                                           std::shared_ptr<const void> owner = nullptr);
 
 // "1" and the answer's JSON text, or "0" and the error text.
 std::string reply_text(const command::Answer& answer);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "json/parse.h"
 
 namespace kavri::platform {
@@ -43,9 +46,62 @@ TEST(BridgeMessage, LargeArgumentsPassWhole) {
   auto message = parse_bridge_message(R"({"cmd":"write_automatic_backup","args":{"content":")" +
                                       content + "\"}}");
   ASSERT_TRUE(message.ok());
-  const json::Value* value = std::get<json::Value>(message->arguments).find("content");
+  const json::Value* args = command::arguments_value(message->arguments);
+  ASSERT_NE(args, nullptr);
+  const json::Value* value = args->find("content");
   ASSERT_NE(value, nullptr);
   EXPECT_EQ(value->as_string(), content);
+}
+
+// A large message keeps its arguments as text; what it gives is what parsing it whole gives,
+// and what it refuses is refused with the same text.
+TEST(BridgeMessage, LargeMessagesAnswerAsSmallOnes) {
+  const std::string filler = "\"f\":\"" + std::string(kDeferredMessageBytes, 'x') + "\"";
+  const std::string texts[] = {
+      R"({"cmd":"c","args":{)" + filler + R"(,"a":1}})",
+      R"({"args":{)" + filler + R"(,"a":1},"cmd":"c"})",
+      R"({"cmd":"c","args":{"a":1},"args":{)" + filler + R"(,"a":2}})",
+      R"({"cmd":"c","cmd":"d","args":{)" + filler + R"(}})",
+      R"({"cmd":"c","other":[)" + filler.substr(4) + R"(],"args":{"a":1}})",
+      R"({"cmd":"c","args":{)" + filler + R"(,"a":1e400}})",
+      R"({"cmd":"c","args":{)" + filler + R"(,"a":[1,]}})",
+      R"({"cmd":"c","args":{)" + filler + R"(,"a":"\xC3"}})",
+      R"({"cmd":"c","args":{)" + filler + ",\"a\":\"\xC3\"}}",
+      R"({"cmd":"c","args":{)" + filler + R"(}} x)",
+      R"({"cmd":"c","args":[)" + filler.substr(4) + R"(]})",
+      R"({"cmd":"c","bytes":true,"pad":")" + std::string(kDeferredMessageBytes, 'x') + R"("})",
+  };
+  for (const std::string& text : texts) {
+    const auto tree = json::parse_value(text);
+    auto message = parse_bridge_message(text);
+    const std::string shown = text.substr(0, 40);
+    if (!tree.ok()) {
+      ASSERT_FALSE(message.ok()) << shown;
+      EXPECT_EQ(message.error().message, "bridge message is not JSON: " + tree.error().message);
+      continue;
+    }
+    const json::Value* args = tree->find("args");
+    if (tree->find("bytes") != nullptr || args == nullptr || !args->is_object()) {
+      EXPECT_EQ(message.ok(), tree->find("bytes") != nullptr) << shown;
+      continue;
+    }
+    ASSERT_TRUE(message.ok()) << shown << message.error().message;
+    EXPECT_EQ(message->command, tree->find("cmd")->as_string()) << shown;
+    const json::Value* read = command::arguments_value(message->arguments);
+    ASSERT_NE(read, nullptr) << shown;
+    EXPECT_EQ(*read, *args) << shown;
+  }
+}
+
+TEST(BridgeMessage, LargeArgumentsStayInTheMessage) {
+  const std::string text =
+      R"({"cmd":"c","args":{"f":")" + std::string(kDeferredMessageBytes, 'x') + R"("}})";
+  auto message = parse_bridge_message(text, std::make_shared<int>(0));
+  ASSERT_TRUE(message.ok());
+  const auto* deferred = std::get_if<json::DeferredObject>(&message->arguments);
+  ASSERT_NE(deferred, nullptr);
+  EXPECT_EQ(deferred->text.data(), text.data() + 18);
+  EXPECT_EQ(deferred->text.size(), text.size() - 19);
 }
 
 TEST(BridgeReply, MarksSuccessAndFailure) {
