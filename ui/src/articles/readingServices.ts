@@ -8,6 +8,7 @@ import type { Toasts } from "../feedback/toasts";
 import type { Confirmations } from "../feedback/confirmation";
 import { FetchTokens } from "../refresh/fetchTokens";
 import { Refresher } from "../refresh/refreshAll";
+import { OlderPages } from "../refresh/olderPages";
 import { setPageMediaResolver } from "../media/mediaQueue";
 import { ReadingController } from "./readingController";
 
@@ -23,6 +24,7 @@ export interface ReadingServices {
   readonly reading: ReadingController;
   readonly refresher: Refresher;
   readonly tokens: FetchTokens;
+  readonly olderPages: OlderPages;
 }
 
 export function createReadingServices(host: ReadingHost): ReadingServices {
@@ -38,6 +40,13 @@ export function createReadingServices(host: ReadingHost): ReadingServices {
     locale: () => store.get().ui.locale,
     allowed: () => persistence.persistenceEnabled,
   });
+  let shown: ReadingController | null = null;
+  const olderPages = new OlderPages({
+    library: store,
+    fetchFeed,
+    tokens,
+    pageAdded: (viewKey) => shown?.olderPageAdded(viewKey),
+  });
   setPageMediaResolver(client.inShell ? (url) => client.resolveSafeMediaAsset(url) : null);
   const reading = new ReadingController({
     store,
@@ -46,9 +55,11 @@ export function createReadingServices(host: ReadingHost): ReadingServices {
     confirmations,
     tokens,
     refresher,
+    olderPages,
     ensureArticleBody: (id) => persistence.ensureArticleBody(id),
     isBodyLoaded: (id) => persistence.isBodyLoaded(id),
     openUrl: (url) => client.openUrl(url),
   });
-  return { reading, refresher, tokens };
+  shown = reading;
+  return { reading, refresher, tokens, olderPages };
 }

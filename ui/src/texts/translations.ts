@@ -8,6 +8,9 @@
 //   "SELECTING…".
 
 import { READING_TRANSLATIONS } from "./readingTranslations";
+import { CATALOG_TRANSLATIONS } from "./catalogTranslations";
+import { FOLDER_MANAGER_TRANSLATIONS } from "./folderManagerTranslations";
+import { HELP_TRANSLATIONS } from "./helpTranslations";
 
 export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>([
   // Window caption, title-bar buttons and theme picker
@@ -399,6 +402,9 @@ export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>
   ],
   ["English · International", "English · International"],
   ...READING_TRANSLATIONS,
+  ...CATALOG_TRANSLATIONS,
+  ...FOLDER_MANAGER_TRANSLATIONS,
+  ...HELP_TRANSLATIONS,
 ]);
 
 /** Texts passed to `translate` that have no English entry: they read in Russian in both languages. */

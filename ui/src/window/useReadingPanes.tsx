@@ -19,6 +19,7 @@ import { AddSourceDialog } from "../sources/AddSourceDialog";
 import { useRefreshSchedule } from "../refresh/useRefreshSchedule";
 import { SearchBox } from "../search/SearchBox";
 import { DateFilterControl } from "../search/DateFilterControl";
+import type { DialogOpeners } from "../actions/action";
 
 type UpdateUi = (change: (settings: UiSettings) => UiSettings) => void;
 
@@ -28,6 +29,7 @@ export function useReadingPanes(
   libraryLoaded: boolean,
   texts: Texts,
   updateUi: UpdateUi,
+  dialogs?: DialogOpeners,
 ) {
   const [services] = useState(() => createReadingServices(runtime));
   const { reading, refresher } = services;
@@ -39,19 +41,37 @@ export function useReadingPanes(
   const attachSearch = useCallback((focus: () => void) => reading.attachSearchBox(focus), [reading]);
   const closeDate = useCallback(() => reading.closeDatePopover(), [reading]);
 
-  /** Escape: a source or folder menu first, then the add-source dialog. */
+  /** Escape closes the menus of the panes and the add-source dialog together. */
   const closeLayers = useCallback(() => {
-    if (!reading.closeMenus()) reading.closeAddSource();
+    reading.closeMenus();
+    reading.closeAddSource();
   }, [reading]);
 
   const pane = (tab: SectionTab, hidden: boolean): ReactNode => {
     switch (tab) {
       case "sources":
         return (
-          <SourcesPane texts={texts} library={library} reading={reading} state={state} hidden={hidden} updateUi={updateUi} />
+          <SourcesPane
+            texts={texts}
+            library={library}
+            reading={reading}
+            state={state}
+            hidden={hidden}
+            updateUi={updateUi}
+            onOpenFolderManager={dialogs?.openFolderManager}
+          />
         );
       case "feed":
-        return <ArticleListPane texts={texts} library={library} reading={reading} state={state} hidden={hidden} />;
+        return (
+          <ArticleListPane
+            texts={texts}
+            library={library}
+            reading={reading}
+            state={state}
+            hidden={hidden}
+            onOpenCatalog={dialogs?.openCatalog}
+          />
+        );
       case "reader":
         return <RssView texts={texts} library={library} reading={reading} state={state} hidden={hidden} />;
     }
@@ -82,7 +102,15 @@ export function useReadingPanes(
     layers: (
       <>
         {state.sourceMenu ? <SourceMenu texts={texts} library={library} reading={reading} menu={state.sourceMenu} /> : null}
-        {state.folderMenu ? <FolderMenu texts={texts} library={library} reading={reading} menu={state.folderMenu} /> : null}
+        {state.folderMenu ? (
+          <FolderMenu
+            texts={texts}
+            library={library}
+            reading={reading}
+            menu={state.folderMenu}
+            onOpenFolderManager={dialogs?.openFolderManager}
+          />
+        ) : null}
         {state.addSource.open ? (
           <AddSourceDialog texts={texts} library={library} reading={reading} dialog={state.addSource} />
         ) : null}
