@@ -79,6 +79,7 @@ async function open(driver) {
   if (dev) await session.navigate(dev);
   await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
   if (app) await session.waitForShownWindow();
+  await session.closeStarterCatalog();
   return session;
 }
 

@@ -271,6 +271,16 @@ export class Session {
     }
   }
 
+  /**
+   * The starter catalog opens by itself with the desktop while nothing is subscribed and it was
+   * never dismissed; checks that are not about it close it with its "×", which keeps it unseen.
+   */
+  async closeStarterCatalog() {
+    if (!(await this.execute("return document.querySelector('.starter-dialog') !== null"))) return;
+    await this.execute("document.querySelector('.starter-dialog .dialog-close').click()");
+    await this.waitFor("!document.querySelector('.starter-dialog')", "the starter catalog to close");
+  }
+
   async close() {
     try {
       await this.call("DELETE", "");
