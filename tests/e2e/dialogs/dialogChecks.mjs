@@ -4,10 +4,9 @@
 // catalog, the folder manager, help and the edit menu in both themes, wide and narrow.
 //
 //   node dialogChecks.mjs --app BUILD/kavri --out BUILD/e2e/dialogs
-import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { KEY, Session, checkReport, removeFolder, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import { KEY, Session, checkReport, readSettings, removeFolder, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
 
 const args = process.argv.slice(2);
 const option = (name) => {
@@ -24,20 +23,8 @@ mkdirSync(out, { recursive: true });
 const { check, finish } = checkReport();
 const { home, env } = userFolders("kavri-dialogs-");
 const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 const F5 = "\uE035";
 
-function storedSettings() {
-  try {
-    const rows = execFileSync("sqlite3", ["-readonly", "-json", database, "SELECT key, value FROM settings"], {
-      encoding: "utf8",
-      stdio: ["ignore", "pipe", "ignore"],
-    });
-    return Object.fromEntries((rows.trim() === "" ? [] : JSON.parse(rows)).map((row) => [row.key, row.value]));
-  } catch {
-    return {};
-  }
-}
 
 async function open(driver) {
   const session = await Session.create(driver.base, { binary: app, args: [] });
@@ -46,25 +33,6 @@ async function open(driver) {
   return session;
 }
 
-/** A press of the secondary button on an element, as a right click would. */
-async function contextClick(session, selector) {
-  const element = await session.find(selector);
-  await session.call("POST", "/actions", {
-    actions: [
-      {
-        type: "pointer",
-        id: "mouse",
-        parameters: { pointerType: "mouse" },
-        actions: [
-          { type: "pointerMove", origin: { [ELEMENT]: element }, x: 0, y: 0 },
-          { type: "pointerDown", button: 2 },
-          { type: "pointerUp", button: 2 },
-        ],
-      },
-    ],
-  });
-  await session.call("DELETE", "/actions");
-}
 
 /** Clicks the menu bar's title, then the entry with the given text. */
 async function menuEntry(session, title, entry) {
@@ -79,7 +47,8 @@ async function menuEntry(session, title, entry) {
   );
 }
 
-async function shots(session, name) {
+/** The state in both themes, wide and narrow; `again` puts back what a resize closes. */
+async function shots(session, name, again = async () => undefined) {
   for (const theme of ["light", "dark"]) {
     const current = await session.execute("return document.documentElement.getAttribute('data-theme')");
     if (current !== theme) {
@@ -90,6 +59,7 @@ async function shots(session, name) {
       await session.setWindowRect({ width, height: 860 });
       await session.waitFor(`innerWidth === ${width}`, `the window at ${width} px`).catch(() => undefined);
       await sleep(200);
+      await again();
       writeFileSync(join(out, `${name}-${width}-${theme}.png`), await session.screenshot());
     }
   }
@@ -148,7 +118,7 @@ async function firstStart(driver) {
     `);
     await session.keys(".search-input", "kavri");
     await session.execute("const box = document.querySelector('.search-input'); box.focus(); box.select();");
-    await contextClick(session, ".search-input");
+    await session.contextClick(".search-input");
     const menu = await session
       .waitFor("document.querySelector('.edit-menu')", "the edit menu", 5000)
       .then(() =>
@@ -160,10 +130,15 @@ async function firstStart(driver) {
       Array.isArray(menu) && menu.length === 7 && menu[0].includes("ОТМЕНИТЬ") && menu[6].includes("ВЫДЕЛИТЬ ВСЁ"),
       JSON.stringify(menu),
     );
-    await shots(session, "edit-menu");
+    await shots(session, "edit-menu", async () => {
+      if (await session.execute("return document.querySelector('.edit-menu') !== null")) return;
+      await session.execute("const box = document.querySelector('.search-input'); box.focus(); box.select();");
+      await session.contextClick(".search-input");
+      await session.waitFor("document.querySelector('.edit-menu')", "the edit menu again", 5000);
+    });
     await session.press(KEY.escape);
     await session.waitFor("!document.querySelector('.edit-menu')", "the edit menu to close", 5000).catch(() => undefined);
-    await contextClick(session, ".status-bar");
+    await session.contextClick(".status-bar");
     const plain = await session.execute("return [window.__kavriMenus, document.querySelector('.edit-menu') !== null]");
     check(
       "the browser's own menu is refused for every right click, and plain text gets no menu",
@@ -182,7 +157,7 @@ async function firstStart(driver) {
     await session.press(KEY.escape);
     const helpClosed = await session.waitFor("!document.querySelector('.help-dialog')", "help to close", 5000).catch(() => false);
     check("Escape closes help", helpClosed === true);
-    const seen = storedSettings().starter_catalog_seen;
+    const seen = readSettings(database).starter_catalog_seen;
     check("closing the catalog with × does not mark it seen", seen === undefined || Number(seen) === 0, String(seen));
   } finally {
     await session.close();

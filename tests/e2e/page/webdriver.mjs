@@ -1,5 +1,5 @@
 // A small W3C WebDriver client for WebKitWebDriver: enough to drive the page end to end.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { request as httpRequest } from "node:http";
 import { createServer } from "node:net";
@@ -50,6 +50,19 @@ export function removeFolder(path) {
     rmSync(path, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   } catch (error) {
     console.warn(`left ${path} behind: ${error.code ?? error}`);
+  }
+}
+
+/** The settings table of a library database as the host wrote it; empty before the first write. */
+export function readSettings(database) {
+  try {
+    const rows = execFileSync("sqlite3", ["-readonly", "-json", database, "SELECT key, value FROM settings"], {
+      encoding: "utf8",
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    return Object.fromEntries((rows.trim() === "" ? [] : JSON.parse(rows)).map((row) => [row.key, row.value]));
+  } catch {
+    return {};
   }
 }
 
@@ -165,6 +178,26 @@ export class Session {
             { type: "pointerDown", button: 0 },
             ...moves,
             { type: "pointerUp", button: 0 },
+          ],
+        },
+      ],
+    });
+    await this.call("DELETE", "/actions");
+  }
+
+  /** A press of the secondary button on an element, as a right click would. */
+  async contextClick(selector) {
+    const element = await this.find(selector);
+    await this.call("POST", "/actions", {
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [
+            { type: "pointerMove", origin: { [ELEMENT]: element }, x: 0, y: 0 },
+            { type: "pointerDown", button: 2 },
+            { type: "pointerUp", button: 2 },
           ],
         },
       ],

@@ -47,7 +47,7 @@ export function StarterCatalogDialog({ texts, catalog, seen }: StarterCatalogDia
 
   return (
     <div className="modal-backdrop">
-      <div className="dialog starter-dialog" role="dialog" aria-modal="true" aria-labelledby="starter-title">
+      <div className="dialog tall-dialog starter-dialog" role="dialog" aria-modal="true" aria-labelledby="starter-title">
         <header className="dialog-title">
           <span id="starter-title">
             <span aria-hidden="true">▦ </span>
@@ -115,7 +115,7 @@ export function StarterCatalogDialog({ texts, catalog, seen }: StarterCatalogDia
                 <button
                   type="button"
                   key={id}
-                  className={`starter-category${id === state.category ? " active" : ""}`}
+                  className={`dialog-choice starter-category${id === state.category ? " chosen" : ""}`}
                   aria-pressed={id === state.category}
                   disabled={busy}
                   onClick={() => catalog.setCategory(id)}

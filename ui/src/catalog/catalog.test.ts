@@ -91,7 +91,13 @@ describe("the catalog's list", () => {
   });
 
   test("a search for www finds the hosts that begin with it, though the list shows them without", () => {
-    const found = visibleStarterEntries({ region: "en", category: "games", search: " WWW ", order: "alphabetical", locale: "en" });
+    const found = visibleStarterEntries({
+      region: "en",
+      category: "games",
+      search: " WWW ",
+      order: "alphabetical",
+      locale: "en",
+    });
     const withWww = starterEntriesForRegion("en").filter(
       (entry) => entry.category === "games" && new URL(entry.url).hostname.startsWith("www."),
     );
@@ -108,11 +114,29 @@ describe("the catalog's list", () => {
 });
 
 function item(id: string, overrides: Partial<FeedItem> = {}): FeedItem {
-  return { id, title: id, url: `https://x.test/${id}`, publishedAt: "2026-05-01T10:00:00Z", excerpt: "", content: "", imageUrl: "", ...overrides };
+  return {
+    id,
+    title: id,
+    url: `https://x.test/${id}`,
+    publishedAt: "2026-05-01T10:00:00Z",
+    excerpt: "",
+    content: "",
+    imageUrl: "",
+    ...overrides,
+  };
 }
 
 function answer(url: string, items: FeedItem[] = [item("a")]): FeedFetchResult {
-  return { title: "T", feedUrl: url, siteUrl: "https://site.test/", faviconUrl: "", notModified: false, etag: "", lastModified: "", items };
+  return {
+    title: "T",
+    feedUrl: url,
+    siteUrl: "https://site.test/",
+    faviconUrl: "",
+    notModified: false,
+    etag: "",
+    lastModified: "",
+    items,
+  };
 }
 
 function setup(library: Snapshot, fetchFeed: (url: string) => Promise<FeedFetchResult>) {
@@ -159,7 +183,9 @@ describe("the catalog's dialog", () => {
     const fresh = setup(makeSnapshot(), () => Promise.reject(new Error("offline")));
     fresh.catalog.openAtStartupIfDue();
     expect(fresh.catalog.get().open).toBe(true);
-    const seen = setup(makeSnapshot({ ui: { ...defaultUiSettings("ru"), starterCatalogSeen: true } }), () => Promise.reject(new Error("x")));
+    const seen = setup(makeSnapshot({ ui: { ...defaultUiSettings("ru"), starterCatalogSeen: true } }), () =>
+      Promise.reject(new Error("x")),
+    );
     seen.catalog.openAtStartupIfDue();
     expect(seen.catalog.get().open).toBe(false);
     const subscribed = setup(makeSnapshot({ feeds: [makeFeed("f")] }), () => Promise.reject(new Error("x")));

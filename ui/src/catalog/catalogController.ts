@@ -2,6 +2,7 @@
 // does; what the user subscribes to reaches the library (and, through it, the store).
 
 import type { LibraryStore } from "../library/libraryStore";
+import { StateCell } from "../library/stateCell";
 import type { FeedFetchResult, Locale } from "../library/records";
 import { translate } from "../texts/translate";
 import type { StarterCategoryId, StarterRegion } from "./catalogEntries";
@@ -45,22 +46,9 @@ const CLOSED: CatalogState = {
   error: "",
 };
 
-export class CatalogController {
-  private state: CatalogState = CLOSED;
-  private readonly listeners = new Set<() => void>();
-
-  constructor(private readonly deps: CatalogDeps) {}
-
-  get = (): CatalogState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
-  private set(change: Partial<CatalogState>): void {
-    this.state = { ...this.state, ...change };
-    for (const listener of [...this.listeners]) listener();
+export class CatalogController extends StateCell<CatalogState> {
+  constructor(private readonly deps: CatalogDeps) {
+    super(CLOSED);
   }
 
   private get locale(): Locale {
@@ -99,7 +87,7 @@ export class CatalogController {
 
   /** The "×" and Escape: closed without marking the catalog seen; not while adding. */
   close(): boolean {
-    if (!this.state.open || this.state.busy) return false;
+    if (!this.get().open || this.get().busy) return false;
     this.set({ open: false });
     return true;
   }
@@ -121,16 +109,16 @@ export class CatalogController {
   }
 
   toggleStarterEntry(id: string): void {
-    const selection = this.state.selection;
+    const selection = this.get().selection;
     this.set({ selection: selection.includes(id) ? selection.filter((entry) => entry !== id) : [...selection, id] });
   }
 
   toggleStarterCategory(category: StarterCategoryId): void {
-    this.set({ selection: toggledCategory(this.state.selection, this.state.region, category) });
+    this.set({ selection: toggledCategory(this.get().selection, this.get().region, category) });
   }
 
   selectRecommended(): void {
-    this.set({ selection: featuredIds(this.state.region) });
+    this.set({ selection: featuredIds(this.get().region) });
   }
 
   clearSelection(): void {
@@ -144,14 +132,14 @@ export class CatalogController {
   }
 
   skipStarterCatalog(): void {
-    if (this.state.busy) return;
+    if (this.get().busy) return;
     this.markSeen();
     this.set({ open: false, error: "" });
   }
 
   async subscribeStarterSelection(): Promise<void> {
-    if (this.state.busy) return;
-    const chosen = selectedEntries(this.state.selection, this.state.region);
+    if (this.get().busy) return;
+    const chosen = selectedEntries(this.get().selection, this.get().region);
     if (chosen.length === 0) {
       this.set({ error: this.t("Выберите хотя бы один источник.") });
       return;

@@ -25,7 +25,7 @@ export function HelpDialog({ texts, hotkeysEnabled, onClose }: HelpDialogProps) 
   const { t, pair } = texts;
   return (
     <div className="modal-backdrop">
-      <div className="dialog help-dialog" role="dialog" aria-modal="true" aria-labelledby="help-title">
+      <div className="dialog tall-dialog help-dialog" role="dialog" aria-modal="true" aria-labelledby="help-title">
         <header className="dialog-title">
           <span id="help-title">
             <span aria-hidden="true">? </span>

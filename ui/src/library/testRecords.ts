@@ -62,3 +62,19 @@ export function makeSnapshot(overrides: Partial<Snapshot> = {}): Snapshot {
     ...overrides,
   };
 }
+
+/** The library as a plain value with the get/update pair the refresh code takes. */
+export function memoryLibrary(initial: Snapshot): {
+  state: Snapshot;
+  get(): Snapshot;
+  update(change: (state: Snapshot) => Snapshot): void;
+} {
+  const access = {
+    state: initial,
+    get: () => access.state,
+    update: (change: (state: Snapshot) => Snapshot) => {
+      access.state = change(access.state);
+    },
+  };
+  return access;
+}

@@ -1,8 +1,7 @@
 import { FetchTokens } from "./fetchTokens";
 import { HISTORY_RETRY_WAIT_MS, OlderPages, pageAddress, scopeFeeds } from "./olderPages";
 import type { PagingView } from "./olderPages";
-import type { LibraryAccess } from "./refreshFeeds";
-import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
+import { makeArticle, makeFeed, makeSnapshot, memoryLibrary } from "../library/testRecords";
 import type { Feed, FeedFetchResult, FeedItem, Snapshot } from "../library/records";
 
 function item(id: string, publishedAt: string): FeedItem {
@@ -11,17 +10,6 @@ function item(id: string, publishedAt: string): FeedItem {
 
 function page(items: FeedItem[]): FeedFetchResult {
   return { title: "", feedUrl: "", siteUrl: "", faviconUrl: "", notModified: false, etag: "", lastModified: "", items };
-}
-
-function memoryLibrary(initial: Snapshot): LibraryAccess & { state: Snapshot } {
-  const access = {
-    state: initial,
-    get: () => access.state,
-    update: (change: (state: Snapshot) => Snapshot) => {
-      access.state = change(access.state);
-    },
-  };
-  return access;
 }
 
 const ALL: PagingView = { selection: "all", search: "", dateFilter: { mode: "any" } };
@@ -177,7 +165,9 @@ describe("loading older pages", () => {
   test("both requests failing gives a minute's wait, then the feed is ready again", async () => {
     let fail = true;
     const { older, access, tokens, clock } = setup(oneFeed(), () =>
-      fail ? Promise.reject(new Error("Источник ответил с кодом 503")) : Promise.resolve(page([item("old", "2020-01-01T00:00:00Z")])),
+      fail
+        ? Promise.reject(new Error("Источник ответил с кодом 503"))
+        : Promise.resolve(page([item("old", "2020-01-01T00:00:00Z")])),
     );
     const tick = older.get().retryTick;
     await older.loadOlderPages(ALL, "key");

@@ -4,6 +4,7 @@
 // requests failed waits a minute before it is tried again.
 
 import { articlesFromFetch } from "../library/fetchMerge";
+import { StateCell } from "../library/stateCell";
 import type { Article, Feed, FeedFetchResult } from "../library/records";
 import { normalizeFeedAddress } from "./addSource";
 import type { FetchTokens } from "./fetchTokens";
@@ -65,22 +66,9 @@ function timeOf(text: string): number {
   return Date.parse(text);
 }
 
-export class OlderPages {
-  private state: OlderPagesState = { loadingKey: null, retryTick: 0 };
-  private readonly listeners = new Set<() => void>();
-
-  constructor(private readonly deps: OlderPagesDeps) {}
-
-  get = (): OlderPagesState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
-  private set(change: Partial<OlderPagesState>): void {
-    this.state = { ...this.state, ...change };
-    for (const listener of [...this.listeners]) listener();
+export class OlderPages extends StateCell<OlderPagesState> {
+  constructor(private readonly deps: OlderPagesDeps) {
+    super({ loadingKey: null, retryTick: 0 });
   }
 
   private now(): number {
@@ -121,14 +109,14 @@ export class OlderPages {
       .filter((wait) => wait > now);
     if (waits.length === 0) return () => undefined;
     const timer = setTimeout(
-      () => this.set({ retryTick: this.state.retryTick + 1 }),
+      () => this.set({ retryTick: this.get().retryTick + 1 }),
       Math.max(50, Math.min(...waits) - now + 50),
     );
     return () => clearTimeout(timer);
   }
 
   async loadOlderPages(view: PagingView, viewKey: string): Promise<void> {
-    if (this.state.loadingKey !== null) return;
+    if (this.get().loadingKey !== null) return;
     const candidates = scopeFeeds(this.deps.library.get().feeds, view)
       .filter((feed) => this.readyNow(feed))
       .map((feed, index) => ({ feed, index }))
@@ -139,7 +127,7 @@ export class OlderPages {
     try {
       await Promise.all(candidates.slice(0, PARALLEL_HISTORY_FEEDS).map((feed) => this.loadFeedPage(feed, viewKey)));
     } finally {
-      this.set({ loadingKey: null, retryTick: this.state.retryTick + 1 });
+      this.set({ loadingKey: null, retryTick: this.get().retryTick + 1 });
     }
   }
 

@@ -33,7 +33,7 @@ export function FolderManagerDialog({ texts, library, manager }: FolderManagerDi
     <li key={id || "none"}>
       <button
         type="button"
-        className={`folder-manager-entry${state.selectedId === id ? " selected" : ""}`}
+        className={`dialog-choice folder-manager-entry${state.selectedId === id ? " chosen" : ""}`}
         aria-current={state.selectedId === id || undefined}
         onClick={() => manager.choose(id)}
       >
@@ -51,7 +51,12 @@ export function FolderManagerDialog({ texts, library, manager }: FolderManagerDi
 
   return (
     <div className="modal-backdrop">
-      <div className="dialog folder-manager-dialog" role="dialog" aria-modal="true" aria-labelledby="folder-manager-title">
+      <div
+        className="dialog tall-dialog folder-manager-dialog"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="folder-manager-title"
+      >
         <header className="dialog-title">
           <span id="folder-manager-title">
             <span aria-hidden="true">▰ </span>
@@ -199,7 +204,7 @@ export function FolderManagerDialog({ texts, library, manager }: FolderManagerDi
                         type="button"
                         role="checkbox"
                         aria-checked={ticked}
-                        className={`folder-manager-feed${ticked ? " ticked" : ""}`}
+                        className={`dialog-choice folder-manager-feed${ticked ? " ticked" : ""}`}
                         onClick={() => manager.tick(feed.id)}
                       >
                         <span className="folder-manager-check" aria-hidden="true">

@@ -112,7 +112,10 @@ describe("the folder manager", () => {
     expect(names(run.store.get())).toEqual(folders);
     expect(run.manager.get().error).toBe(error);
     expect(run.toasts).toEqual(toasts);
-    const positions = run.store.get().folders.map((folder) => folder.position).sort();
+    const positions = run.store
+      .get()
+      .folders.map((folder) => folder.position)
+      .sort();
     expect(new Set(positions).size).toBe(positions.length);
   });
 
@@ -121,7 +124,10 @@ describe("the folder manager", () => {
     manager.edit({ newName: "Science" });
     manager.create();
     expect(manager.get()).toMatchObject({ selectedId: "new-1", renameText: "Science", newName: "" });
-    expect(store.get().folders.find((folder) => folder.id === "new-1")).toMatchObject({ position: 3, createdAt: "2026-08-03T00:00:00.000Z" });
+    expect(store.get().folders.find((folder) => folder.id === "new-1")).toMatchObject({
+      position: 3,
+      createdAt: "2026-08-03T00:00:00.000Z",
+    });
   });
 
   test("deleting asks first; the feeds go to no folder, the other folders renumber and the first is chosen", async () => {
@@ -161,7 +167,12 @@ describe("the folder manager", () => {
     manager.edit({ search: "alpha", target: "news" });
     expect(listedFeeds(store.get(), "tech", "alpha", "ru").map((feed) => feed.id)).toEqual(["a"]);
     manager.move();
-    expect(store.get().feeds.filter((feed) => feed.folderId === "news").map((feed) => feed.id)).toEqual(["a", "b", "c"]);
+    expect(
+      store
+        .get()
+        .feeds.filter((feed) => feed.folderId === "news")
+        .map((feed) => feed.id),
+    ).toEqual(["a", "b", "c"]);
     expect(manager.get().ticked.size).toBe(0);
     expect(toasts).toEqual(["Источники перемещены: 3."]);
   });

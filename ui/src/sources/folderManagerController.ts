@@ -2,6 +2,7 @@
 // change goes to the library at once, so closing it undoes nothing.
 
 import type { LibraryStore } from "../library/libraryStore";
+import { StateCell } from "../library/stateCell";
 import { isoNow } from "../library/records";
 import type { Locale } from "../library/records";
 import { folderErrorText, moveFolder, sortFolders } from "../library/folders";
@@ -44,22 +45,9 @@ const CLOSED: FolderManagerState = {
   error: "",
 };
 
-export class FolderManagerController {
-  private state: FolderManagerState = CLOSED;
-  private readonly listeners = new Set<() => void>();
-
-  constructor(private readonly deps: FolderManagerDeps) {}
-
-  get = (): FolderManagerState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
-  private set(change: Partial<FolderManagerState>): void {
-    this.state = { ...this.state, ...change };
-    for (const listener of [...this.listeners]) listener();
+export class FolderManagerController extends StateCell<FolderManagerState> {
+  constructor(private readonly deps: FolderManagerDeps) {
+    super(CLOSED);
   }
 
   private get locale(): Locale {
@@ -82,7 +70,7 @@ export class FolderManagerController {
   }
 
   close(): boolean {
-    if (!this.state.open) return false;
+    if (!this.get().open) return false;
     this.set({ open: false });
     return true;
   }
@@ -112,7 +100,7 @@ export class FolderManagerController {
   }
 
   create(): void {
-    const text = this.state.newName;
+    const text = this.get().newName;
     if (text.trim() === "") return;
     this.attempt(() => {
       const id = this.deps.newId ? this.deps.newId() : crypto.randomUUID();
@@ -126,10 +114,10 @@ export class FolderManagerController {
   }
 
   rename(): void {
-    const id = this.state.selectedId;
+    const id = this.get().selectedId;
     if (id === "") return;
     this.attempt(() => {
-      const renamed = renamedFolder(this.deps.store.get(), id, this.state.renameText);
+      const renamed = renamedFolder(this.deps.store.get(), id, this.get().renameText);
       this.deps.store.update(() => renamed.state);
       this.set({ renameText: renamed.name, error: "" });
       this.deps.showToast(this.t("Папка переименована."));
@@ -138,7 +126,7 @@ export class FolderManagerController {
 
   /** One place up (-1) or down (+1); a place outside the list does nothing. */
   shift(by: -1 | 1): void {
-    const id = this.state.selectedId;
+    const id = this.get().selectedId;
     const ordered = sortFolders(this.deps.store.get().folders);
     const index = ordered.findIndex((folder) => folder.id === id);
     const target = index + by;
@@ -150,11 +138,11 @@ export class FolderManagerController {
   }
 
   markRead(): void {
-    if (this.state.selectedId !== "") this.deps.markFolderRead(this.state.selectedId);
+    if (this.get().selectedId !== "") this.deps.markFolderRead(this.get().selectedId);
   }
 
   async remove(): Promise<void> {
-    const id = this.state.selectedId;
+    const id = this.get().selectedId;
     const name = this.folderName(id);
     if (id === "" || name === "") return;
     const english = this.locale === "en";
@@ -176,19 +164,19 @@ export class FolderManagerController {
   }
 
   tick(feedId: string): void {
-    const ticked = new Set(this.state.ticked);
+    const ticked = new Set(this.get().ticked);
     if (ticked.has(feedId)) ticked.delete(feedId);
     else ticked.add(feedId);
     this.set({ ticked });
   }
 
   tickAll(): void {
-    const listed = listedFeeds(this.deps.store.get(), this.state.selectedId, this.state.search, this.locale);
-    this.set({ ticked: toggledAll(this.state.ticked, listed) });
+    const listed = listedFeeds(this.deps.store.get(), this.get().selectedId, this.get().search, this.locale);
+    this.set({ ticked: toggledAll(this.get().ticked, listed) });
   }
 
   move(): void {
-    const { ticked, target } = this.state;
+    const { ticked, target } = this.get();
     if (ticked.size === 0) return;
     if (target !== "" && !this.deps.store.get().folders.some((folder) => folder.id === target)) {
       this.set({ error: this.t("Выбранная папка больше не существует.") });

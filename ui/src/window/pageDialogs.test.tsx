@@ -1,0 +1,159 @@
+// The window's dialogs in the whole page over the stand-in host: the starter catalog at the first
+// start and subscribing from it, Escape closing the topmost layer first, and the page's own edit
+// menu in place of the browser's.
+import { createRoot } from "react-dom/client";
+import type { Root } from "react-dom/client";
+import { act } from "react";
+import { App } from "../App";
+import { FakeHost } from "../host/fakeHost";
+import { STARTER_ENTRIES } from "../catalog/catalogEntries";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let mount: HTMLDivElement;
+let root: Root;
+
+async function waitFor(condition: () => boolean) {
+  for (let round = 0; round < 400 && !condition(); round += 1) {
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 10)));
+  }
+  expect(condition()).toBe(true);
+}
+
+async function render(host: FakeHost) {
+  mount = document.createElement("div");
+  document.body.append(mount);
+  root = createRoot(mount);
+  await act(async () => root.render(<App shell={host} />));
+  await waitFor(() => mount.querySelector("main.desktop") !== null);
+}
+
+const $ = <T extends Element = HTMLElement>(selector: string) => mount.querySelector<T>(selector);
+const buttonIn = (scope: string, label: string) =>
+  [...mount.querySelectorAll<HTMLButtonElement>(`${scope} button`)].find(
+    (element) => element.textContent?.includes(label) || element.getAttribute("aria-label") === label,
+  )!;
+const click = (element: Element) => act(async () => void element.dispatchEvent(new MouseEvent("click", { bubbles: true })));
+const escape = () =>
+  act(async () => void document.activeElement!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+
+function type(input: HTMLInputElement, value: string) {
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+  return act(async () => {
+    setter.call(input, value);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  mount.remove();
+  vi.restoreAllMocks();
+});
+
+test("the catalog is open as the desktop first shows; a subscription from it reaches the store", async () => {
+  const host = new FakeHost();
+  host.on("fetch_feed", (args) => ({
+    title: "",
+    feedUrl: String(args.url),
+    siteUrl: "https://site.test/",
+    faviconUrl: "",
+    notModified: false,
+    etag: "",
+    lastModified: "",
+    items: [
+      {
+        id: "1",
+        title: `From ${String(args.url)}`,
+        url: "https://site.test/1",
+        publishedAt: "2026-08-01T10:00:00Z",
+        excerpt: "",
+        content: "",
+        imageUrl: "",
+      },
+    ],
+  }));
+  mount = document.createElement("div");
+  document.body.append(mount);
+  root = createRoot(mount);
+  await act(async () => root.render(<App shell={host} />));
+  await waitFor(() => $("main.desktop") !== null);
+  // Never a frame of the desktop without the catalog over it.
+  expect($(".starter-dialog")).not.toBeNull();
+  expect(buttonIn(".starter-footer", "ПРОДОЛЖИТЬ БЕЗ ПОДПИСОК")).toBeTruthy();
+
+  await click(buttonIn(".starter-dialog", "ВЫБРАТЬ РЕКОМЕНДАЦИИ"));
+  expect($(".starter-selected")?.textContent).toBe("ВЫБРАНО: 18");
+  await click(buttonIn(".starter-dialog", "ДОБАВИТЬ ВЫБРАННОЕ"));
+  await waitFor(() => $(".starter-dialog") === null);
+  await waitFor(() => host.feeds.size === 18 && host.ui.starterCatalogSeen === true);
+  const featured = STARTER_ENTRIES.filter((entry) => entry.region === "ru" && entry.featured).map((entry) => entry.url);
+  // One at a time in list order; the refresh scheduler may fetch them again afterwards.
+  expect(
+    host
+      .callsOf("fetch_feed")
+      .slice(0, 18)
+      .map((call) => call.args?.url),
+  ).toEqual(featured);
+  expect([...host.folders.values()].map((folder) => folder.name).sort()).toEqual(
+    ["Игры", "ИИ", "Искусство", "Кино", "Наука и космос", "Технологии и IT"].sort(),
+  );
+  expect($(".toast")?.textContent).toContain("Добавлено источников: 18.");
+});
+
+test("Escape answers a question first, then closes the dialog under it", async () => {
+  const host = new FakeHost();
+  await render(host);
+  await click(buttonIn(".starter-dialog", "Закрыть"));
+  await click(buttonIn(".menu-bar", "Лента"));
+  await click(buttonIn(".menu-dropdown", "Управление папками…"));
+  expect($(".folder-manager-dialog")).not.toBeNull();
+  await type($<HTMLInputElement>(".folder-manager-create input")!, "Новости");
+  await act(
+    async () => void $(".folder-manager-create")!.dispatchEvent(new Event("submit", { bubbles: true, cancelable: true })),
+  );
+  await waitFor(() => $(".folder-manager-current-header b")?.textContent === "Новости");
+  await click(buttonIn(".folder-manager-order", "УДАЛИТЬ"));
+  await waitFor(() => $(".confirmation-dialog") !== null);
+  await escape();
+  expect($(".confirmation-dialog")).toBeNull();
+  expect($(".folder-manager-dialog")).not.toBeNull();
+  expect($(".folder-manager-list")?.textContent).toContain("Новости");
+  await escape();
+  expect($(".folder-manager-dialog")).toBeNull();
+});
+
+test("a right click gets the page's edit menu in a field, nothing on plain text, never the browser's", async () => {
+  const host = new FakeHost();
+  await render(host);
+  const right = (target: Element) => {
+    const event = new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: 5000, clientY: 10 });
+    act(() => void target.dispatchEvent(event));
+    return event.defaultPrevented;
+  };
+  const search = $<HTMLInputElement>(".search-input")!;
+  expect(right(search)).toBe(true);
+  const menu = $(".edit-menu");
+  expect(menu?.getAttribute("aria-label")).toBe("Редактирование");
+  // Kept inside the window: 240 pixels from its right edge.
+  expect(menu?.style.left).toBe(`${window.innerWidth - 240}px`);
+  const entries = [...menu!.querySelectorAll<HTMLButtonElement>(".popup-menu-entry")].map(
+    (entry) => `${entry.textContent?.trim()}${entry.disabled ? " (off)" : ""}`,
+  );
+  expect(entries).toEqual([
+    "↶ ОТМЕНИТЬ",
+    "✂ ВЫРЕЗАТЬ (off)",
+    "▣ КОПИРОВАТЬ (off)",
+    "⌕ ИСКАТЬ В GOOGLE (off)",
+    "▤ ВСТАВИТЬ",
+    "× УДАЛИТЬ (off)",
+    "□ ВЫДЕЛИТЬ ВСЁ",
+  ]);
+  expect(right($(".status-bar")!)).toBe(true);
+  expect($(".edit-menu")).toBeNull();
+});
