@@ -167,38 +167,26 @@ export class Session {
   }
 
   async pointerDrag(element, moves) {
-    await this.call("POST", "/actions", {
-      actions: [
-        {
-          type: "pointer",
-          id: "mouse",
-          parameters: { pointerType: "mouse" },
-          actions: [
-            { type: "pointerMove", origin: { [ELEMENT]: element }, x: 0, y: 0 },
-            { type: "pointerDown", button: 0 },
-            ...moves,
-            { type: "pointerUp", button: 0 },
-          ],
-        },
-      ],
-    });
-    await this.call("DELETE", "/actions");
+    await this.pointerAt(element, [{ type: "pointerDown", button: 0 }, ...moves, { type: "pointerUp", button: 0 }]);
   }
 
   /** A press of the secondary button on an element, as a right click would. */
   async contextClick(selector) {
-    const element = await this.find(selector);
+    await this.pointerAt(await this.find(selector), [
+      { type: "pointerDown", button: 2 },
+      { type: "pointerUp", button: 2 },
+    ]);
+  }
+
+  /** Moves the mouse onto an element, then plays the given pointer actions there. */
+  async pointerAt(element, actions) {
     await this.call("POST", "/actions", {
       actions: [
         {
           type: "pointer",
           id: "mouse",
           parameters: { pointerType: "mouse" },
-          actions: [
-            { type: "pointerMove", origin: { [ELEMENT]: element }, x: 0, y: 0 },
-            { type: "pointerDown", button: 2 },
-            { type: "pointerUp", button: 2 },
-          ],
+          actions: [{ type: "pointerMove", origin: { [ELEMENT]: element }, x: 0, y: 0 }, ...actions],
         },
       ],
     });
@@ -207,22 +195,11 @@ export class Session {
 
   /** Two quick clicks of the main button on an element, without moving between them. */
   async doubleClick(selector) {
-    const element = await this.find(selector);
     const click = [
       { type: "pointerDown", button: 0 },
       { type: "pointerUp", button: 0 },
     ];
-    await this.call("POST", "/actions", {
-      actions: [
-        {
-          type: "pointer",
-          id: "mouse",
-          parameters: { pointerType: "mouse" },
-          actions: [{ type: "pointerMove", origin: { [ELEMENT]: element }, x: 0, y: 0 }, ...click, ...click],
-        },
-      ],
-    });
-    await this.call("DELETE", "/actions");
+    await this.pointerAt(await this.find(selector), [...click, ...click]);
   }
 
   /** Presses one key (a WebDriver key code such as KEY.tab), with Shift held when asked. */

@@ -1,49 +1,24 @@
 // The window's dialogs in the whole page over the stand-in host: the starter catalog at the first
 // start and subscribing from it, Escape closing the topmost layer first, and the page's own edit
 // menu in place of the browser's.
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
 import { act } from "react";
-import { App } from "../App";
 import { FakeHost } from "../host/fakeHost";
 import { STARTER_ENTRIES } from "../catalog/catalogEntries";
+import { buttonIn as buttonUnder, click, mountPage, submit, type, waitFor } from "./pageTestKit";
+import type { MountedPage } from "./pageTestKit";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
+let page: MountedPage;
 let mount: HTMLDivElement;
-let root: Root;
-
-async function waitFor(condition: () => boolean) {
-  for (let round = 0; round < 400 && !condition(); round += 1) {
-    await act(async () => new Promise((resolve) => setTimeout(resolve, 10)));
-  }
-  expect(condition()).toBe(true);
-}
 
 async function render(host: FakeHost) {
-  mount = document.createElement("div");
-  document.body.append(mount);
-  root = createRoot(mount);
-  await act(async () => root.render(<App shell={host} />));
-  await waitFor(() => mount.querySelector("main.desktop") !== null);
+  page = await mountPage(host);
+  mount = page.element;
 }
 
 const $ = <T extends Element = HTMLElement>(selector: string) => mount.querySelector<T>(selector);
-const buttonIn = (scope: string, label: string) =>
-  [...mount.querySelectorAll<HTMLButtonElement>(`${scope} button`)].find(
-    (element) => element.textContent?.includes(label) || element.getAttribute("aria-label") === label,
-  )!;
-const click = (element: Element) => act(async () => void element.dispatchEvent(new MouseEvent("click", { bubbles: true })));
+const buttonIn = (scope: string, label: string) => buttonUnder($(scope)!, label);
 const escape = () =>
   act(async () => void document.activeElement!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
-
-function type(input: HTMLInputElement, value: string) {
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
-  return act(async () => {
-    setter.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  });
-}
 
 beforeEach(() => {
   localStorage.clear();
@@ -51,8 +26,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  mount.remove();
+  page.unmount();
   vi.restoreAllMocks();
 });
 
@@ -78,11 +52,7 @@ test("the catalog is open as the desktop first shows; a subscription from it rea
       },
     ],
   }));
-  mount = document.createElement("div");
-  document.body.append(mount);
-  root = createRoot(mount);
-  await act(async () => root.render(<App shell={host} />));
-  await waitFor(() => $("main.desktop") !== null);
+  await render(host);
   // Never a frame of the desktop without the catalog over it.
   expect($(".starter-dialog")).not.toBeNull();
   expect(buttonIn(".starter-footer", "ПРОДОЛЖИТЬ БЕЗ ПОДПИСОК")).toBeTruthy();
@@ -114,9 +84,7 @@ test("Escape answers a question first, then closes the dialog under it", async (
   await click(buttonIn(".menu-dropdown", "Управление папками…"));
   expect($(".folder-manager-dialog")).not.toBeNull();
   await type($<HTMLInputElement>(".folder-manager-create input")!, "Новости");
-  await act(
-    async () => void $(".folder-manager-create")!.dispatchEvent(new Event("submit", { bubbles: true, cancelable: true })),
-  );
+  await submit($(".folder-manager-create")!);
   await waitFor(() => $(".folder-manager-current-header b")?.textContent === "Новости");
   await click(buttonIn(".folder-manager-order", "УДАЛИТЬ"));
   await waitFor(() => $(".confirmation-dialog") !== null);
