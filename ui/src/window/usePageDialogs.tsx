@@ -27,7 +27,10 @@ export function usePageDialogs(runtime: AppRuntime, reading: () => ReadingContro
       fetchFeed: (url, etag, lastModified, force) => runtime.client.fetchFeed(url, etag, lastModified, force),
       showToast: runtime.toasts.showToast,
       showAll: (articleId) => reading().showAllWithArticle(articleId),
-      closeMenus,
+      closeMenus: () => {
+        reading().closeMenus();
+        closeMenus();
+      },
     });
     const folders = new FolderManagerController({
       store: runtime.store,
