@@ -5,7 +5,7 @@ import { LibraryStore } from "../library/libraryStore";
 import { FetchTokens } from "../refresh/fetchTokens";
 import { OlderPages } from "../refresh/olderPages";
 import { Refresher } from "../refresh/refreshAll";
-import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
+import { makeArticle, makeFeed, makeFetchResult, makeSnapshot } from "../library/testRecords";
 import type { FeedFetchResult, FeedItem } from "../library/records";
 import { LIST_PAGE } from "./listView";
 
@@ -48,16 +48,7 @@ function setup(answer: () => Promise<FeedFetchResult>) {
   return { reading, store, fetchFeed, olderPages };
 }
 
-const page = (items: FeedItem[]): FeedFetchResult => ({
-  title: "",
-  feedUrl: "",
-  siteUrl: "",
-  faviconUrl: "",
-  notModified: false,
-  etag: "",
-  lastModified: "",
-  items,
-});
+const page = (items: FeedItem[]) => makeFetchResult(items, { title: "" });
 
 test("with more items than shown the list grows and asks nothing of the feed", () => {
   const { reading, fetchFeed } = setup(async () => page([]));

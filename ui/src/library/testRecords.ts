@@ -1,5 +1,5 @@
 // Small record builders shared by the page's tests.
-import type { Article, Feed, Folder, Snapshot } from "./records";
+import type { Article, Feed, FeedFetchResult, FeedItem, Folder, Snapshot } from "./records";
 import { DEFAULT_BACKUP } from "./records";
 import { defaultUiSettings } from "./uiSettings";
 
@@ -77,4 +77,19 @@ export function memoryLibrary(initial: Snapshot): {
     },
   };
   return access;
+}
+
+/** A fetch answer with the given items and nothing else known. */
+export function makeFetchResult(items: FeedItem[], overrides: Partial<FeedFetchResult> = {}): FeedFetchResult {
+  return {
+    title: "T",
+    feedUrl: "",
+    siteUrl: "",
+    faviconUrl: "",
+    notModified: false,
+    etag: "",
+    lastModified: "",
+    items,
+    ...overrides,
+  };
 }

@@ -1,16 +1,14 @@
 import { FetchTokens } from "./fetchTokens";
 import { HISTORY_RETRY_WAIT_MS, OlderPages, pageAddress, scopeFeeds } from "./olderPages";
 import type { PagingView } from "./olderPages";
-import { makeArticle, makeFeed, makeSnapshot, memoryLibrary } from "../library/testRecords";
+import { makeArticle, makeFeed, makeFetchResult, makeSnapshot, memoryLibrary } from "../library/testRecords";
 import type { Feed, FeedFetchResult, FeedItem, Snapshot } from "../library/records";
 
 function item(id: string, publishedAt: string): FeedItem {
   return { id, title: id, url: `https://site.test/${id}`, publishedAt, excerpt: "", content: "", imageUrl: "" };
 }
 
-function page(items: FeedItem[]): FeedFetchResult {
-  return { title: "", feedUrl: "", siteUrl: "", faviconUrl: "", notModified: false, etag: "", lastModified: "", items };
-}
+const page = (items: FeedItem[]) => makeFetchResult(items, { title: "" });
 
 const ALL: PagingView = { selection: "all", search: "", dateFilter: { mode: "any" } };
 
