@@ -138,12 +138,13 @@ async function firstStart(driver) {
     });
     await session.press(KEY.escape);
     await session.waitFor("!document.querySelector('.edit-menu')", "the edit menu to close", 5000).catch(() => undefined);
+    const inField = await session.execute("const seen = window.__kavriMenus; window.__kavriMenus = []; return seen;");
     await session.contextClick(".status-bar");
     const plain = await session.execute("return [window.__kavriMenus, document.querySelector('.edit-menu') !== null]");
     check(
       "the browser's own menu is refused for every right click, and plain text gets no menu",
-      plain[0].length === 2 && plain[0].every((prevented) => prevented === true) && plain[1] === false,
-      JSON.stringify(plain),
+      inField.length > 0 && inField.every((prevented) => prevented === true) && plain[0].join() === "true" && plain[1] === false,
+      JSON.stringify([inField, ...plain]),
     );
 
     // Help.

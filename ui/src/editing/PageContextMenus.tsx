@@ -109,7 +109,8 @@ export function PageContextMenus({ texts, showToast, openUrl, readerArticle, ope
     return () => document.removeEventListener("contextmenu", onContextMenu);
   }, []);
 
-  // Escape closes both; any scroll closes the edit menu, a scroll of the reading pane the other.
+  // Escape and a new window size close both; any scroll closes the edit menu, a scroll of the
+  // reading pane the other.
   useEffect(() => {
     if (!edit && !reader) return;
     const onKeyDown = (event: KeyboardEvent) => {
@@ -118,14 +119,23 @@ export function PageContextMenus({ texts, showToast, openUrl, readerArticle, ope
       setReader(null);
     };
     const onScroll = (event: Event) => {
+      // A field scrolling its own text (as a selection does) moves nothing the menu stands by.
+      if (edit && event.target === edit.target) return;
       setEdit(null);
       if (event.target instanceof Element && event.target.closest(READER_SCROLL_AREA)) setReader(null);
     };
+    // Placed for the window's old size, a menu could stand outside the new one.
+    const onResize = () => {
+      setEdit(null);
+      setReader(null);
+    };
     document.addEventListener("keydown", onKeyDown);
     document.addEventListener("scroll", onScroll, true);
+    window.addEventListener("resize", onResize);
     return () => {
       document.removeEventListener("keydown", onKeyDown);
       document.removeEventListener("scroll", onScroll, true);
+      window.removeEventListener("resize", onResize);
     };
   }, [edit, reader]);
 
