@@ -61,6 +61,7 @@ test("the catalog is open as the desktop first shows; a subscription from it rea
   expect($(".starter-selected")?.textContent).toBe("ВЫБРАНО: 18");
   await click(buttonIn(".starter-dialog", "ДОБАВИТЬ ВЫБРАННОЕ"));
   await waitFor(() => $(".starter-dialog") === null);
+  expect($(".toast")?.textContent).toContain("Добавлено источников: 18.");
   await waitFor(() => host.feeds.size === 18 && host.ui.starterCatalogSeen === true);
   const featured = STARTER_ENTRIES.filter((entry) => entry.region === "ru" && entry.featured).map((entry) => entry.url);
   // One at a time in list order; the refresh scheduler may fetch them again afterwards.
@@ -73,7 +74,6 @@ test("the catalog is open as the desktop first shows; a subscription from it rea
   expect([...host.folders.values()].map((folder) => folder.name).sort()).toEqual(
     ["Игры", "ИИ", "Искусство", "Кино", "Наука и космос", "Технологии и IT"].sort(),
   );
-  expect($(".toast")?.textContent).toContain("Добавлено источников: 18.");
 });
 
 test("Escape answers a question first, then closes the dialog under it", async () => {

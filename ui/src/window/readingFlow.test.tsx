@@ -30,6 +30,9 @@ afterEach(() => {
 
 test("a source added by its site address; the opened article's read mark and favourite are stored", async () => {
   const host = new FakeHost();
+  // Only the dialog's fetch: a start-up refresh 2.5 s in (a loaded machine gets there) would fetch
+  // the feed's own address and retitle the article.
+  host.ui = { refreshFeedsOnStartup: false };
   host.on("fetch_feed", (args) => ({
     title: "Example",
     feedUrl: "https://example.org/feed.xml",

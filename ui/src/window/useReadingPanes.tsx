@@ -41,12 +41,6 @@ export function useReadingPanes(
   const attachSearch = useCallback((focus: () => void) => reading.attachSearchBox(focus), [reading]);
   const closeDate = useCallback(() => reading.closeDatePopover(), [reading]);
 
-  /** Escape closes the menus of the panes and the add-source dialog together. */
-  const closeLayers = useCallback(() => {
-    reading.closeMenus();
-    reading.closeAddSource();
-  }, [reading]);
-
   const pane = (tab: SectionTab, hidden: boolean): ReactNode => {
     switch (tab) {
       case "sources":
@@ -81,7 +75,6 @@ export function useReadingPanes(
     reading,
     state,
     setTab: (tab: SectionTab) => reading.setTab(tab),
-    closeLayers,
     pane,
     toolbarEnd: (
       <>
