@@ -19,6 +19,14 @@ function library(): Snapshot {
   });
 }
 
+beforeEach(() => {
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+});
+
+afterEach(() => {
+  vi.restoreAllMocks();
+});
+
 function setup(initial: Snapshot = library(), answer = true) {
   const store = new LibraryStore(initial);
   const toasts: string[] = [];

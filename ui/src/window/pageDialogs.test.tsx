@@ -59,9 +59,17 @@ test("the catalog is open as the desktop first shows; a subscription from it rea
 
   await click(buttonIn(".starter-dialog", "ВЫБРАТЬ РЕКОМЕНДАЦИИ"));
   expect($(".starter-selected")?.textContent).toBe("ВЫБРАНО: 18");
+  // A passing notice may be gone before a loaded machine looks again: every notice shown is kept.
+  const notices: string[] = [];
+  const watcher = new MutationObserver(() => {
+    const shown = $(".toast")?.textContent ?? "";
+    if (shown !== "" && notices.at(-1) !== shown) notices.push(shown);
+  });
+  watcher.observe(mount, { subtree: true, childList: true, characterData: true });
   await click(buttonIn(".starter-dialog", "ДОБАВИТЬ ВЫБРАННОЕ"));
   await waitFor(() => $(".starter-dialog") === null);
-  expect($(".toast")?.textContent).toContain("Добавлено источников: 18.");
+  watcher.disconnect();
+  expect(notices.some((notice) => notice.includes("Добавлено источников: 18."))).toBe(true);
   await waitFor(() => host.feeds.size === 18 && host.ui.starterCatalogSeen === true);
   const featured = STARTER_ENTRIES.filter((entry) => entry.region === "ru" && entry.featured).map((entry) => entry.url);
   // One at a time in list order; the refresh scheduler may fetch them again afterwards.
