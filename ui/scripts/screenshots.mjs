@@ -23,6 +23,8 @@ async function page(fixture, theme, width, height) {
   await tab.goto(`${base}?fixture=${fixture}`);
   await tab.waitForSelector(".workspace");
   await tab.waitForTimeout(300);
+  // The starter catalog opens by itself over an empty library; the other states close it first.
+  if (fixture === "" && (await tab.$(".starter-dialog"))) await tab.click(".starter-dialog .dialog-close");
   return { tab, context };
 }
 
@@ -65,6 +67,39 @@ for (const theme of ["light", "dark"]) {
   await shot("compact", "many", theme, 1100, 700, async (tab) => {
     await tab.click(".density-button >> nth=1");
   });
+  const catalog = async (tab) => {
+    await tab.click(".menu-root:nth-child(1) .menu-title");
+    await tab.click(".menu-entry >> nth=1");
+    await tab.click(".starter-category >> nth=3");
+    await tab.click(".starter-entry >> nth=0");
+    await tab.click(".starter-entry >> nth=2");
+  };
+  const folderManager = async (tab) => {
+    await tab.click(".menu-root:nth-child(3) .menu-title");
+    await tab.click(".menu-entry >> text=Управление папками");
+    await tab.click(".folder-manager-entry >> nth=1");
+    await tab.click(".folder-manager-feed >> nth=0");
+  };
+  const help = async (tab) => {
+    await tab.click(".menu-title >> text=Справка");
+    await tab.click(".menu-entry >> nth=0");
+  };
+  const editMenu = async (tab) => {
+    await tab.fill(".search-input", "квантовый");
+    await tab.dblclick(".search-input");
+    await tab.click(".search-input", { button: "right" });
+  };
+  const readerMenu = async (tab) => {
+    await tab.click(".article-card >> nth=1");
+    await tab.click(".reader-scroll .reader-title", { button: "right" });
+  };
+  for (const width of [1280, 520]) {
+    await shot("catalog", "", theme, width, 800, catalog);
+    await shot("folder-manager", "many", theme, width, 800, folderManager);
+    await shot("help", "many", theme, width, 800, help);
+    await shot("edit-menu", "many", theme, width, 800, editMenu);
+    await shot("reader-menu", "many", theme, width, 800, readerMenu);
+  }
 }
 await browser.close();
 console.log(shots.join("\n"));

@@ -6,11 +6,10 @@
 //
 //   node pageChecks.mjs --app BUILD/kavri --out BUILD/e2e/page
 //   node pageChecks.mjs --dev http://127.0.0.1:1420/ --out /tmp/page
-import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { KEY, Session, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "./webdriver.mjs";
+import { KEY, Session, readSettings, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "./webdriver.mjs";
 
 const args = process.argv.slice(2);
 const option = (name) => {
@@ -43,17 +42,7 @@ for (const folder of ["data", "state", "config", "cache", "runtime"]) mkdirSync(
 const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
 
 /** The settings table of the library database as the host wrote it; empty before the first write. */
-function storedSettings() {
-  try {
-    const rows = execFileSync("sqlite3", ["-readonly", "-json", database, "SELECT key, value FROM settings"], {
-      encoding: "utf8",
-      stdio: ["ignore", "pipe", "ignore"],
-    });
-    return Object.fromEntries((rows.trim() === "" ? [] : JSON.parse(rows)).map((row) => [row.key, row.value]));
-  } catch {
-    return {};
-  }
-}
+const storedSettings = () => readSettings(database);
 
 /** Polls the database until its settings pass the test; answers the last settings read. */
 async function waitForStored(test) {
@@ -79,6 +68,7 @@ async function open(driver) {
   if (dev) await session.navigate(dev);
   await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
   if (app) await session.waitForShownWindow();
+  await session.closeStarterCatalog();
   return session;
 }
 

@@ -1,5 +1,5 @@
 // A small W3C WebDriver client for WebKitWebDriver: enough to drive the page end to end.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { request as httpRequest } from "node:http";
 import { createServer } from "node:net";
@@ -50,6 +50,19 @@ export function removeFolder(path) {
     rmSync(path, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   } catch (error) {
     console.warn(`left ${path} behind: ${error.code ?? error}`);
+  }
+}
+
+/** The settings table of a library database as the host wrote it; empty before the first write. */
+export function readSettings(database) {
+  try {
+    const rows = execFileSync("sqlite3", ["-readonly", "-json", database, "SELECT key, value FROM settings"], {
+      encoding: "utf8",
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    return Object.fromEntries((rows.trim() === "" ? [] : JSON.parse(rows)).map((row) => [row.key, row.value]));
+  } catch {
+    return {};
   }
 }
 
@@ -154,18 +167,26 @@ export class Session {
   }
 
   async pointerDrag(element, moves) {
+    await this.pointerAt(element, [{ type: "pointerDown", button: 0 }, ...moves, { type: "pointerUp", button: 0 }]);
+  }
+
+  /** A press of the secondary button on an element, as a right click would. */
+  async contextClick(selector) {
+    await this.pointerAt(await this.find(selector), [
+      { type: "pointerDown", button: 2 },
+      { type: "pointerUp", button: 2 },
+    ]);
+  }
+
+  /** Moves the mouse onto an element, then plays the given pointer actions there. */
+  async pointerAt(element, actions) {
     await this.call("POST", "/actions", {
       actions: [
         {
           type: "pointer",
           id: "mouse",
           parameters: { pointerType: "mouse" },
-          actions: [
-            { type: "pointerMove", origin: { [ELEMENT]: element }, x: 0, y: 0 },
-            { type: "pointerDown", button: 0 },
-            ...moves,
-            { type: "pointerUp", button: 0 },
-          ],
+          actions: [{ type: "pointerMove", origin: { [ELEMENT]: element }, x: 0, y: 0 }, ...actions],
         },
       ],
     });
@@ -174,22 +195,11 @@ export class Session {
 
   /** Two quick clicks of the main button on an element, without moving between them. */
   async doubleClick(selector) {
-    const element = await this.find(selector);
     const click = [
       { type: "pointerDown", button: 0 },
       { type: "pointerUp", button: 0 },
     ];
-    await this.call("POST", "/actions", {
-      actions: [
-        {
-          type: "pointer",
-          id: "mouse",
-          parameters: { pointerType: "mouse" },
-          actions: [{ type: "pointerMove", origin: { [ELEMENT]: element }, x: 0, y: 0 }, ...click, ...click],
-        },
-      ],
-    });
-    await this.call("DELETE", "/actions");
+    await this.pointerAt(await this.find(selector), [...click, ...click]);
   }
 
   /** Presses one key (a WebDriver key code such as KEY.tab), with Shift held when asked. */
@@ -269,6 +279,16 @@ export class Session {
       if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for the window to show: ${reply}`);
       await sleep(50);
     }
+  }
+
+  /**
+   * The starter catalog opens by itself with the desktop while nothing is subscribed and it was
+   * never dismissed; checks that are not about it close it with its "×", which keeps it unseen.
+   */
+  async closeStarterCatalog() {
+    if (!(await this.execute("return document.querySelector('.starter-dialog') !== null"))) return;
+    await this.execute("document.querySelector('.starter-dialog .dialog-close').click()");
+    await this.waitFor("!document.querySelector('.starter-dialog')", "the starter catalog to close");
   }
 
   async close() {

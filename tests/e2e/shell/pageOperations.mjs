@@ -118,6 +118,7 @@ try {
   try {
     await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
     await session.waitForShownWindow();
+    await session.closeStarterCatalog();
     await checks(session);
   } finally {
     await session.close();

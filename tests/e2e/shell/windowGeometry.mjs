@@ -24,6 +24,7 @@ async function open(driver) {
   const session = await Session.create(driver.base, { binary: app, args: [] });
   await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
   await session.waitForShownWindow();
+  await session.closeStarterCatalog();
   return session;
 }
 

@@ -9,6 +9,14 @@ import type { Texts } from "../texts/useTexts";
 /** A Russian text looked up in the translation table, or a Russian/English pair picked by the locale. */
 export type LabelKey = string | readonly [russian: string, english: string];
 
+/** The dialogs an action may open. */
+export interface DialogOpeners {
+  readonly openCatalog: () => void;
+  /** On a folder, or on "no folder" without one. */
+  readonly openFolderManager: (folderId?: string) => void;
+  readonly openHelp: () => void;
+}
+
 /** What an action may read and do; the window supplies it on every render. */
 export interface ActionContext {
   readonly texts: Texts;
@@ -25,6 +33,7 @@ export interface ActionContext {
   readonly reading: ReadingController;
   /** False while the library could not be loaded: nothing is fetched or written then. */
   readonly libraryLoaded: boolean;
+  readonly dialogs: DialogOpeners;
 }
 
 export interface ToolbarLook {
@@ -45,6 +54,11 @@ export interface Action {
   readonly shortcut?: string;
   /** Its shortcut works even while the keyboard shortcuts are switched off in the settings. */
   readonly alwaysActive?: boolean;
+  /**
+   * Its shortcut is a plain letter: it counts only without Ctrl, Meta or Alt, and never while the
+   * key is typed into a field.
+   */
+  readonly bareKey?: boolean;
   /** Its shortcut leaves the key's default behaviour alone. */
   readonly keepsDefault?: boolean;
   /** Its menu entry leaves the menu open (Exit hands over to the close flow instead). */

@@ -11,6 +11,7 @@ import { ActionRegistry } from "./registry";
 import type { ReadingController } from "../articles/readingController";
 import { actionForKey, matchesShortcut } from "./shortcuts";
 import type { KeyPress } from "./shortcuts";
+import { makeArticle } from "../library/testRecords";
 
 const texts = (locale: "ru" | "en"): Texts => ({
   t: (text, values) => translate(locale, text, values),
@@ -22,6 +23,8 @@ interface ReadingShape {
   readonly listed?: number;
   readonly label?: string;
   readonly libraryLoaded?: boolean;
+  /** The article open in the reading pane (it is in the library). */
+  readonly selected?: string;
 }
 
 /** The part of the reading controller the actions use, recording each call. */
@@ -29,8 +32,22 @@ function fakeReading(shape: ReadingShape, calls: string[]): ReadingController {
   const record = (name: string) => () => void calls.push(name);
   const reading: Pick<
     ReadingController,
-    "openAddSource" | "refreshAll" | "markListRead" | "markListReadLabel" | "listedArticles" | "focusSearch" | "setDensity"
+    | "openAddSource"
+    | "refreshAll"
+    | "markListRead"
+    | "markListReadLabel"
+    | "listedArticles"
+    | "focusSearch"
+    | "setDensity"
+    | "get"
+    | "toggleFavorite"
+    | "toggleReadLater"
+    | "toggleRead"
   > = {
+    get: () => ({ selectedArticleId: shape.selected ?? null }) as ReturnType<ReadingController["get"]>,
+    toggleFavorite: (id) => void calls.push(`toggleFavorite ${id}`),
+    toggleReadLater: (id) => void calls.push(`toggleReadLater ${id}`),
+    toggleRead: (id) => void calls.push(`toggleRead ${id}`),
     openAddSource: record("openAddSource"),
     refreshAll: record("refreshAll"),
     markListRead: record("markListRead"),
@@ -48,7 +65,7 @@ function context(ui: Partial<UiSettings> = {}, calls: string[] = [], shape: Read
     library: {
       folders: [],
       feeds: [],
-      articles: [],
+      articles: shape.selected ? [makeArticle(shape.selected, "feed-1")] : [],
       theme: "light",
       backup: DEFAULT_BACKUP,
       ui: { ...defaultUiSettings("ru"), ...ui },
@@ -61,6 +78,11 @@ function context(ui: Partial<UiSettings> = {}, calls: string[] = [], shape: Read
     workspaceWidth: () => 1200,
     reading: fakeReading(shape, calls),
     libraryLoaded: shape.libraryLoaded ?? true,
+    dialogs: {
+      openCatalog: () => calls.push("openCatalog"),
+      openFolderManager: (id) => calls.push(`openFolderManager ${id ?? ""}`),
+      openHelp: () => calls.push("openHelp"),
+    },
   };
 }
 
@@ -86,7 +108,7 @@ describe("the menus", () => {
       "en",
       [
         "Add source… | Ctrl+N | true | false",
-        "Source catalog… |  | false | true",
+        "Source catalog… |  | true | true",
         "Data and storage… |  | true | true",
         "Exit | Alt+F4 | true | false",
       ],
@@ -105,9 +127,9 @@ describe("the menus", () => {
     [
       "feed",
       "en",
-      ["REFRESH FEED | F5 | true | false", "MARK ALL AS READ |  | false | true", "Manage folders… |  | false | false"],
+      ["REFRESH FEED | F5 | true | false", "MARK ALL AS READ |  | false | true", "Manage folders… |  | true | false"],
     ],
-    ["help", "en", ["Help and keyboard shortcuts… |  | false | false"]],
+    ["help", "en", ["Help and keyboard shortcuts… |  | true | false"]],
   ] as const)("%s in %s: labels, shortcuts, enabled entries and separators", (menu, locale, entries) => {
     expect(drawn(menu, locale)).toEqual(entries);
   });
@@ -207,5 +229,52 @@ describe("shortcuts", () => {
     const plain: Action = { id: "plain", label: "plain", shortcut: "F9", run: () => calls.push("plain") };
     expect(actionForKey([plain], press("F9"), context(), false)).toBeUndefined();
     expect(actionForKey([plain], press("F9"), context(), true)).toBe(plain);
+  });
+});
+
+describe("the key table", () => {
+  const registry = createActionRegistry();
+  const open = { selected: "feed-1:item-1" };
+  // [key press, what it does with shortcuts on, with shortcuts off]; "-" is nothing.
+  const table: ReadonlyArray<readonly [string, KeyPress, string, string]> = [
+    ["Alt+F4", press("F4", { altKey: true }), "app.exit", "app.exit"],
+    ["F11", press("F11"), "app.noFullScreen", "app.noFullScreen"],
+    ["Ctrl+K", press("k", { ctrlKey: true }), "search.focus", "-"],
+    ["Ctrl+K (upper case)", press("K", { ctrlKey: true, shiftKey: true }), "search.focus", "-"],
+    ["Ctrl+N", press("n", { ctrlKey: true }), "sources.add", "-"],
+    ["F5", press("F5"), "sources.refreshAll", "-"],
+    ["Escape", press("Escape"), "app.closeMenus", "app.closeMenus"],
+    ["F", press("f"), "articles.toggleFavorite", "-"],
+    ["Shift+F", press("F", { shiftKey: true }), "articles.toggleFavorite", "-"],
+    ["L", press("l"), "articles.toggleReadLater", "-"],
+    ["M", press("m"), "articles.toggleRead", "-"],
+    ["F typed into a field", press("f", { typing: true }), "-", "-"],
+    ["Ctrl+F", press("f", { ctrlKey: true }), "-", "-"],
+    ["Alt+M", press("m", { altKey: true }), "-", "-"],
+    ["Meta+L", press("l", { metaKey: true }), "-", "-"],
+  ];
+  test.each(table)("%s: %s with shortcuts on, %s with them off", (_, key, on, off) => {
+    expect(actionForKey(registry.all(), key, context({}, [], open), true)?.id ?? "-").toBe(on);
+    expect(actionForKey(registry.all(), key, context({}, [], open), false)?.id ?? "-").toBe(off);
+  });
+
+  test("F, L and M find nothing while no article is open", () => {
+    for (const key of ["f", "l", "m"]) expect(actionForKey(registry.all(), press(key), context(), true)).toBeUndefined();
+  });
+
+  test.each([
+    ["f", "toggleFavorite feed-1:item-1"],
+    ["l", "toggleReadLater feed-1:item-1"],
+    ["m", "toggleRead feed-1:item-1"],
+  ])("%s toggles its mark of the open article", (key, call) => {
+    const calls: string[] = [];
+    actionForKey(registry.all(), press(key), context({}, calls, open), true)!.run(context({}, calls, open));
+    expect(calls).toEqual([call]);
+  });
+
+  test("the menus open the catalog, the folder manager on no folder, and help", () => {
+    const calls: string[] = [];
+    for (const id of ["catalog.open", "folders.manage", "help.open"]) registry.get(id).run(context({}, calls));
+    expect(calls).toEqual(["openCatalog", "openFolderManager ", "openHelp"]);
   });
 });

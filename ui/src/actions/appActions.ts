@@ -14,14 +14,26 @@ export const APP_ACTIONS: readonly Action[] = [
     run: (context) => context.startClose(),
   },
   {
+    id: "app.noFullScreen",
+    label: ["Полный экран", "Full screen"],
+    // The window keeps its own chrome: the key's full screen is refused, whatever the settings say.
+    shortcut: "F11",
+    alwaysActive: true,
+    run: () => undefined,
+  },
+  {
     id: "app.closeMenus",
     label: ["Закрыть меню", "Close menus"],
     shortcut: "Escape",
     alwaysActive: true,
-    // Dialogs answer Escape themselves; this only closes the open menu.
+    // The window closes the topmost question, or else every open dialog and menu at once.
     keepsDefault: true,
     run: (context) => context.closeMenu(),
   },
   { id: "settings.open", label: ["Настройки", "Settings"], ...notYetBuilt },
-  { id: "help.open", label: ["Справка и горячие клавиши…", "Help and keyboard shortcuts…"], ...notYetBuilt },
+  {
+    id: "help.open",
+    label: ["Справка и горячие клавиши…", "Help and keyboard shortcuts…"],
+    run: ({ dialogs }) => dialogs.openHelp(),
+  },
 ];

@@ -13,6 +13,19 @@ export interface KeyPress {
   readonly shiftKey: boolean;
   /** The physical key ("KeyN"), when known. */
   readonly code?: string;
+  /** Typed into an input, a text area, a selection list or an editable element. */
+  readonly typing?: boolean;
+}
+
+/** Whether a key press lands in a control that takes typed text. */
+export function isTypingTarget(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  return (
+    target instanceof HTMLInputElement ||
+    target instanceof HTMLTextAreaElement ||
+    target instanceof HTMLSelectElement ||
+    target.isContentEditable
+  );
 }
 
 export function matchesShortcut(shortcut: string, press: KeyPress): boolean {
@@ -38,6 +51,7 @@ export function actionForKey(
     (action) =>
       action.shortcut !== undefined &&
       (shortcutsOn || action.alwaysActive === true) &&
+      (!action.bareKey || !(press.ctrlKey || press.metaKey || press.altKey || press.typing === true)) &&
       matchesShortcut(action.shortcut, press) &&
       isEnabled(action, context),
   );

@@ -1,7 +1,6 @@
 // Adding and refreshing sources, the starter catalog and the folders.
 
 import type { Action } from "./action";
-import { notYetBuilt } from "./action";
 
 export const SOURCE_ACTIONS: readonly Action[] = [
   {
@@ -11,7 +10,7 @@ export const SOURCE_ACTIONS: readonly Action[] = [
     toolbar: { label: "ДОБАВИТЬ ИСТОЧНИК", icon: "＋", primary: true },
     run: ({ reading }) => reading.openAddSource(),
   },
-  { id: "catalog.open", label: "Каталог источников…", ...notYetBuilt },
+  { id: "catalog.open", label: "Каталог источников…", run: ({ dialogs }) => dialogs.openCatalog() },
   {
     id: "sources.refreshAll",
     label: "ОБНОВИТЬ ЛЕНТУ",
@@ -20,5 +19,9 @@ export const SOURCE_ACTIONS: readonly Action[] = [
     enabled: ({ libraryLoaded }) => libraryLoaded,
     run: ({ reading }) => reading.refreshAll(),
   },
-  { id: "folders.manage", label: ["Управление папками…", "Manage folders…"], ...notYetBuilt },
+  {
+    id: "folders.manage",
+    label: ["Управление папками…", "Manage folders…"],
+    run: ({ dialogs }) => dialogs.openFolderManager(),
+  },
 ];

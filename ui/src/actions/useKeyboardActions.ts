@@ -3,7 +3,7 @@
 import { useEffect, useRef } from "react";
 import type { ActionContext } from "./action";
 import type { ActionRegistry } from "./registry";
-import { actionForKey } from "./shortcuts";
+import { actionForKey, isTypingTarget } from "./shortcuts";
 
 export function useKeyboardActions(registry: ActionRegistry, context: ActionContext): void {
   // The listener stays for the page's life; it reads the context of the latest render.
@@ -14,7 +14,16 @@ export function useKeyboardActions(registry: ActionRegistry, context: ActionCont
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       const current = latest.current;
-      const action = actionForKey(registry.all(), event, current, current.library.ui.hotkeysEnabled);
+      const press = {
+        key: event.key,
+        code: event.code,
+        ctrlKey: event.ctrlKey,
+        metaKey: event.metaKey,
+        altKey: event.altKey,
+        shiftKey: event.shiftKey,
+        typing: isTypingTarget(event.target),
+      };
+      const action = actionForKey(registry.all(), press, current, current.library.ui.hotkeysEnabled);
       if (!action) return;
       if (!action.keepsDefault) event.preventDefault();
       action.run(current);

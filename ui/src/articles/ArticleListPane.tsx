@@ -2,7 +2,7 @@
 // Only the rows in and near the visible part are in the page, through @tanstack/react-virtual,
 // which measures each row as drawn (card heights differ by density and title length).
 
-import { memo, useCallback, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef } from "react";
+import { memo, useCallback, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useSyncExternalStore } from "react";
 import type { MouseEvent } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import type { Article, FeedDensity, Snapshot } from "../library/records";
@@ -37,6 +37,9 @@ const DENSITIES: ReadonlyArray<[FeedDensity, string]> = [
 ];
 const ESTIMATES: Readonly<Record<FeedDensity, number>> = { comfortable: 118, compact: 76, ultra: 60 };
 const LOAD_MORE_MARGIN = 320;
+const IDLE_OLDER = { loadingKey: null, retryTick: 0 } as const;
+const idleOlder = () => IDLE_OLDER;
+const noSubscription = () => () => undefined;
 
 interface CardProps {
   readonly texts: Texts;
@@ -226,14 +229,33 @@ export function ArticleListPane({
     return () => cancelAnimationFrame(frame);
   }, [restore, key, rows.length, reading]);
 
+  // Older pages: loaded when the end is reached with everything shown; a feed that failed is
+  // tried again once its wait is over, by testing the end anew.
+  const older = reading.older;
+  const olderState = useSyncExternalStore(older?.subscribe ?? noSubscription, older?.get ?? idleOlder);
+  const pagingView = useMemo(
+    () => ({ selection: state.selection, search: state.search, dateFilter: state.dateFilter }),
+    [state.selection, state.search, state.dateFilter],
+  );
+  const paging = older ? older.pagingState(pagingView) : "";
+  useEffect(() => older?.scheduleRetry(pagingView), [older, pagingView, key, olderState.retryTick, paging]);
+  const olderStatus = older ? older.status(pagingView) : { hasScope: false, anyCanPage: false, anyReady: false };
+  const loadingOlder = olderState.loadingKey !== null;
+
   const checkEnd = useCallback(() => {
     const element = scroller.current;
-    if (!element) return;
+    if (!element || loadingOlder) return;
     if (element.scrollHeight - element.scrollTop - element.clientHeight <= LOAD_MORE_MARGIN) reading.loadMore(entries.length);
-  }, [reading, entries.length]);
+  }, [reading, entries.length, loadingOlder]);
   useEffect(() => {
     checkEnd();
-  }, [checkEnd, rows.length]);
+  }, [checkEnd, rows.length, olderState.retryTick, paging]);
+  const statusLine =
+    olderState.loadingKey === key
+      ? t("ЗАГРУЖАЮ СТАРЫЕ ПУБЛИКАЦИИ...")
+      : shown >= articles.length && olderStatus.hasScope && !olderStatus.anyCanPage
+        ? t("КОНЕЦ ДОСТУПНОГО RSS-АРХИВА")
+        : "";
 
   const filtersActive = state.search !== "" || state.dateFilter.mode !== "any";
   const renderRow = (row: ListRow) =>
@@ -358,6 +380,9 @@ export function ArticleListPane({
               </div>
             ))}
           </div>
+          <p className="list-status" role="status" aria-live="polite" aria-disabled="true">
+            {statusLine}
+          </p>
         </div>
       )}
     </section>

@@ -33,6 +33,7 @@ import { EMPTY_ADD_SOURCE_FORM, UnreadableSiteAddress, buildNewSource, existingF
 import type { AddSourceForm } from "../refresh/addSource";
 import type { FetchTokens } from "../refresh/fetchTokens";
 import type { Refresher } from "../refresh/refreshAll";
+import type { OlderPages } from "../refresh/olderPages";
 import { LIST_PAGE, ListMemory, listViewArticles, viewKey } from "./listView";
 import type { View } from "./listView";
 import { setMark, toggleMark, toggleRead } from "./marking";
@@ -87,6 +88,8 @@ export interface ReadingDeps {
   readonly confirmations: Pick<Confirmations, "askConfirmation">;
   readonly tokens: FetchTokens;
   readonly refresher: Refresher;
+  /** Older pages of the view's feeds, asked for when the list has shown everything it holds. */
+  readonly olderPages?: OlderPages;
   readonly ensureArticleBody: (articleId: string) => Promise<unknown>;
   readonly isBodyLoaded: (articleId: string) => boolean;
   readonly openUrl: (url: string) => Promise<void>;
@@ -319,8 +322,31 @@ export class ReadingController {
   }
 
   loadMore(itemCount: number): void {
-    if (this.state.visibleCount >= itemCount) return;
+    if (this.state.visibleCount >= itemCount) {
+      void this.deps.olderPages?.loadOlderPages(this.state, this.currentViewKey());
+      return;
+    }
     this.set({ visibleCount: Math.min(itemCount, this.state.visibleCount + LIST_PAGE) });
+  }
+
+  /** The older-pages loader the list's end and status line consult, when there is one. */
+  get older(): OlderPages | undefined {
+    return this.deps.olderPages;
+  }
+
+  /** An older page arrived for a load started in a view: that view, if still shown, grows. */
+  olderPageAdded(viewKey: string): void {
+    if (viewKey === this.currentViewKey()) this.set({ visibleCount: this.state.visibleCount + LIST_PAGE });
+  }
+
+  /** The whole feed with one article chosen (after subscribing to several sources at once). */
+  showAllWithArticle(articleId: string | null): void {
+    this.switchView({ selection: "all" }, { selectedArticleId: articleId, tab: "feed" });
+  }
+
+  /** A selection whose folder or feed is gone falls back to the whole feed. */
+  leaveSelection(key: SelectionKey): void {
+    if (this.state.selection === key) this.switchView({ selection: "all" });
   }
 
   setTab(tab: SectionTab): void {

@@ -8,6 +8,7 @@ import type { Toasts } from "../feedback/toasts";
 import type { Confirmations } from "../feedback/confirmation";
 import { FetchTokens } from "../refresh/fetchTokens";
 import { Refresher } from "../refresh/refreshAll";
+import { OlderPages } from "../refresh/olderPages";
 import { setPageMediaResolver } from "../media/mediaQueue";
 import { ReadingController } from "./readingController";
 import { StoryClustering } from "../stories/storyClustering";
@@ -26,6 +27,7 @@ export interface ReadingServices {
   readonly refresher: Refresher;
   readonly tokens: FetchTokens;
   readonly stories: StoryClustering;
+  readonly olderPages: OlderPages;
 }
 
 export function createReadingServices(host: ReadingHost): ReadingServices {
@@ -41,6 +43,13 @@ export function createReadingServices(host: ReadingHost): ReadingServices {
     locale: () => store.get().ui.locale,
     allowed: () => persistence.persistenceEnabled,
   });
+  let shown: ReadingController | null = null;
+  const olderPages = new OlderPages({
+    library: store,
+    fetchFeed,
+    tokens,
+    pageAdded: (viewKey) => shown?.olderPageAdded(viewKey),
+  });
   setPageMediaResolver(client.inShell ? (url) => client.resolveSafeMediaAsset(url) : null);
   const reading = new ReadingController({
     store,
@@ -49,6 +58,7 @@ export function createReadingServices(host: ReadingHost): ReadingServices {
     confirmations,
     tokens,
     refresher,
+    olderPages,
     ensureArticleBody: (id) => persistence.ensureArticleBody(id),
     isBodyLoaded: (id) => persistence.isBodyLoaded(id),
     openUrl: (url) => client.openUrl(url),
@@ -58,5 +68,6 @@ export function createReadingServices(host: ReadingHost): ReadingServices {
     showNotice: toasts.showToast,
     locale: () => store.get().ui.locale,
   });
-  return { reading, refresher, tokens, stories };
+  shown = reading;
+  return { reading, refresher, tokens, stories, olderPages };
 }

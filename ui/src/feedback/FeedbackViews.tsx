@@ -55,7 +55,10 @@ export function ConfirmationDialog({ confirmations, texts }: { confirmations: Co
   useEffect(() => {
     if (!request) return;
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Escape") confirmations.answer(false);
+      if (event.key !== "Escape") return;
+      // The question is the topmost layer: this Escape answers it and closes nothing under it.
+      event.stopPropagation();
+      confirmations.answer(false);
     };
     document.addEventListener("keydown", onKeyDown);
     return () => document.removeEventListener("keydown", onKeyDown);

@@ -1,6 +1,6 @@
 import { normalizeLoadedState } from "./loadedState";
 import { articlesFromFetch, fetchValidators, mergeFetchResult, mergeFetchedItems } from "./fetchMerge";
-import { makeArticle, makeFeed } from "./testRecords";
+import { makeArticle, makeFeed, makeFetchResult } from "./testRecords";
 import type { FeedFetchResult } from "./records";
 
 describe("normalizeLoadedState", () => {
@@ -111,17 +111,7 @@ describe("normalizeLoadedState", () => {
   });
 });
 
-const result = (overrides: Partial<FeedFetchResult> = {}): FeedFetchResult => ({
-  title: "T",
-  feedUrl: "",
-  siteUrl: "",
-  faviconUrl: "",
-  notModified: false,
-  etag: "",
-  lastModified: "",
-  items: [],
-  ...overrides,
-});
+const result = (overrides: Partial<FeedFetchResult> = {}): FeedFetchResult => makeFetchResult([], overrides);
 
 describe("folding a fetch into the library", () => {
   test("articles from a fetch", () => {

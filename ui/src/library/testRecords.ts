@@ -1,5 +1,5 @@
 // Small record builders shared by the page's tests.
-import type { Article, Feed, Folder, Snapshot } from "./records";
+import type { Article, Feed, FeedFetchResult, FeedItem, Folder, Snapshot } from "./records";
 import { DEFAULT_BACKUP } from "./records";
 import { defaultUiSettings } from "./uiSettings";
 
@@ -59,6 +59,37 @@ export function makeSnapshot(overrides: Partial<Snapshot> = {}): Snapshot {
     theme: "light",
     backup: DEFAULT_BACKUP,
     ui: defaultUiSettings("ru"),
+    ...overrides,
+  };
+}
+
+/** The library as a plain value with the get/update pair the refresh code takes. */
+export function memoryLibrary(initial: Snapshot): {
+  state: Snapshot;
+  get(): Snapshot;
+  update(change: (state: Snapshot) => Snapshot): void;
+} {
+  const access = {
+    state: initial,
+    get: () => access.state,
+    update: (change: (state: Snapshot) => Snapshot) => {
+      access.state = change(access.state);
+    },
+  };
+  return access;
+}
+
+/** A fetch answer with the given items and nothing else known. */
+export function makeFetchResult(items: FeedItem[], overrides: Partial<FeedFetchResult> = {}): FeedFetchResult {
+  return {
+    title: "T",
+    feedUrl: "",
+    siteUrl: "",
+    faviconUrl: "",
+    notModified: false,
+    etag: "",
+    lastModified: "",
+    items,
     ...overrides,
   };
 }

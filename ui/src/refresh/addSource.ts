@@ -24,7 +24,7 @@ export const EMPTY_ADD_SOURCE_FORM: AddSourceForm = {
 };
 
 /** An address without its fragment; one that does not parse is compared as its trimmed text. */
-export function addressWithoutFragment(address: string): string {
+export function normalizeFeedAddress(address: string): string {
   try {
     const parsed = new URL(address.trim());
     parsed.hash = "";
@@ -36,8 +36,8 @@ export function addressWithoutFragment(address: string): string {
 
 /** The subscribed feed that already has the fetched or the typed address. */
 export function existingFeed(feeds: readonly Feed[], typed: string, fetchedUrl: string): Feed | undefined {
-  const wanted = new Set([addressWithoutFragment(fetchedUrl), addressWithoutFragment(typed)]);
-  return feeds.find((feed) => feed.subscribed && wanted.has(addressWithoutFragment(feed.url)));
+  const wanted = new Set([normalizeFeedAddress(fetchedUrl), normalizeFeedAddress(typed)]);
+  return feeds.find((feed) => feed.subscribed && wanted.has(normalizeFeedAddress(feed.url)));
 }
 
 export class UnreadableSiteAddress extends Error {

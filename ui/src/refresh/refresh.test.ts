@@ -1,11 +1,11 @@
 import { FetchTokens } from "./fetchTokens";
 import { refreshFeeds } from "./refreshFeeds";
-import type { FetchFeed, LibraryAccess } from "./refreshFeeds";
+import type { FetchFeed } from "./refreshFeeds";
 import { Refresher } from "./refreshAll";
 import { RefreshScheduler, refreshDue } from "./refreshSchedule";
 import type { SchedulerEnvironment } from "./refreshSchedule";
 import { buildChangeSet } from "../persistence/changeSet";
-import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
+import { makeArticle, makeFeed, makeFetchResult, makeSnapshot, memoryLibrary } from "../library/testRecords";
 import type { FeedFetchResult, FeedItem, Snapshot } from "../library/records";
 
 function item(id: string, overrides: Partial<FeedItem> = {}): FeedItem {
@@ -21,30 +21,7 @@ function item(id: string, overrides: Partial<FeedItem> = {}): FeedItem {
   };
 }
 
-function result(items: FeedItem[], overrides: Partial<FeedFetchResult> = {}): FeedFetchResult {
-  return {
-    title: "T",
-    feedUrl: "",
-    siteUrl: "",
-    faviconUrl: "",
-    notModified: false,
-    etag: "",
-    lastModified: "",
-    items,
-    ...overrides,
-  };
-}
-
-function memoryLibrary(initial: Snapshot): LibraryAccess & { state: Snapshot } {
-  const access = {
-    state: initial,
-    get: () => access.state,
-    update: (change: (state: Snapshot) => Snapshot) => {
-      access.state = change(access.state);
-    },
-  };
-  return access;
-}
+const result = makeFetchResult;
 
 /** A fetch that waits until the test lets each call answer, recording how many run at once. */
 function heldFetch(answer: (url: string) => FeedFetchResult | Error) {

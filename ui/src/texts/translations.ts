@@ -10,6 +10,9 @@
 import { READING_TRANSLATIONS } from "./readingTranslations";
 import { DATA_TRANSLATIONS } from "./dataTranslations";
 import { STORIES_TRANSLATIONS } from "./storiesTranslations";
+import { CATALOG_TRANSLATIONS } from "./catalogTranslations";
+import { FOLDER_MANAGER_TRANSLATIONS } from "./folderManagerTranslations";
+import { HELP_TRANSLATIONS } from "./helpTranslations";
 
 export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>([
   // Window caption, title-bar buttons and theme picker
@@ -403,6 +406,9 @@ export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>
   ...READING_TRANSLATIONS,
   ...DATA_TRANSLATIONS,
   ...STORIES_TRANSLATIONS,
+  ...CATALOG_TRANSLATIONS,
+  ...FOLDER_MANAGER_TRANSLATIONS,
+  ...HELP_TRANSLATIONS,
 ]);
 
 /** Texts passed to `translate` that have no English entry: they read in Russian in both languages. */

@@ -29,6 +29,8 @@ import type { SectionTab } from "./SectionTabs";
 import { Workspace } from "./Workspace";
 import { useNarrowLayout } from "./useNarrowLayout";
 import { useReadingPanes } from "./useReadingPanes";
+import { usePageDialogs } from "./usePageDialogs";
+import type { ReadingController } from "../articles/readingController";
 import { ClosingOverlay, ConfirmationDialog, ToastView } from "../feedback/FeedbackViews";
 import { useDialogFocusTrap } from "../feedback/useDialogFocusTrap";
 import { useDataDialog } from "../data/useDataDialog";
@@ -57,9 +59,17 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       }),
     [runtime],
   );
-  const panes = useReadingPanes(runtime, library, boot.libraryLoaded, texts, updateUi);
+  const closeBarMenus = useCallback(() => {
+    setOpenMenu(null);
+    setPickerOpen(false);
+  }, []);
+  const readingRef = useRef<ReadingController | null>(null);
+  const currentReading = useCallback(() => readingRef.current!, []);
+  const dialogs = usePageDialogs(runtime, currentReading, closeBarMenus);
+  const panes = useReadingPanes(runtime, library, boot.libraryLoaded, texts, updateUi, dialogs.openers);
+  readingRef.current = panes.reading;
   const sectionTab: SectionTab = panes.state.tab;
-  const { reading, closeLayers } = panes;
+  const { reading } = panes;
   const currentUi = useCallback(() => runtime.store.get().ui, [runtime]);
   const workspaceWidth = useCallback(() => workspace.current?.clientWidth || window.innerWidth, []);
 
@@ -78,7 +88,11 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   useShowWindow(runtime.shell);
   const { closing, startClose } = useCloseFlow(runtime, t);
   useRootAppearance(runtime.shell, theme, scheme, ui, boot.bootFinished);
-  useDialogFocusTrap(confirmation ? "confirmation" : panes.state.addSource.open ? "add-source" : dataState.open ? "data" : "");
+  useDialogFocusTrap(
+    confirmation
+      ? "confirmation"
+      : dialogs.activeDialog || (panes.state.addSource.open ? "add-source" : dataState.open ? "data" : ""),
+  );
 
   // A source or folder menu takes the place of an open menu-bar menu.
   const paneMenuOpen = panes.state.sourceMenu !== null || panes.state.folderMenu !== null;
@@ -97,15 +111,13 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
         setOpenMenu(null);
         data.openDialog();
       },
-      closeMenu: () => {
-        setOpenMenu(null);
-        closeLayers();
-      },
+      closeMenu: dialogs.pressEscape,
       workspaceWidth,
       reading,
       libraryLoaded: boot.libraryLoaded,
+      dialogs: dialogs.openers,
     }),
-    [texts, library, updateUi, startClose, data, workspaceWidth, reading, closeLayers, boot.libraryLoaded],
+    [texts, library, updateUi, startClose, data, workspaceWidth, reading, dialogs.pressEscape, dialogs.openers, boot.libraryLoaded],
   );
   useKeyboardActions(runtime.actions, actionContext);
 
@@ -186,6 +198,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
         <StatusBar texts={texts} library={library} libraryLoaded={boot.libraryLoaded} database={null} />
       </section>
       {panes.layers}
+      {dialogs.layers(texts, library, panes.state.selectedArticleId)}
       {dataState.open ? <DataDialog texts={texts} library={library} data={data} state={dataState} /> : null}
       <ConfirmationDialog confirmations={runtime.confirmations} texts={texts} />
       <ToastView toasts={runtime.toasts} />

@@ -1,44 +1,18 @@
 // The reading side in the whole page over the stand-in host: adding a source through the dialog,
 // opening an article, and its read mark and favourite reaching the store for the next start.
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
-import { act } from "react";
-import { App } from "../App";
 import { FakeHost } from "../host/fakeHost";
+import { buttonIn, click, mountPage, submit, type, waitFor } from "./pageTestKit";
+import type { MountedPage } from "./pageTestKit";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
+let page: MountedPage;
 let mount: HTMLDivElement;
-let root: Root;
 
 async function render(host: FakeHost) {
-  mount = document.createElement("div");
-  document.body.append(mount);
-  root = createRoot(mount);
-  await act(async () => root.render(<App shell={host} />));
-  await waitFor(() => mount.querySelector(".workspace") !== null);
+  page = await mountPage(host, ".workspace");
+  mount = page.element;
 }
 
-async function waitFor(condition: () => boolean) {
-  for (let round = 0; round < 200 && !condition(); round += 1) {
-    await act(async () => new Promise((resolve) => setTimeout(resolve, 10)));
-  }
-  expect(condition()).toBe(true);
-}
-
-const button = (label: string) =>
-  [...mount.querySelectorAll<HTMLButtonElement>("button")].find(
-    (element) => element.textContent?.includes(label) || element.getAttribute("aria-label") === label,
-  )!;
-const click = (element: Element) => act(async () => void element.dispatchEvent(new MouseEvent("click", { bubbles: true })));
-
-function type(input: HTMLInputElement, value: string) {
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
-  return act(async () => {
-    setter.call(input, value);
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  });
-}
+const button = (label: string) => buttonIn(mount, label);
 
 beforeEach(() => {
   localStorage.clear();
@@ -50,13 +24,15 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  mount.remove();
+  page.unmount();
   vi.restoreAllMocks();
 });
 
 test("a source added by its site address; the opened article's read mark and favourite are stored", async () => {
   const host = new FakeHost();
+  // Only the dialog's fetch: a start-up refresh 2.5 s in (a loaded machine gets there) would fetch
+  // the feed's own address and retitle the article.
+  host.ui = { refreshFeedsOnStartup: false };
   host.on("fetch_feed", (args) => ({
     title: "Example",
     feedUrl: "https://example.org/feed.xml",
@@ -80,10 +56,7 @@ test("a source added by its site address; the opened article's read mark and fav
   await render(host);
   await click(button("ДОБАВИТЬ ИСТОЧНИК"));
   await type(mount.querySelector<HTMLInputElement>("#add-source-address")!, "https://example.org/");
-  await act(
-    async () =>
-      void mount.querySelector("form.add-source-dialog")!.dispatchEvent(new Event("submit", { bubbles: true, cancelable: true })),
-  );
+  await submit(mount.querySelector("form.add-source-dialog")!);
   await waitFor(() => mount.querySelector(".add-source-dialog") === null);
   expect(host.callsOf("fetch_feed")[0]?.args).toEqual({ url: "https://example.org/", etag: "", lastModified: "", force: false });
   expect(mount.querySelector(".feed-row")?.textContent).toContain("Example");

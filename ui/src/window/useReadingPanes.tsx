@@ -20,6 +20,7 @@ import { useRefreshSchedule } from "../refresh/useRefreshSchedule";
 import { SearchBox } from "../search/SearchBox";
 import { DateFilterControl } from "../search/DateFilterControl";
 import { useStoryPlan } from "../stories/useStoryPlan";
+import type { DialogOpeners } from "../actions/action";
 
 type UpdateUi = (change: (settings: UiSettings) => UiSettings) => void;
 
@@ -29,6 +30,7 @@ export function useReadingPanes(
   libraryLoaded: boolean,
   texts: Texts,
   updateUi: UpdateUi,
+  dialogs?: DialogOpeners,
 ) {
   const [services] = useState(() => createReadingServices(runtime));
   const { reading, refresher, stories } = services;
@@ -41,16 +43,19 @@ export function useReadingPanes(
   const attachSearch = useCallback((focus: () => void) => reading.attachSearchBox(focus), [reading]);
   const closeDate = useCallback(() => reading.closeDatePopover(), [reading]);
 
-  /** Escape: a source or folder menu first, then the add-source dialog. */
-  const closeLayers = useCallback(() => {
-    if (!reading.closeMenus()) reading.closeAddSource();
-  }, [reading]);
-
   const pane = (tab: SectionTab, hidden: boolean): ReactNode => {
     switch (tab) {
       case "sources":
         return (
-          <SourcesPane texts={texts} library={library} reading={reading} state={state} hidden={hidden} updateUi={updateUi} />
+          <SourcesPane
+            texts={texts}
+            library={library}
+            reading={reading}
+            state={state}
+            hidden={hidden}
+            updateUi={updateUi}
+            onOpenFolderManager={dialogs?.openFolderManager}
+          />
         );
       case "feed":
         return (
@@ -61,6 +66,7 @@ export function useReadingPanes(
             state={state}
             hidden={hidden}
             storyPlan={storyPlan}
+            onOpenCatalog={dialogs?.openCatalog}
           />
         );
       case "reader":
@@ -73,7 +79,6 @@ export function useReadingPanes(
     services,
     state,
     setTab: (tab: SectionTab) => reading.setTab(tab),
-    closeLayers,
     pane,
     toolbarEnd: (
       <>
@@ -94,7 +99,15 @@ export function useReadingPanes(
     layers: (
       <>
         {state.sourceMenu ? <SourceMenu texts={texts} library={library} reading={reading} menu={state.sourceMenu} /> : null}
-        {state.folderMenu ? <FolderMenu texts={texts} library={library} reading={reading} menu={state.folderMenu} /> : null}
+        {state.folderMenu ? (
+          <FolderMenu
+            texts={texts}
+            library={library}
+            reading={reading}
+            menu={state.folderMenu}
+            onOpenFolderManager={dialogs?.openFolderManager}
+          />
+        ) : null}
         {state.addSource.open ? (
           <AddSourceDialog texts={texts} library={library} reading={reading} dialog={state.addSource} />
         ) : null}

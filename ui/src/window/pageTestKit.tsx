@@ -1,0 +1,59 @@
+// The whole page over the stand-in host for the window's tests: mounting it, waiting for a state,
+// and the clicks and typing a user would do.
+import { createRoot } from "react-dom/client";
+import type { Root } from "react-dom/client";
+import { act } from "react";
+import { App } from "../App";
+import type { FakeHost } from "../host/fakeHost";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+export interface MountedPage {
+  readonly element: HTMLDivElement;
+  unmount(): void;
+}
+
+export async function mountPage(host: FakeHost, ready = "main.desktop"): Promise<MountedPage> {
+  const element = document.createElement("div");
+  document.body.append(element);
+  const root: Root = createRoot(element);
+  await act(async () => root.render(<App shell={host} />));
+  await waitFor(() => element.querySelector(ready) !== null);
+  return {
+    element,
+    unmount() {
+      act(() => root.unmount());
+      element.remove();
+    },
+  };
+}
+
+/** Waits for the state (each round lets React and the host's timers run), then expects it. */
+export async function waitFor(condition: () => boolean, rounds = 400) {
+  for (let round = 0; round < rounds && !condition(); round += 1) {
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 10)));
+  }
+  expect(condition()).toBe(true);
+}
+
+/** The button under `scope` whose text holds the label, or whose accessible name is it. */
+export function buttonIn(scope: ParentNode, label: string): HTMLButtonElement {
+  return [...scope.querySelectorAll<HTMLButtonElement>("button")].find(
+    (element) => element.textContent?.includes(label) || element.getAttribute("aria-label") === label,
+  )!;
+}
+
+export const click = (element: Element) =>
+  act(async () => void element.dispatchEvent(new MouseEvent("click", { bubbles: true })));
+
+/** Types into a field the way React notices: through the native value setter and an input event. */
+export function type(input: HTMLInputElement, value: string) {
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+  return act(async () => {
+    setter.call(input, value);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
+export const submit = (form: Element) =>
+  act(async () => void form.dispatchEvent(new Event("submit", { bubbles: true, cancelable: true })));
