@@ -117,7 +117,18 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       libraryLoaded: boot.libraryLoaded,
       dialogs: dialogs.openers,
     }),
-    [texts, library, updateUi, startClose, data, workspaceWidth, reading, dialogs.pressEscape, dialogs.openers, boot.libraryLoaded],
+    [
+      texts,
+      library,
+      updateUi,
+      startClose,
+      data,
+      workspaceWidth,
+      reading,
+      dialogs.pressEscape,
+      dialogs.openers,
+      boot.libraryLoaded,
+    ],
   );
   useKeyboardActions(runtime.actions, actionContext);
 
