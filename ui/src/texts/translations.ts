@@ -8,6 +8,7 @@
 //   "SELECTING…".
 
 import { READING_TRANSLATIONS } from "./readingTranslations";
+import { READER_TRANSLATIONS } from "./readerTranslations";
 
 export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>([
   // Window caption, title-bar buttons and theme picker
@@ -399,6 +400,7 @@ export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>
   ],
   ["English · International", "English · International"],
   ...READING_TRANSLATIONS,
+  ...READER_TRANSLATIONS,
 ]);
 
 /** Texts passed to `translate` that have no English entry: they read in Russian in both languages. */

@@ -57,7 +57,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   );
   const panes = useReadingPanes(runtime, library, boot.libraryLoaded, texts, updateUi);
   const sectionTab: SectionTab = panes.state.tab;
-  const { reading, closeLayers } = panes;
+  const { reading, reader, cache, closeLayers } = panes;
   const currentUi = useCallback(() => runtime.store.get().ui, [runtime]);
   const workspaceWidth = useCallback(() => workspace.current?.clientWidth || window.innerWidth, []);
 
@@ -65,7 +65,9 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   useShowWindow(runtime.shell);
   const { closing, startClose } = useCloseFlow(runtime, t);
   useRootAppearance(runtime.shell, theme, scheme, ui, boot.bootFinished);
-  useDialogFocusTrap(confirmation ? "confirmation" : panes.state.addSource.open ? "add-source" : "");
+  useDialogFocusTrap(
+    confirmation ? "confirmation" : panes.state.addSource.open ? "add-source" : panes.dataDialogOpen ? "data" : "",
+  );
 
   // A source or folder menu takes the place of an open menu-bar menu.
   const paneMenuOpen = panes.state.sourceMenu !== null || panes.state.folderMenu !== null;
@@ -86,9 +88,11 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       },
       workspaceWidth,
       reading,
+      reader,
+      cache,
       libraryLoaded: boot.libraryLoaded,
     }),
-    [texts, library, updateUi, startClose, workspaceWidth, reading, closeLayers, boot.libraryLoaded],
+    [texts, library, updateUi, startClose, workspaceWidth, reading, reader, cache, closeLayers, boot.libraryLoaded],
   );
   useKeyboardActions(runtime.actions, actionContext);
 

@@ -10,7 +10,9 @@ import type { Snapshot, UiSettings } from "../library/records";
 import type { Texts } from "../texts/useTexts";
 import { createReadingServices } from "../articles/readingServices";
 import { ArticleListPane } from "../articles/ArticleListPane";
-import { RssView } from "../articles/RssView";
+import { createReaderServices } from "../reader/readerServices";
+import { ReaderPane } from "../reader/ReaderPane";
+import { StorageDialog } from "../reader/StorageDialog";
 import { dayCounts } from "../articles/dayCounts";
 import { SourcesPane } from "../sources/SourcesPane";
 import { SourceMenu } from "../sources/SourceMenu";
@@ -31,7 +33,10 @@ export function useReadingPanes(
 ) {
   const [services] = useState(() => createReadingServices(runtime));
   const { reading, refresher } = services;
+  const [{ reader, cache }] = useState(() => createReaderServices(runtime, services.reading));
   const state = useSyncExternalStore(reading.subscribe, reading.get);
+  const readerState = useSyncExternalStore(reader.subscribe, reader.get);
+  const dataDialogOpen = useSyncExternalStore(cache.subscribe, () => cache.get().dialogOpen);
   useSyncExternalStore(refresher.subscribe, () => refresher.isRunning);
   useRefreshSchedule(refresher, library, libraryLoaded);
 
@@ -53,12 +58,25 @@ export function useReadingPanes(
       case "feed":
         return <ArticleListPane texts={texts} library={library} reading={reading} state={state} hidden={hidden} />;
       case "reader":
-        return <RssView texts={texts} library={library} reading={reading} state={state} hidden={hidden} />;
+        return (
+          <ReaderPane
+            texts={texts}
+            library={library}
+            reading={reading}
+            state={state}
+            reader={reader}
+            readerState={readerState}
+            hidden={hidden}
+          />
+        );
     }
   };
 
   return {
     reading,
+    reader,
+    cache,
+    dataDialogOpen,
     state,
     setTab: (tab: SectionTab) => reading.setTab(tab),
     closeLayers,
@@ -86,6 +104,7 @@ export function useReadingPanes(
         {state.addSource.open ? (
           <AddSourceDialog texts={texts} library={library} reading={reading} dialog={state.addSource} />
         ) : null}
+        <StorageDialog texts={texts} cache={cache} limitMb={library.ui.cacheLimitMb} />
       </>
     ),
   };
