@@ -163,7 +163,11 @@ describe("a failed extraction", () => {
   });
 
   test("shows the pipeline's message unchanged in English", async () => {
-    const { reading, reader, article } = setup(two(), { fetchFullArticle: async () => ({ html: " ", finalUrl: "x" }) }, { locale: "en" });
+    const { reading, reader, article } = setup(
+      two(),
+      { fetchFullArticle: async () => ({ html: " ", finalUrl: "x" }) },
+      { locale: "en" },
+    );
     reading.openArticle(article("a"));
     await reader.fetchReaderCopy();
     expect(reader.errorFor("a")).toBe(PIPELINE_ERRORS.empty);
@@ -181,7 +185,11 @@ describe("stored copies and the view mode", () => {
       readerSiteName: "",
       readerFetchedAt: "2026-01-01T00:00:00.000Z",
     };
-    const { reading, reader, article, fetched } = setup(two(), { ensureArticleBody: async () => body }, { sourceViewModes: { f: "reader" } });
+    const { reading, reader, article, fetched } = setup(
+      two(),
+      { ensureArticleBody: async () => body },
+      { sourceViewModes: { f: "reader" } },
+    );
     reading.openArticle(article("a"));
     await flush();
     expect(fetched).toEqual([]);
@@ -215,7 +223,15 @@ describe("copies made for the library", () => {
   test("marking a favourite fetches a copy quietly; unmarking and a copy in the store fetch nothing", async () => {
     const storedBody = (id: string): ArticleBodyChange | null =>
       id === "b"
-        ? { articleId: "b", content: "", readerHtml: "<p>kept</p>", readerTitle: "", readerByline: "", readerSiteName: "", readerFetchedAt: "" }
+        ? {
+            articleId: "b",
+            content: "",
+            readerHtml: "<p>kept</p>",
+            readerTitle: "",
+            readerByline: "",
+            readerSiteName: "",
+            readerFetchedAt: "",
+          }
         : null;
     const { reading, article, fetched, toasts } = setup(two(), { ensureArticleBody: async (id) => storedBody(id) });
     reading.toggleFavorite("a");
