@@ -184,10 +184,12 @@ std::unique_ptr<platform::SystemOpener> make_opener(Application& app) {
 Status make_services(Application& app) {
   KAVRI_TRY_ASSIGN(app.pool, CommandPool::start());
   app.resolver = std::make_unique<url::SystemResolver>();
-  rss::NetworkAccess network{*app.resolver, url::public_address_policy()};
+  // One set of address rules for everything that goes out: feeds and pages, images, the relay.
+  const url::AddressPolicy& policy = app.hooks->address_policy();
+  rss::NetworkAccess network{*app.resolver, policy};
   app.image_fetcher = std::make_unique<media::CheckedImageFetcher>(network);
   app.image_jobs = std::make_unique<media::ImageJobThreads>(media::kImageJobPermits);
-  app.relay = std::make_unique<site_proxy::ApplicationRelay>();
+  app.relay = std::make_unique<site_proxy::ApplicationRelay>(policy);
 
   content_blocker::ContentBlocker::Options blocker;
   const storage::FolderRoots* roots = app.placement.services().roots;
@@ -218,8 +220,7 @@ Status make_services(Application& app) {
       .clock = app.clock,
       .placement = app.placement.services(),
       .network = network,
-      .media = {*app.image_fetcher, app.images, app.image_permits, *app.image_jobs,
-                url::public_address_policy()},
+      .media = {*app.image_fetcher, app.images, app.image_permits, *app.image_jobs, policy},
       .content_blocker = *app.content_blocker,
       .site_relay = app.relay->relay(),
       .application = app.exit,

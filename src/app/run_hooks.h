@@ -12,6 +12,7 @@
 #include "media/image_store.h"
 #include "platform/page_operations.h"
 #include "platform/shell/main_shell.h"
+#include "url/public_address.h"
 
 namespace kavri::app {
 
@@ -36,6 +37,9 @@ class RunHooks {
   virtual void before_load(WebKitUserContentManager*) {}
   // Answers a command of the hook's own (true), or leaves it to the dispatcher (false).
   virtual bool handle_command(Invocation&, RunningApplication&) { return false; }
+  // The outgoing-address rules of the feed engine, the image proxy and the site relay, asked for
+  // once while the services are made; the answer must live until the process ends.
+  virtual const url::AddressPolicy& address_policy() { return url::public_address_policy(); }
 };
 
 }  // namespace kavri::app

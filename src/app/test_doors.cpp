@@ -4,7 +4,6 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -68,9 +67,24 @@ class ReportingOpener final : public platform::SystemOpener {
 }  // namespace
 
 TestDoors::TestDoors(int argc, char** argv) {
+  constexpr std::string_view kPublicServer = "--kavri-test-public-server=";
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--kavri-test-fail-setup") == 0) fail_setup_ = true;
+    const std::string_view argument = argv[i];
+    if (argument == "--kavri-test-fail-setup") fail_setup_ = true;
+    if (argument.starts_with(kPublicServer)) {
+      auto server = parse_test_public_server(argument.substr(kPublicServer.size()));
+      if (server) {
+        public_server_.emplace(*server);
+      } else {
+        bad_public_server_ = server.error().message;
+      }
+    }
   }
+}
+
+const url::AddressPolicy& TestDoors::address_policy() {
+  if (public_server_) return *public_server_;
+  return url::public_address_policy();
 }
 
 void TestDoors::adjust_page(platform::MainPageOptions& page) {
@@ -84,6 +98,7 @@ std::unique_ptr<platform::SystemOpener> TestDoors::make_opener(WebKitWebView* vi
 
 Status TestDoors::before_setup() {
   if (fail_setup_) return make_error("the setup hook was told to fail");
+  if (bad_public_server_) return make_error(*bad_public_server_);
   return {};
 }
 

@@ -92,6 +92,7 @@ Result<std::variant<FeedDocument, NotModified>> fetch_feed_body(
   KAVRI_TRY_ASSIGN(const std::string content_type, check_response(*response, kFeedRules, network));
   KAVRI_TRY_ASSIGN(std::string body, read_body(*response, kFeedRules));
   FeedDocument document(response->final_url());
+  document.policy = &network.policy;
   document.body = detect_document_charset(std::move(body), content_type);
   document.content_type = content_type;
   document.etag = std::move(new_etag);
@@ -104,7 +105,7 @@ Result<FeedFetchResult> fetch_feed(std::string_view url, std::string_view etag,
                                    const NetworkAccess& network, Clock::time_point now,
                                    const FetchTimeouts& timeouts) {
   if (trim_white_space(url).empty()) return make_error("Введите адрес сайта или RSS-ленты.");
-  KAVRI_TRY_ASSIGN(url::Url address, parse_site_address(url));
+  KAVRI_TRY_ASSIGN(url::Url address, parse_site_address(url, network.policy));
   KAVRI_TRY_ASSIGN(auto first,
                    fetch_feed_body(address, etag, last_modified, timeouts.feed, force, network));
   if (auto* unchanged = std::get_if<NotModified>(&first)) {
@@ -116,7 +117,8 @@ Result<FeedFetchResult> fetch_feed(std::string_view url, std::string_view etag,
     return result;
   }
   const FeedDocument& document = std::get<FeedDocument>(first);
-  const std::optional<url::Url> icon = discover_site_icon(document.body, document.final_url);
+  const std::optional<url::Url> icon =
+      discover_site_icon(document.body, document.final_url, network.policy);
   if (auto parsed = parse_feed_document(document, icon, now)) return parsed;
   for (const url::Url& candidate : discover_feed_links(document.body, document.final_url)) {
     if (!url::check_fetch_url(candidate, network.policy)) continue;
@@ -134,7 +136,7 @@ Result<FeedFetchResult> fetch_feed(std::string_view url, std::string_view etag,
 Result<FullArticlePage> fetch_full_article(std::string_view url, const NetworkAccess& network,
                                            const FetchTimeouts& timeouts) {
   if (trim_white_space(url).empty()) return make_error("У публикации отсутствует адрес оригинала.");
-  KAVRI_TRY_ASSIGN(url::Url address, parse_site_address(url));
+  KAVRI_TRY_ASSIGN(url::Url address, parse_site_address(url, network.policy));
   CheckedRequest request(address);
   request.timeout = timeouts.article;
   request.accept = std::string(kArticleAccept);

@@ -192,7 +192,8 @@ std::vector<url::Url> discover_feed_links(std::string_view page_html, const url:
   return out;
 }
 
-std::optional<url::Url> discover_site_icon(std::string_view page_html, const url::Url& page_url) {
+std::optional<url::Url> discover_site_icon(std::string_view page_html, const url::Url& page_url,
+                                           const url::AddressPolicy& policy) {
   // Without a link element that has attributes nothing can match; feeds skip the HTML parse.
   const std::string lower = ascii_lower(page_html);
   bool possible = false;
@@ -221,7 +222,7 @@ std::optional<url::Url> discover_site_icon(std::string_view page_html, const url
     }
     if (!is_icon) return;
     auto resolved = url::Url::parse(href, &page_url);
-    if (!resolved || !url::check_fetch_url(*resolved)) return;
+    if (!resolved || !url::check_fetch_url(*resolved, policy)) return;
     icon = std::move(resolved).value();
   });
   return icon;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "url/public_address.h"
 #include "url/url.h"
 
 namespace kavri::rss {
@@ -16,7 +17,9 @@ inline constexpr std::size_t kMaxCandidates = 12;
 // never the page itself.
 std::vector<url::Url> discover_feed_links(std::string_view page_html, const url::Url& page_url);
 
-// The first icon link whose address passes check_fetch_url.
-std::optional<url::Url> discover_site_icon(std::string_view page_html, const url::Url& page_url);
+// The first icon link whose address passes check_fetch_url under POLICY.
+std::optional<url::Url> discover_site_icon(
+    std::string_view page_html, const url::Url& page_url,
+    const url::AddressPolicy& policy = url::public_address_policy());
 
 }  // namespace kavri::rss

@@ -34,8 +34,9 @@ bool looks_like_json_feed(std::string_view body) {
          items->is_array();
 }
 
-ImageAddressResolver resolver_for(const url::Url& base) {
-  return [&base](std::string_view value) { return resolve_public_url(&base, value); };
+ImageAddressResolver resolver_for(const url::Url& base, const url::AddressPolicy& policy) {
+  return
+      [&base, &policy](std::string_view value) { return resolve_public_url(&base, value, policy); };
 }
 
 Result<FeedFetchResult> parse_json_feed(const FeedDocument& document,
@@ -46,14 +47,14 @@ Result<FeedFetchResult> parse_json_feed(const FeedDocument& document,
   std::optional<url::Url> site;
   if (feed->home_page_url) {
     auto parsed = url::Url::parse(*feed->home_page_url, &document.final_url);
-    if (parsed && url::check_fetch_url(*parsed)) site = std::move(parsed).value();
+    if (parsed && url::check_fetch_url(*parsed, *document.policy)) site = std::move(parsed).value();
   }
   if (!site) site = origin_url(document.final_url);
 
   FeedFetchResult result;
   const std::size_t count = std::min(feed->items.size(), kMaxItems);
   for (std::size_t i = 0; i < count; ++i) {
-    result.items.push_back(normalize_feed_entry(feed->items[i], i, *site, now));
+    result.items.push_back(normalize_feed_entry(feed->items[i], i, *site, now, *document.policy));
   }
   if (result.items.empty()) {
     return make_error("JSON Feed найден, но в нём нет доступных публикаций.");
@@ -67,12 +68,14 @@ Result<FeedFetchResult> parse_json_feed(const FeedDocument& document,
   } else {
     for (const auto* icon : {&feed->icon, &feed->favicon}) {
       if (!*icon) continue;
-      if (auto url = resolve_public_url(&*site, **icon)) {
+      if (auto url = resolve_public_url(&*site, **icon, *document.policy)) {
         result.favicon_url = std::move(*url);
         break;
       }
     }
-    if (result.favicon_url.empty()) result.favicon_url = site_icon_fallback(*site);
+    if (result.favicon_url.empty()) {
+      result.favicon_url = site_icon_fallback(*site, *document.policy);
+    }
   }
   result.feed_url = document.final_url.href();
   result.site_url = site->href();
@@ -84,14 +87,14 @@ Result<FeedFetchResult> parse_json_feed(const FeedDocument& document,
 }  // namespace
 
 FeedItem normalize_feed_entry(const JsonFeedItem& item, std::size_t index, const url::Url& site_url,
-                              Clock::time_point now) {
+                              Clock::time_point now, const url::AddressPolicy& policy) {
   FeedItem out;
   // Link.
   url::Url link = site_url;
   const std::optional<std::string>& link_text = item.url ? item.url : item.external_url;
   if (link_text) {
     auto parsed = url::Url::parse(*link_text, &site_url);
-    if (parsed && url::check_fetch_url(*parsed)) link = std::move(parsed).value();
+    if (parsed && url::check_fetch_url(*parsed, policy)) link = std::move(parsed).value();
   }
   // Candidates: the longest wins, the earliest among equals.
   std::optional<std::string> chosen;
@@ -114,17 +117,18 @@ FeedItem normalize_feed_entry(const JsonFeedItem& item, std::size_t index, const
   // Image.
   std::optional<std::string> image;
   for (const auto* field : {&item.image, &item.banner_image}) {
-    if (!image && *field) image = resolve_public_url(&link, **field);
+    if (!image && *field) image = resolve_public_url(&link, **field, policy);
   }
   if (!image) {
     for (const auto& attachment : item.attachments) {
       if (!attachment.mime_type || !attachment.url) continue;
       if (to_lower_full(*attachment.mime_type).rfind("image/", 0) != 0) continue;
-      image = resolve_public_url(&link, *attachment.url);
+      image = resolve_public_url(&link, *attachment.url, policy);
       if (image) break;
     }
   }
-  if (!image && item.content_html) image = html_first_image(*item.content_html, resolver_for(link));
+  if (!image && item.content_html)
+    image = html_first_image(*item.content_html, resolver_for(link, policy));
   out.image_url = image.value_or("");
   // Title and date.
   const std::string title_text = item.title ? html_to_text(*item.title) : std::string();

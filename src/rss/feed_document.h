@@ -21,6 +21,8 @@ struct FeedDocument {
   std::string content_type;  // lower case, empty when absent
   url::Url final_url;
   std::string etag, last_modified;
+  // The address rules it was fetched under; the addresses it names are checked by them.
+  const url::AddressPolicy* policy = &url::public_address_policy();
 };
 
 using Clock = std::chrono::system_clock;
@@ -30,7 +32,8 @@ Result<FeedFetchResult> parse_feed_document(const FeedDocument& document,
                                             Clock::time_point now);
 
 FeedItem normalize_feed_entry(const JsonFeedItem& item, std::size_t index, const url::Url& site_url,
-                              Clock::time_point now);
+                              Clock::time_point now,
+                              const url::AddressPolicy& policy = url::public_address_policy());
 
 // RSS 0.9x/1.0/2.0 and Atom on libxml2 (never loading a DTD or an external entity).
 Result<FeedFetchResult> parse_xml_feed(const FeedDocument& document,

@@ -88,18 +88,20 @@ std::string item_identifier(std::string_view own, std::string_view title_before_
   return std::string(first_scalars(id, 600));
 }
 
-std::optional<std::string> resolve_public_url(const url::Url* base, std::string_view text) {
+std::optional<std::string> resolve_public_url(const url::Url* base, std::string_view text,
+                                              const url::AddressPolicy& policy) {
   auto parsed = url::Url::parse(text, base);
-  if (!parsed || !url::check_fetch_url(*parsed)) return std::nullopt;
+  if (!parsed || !url::check_fetch_url(*parsed, policy)) return std::nullopt;
   return parsed->href();
 }
 
-std::string resolve_link_or_base(const url::Url& base, std::string_view text) {
-  auto resolved = resolve_public_url(&base, text);
+std::string resolve_link_or_base(const url::Url& base, std::string_view text,
+                                 const url::AddressPolicy& policy) {
+  auto resolved = resolve_public_url(&base, text, policy);
   return resolved ? std::move(*resolved) : base.href();
 }
 
-Result<url::Url> parse_site_address(std::string_view text) {
+Result<url::Url> parse_site_address(std::string_view text, const url::AddressPolicy& policy) {
   const std::string_view trimmed = trim_white_space(text);
   std::string address(trimmed);
   if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
@@ -107,7 +109,7 @@ Result<url::Url> parse_site_address(std::string_view text) {
   }
   auto parsed = url::Url::parse(address);
   if (!parsed) return make_error("Адрес выглядит некорректно.");
-  KAVRI_TRY(url::check_fetch_url(*parsed));
+  KAVRI_TRY(url::check_fetch_url(*parsed, policy));
   return std::move(parsed).value();
 }
 
@@ -118,8 +120,8 @@ url::Url origin_url(const url::Url& address) {
   return parsed ? std::move(parsed).value() : address;
 }
 
-std::string site_icon_fallback(const url::Url& base) {
-  auto icon = resolve_public_url(&base, "/favicon.ico");
+std::string site_icon_fallback(const url::Url& base, const url::AddressPolicy& policy) {
+  auto icon = resolve_public_url(&base, "/favicon.ico", policy);
   return icon ? std::move(*icon) : std::string();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "url/public_address.h"
 #include "url/url.h"
 
 namespace kavri::rss {
@@ -44,15 +45,21 @@ void set_item_text(FeedItem& item, const std::optional<std::string>& chosen);
 std::string item_identifier(std::string_view own, std::string_view title_before_cut,
                             std::string_view link, std::size_t index);
 
-// Resolves TEXT (against BASE when given) and answers it when it passes check_fetch_url.
-std::optional<std::string> resolve_public_url(const url::Url* base, std::string_view text);
-std::string resolve_link_or_base(const url::Url& base, std::string_view text);
+// Resolves TEXT (against BASE when given) and answers it when it passes check_fetch_url under
+// POLICY (the rules the document was fetched under).
+std::optional<std::string> resolve_public_url(
+    const url::Url* base, std::string_view text,
+    const url::AddressPolicy& policy = url::public_address_policy());
+std::string resolve_link_or_base(const url::Url& base, std::string_view text,
+                                 const url::AddressPolicy& policy = url::public_address_policy());
 // The text typed by the user, as a checked https (or http) address.
-Result<url::Url> parse_site_address(std::string_view text);
+Result<url::Url> parse_site_address(
+    std::string_view text, const url::AddressPolicy& policy = url::public_address_policy());
 // scheme://host[:port] of URL, parsed; URL itself should that fail.
 url::Url origin_url(const url::Url& address);
 // "/favicon.ico" on BASE's site when that passes check_fetch_url, else empty.
-std::string site_icon_fallback(const url::Url& base);
+std::string site_icon_fallback(const url::Url& base,
+                               const url::AddressPolicy& policy = url::public_address_policy());
 
 // A stable identifier for an entry without one: a SHA-256 of its first link and title.
 std::string generated_entry_id(std::string_view link, std::string_view title);

@@ -58,10 +58,11 @@ std::string feed_title(const FeedModel& feed, const url::Url& final_url) {
   return title;
 }
 
-url::Url site_url(const FeedModel& feed, const url::Url& final_url) {
+url::Url site_url(const FeedModel& feed, const url::Url& final_url,
+                  const url::AddressPolicy& policy) {
   const FeedLink* link = preferred_link(feed.links);
   if (link == nullptr) return origin_url(final_url);
-  auto parsed = url::Url::parse(resolve_link_or_base(final_url, link->href));
+  auto parsed = url::Url::parse(resolve_link_or_base(final_url, link->href, policy));
   return parsed ? std::move(parsed).value() : final_url;
 }
 
@@ -77,15 +78,16 @@ std::vector<std::string> text_parts(const FeedEntry& entry,
   return parts;
 }
 
-std::optional<std::string> media_image(const FeedEntry& entry, const url::Url& base) {
+std::optional<std::string> media_image(const FeedEntry& entry, const url::Url& base,
+                                       const url::AddressPolicy& policy) {
   for (const auto& object : entry.media) {
     for (const auto& thumb : object.thumbnails) {
-      if (auto image = resolve_public_url(&base, thumb)) return image;
+      if (auto image = resolve_public_url(&base, thumb, policy)) return image;
     }
     for (const auto& content : object.contents) {
       if (!content.url) continue;
       if (content.type.rfind("image/", 0) != 0 && !is_image_address(*content.url, base)) continue;
-      if (auto image = resolve_public_url(&base, *content.url)) return image;
+      if (auto image = resolve_public_url(&base, *content.url, policy)) return image;
     }
   }
   return std::nullopt;
@@ -93,16 +95,16 @@ std::optional<std::string> media_image(const FeedEntry& entry, const url::Url& b
 
 std::optional<std::string> entry_image(const FeedEntry& entry,
                                        const std::vector<std::string>& parts,
-                                       const url::Url& link_url) {
-  if (auto image = media_image(entry, link_url)) return image;
+                                       const url::Url& link_url, const url::AddressPolicy& policy) {
+  if (auto image = media_image(entry, link_url, policy)) return image;
   if (entry.content && entry.content->src && entry.content->type.rfind("image/", 0) == 0) {
-    if (auto image = resolve_public_url(&link_url, *entry.content->src)) return image;
+    if (auto image = resolve_public_url(&link_url, *entry.content->src, policy)) return image;
   }
   for (const auto& l : entry.links) {
     const bool candidate = l.type.rfind("image/", 0) == 0 ||
                            (l.rel && *l.rel == "enclosure" && is_image_address(l.href, link_url));
     if (!candidate) continue;
-    if (auto image = resolve_public_url(&link_url, l.href)) return image;
+    if (auto image = resolve_public_url(&link_url, l.href, policy)) return image;
   }
   if (parts.empty()) return std::nullopt;
   std::string joined;
@@ -112,7 +114,8 @@ std::optional<std::string> entry_image(const FeedEntry& entry,
   }
   // Images in the texts resolve against the xml:base of the texts, where one is declared.
   const url::Url& base = entry.text_base ? *entry.text_base : link_url;
-  return html_first_image(joined, [&](std::string_view v) { return resolve_public_url(&base, v); });
+  return html_first_image(joined,
+                          [&](std::string_view v) { return resolve_public_url(&base, v, policy); });
 }
 
 // The longest candidate text; the later part wins a tie.
@@ -133,17 +136,17 @@ std::optional<std::string> chosen_text(const std::vector<std::string>& parts) {
 
 FeedItem entry_item(const FeedEntry& entry, std::size_t index,
                     const std::vector<std::string>* extension_texts, const url::Url& site,
-                    Clock::time_point now) {
+                    Clock::time_point now, const url::AddressPolicy& policy) {
   FeedItem item;
   const std::string title_text = entry.title ? html_to_text(*entry.title) : std::string();
   item.title = item_title(title_text);
   const FeedLink* link = preferred_link(entry.links);
-  const std::string link_text = link ? resolve_link_or_base(site, link->href) : site.href();
+  const std::string link_text = link ? resolve_link_or_base(site, link->href, policy) : site.href();
   auto link_parsed = url::Url::parse(link_text);
   const url::Url link_url = link_parsed ? std::move(link_parsed).value() : site;
 
   const std::vector<std::string> parts = text_parts(entry, extension_texts);
-  item.image_url = entry_image(entry, parts, link_url).value_or("");
+  item.image_url = entry_image(entry, parts, link_url, policy).value_or("");
   set_item_text(item, chosen_text(parts));
   const std::optional<DateTime>& when = entry.published ? entry.published : entry.updated;
   item.published_at = format_rfc3339(when ? *when : date_time_from(now), false);
@@ -160,19 +163,20 @@ Result<FeedFetchResult> parse_xml_feed(const FeedDocument& document,
                                        Clock::time_point now) {
   const FeedSource source = prepare_feed_source(document.body);
   KAVRI_TRY_ASSIGN(const FeedModel feed, read_document(source, document.final_url));
-  const url::Url site = site_url(feed, document.final_url);
+  const url::AddressPolicy& policy = *document.policy;
+  const url::Url site = site_url(feed, document.final_url, policy);
 
   FeedFetchResult result;
   const std::size_t count = std::min(feed.entries.size(), kMaxItems);
   for (std::size_t i = 0; i < count; ++i) {
     const auto* texts = i < source.block_texts.size() ? &source.block_texts[i] : nullptr;
-    result.items.push_back(entry_item(feed.entries[i], i, texts, site, now));
+    result.items.push_back(entry_item(feed.entries[i], i, texts, site, now, policy));
   }
   if (result.items.empty()) return make_error("RSS найден, но в нём нет доступных публикаций.");
   result.title = feed_title(feed, document.final_url);
   result.feed_url = document.final_url.href();
   result.site_url = site.href();
-  result.favicon_url = page_icon ? page_icon->href() : site_icon_fallback(site);
+  result.favicon_url = page_icon ? page_icon->href() : site_icon_fallback(site, policy);
   result.etag = document.etag;
   result.last_modified = document.last_modified;
   return result;

@@ -23,8 +23,9 @@ std::optional<std::vector<url::SocketAddress>> checked_candidates(
   std::vector<url::SocketAddress> candidates;
   candidates.reserve(answer.size());
   for (const url::IpAddress& address : answer) {
-    if (policy.is_blocked(address)) return std::nullopt;
-    candidates.push_back({address, port});
+    const url::SocketAddress endpoint{address, port};
+    if (policy.is_blocked_endpoint(endpoint)) return std::nullopt;
+    candidates.push_back(endpoint);
   }
   if (candidates.empty()) return std::nullopt;
   std::sort(candidates.begin(), candidates.end());

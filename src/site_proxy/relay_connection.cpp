@@ -182,7 +182,7 @@ asio::awaitable<void> serve(std::shared_ptr<Connection> connection, const RelayS
   std::optional<std::vector<url::SocketAddress>> candidates;
   if (auto host = checked_host(destination->host, services.policy)) {
     if (auto literal = literal_candidate(*host, destination->port)) {
-      candidates.emplace(1, *literal);
+      if (!services.policy.is_blocked_endpoint(*literal)) candidates.emplace(1, *literal);
     } else {
       auto answer = co_await look_up(std::move(*host), destination->port, setup_deadline, services);
       if (!answer || connection->setup_expired) {

@@ -2,8 +2,8 @@
 
 namespace kavri::site_proxy {
 
-ApplicationRelay::ApplicationRelay()
-    : resolver_(2), relay_(url::public_address_policy(), resolver_) {}
+ApplicationRelay::ApplicationRelay(const url::AddressPolicy& policy)
+    : resolver_(2), relay_(policy, resolver_) {}
 
 Result<std::string> get_site_proxy_url(SiteRelay& relay) {
   KAVRI_TRY_ASSIGN(std::string address, relay.start());

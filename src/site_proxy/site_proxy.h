@@ -18,12 +18,12 @@
 
 namespace kavri::site_proxy {
 
-// The application's relay: the public-address rules and a system resolver of its own (two
-// lookups at once). The application owns one and starts it on first need; it then runs until
-// the process ends.
+// The application's relay: the application's address rules (public_address_policy() in a
+// release) and a system resolver of its own (two lookups at once). The application owns one and
+// starts it on first need; it then runs until the process ends. POLICY outlives the relay.
 class ApplicationRelay {
  public:
-  ApplicationRelay();
+  explicit ApplicationRelay(const url::AddressPolicy& policy);
   SiteRelay& relay() { return relay_; }
 
  private:

@@ -46,7 +46,14 @@ bool is_blocked(const IpAddress& address);
 class AddressPolicy {
  public:
   virtual ~AddressPolicy() = default;
+  // By address alone, where no port is known yet (a literal host in a URL): true only when no
+  // port of ADDRESS could be reached.
   virtual bool is_blocked(const IpAddress& address) const = 0;
+  // The decisive check of one endpoint, made before every connection; a policy that decides by
+  // address alone keeps this default.
+  virtual bool is_blocked_endpoint(const SocketAddress& endpoint) const {
+    return is_blocked(endpoint.address);
+  }
 };
 const AddressPolicy& public_address_policy();
 

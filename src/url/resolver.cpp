@@ -66,7 +66,12 @@ void resolve_public_host(const Url& url, Resolver& resolver, ResolveDone done,
     return;
   }
   if (auto literal = IpAddress::parse_literal(*host)) {
-    done(std::vector<SocketAddress>{SocketAddress{*literal, *port}});
+    const SocketAddress endpoint{*literal, *port};
+    if (policy.is_blocked_endpoint(endpoint)) {
+      done(error_of(kLocalAddressMessage));
+      return;
+    }
+    done(std::vector<SocketAddress>{endpoint});
     return;
   }
   const AddressPolicy* rules = &policy;
@@ -87,7 +92,7 @@ void resolve_public_host(const Url& url, Resolver& resolver, ResolveDone done,
                       return;
                     }
                     for (const SocketAddress& a : addresses) {
-                      if (rules->is_blocked(a.address)) {
+                      if (rules->is_blocked_endpoint(a)) {
                         done(error_of(kBlockedLookupMessage));
                         return;
                       }

@@ -59,7 +59,7 @@ TEST(SiteRelayStart, ConcurrentStartsBindOneListenerAndShareItsAddress) {
 }
 
 TEST(SiteRelayStart, TheApplicationRelayRefusesLocalDestinations) {
-  ApplicationRelay application;
+  ApplicationRelay application(url::public_address_policy());
   auto address = application.relay().start();
   ASSERT_TRUE(address.ok()) << address.error().message;
   EXPECT_EQ(*get_site_proxy_url(application.relay()), "\"" + *address + "\"");
