@@ -30,12 +30,16 @@ const bundle = readFileSync(join(bundleFolder, "readerBench.js"));
 // The page's own stylesheet for the reader view; the floor's bare page has none.
 const styles = readdirSync(bundleFolder).filter((name) => name.endsWith(".css")).map((name) => readFileSync(join(bundleFolder, name), "utf8")).join("\n");
 const SIZES = [50, 200, 500, 1000, 2000].map((kb) => kb * 1024);
-const ROUNDS = 9;
+const ROUNDS = Number(process.env.READER_BENCH_ROUNDS ?? 7);
 
 const WORDS =
   "harbour lamp quay winter volunteer evening council station seed garden library river bridge market festival ferry tide".split(" ");
 
-/** A saved news page of about `bytes` bytes: site chrome, comments, scripts and one long article. */
+/**
+ * A saved news page of about `bytes` bytes as such pages come: one article of a few dozen to 150
+ * paragraphs, and around it what makes a page heavy: inline scripts with their state as JSON,
+ * stylesheets, an icon sprite, a mega-menu, related links and comments.
+ */
 function savedPage(bytes, seed) {
   let state = seed;
   const word = () => {
@@ -47,28 +51,29 @@ function savedPage(bytes, seed) {
     words[0] = words[0][0].toUpperCase() + words[0].slice(1);
     return `${words.join(" ")}.`;
   };
-  const chrome = `<header class="site"><nav>${Array.from({ length: 30 }, (_, i) => `<a href="/s/${i}">Section ${i}</a>`).join(" ")}</nav></header>
-<aside class="sidebar"><h3>Most read</h3><ul>${Array.from({ length: 20 }, (_, i) => `<li><a href="/r/${i}">${sentence()}</a></li>`).join("")}</ul></aside>`;
-  const parts = [];
-  let length = chrome.length;
-  let index = 0;
-  while (length < bytes * 0.8) {
-    const block =
-      index % 7 === 3
-        ? `<h2>${sentence()}</h2>`
-        : index % 11 === 5
-          ? `<blockquote><p>${sentence()} ${sentence()}</p></blockquote>`
-          : `<p class="para" data-index="${index}">${sentence()} ${sentence()} <a href="/link/${index}">${word()}</a> ${sentence()} <em>${sentence()}</em></p>`;
-    parts.push(block);
-    length += block.length + 1;
-    index += 1;
+  const paragraphs = Math.max(30, Math.min(150, Math.round(bytes / 4000)));
+  const article = Array.from({ length: paragraphs }, (_, index) =>
+    index % 9 === 4
+      ? `<h2>${sentence()}</h2><p>${sentence()} ${sentence()}</p>`
+      : `<p class="para">${sentence()} ${sentence()} <a href="/link/${index}">${word()}</a> ${sentence()} <em>${sentence()}</em></p>`,
+  ).join("\n");
+  const menu = `<header class="site"><nav class="mega">${Array.from({ length: 12 }, (_, i) => `<div class="col"><b>Section ${i}</b><ul>${Array.from({ length: 12 }, (_, j) => `<li><a href="/s/${i}/${j}">${word()} ${word()}</a></li>`).join("")}</ul></div>`).join("")}</nav></header>`;
+  const sprite = `<svg style="display:none">${Array.from({ length: 40 }, (_, i) => `<symbol id="i${i}" viewBox="0 0 24 24"><path d="M${i} 2l10 10-10 10z"/></symbol>`).join("")}</svg>`;
+  const head = `<title>${sentence()}</title><meta property="og:site_name" content="Bench Gazette"><style>${Array.from({ length: 80 }, (_, i) => `.c${i} { margin: ${i}px; color: #${(i * 4321).toString(16).padStart(6, "0").slice(0, 6)} }`).join("\n")}</style>`;
+  const body = `${menu}${sprite}<main><article><h1>${sentence()}</h1><p class="byline">By Bench Writer</p>\n${article}</article></main>`;
+  let filler = "";
+  let block = 0;
+  const fixed = head.length + body.length + 200;
+  while (fixed + filler.length < bytes) {
+    filler +=
+      block % 3 === 0
+        ? `<script>window.__state${block} = ${JSON.stringify({ items: Array.from({ length: 40 }, (_, i) => ({ id: i, title: sentence(), tags: [word(), word()] })) })};</script>`
+        : block % 3 === 1
+          ? `<aside class="related"><h3>${sentence()}</h3><ul>${Array.from({ length: 15 }, (_, i) => `<li><a href="/r/${block}/${i}">${sentence()}</a></li>`).join("")}</ul></aside>`
+          : `<section class="comments">${Array.from({ length: 10 }, () => `<div class="comment"><b>${word()}</b><p>${sentence()}</p></div>`).join("")}</section>`;
+    block += 1;
   }
-  let comments = "";
-  while (length + comments.length < bytes) comments += `<div class="comment"><b>${word()}</b><p>${sentence()}</p></div>`;
-  return `<!doctype html><html lang="en"><head><meta charset="utf-8"><title>${sentence()}</title>
-<meta property="og:site_name" content="Bench Gazette"><script>window.analytics = ${JSON.stringify(sentence())};</script>
-<style>.para { margin: 0 }</style></head><body>${chrome}<main><article><h1>${sentence()}</h1><p class="byline">By Bench Writer</p>
-${parts.join("\n")}</article></main><section class="comments">${comments}</section><footer>© Bench</footer></body></html>`;
+  return `<!doctype html><html lang="en"><head><meta charset="utf-8">${head}</head><body>${body}${filler}<footer>© Bench</footer></body></html>`;
 }
 
 const pages = new Map(SIZES.map((size, index) => [`/page/${size}`, savedPage(size, index + 7)]));
@@ -127,6 +132,7 @@ try {
         const ms = await run(side, url);
         if (typeof ms !== "number") throw new Error(`${side} ${size}: ${ms}`);
         if (round > 0) times[side].set(size, [...(times[side].get(size) ?? []), ms]);
+        if (round === 1 && side === "ours") console.log(`ours ${size / 1024} KB: ${JSON.stringify(await session.execute("return window.readerBench.oursMarks"))}`);
       }
     }
   }

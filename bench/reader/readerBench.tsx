@@ -21,16 +21,20 @@ import type { Texts } from "../../ui/src/texts/useTexts";
 
 const texts: Texts = { t: (text, values) => translate("ru", text, values), pair: (ru, en) => pick("ru", ru, en), locale: "ru" };
 
-function painted(done: () => boolean): Promise<number> {
+/** The moment of the second animation frame after `done` first holds, watched as the tree changes. */
+function painted(mount: Element, done: () => boolean): Promise<number> {
   return new Promise((resolve) => {
-    const poll = () => {
-      if (!done()) {
-        requestAnimationFrame(poll);
-        return;
-      }
-      requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())));
-    };
-    poll();
+    const frames = () => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())));
+    if (done()) {
+      frames();
+      return;
+    }
+    const observer = new MutationObserver(() => {
+      if (!done()) return;
+      observer.disconnect();
+      frames();
+    });
+    observer.observe(mount, { childList: true, subtree: true });
   });
 }
 
@@ -47,6 +51,9 @@ function Pane({ reading, reader, store }: { reading: ReadingController; reader: 
     <ReaderPane texts={texts} library={library} reading={reading} state={state} reader={reader} readerState={readerState} hidden={false} />
   );
 }
+
+/** Where the last run of ours spent its time: fetched, stored in the model, drawn. */
+export const oursMarks: Record<string, number> = {};
 
 async function ours(url: string): Promise<number> {
   const article = makeArticle("a", "f", { url, title: "Bench", excerpt: "A short note." });
@@ -68,17 +75,31 @@ async function ours(url: string): Promise<number> {
   const reader = new ReaderController({
     store,
     reading,
-    fetchFullArticle: fetchPage,
+    fetchFullArticle: async (address) => {
+      const page = await fetchPage(address);
+      oursMarks.fetched = performance.now() - started;
+      return page;
+    },
     ensureArticleBody: async () => null,
     toasts: { showToast: () => undefined },
   });
+  let started = 0;
   const mount = document.createElement("div");
   document.body.append(mount);
   const root = createRoot(mount);
   flushSync(() => root.render(<Pane reading={reading} reader={reader} store={store} />));
-  const started = performance.now();
+  const unsubscribe = store.subscribe(() => {
+    if (store.get().articles[0]?.readerHtml) oursMarks.stored ??= performance.now() - started;
+  });
+  for (const key of Object.keys(oursMarks)) delete oursMarks[key];
+  started = performance.now();
   reading.openArticle(store.get().articles[0]!);
-  const ended = await painted(() => (mount.querySelector(".reader-extracted-content")?.childElementCount ?? 0) > 0);
+  const ended = await painted(mount, () => {
+    const drawn = (mount.querySelector(".reader-extracted-content")?.childElementCount ?? 0) > 0;
+    if (drawn) oursMarks.drawn ??= performance.now() - started;
+    return drawn;
+  });
+  unsubscribe();
   root.unmount();
   mount.remove();
   reader.dispose();
@@ -97,14 +118,14 @@ async function floor(url: string): Promise<number> {
     ALLOWED_ATTR: [...ALLOWED_ATTRIBUTES],
     ALLOW_DATA_ATTR: false,
   });
-  const ended = await painted(() => mount.childElementCount > 0);
+  const ended = await painted(mount, () => mount.childElementCount > 0);
   mount.remove();
   return ended - started;
 }
 
 declare global {
   interface Window {
-    readerBench: { ours: typeof ours; floor: typeof floor };
+    readerBench: { ours: typeof ours; floor: typeof floor; oursMarks: typeof oursMarks };
   }
 }
-window.readerBench = { ours, floor };
+window.readerBench = { ours, floor, oursMarks };

@@ -7,8 +7,8 @@
 // read-later copies stay. Screenshots of the states go to --out.
 //
 //   node readerChecks.mjs --app BUILD/kavri --out BUILD/e2e/reader
-import { execFileSync } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { execFileSync, spawnSync } from "node:child_process";
+import { mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -141,9 +141,28 @@ async function open(driver, bootMs = 20_000) {
   return session;
 }
 
+/** The single-instance lock files under the test's runtime folder. */
+function instanceLocks(folder = env.XDG_RUNTIME_DIR) {
+  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) return instanceLocks(path);
+    return entry.name.endsWith(".lock") ? [path] : [];
+  });
+}
+
+/** Waits until no process holds the instance lock: a next start would otherwise hand over to it. */
+async function instanceGone(timeoutMs = 120_000) {
+  const started = Date.now();
+  for (;;) {
+    const held = instanceLocks().filter((lock) => spawnSync("flock", ["-n", lock, "true"]).status !== 0);
+    if (held.length === 0 || Date.now() - started > timeoutMs) return held.length === 0;
+    await sleep(100);
+  }
+}
+
 async function quit(session) {
   await session.click(".caption-close");
-  check("the application ends for the restart", await sessionEnded(session), "");
+  check("the application ends for the restart", (await sessionEnded(session)) && (await instanceGone()), "");
   await session.close();
 }
 
@@ -246,13 +265,15 @@ async function firstRun(driver) {
     await session.waitFor(PAINTED, "the painted copy again", 20_000);
     const lifted = await session.post("kavri_test_lift_minimum_size");
     if (lifted === "1null") {
-      await session.setWindowRect({ width: 520, height: 860 });
-      await session.waitFor("innerWidth <= 560", "the narrow window");
       for (const theme of ["dark", "light"]) {
         await setTheme(session, theme);
+        await session.setWindowRect({ width: 520, height: 860 });
+        await session.waitFor("innerWidth <= 560", "the narrow window");
+        await sleep(300);
         await shoot(session, `reader-narrow-${theme}`);
+        await session.setWindowRect({ width: 1380, height: 860 });
+        await session.waitFor("innerWidth > 1000", "the wide window again");
       }
-      await session.setWindowRect({ width: 1380, height: 860 });
     } else {
       check("the window's minimum size can be lifted for the narrow screenshots", false, lifted);
     }
@@ -335,18 +356,22 @@ async function seedLargeCopies(session) {
   check("the large copies are seeded through the page's save command", typeof seeded === "number" && seeded > 500 * 1024 * 1024, `${seeded}`);
 }
 
+async function openDataDialog(session) {
+  await session.click(".menu-root:nth-child(1) .menu-title");
+  await session.execute(
+    "[...document.querySelectorAll('.menu-entry')].find((entry) => entry.textContent.includes('Данные и хранение')).click()",
+  );
+  await session.waitFor("document.querySelector('.cache-section') !== null", "the data dialog's cache section");
+  await session.waitFor("!document.querySelector('.cache-totals output').textContent.includes('СЧИТАЮ')", "the measured cache", 20_000);
+}
+
 async function budgetRun(driver) {
   // The store opens a database of half a gigabyte first.
   const started = Date.now();
   const session = await open(driver, 300_000);
   console.log(`the large library booted in ${Date.now() - started} ms`);
   try {
-    await session.click(".menu-root:nth-child(1) .menu-title");
-    await session.execute(
-      "[...document.querySelectorAll('.menu-entry')].find((entry) => entry.textContent.includes('Данные и хранение')).click()",
-    );
-    await session.waitFor("document.querySelector('.cache-section') !== null", "the data dialog's cache section");
-    await session.waitFor("!document.querySelector('.cache-totals output').textContent.includes('СЧИТАЮ')", "the measured cache", 20_000);
+    await openDataDialog(session);
     const shown = await session.execute("return document.querySelector('.cache-totals output').textContent");
     check("the dialog counts the stored copies", /МБ|ГБ/.test(shown), shown);
     await shoot(session, "data-dialog-cache-light");
@@ -372,6 +397,11 @@ async function budgetRun(driver) {
     check("the limit says it was applied", toast.includes("Лимит кэша применён"), toast);
     const limit = await waitForRows("SELECT value FROM settings WHERE key = 'cache_limit_mb'", (found) => found[0]?.value === "500");
     check("the chosen limit is stored", limit[0]?.value === "500", JSON.stringify(limit));
+    await session.click(".data-dialog .dialog-close");
+    await setTheme(session, "dark");
+    await openDataDialog(session);
+    await shoot(session, "data-dialog-cache-dark");
+    await session.click(".data-dialog .dialog-close");
     await quit(session);
   } catch (error) {
     await session.close();

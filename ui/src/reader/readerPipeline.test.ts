@@ -242,6 +242,12 @@ describe("verification pages", () => {
     expect(long.length).toBe(1601);
     expect(isBrowserVerificationPage(long)).toBe(false);
     expect(isBrowserVerificationPage(long.slice(0, 1600))).toBe(true);
+    // Tags count as one blank and runs of white space as one, at the limit exactly.
+    const spaced = (units: number) => `<div>\n just  a <i>moment</i> ${"<b>y</b>\t ".repeat((units - 14) / 2)}</div>`;
+    expect(isBrowserVerificationPage(spaced(1600))).toBe(true);
+    expect(isBrowserVerificationPage(spaced(1602))).toBe(false);
+    expect(isBrowserVerificationPage(`just a moment <unclosed ${"z".repeat(1580)}`)).toBe(false);
+    expect(isBrowserVerificationPage(`just a moment <unclosed ${"z".repeat(1570)}`)).toBe(true);
     // Script text counts toward the length like any other.
     expect(isBrowserVerificationPage(`<script>${words(400)}</script>just a moment`)).toBe(false);
   });

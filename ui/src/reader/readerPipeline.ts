@@ -174,7 +174,41 @@ export function metaHeroImage(document: Document, base: string): string {
   return "";
 }
 
+const WHITE_SPACE = /\s/;
+
+/**
+ * Whether the page's text (tags blanked, white space collapsed, trimmed) is longer than the
+ * limit, counted without building it: a real article page passes the limit within its first few
+ * kilobytes, so a page of megabytes is not copied and lower-cased whole only to be refused.
+ */
+function textLongerThan(html: string, limit: number): boolean {
+  let count = 0;
+  let sawText = false;
+  let pendingSpace = false;
+  for (let index = 0; index < html.length; index += 1) {
+    const char = html[index]!;
+    if (char === "<") {
+      const end = html.indexOf(">", index + 1);
+      if (end >= 0) {
+        if (sawText) pendingSpace = true;
+        index = end;
+        continue;
+      }
+    }
+    if (WHITE_SPACE.test(char)) {
+      if (sawText) pendingSpace = true;
+      continue;
+    }
+    count += pendingSpace ? 2 : 1;
+    pendingSpace = false;
+    sawText = true;
+    if (count > limit) return true;
+  }
+  return false;
+}
+
 export function isBrowserVerificationPage(html: string): boolean {
+  if (textLongerThan(html, VERIFICATION_TEXT_LIMIT)) return false;
   const text = html
     .replace(/<[^>]*>/g, " ")
     .replace(/\s+/g, " ")
@@ -222,12 +256,15 @@ export interface SanitizeOptions {
 }
 
 export function sanitizeReaderHtml(html: string, base: string, options: SanitizeOptions = {}): string {
+  // The sanitised tree itself, still in DOMPurify's own inert document: no second parse.
   const clean = DOMPurify.sanitize(html, {
     ALLOWED_TAGS: [...ALLOWED_TAGS],
     ALLOWED_ATTR: [...ALLOWED_ATTRIBUTES],
     ALLOW_DATA_ATTR: false,
+    RETURN_DOM_FRAGMENT: true,
   });
-  const main = inertMain(clean);
+  const main = clean.ownerDocument.createElement("main");
+  main.append(clean);
   for (const link of Array.from(main.querySelectorAll("a[href]"))) {
     const address = resolveWebUrl(link.getAttribute("href"), base);
     if (address === "") {
