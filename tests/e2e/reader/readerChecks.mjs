@@ -8,7 +8,7 @@
 //
 //   node readerChecks.mjs --app BUILD/kavri --out BUILD/e2e/reader
 import { execFileSync, spawnSync } from "node:child_process";
-import { mkdirSync, readdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -150,12 +150,30 @@ function instanceLocks(folder = env.XDG_RUNTIME_DIR) {
   });
 }
 
-/** Waits until no process holds the instance lock: a next start would otherwise hand over to it. */
+/** Whether a process started with this run's own switch (its port is this run's) still lives. */
+function ourProgramRuns() {
+  const switchText = `--kavri-test-public-server=127.0.0.1:${port}`;
+  return readdirSync("/proc").some((entry) => {
+    if (!/^\d+$/.test(entry)) return false;
+    try {
+      return readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0").includes(switchText);
+    } catch {
+      return false;
+    }
+  });
+}
+
+/**
+ * Waits until the program has ended for good: no process holds the instance lock (a next start
+ * would hand over to it) and the process itself is gone (it lets go of the lock before its last
+ * teardown).
+ */
 async function instanceGone(timeoutMs = 120_000) {
   const started = Date.now();
   for (;;) {
     const held = instanceLocks().filter((lock) => spawnSync("flock", ["-n", lock, "true"]).status !== 0);
-    if (held.length === 0 || Date.now() - started > timeoutMs) return held.length === 0;
+    const gone = held.length === 0 && !ourProgramRuns();
+    if (gone || Date.now() - started > timeoutMs) return gone;
     await sleep(100);
   }
 }
@@ -299,6 +317,7 @@ async function secondRun(driver) {
       `page fetched ${requests.get("/article/harbour")} times`,
     );
     await seedLargeCopies(session);
+    await budgetChecks(session);
     await quit(session);
   } catch (error) {
     await session.close();
@@ -306,10 +325,13 @@ async function secondRun(driver) {
   }
 }
 
-// Five older articles whose copies only the store holds: three ordinary ones of 88 million
-// characters (together just over 500 MB as both sides count them), and a favourite and a
-// read-later article older than all. Fifty newer articles keep those bodies out of the first load.
-const BIG = 88_000_000;
+// Older articles whose copies only the store holds: 34 ordinary ones of 8 million characters
+// (together just over 500 MB as both sides count them, so that the oldest two must go), and a
+// favourite and a read-later article older than all. Fifty newer articles keep those bodies out
+// of the first load. Each copy goes in a message of its own.
+const BIG = 8_000_000;
+const BIG_COUNT = 34;
+const bigId = (index) => `big-${String(index).padStart(2, "0")}`;
 async function seedLargeCopies(session) {
   await session.setTimeouts({ script: 600_000 });
   const seeded = await session.executeAsync(
@@ -336,8 +358,10 @@ async function seedLargeCopies(session) {
          upsertArticleBodies: bodies, deleteArticleIds: [], theme: state.theme, backup: state.backup, ui: state.ui,
        });
        const fillers = Array.from({ length: 50 }, (_, index) => row("filler-" + index, "2026-06-0" + (1 + (index % 9)) + "T00:00:00.000Z"));
+       const bigIds = Array.from({ length: arguments[1] }, (_, index) => "big-" + String(index).padStart(2, "0"));
+       const fetchedAt = (index) => new Date(Date.UTC(2020, 0, 1 + index)).toISOString();
        const old = [
-         row("big-a", "2020-01-01T00:00:00.000Z"), row("big-b", "2020-01-02T00:00:00.000Z"), row("big-c", "2020-01-03T00:00:00.000Z"),
+         ...bigIds.map((id, index) => row(id, fetchedAt(index))),
          row("kept-favourite", "2019-01-01T00:00:00.000Z", { favoriteAt: "2026-01-01T00:00:00.000Z" }),
          row("kept-later", "2019-01-01T00:00:00.000Z", { readLaterAt: "2026-01-01T00:00:00.000Z" }),
        ];
@@ -346,12 +370,13 @@ async function seedLargeCopies(session) {
          body("kept-later", "<p>read-later copy</p>", "2019-01-01T00:00:00.000Z"),
        ]) });
        const huge = "<p>" + "x".repeat(BIG) + "</p>";
-       for (const [id, day] of [["big-a", "01"], ["big-b", "02"], ["big-c", "03"]]) {
-         await call("apply_persisted_changes", { changes: changes([], [body(id, huge, "2020-01-" + day + "T00:00:00.000Z")]) });
+       for (const [index, id] of bigIds.entries()) {
+         await call("apply_persisted_changes", { changes: changes([], [body(id, huge, fetchedAt(index))]) });
        }
        return call("get_stored_reader_cache_bytes", {});
      })().then(done, (error) => done("failed: " + error));`,
     BIG,
+    BIG_COUNT,
   );
   check("the large copies are seeded through the page's save command", typeof seeded === "number" && seeded > 500 * 1024 * 1024, `${seeded}`);
 }
@@ -365,12 +390,9 @@ async function openDataDialog(session) {
   await session.waitFor("!document.querySelector('.cache-totals output').textContent.includes('СЧИТАЮ')", "the measured cache", 20_000);
 }
 
-async function budgetRun(driver) {
-  // The store opens a database of half a gigabyte first.
-  const started = Date.now();
-  const session = await open(driver, 300_000);
-  console.log(`the large library booted in ${Date.now() - started} ms`);
-  try {
+// The dialog measures again when it opens, so the seeded copies count without a restart.
+async function budgetChecks(session) {
+  {
     await openDataDialog(session);
     const shown = await session.execute("return document.querySelector('.cache-totals output').textContent");
     check("the dialog counts the stored copies", /МБ|ГБ/.test(shown), shown);
@@ -382,15 +404,16 @@ async function budgetRun(driver) {
       slider.dispatchEvent(new Event('change', { bubbles: true }));
     `);
     const rows = await waitForRows(
-      "SELECT article_id AS id, length(reader_html) AS size FROM article_bodies WHERE article_id IN ('big-a', 'big-b', 'big-c', 'kept-favourite', 'kept-later') ORDER BY article_id",
-      (found) => found.find((row) => row.id === "big-a")?.size === 0,
+      "SELECT article_id AS id, length(reader_html) AS size FROM article_bodies WHERE article_id LIKE 'big-%' OR article_id LIKE 'kept-%' ORDER BY article_id",
+      (found) => found.find((row) => row.id === bigId(1))?.size === 0,
       120_000,
     );
     const sizes = Object.fromEntries(rows.map((row) => [row.id, row.size]));
+    const trimmed = Array.from({ length: BIG_COUNT }, (_, index) => bigId(index)).filter((id) => sizes[id] === 0);
     check(
-      "the 500 MB limit trims the oldest copy and only it",
-      sizes["big-a"] === 0 && sizes["big-b"] > BIG && sizes["big-c"] > BIG,
-      JSON.stringify(sizes),
+      "the 500 MB limit trims the oldest copies and only as many as it must",
+      trimmed.join() === [bigId(0), bigId(1)].join() && Object.keys(sizes).length === BIG_COUNT + 2,
+      trimmed.join(),
     );
     check("favourite and read-later copies are never trimmed", sizes["kept-favourite"] > 0 && sizes["kept-later"] > 0, JSON.stringify(sizes));
     const toast = await session.waitFor("document.querySelector('.toast')?.textContent", "the limit's toast").catch(() => "");
@@ -402,10 +425,6 @@ async function budgetRun(driver) {
     await openDataDialog(session);
     await shoot(session, "data-dialog-cache-dark");
     await session.click(".data-dialog .dialog-close");
-    await quit(session);
-  } catch (error) {
-    await session.close();
-    throw error;
   }
 }
 
@@ -413,7 +432,6 @@ const driver = await startDriver(env);
 try {
   await firstRun(driver);
   await secondRun(driver);
-  await budgetRun(driver);
 } catch (error) {
   check("reader checks ran to the end", false, `${error}\n${error?.stack ?? ""}`);
 } finally {
