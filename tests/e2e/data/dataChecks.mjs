@@ -78,6 +78,7 @@ async function open(driver, user) {
   const session = await Session.create(driver.base, { binary: recordExit, args: [] });
   await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
   await session.waitForShownWindow();
+  await session.closeStarterCatalog();
   return session;
 }
 

@@ -47,6 +47,7 @@ async function open(driver, programArgs) {
   await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load", 30_000);
   await session.waitForShownWindow(30_000);
   await session.waitFor("document.querySelector('.workspace')", "the workspace", 30_000);
+  await session.closeStarterCatalog();
   return session;
 }
 

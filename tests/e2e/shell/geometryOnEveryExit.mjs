@@ -82,6 +82,7 @@ async function open(driver) {
     120_000,
   );
   await session.waitForShownWindow(60_000);
+  await session.closeStarterCatalog();
   return session;
 }
 

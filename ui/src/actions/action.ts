@@ -3,6 +3,8 @@
 // the menus or the toolbar (menus.ts); the window draws whatever it is given.
 
 import type { ReadingController } from "../articles/readingController";
+import type { ReaderController } from "../reader/readerController";
+import type { CacheBudget } from "../reader/cacheBudget";
 import type { Snapshot, UiSettings } from "../library/records";
 import type { Texts } from "../texts/useTexts";
 
@@ -31,6 +33,10 @@ export interface ActionContext {
   readonly workspaceWidth: () => number;
   /** The reading panes' state: the selection, the listed articles, the add-source dialog, refreshing. */
   readonly reading: ReadingController;
+  /** The right pane's view mode and its reader copies. */
+  readonly reader: ReaderController;
+  /** The storage budget and the data dialog's cache section. */
+  readonly cache: CacheBudget;
   /** False while the library could not be loaded: nothing is fetched or written then. */
   readonly libraryLoaded: boolean;
   readonly dialogs: DialogOpeners;

@@ -9,6 +9,8 @@ import { createActionRegistry, menuEntries, MENUS } from "./menus";
 import type { MenuKey } from "./menus";
 import { ActionRegistry } from "./registry";
 import type { ReadingController } from "../articles/readingController";
+import type { ReaderController } from "../reader/readerController";
+import type { CacheBudget } from "../reader/cacheBudget";
 import { actionForKey, matchesShortcut } from "./shortcuts";
 import type { KeyPress } from "./shortcuts";
 import { makeArticle } from "../library/testRecords";
@@ -77,6 +79,8 @@ function context(ui: Partial<UiSettings> = {}, calls: string[] = [], shape: Read
     closeMenu: () => calls.push("closeMenu"),
     workspaceWidth: () => 1200,
     reading: fakeReading(shape, calls),
+    reader: { showReaderView: () => calls.push("showReaderView") } as unknown as ReaderController,
+    cache: { openDialog: () => calls.push("openDialog") } as unknown as CacheBudget,
     libraryLoaded: shape.libraryLoaded ?? true,
     dialogs: {
       openCatalog: () => calls.push("openCatalog"),
@@ -176,6 +180,12 @@ describe("the menus", () => {
     expect(isEnabled(refresh, context({}, calls, { libraryLoaded: false }))).toBe(false);
     refresh.run(context({}, calls));
     expect(calls).toEqual(["refreshAll"]);
+  });
+
+  test("the data entry opens the storage dialog", () => {
+    const calls: string[] = [];
+    registry.get("data.open").run(context({}, calls));
+    expect(calls).toEqual(["openDialog"]);
   });
 });
 

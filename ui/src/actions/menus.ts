@@ -5,6 +5,7 @@
 import { APP_ACTIONS } from "./appActions";
 import { ARTICLE_ACTIONS, DENSITIES, densityActionId } from "./articleActions";
 import { DATA_ACTIONS } from "./dataActions";
+import { READER_ACTIONS } from "./readerActions";
 import { ActionRegistry } from "./registry";
 import { SOURCE_ACTIONS } from "./sourceActions";
 import { VIEW_ACTIONS } from "./viewActions";
@@ -39,7 +40,14 @@ export const TEXT_SCALE_GROUP = {
 } as const;
 
 export function createActionRegistry(): ActionRegistry {
-  return new ActionRegistry([...APP_ACTIONS, ...SOURCE_ACTIONS, ...ARTICLE_ACTIONS, ...DATA_ACTIONS, ...VIEW_ACTIONS]);
+  return new ActionRegistry([
+    ...APP_ACTIONS,
+    ...SOURCE_ACTIONS,
+    ...ARTICLE_ACTIONS,
+    ...DATA_ACTIONS,
+    ...VIEW_ACTIONS,
+    ...READER_ACTIONS,
+  ]);
 }
 
 /** A menu's entries: each action with whether a separator follows it. */

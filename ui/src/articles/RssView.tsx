@@ -1,7 +1,8 @@
 // The right pane in its feed mode: the article as its feed gave it, always as plain text.
 
 import { useLayoutEffect, useRef } from "react";
-import type { Snapshot } from "../library/records";
+import type { ReactNode, RefObject } from "react";
+import type { Article, Feed, Snapshot } from "../library/records";
 import type { Texts } from "../texts/useTexts";
 import { ArticleArtwork, SourceGlyph } from "../media/MediaImage";
 import { siteHost } from "./selection";
@@ -15,87 +16,125 @@ export interface RssViewProps {
   readonly reading: ReadingController;
   readonly state: ReadingState;
   readonly hidden: boolean;
+  /** The view-mode tabs at the start of the toolbar. */
+  readonly modeTabs?: ReactNode;
+  /** Changes whenever the view should go back to its top, besides every opening. */
+  readonly scrollRequest?: number;
 }
 
-export function RssView({ texts, library, reading, state, hidden }: RssViewProps) {
-  const { t } = texts;
+/** The selected article and its source, when both exist. */
+export function selectedArticle(library: Snapshot, state: ReadingState): { article: Article; feed: Feed } | null {
   const article = state.selectedArticleId ? library.articles.find((entry) => entry.id === state.selectedArticleId) : undefined;
   const feed = article ? library.feeds.find((entry) => entry.id === article.feedId) : undefined;
-  const scroll = useRef<HTMLDivElement | null>(null);
+  return article && feed ? { article, feed } : null;
+}
 
-  // Every opening starts at the top, again two frames later when late layout moved it.
+/** Scrolls to the top whenever the key changes, at once and again two frames later, when late layout moved it. */
+export function useScrollToTop(element: RefObject<HTMLElement | null>, key: unknown): void {
   useLayoutEffect(() => {
-    const element = scroll.current;
-    if (!element) return;
-    element.scrollTop = 0;
+    const target = element.current;
+    if (!target) return;
+    const top = () => {
+      target.scrollTop = 0;
+      target.scrollLeft = 0;
+    };
+    top();
     let second = 0;
     const first = requestAnimationFrame(() => {
-      second = requestAnimationFrame(() => (element.scrollTop = 0));
+      second = requestAnimationFrame(top);
     });
     return () => {
       cancelAnimationFrame(first);
       cancelAnimationFrame(second);
     };
-  }, [state.openCount]);
+  }, [element, key]);
+}
 
-  if (!article || !feed) {
-    return (
-      <section className="reader-pane pane" aria-label={t("Просмотр публикации")} hidden={hidden}>
-        <div className="reader-placeholder">
-          <strong>{t("ОБЛАСТЬ ЧТЕНИЯ")}</strong>
-          <span>{t("Выберите публикацию в ленте")}</span>
-        </div>
-      </section>
-    );
-  }
+export function ReadingPlaceholder({ texts, hidden }: { readonly texts: Texts; readonly hidden: boolean }) {
+  const { t } = texts;
+  return (
+    <section className="reader-pane pane" aria-label={t("Просмотр публикации")} hidden={hidden}>
+      <div className="reader-placeholder">
+        <strong>{t("ОБЛАСТЬ ЧТЕНИЯ")}</strong>
+        <span>{t("Выберите публикацию в ленте")}</span>
+      </div>
+    </section>
+  );
+}
 
+/** The marks and the original link, at the end of the right pane's toolbar in every view. */
+export function ArticleTools({ texts, article, reading }: { texts: Texts; article: Article; reading: ReadingController }) {
+  const { t } = texts;
+  return (
+    <>
+      <button
+        type="button"
+        className={`reader-tool${article.favoriteAt ? " active" : ""}`}
+        aria-pressed={article.favoriteAt !== null}
+        onClick={() => reading.toggleFavorite(article.id)}
+      >
+        {article.favoriteAt ? t("★ В ИЗБРАННОМ") : t("☆ В ИЗБРАННОЕ")}
+      </button>
+      <button
+        type="button"
+        className={`reader-tool${article.readLaterAt ? " active" : ""}`}
+        aria-pressed={article.readLaterAt !== null}
+        onClick={() => reading.toggleReadLater(article.id)}
+      >
+        {article.readLaterAt ? t("◷ В СПИСКЕ «ПОЗЖЕ»") : t("◷ ПРОЧИТАТЬ ПОЗЖЕ")}
+      </button>
+      <a
+        className="reader-tool reader-original"
+        href={article.url}
+        onClick={(event) => {
+          event.preventDefault();
+          reading.openOriginal(article);
+        }}
+      >
+        {t("ОРИГИНАЛ ↗")}
+      </a>
+    </>
+  );
+}
+
+/** The source's mark, name and host above the heading. */
+export function ArticleSourceLine({ feed }: { readonly feed: Feed }) {
+  return (
+    <div className="reader-source">
+      <SourceGlyph
+        icon={feed.icon}
+        color={feed.color}
+        faviconUrl={feed.useFavicon ? feed.faviconUrl : ""}
+        refreshing={feed.status === "refreshing"}
+      />
+      <span>
+        <b>{feed.name}</b>
+        <small>{siteHost(feed.siteUrl)}</small>
+      </span>
+    </div>
+  );
+}
+
+export function RssView({ texts, library, reading, state, hidden, modeTabs, scrollRequest = 0 }: RssViewProps) {
+  const { t } = texts;
+  const scroll = useRef<HTMLDivElement | null>(null);
+  useScrollToTop(scroll, `${state.openCount}:${scrollRequest}`);
+  const selected = selectedArticle(library, state);
+  if (!selected) return <ReadingPlaceholder texts={texts} hidden={hidden} />;
+
+  const { article, feed } = selected;
   const host = siteHost(feed.siteUrl);
   const text = rssText(article);
   const loading = state.loadingBodyId === article.id;
   return (
     <section className="reader-pane pane rss-view" aria-label={t("Просмотр публикации")} hidden={hidden}>
       <div className="reader-toolbar">
-        <button
-          type="button"
-          className={`reader-tool${article.favoriteAt ? " active" : ""}`}
-          aria-pressed={article.favoriteAt !== null}
-          onClick={() => reading.toggleFavorite(article.id)}
-        >
-          {article.favoriteAt ? t("★ В ИЗБРАННОМ") : t("☆ В ИЗБРАННОЕ")}
-        </button>
-        <button
-          type="button"
-          className={`reader-tool${article.readLaterAt ? " active" : ""}`}
-          aria-pressed={article.readLaterAt !== null}
-          onClick={() => reading.toggleReadLater(article.id)}
-        >
-          {article.readLaterAt ? t("◷ В СПИСКЕ «ПОЗЖЕ»") : t("◷ ПРОЧИТАТЬ ПОЗЖЕ")}
-        </button>
-        <a
-          className="reader-tool reader-original"
-          href={article.url}
-          onClick={(event) => {
-            event.preventDefault();
-            reading.openOriginal(article);
-          }}
-        >
-          {t("ОРИГИНАЛ ↗")}
-        </a>
+        {modeTabs}
+        <ArticleTools texts={texts} article={article} reading={reading} />
       </div>
       <div className="reader-scroll" ref={scroll}>
         <article className="reader-body">
-          <div className="reader-source">
-            <SourceGlyph
-              icon={feed.icon}
-              color={feed.color}
-              faviconUrl={feed.useFavicon ? feed.faviconUrl : ""}
-              refreshing={feed.status === "refreshing"}
-            />
-            <span>
-              <b>{feed.name}</b>
-              <small>{host}</small>
-            </span>
-          </div>
+          <ArticleSourceLine feed={feed} />
           <h1 className="reader-title">{article.title}</h1>
           <p className="reader-byline">{bylineTime(article.publishedAt, texts.locale)} • RSS</p>
           {article.imageUrl !== "" ? (

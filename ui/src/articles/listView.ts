@@ -141,13 +141,20 @@ export function articleTimeLabel(publishedAt: string, now: Date, locale: Locale)
 export function bylineTime(publishedAt: string, locale: Locale): string {
   const millis = Date.parse(publishedAt);
   if (Number.isNaN(millis)) return pick(locale, "без даты", "no date");
-  return new Date(millis).toLocaleString(localeTag(locale), {
-    day: "numeric",
-    month: "long",
-    hour: "2-digit",
-    minute: "2-digit",
-    hour12: false,
-  });
+  return bylineFormat(localeTag(locale)).format(new Date(millis));
+}
+
+// A date format is costly to make (the engine builds its patterns each time), and the byline is
+// drawn on every render of the article view: one per locale, made once.
+const bylineFormats = new Map<string, Intl.DateTimeFormat>();
+
+function bylineFormat(tag: string): Intl.DateTimeFormat {
+  let format = bylineFormats.get(tag);
+  if (!format) {
+    format = new Intl.DateTimeFormat(tag, { day: "numeric", month: "long", hour: "2-digit", minute: "2-digit", hour12: false });
+    bylineFormats.set(tag, format);
+  }
+  return format;
 }
 
 export interface ListMemoryEntry {

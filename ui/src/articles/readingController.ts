@@ -122,9 +122,16 @@ type ViewChange = Partial<Pick<ReadingState, "selection" | "search" | "dateFilte
   readonly grouping?: boolean;
 };
 
+/** An article was opened; `previousId` is the article selected before, or null. */
+export type OpenListener = (article: Article, previousId: string | null) => void;
+/** A favourite or read-later mark was set (true) or taken away (false). */
+export type MarkListener = (articleId: string, field: MarkField, marked: boolean) => void;
+
 export class ReadingController {
   private state: ReadingState;
   private readonly listeners = new Set<() => void>();
+  private readonly openListeners = new Set<OpenListener>();
+  private readonly markListeners = new Set<MarkListener>();
   private readonly memory = new ListMemory();
   private scrollTop: () => number = () => 0;
   private focusSearchBox: () => void = () => undefined;
@@ -147,6 +154,17 @@ export class ReadingController {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
   };
+
+  /** Other features follow the openings and marks: the reader view fetches copies from them. */
+  onArticleOpened(listener: OpenListener): () => void {
+    this.openListeners.add(listener);
+    return () => this.openListeners.delete(listener);
+  }
+
+  onMarked(listener: MarkListener): () => void {
+    this.markListeners.add(listener);
+    return () => this.markListeners.delete(listener);
+  }
 
   private set(change: Partial<ReadingState>): void {
     this.state = { ...this.state, ...change };
@@ -358,6 +376,7 @@ export class ReadingController {
   openArticle(article: Article, otherIds: readonly string[] = []): void {
     this.saveView(article.id);
     const openCount = this.state.openCount + 1;
+    const previousId = this.state.selectedArticleId;
     const loaded = this.deps.isBodyLoaded(article.id);
     this.set({
       openCount,
@@ -366,6 +385,7 @@ export class ReadingController {
       tab: "reader",
       sourceMenu: null,
     });
+    for (const listener of [...this.openListeners]) listener(article, previousId);
     const ids = new Set([article.id, ...otherIds]);
     // Marked read after the list has drawn the opening; nothing changes when all were read.
     queueMicrotask(() => this.update((state) => setRead(state, ids, true)));
@@ -387,6 +407,7 @@ export class ReadingController {
     const done = toggled as ReturnType<typeof toggleMark>;
     if (!done) return;
     const previous = done.previous;
+    for (const listener of [...this.markListeners]) listener(articleId, field, done.next !== null);
     this.deps.toasts.showUndoToast(this.t(done.next !== null ? added : removed), undoActionLabel(this.locale), () =>
       this.update((state) => setMark(state, articleId, field, previous)),
     );
@@ -419,6 +440,12 @@ export class ReadingController {
     const ids = this.listedArticles().map((article) => article.id);
     this.update((state) => setRead(state, ids, true));
     this.deps.toasts.showToast(this.t("Текущий список отмечен прочитанным."));
+  }
+
+  /** A link of a shown article opens with the system's handler, outside the window. */
+  openLink(url: string): void {
+    if (url.trim() === "") return;
+    void this.deps.openUrl(url).catch((error: unknown) => console.error("Не удалось открыть ссылку", error));
   }
 
   openOriginal(article: Article): void {

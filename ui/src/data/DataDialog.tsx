@@ -1,12 +1,14 @@
-// The data dialog: what the local database holds, the backup, the OPML exchange and the daily
-// automatic backup, one operation at a time. While one runs every control is disabled, so the
-// dialog cannot be closed under it.
+// The data dialog: what the local database holds, the backup, the OPML exchange, the daily
+// automatic backup and the caches with their budget, one operation at a time. While one runs
+// every control is disabled, so the dialog cannot be closed under it.
 
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useSyncExternalStore } from "react";
 import type { Snapshot } from "../library/records";
 import { localeTag } from "../texts/translate";
 import type { Texts } from "../texts/useTexts";
 import type { DataController, DataDialogState, DataOperation } from "./dataController";
+import type { CacheBudget } from "../reader/cacheBudget";
+import { CacheConfirmationDialog, CacheSection } from "../reader/CacheSection";
 import "./data.css";
 
 export interface DataDialogProps {
@@ -14,6 +16,7 @@ export interface DataDialogProps {
   readonly library: Snapshot;
   readonly data: DataController;
   readonly state: DataDialogState;
+  readonly cache: CacheBudget;
 }
 
 function lastBackupText(texts: Texts, lastBackupAt: string | null): string {
@@ -23,10 +26,11 @@ function lastBackupText(texts: Texts, lastBackupAt: string | null): string {
   return texts.t("Последняя копия: {date}", { date });
 }
 
-export function DataDialog({ texts, library, data, state }: DataDialogProps) {
+export function DataDialog({ texts, library, data, state, cache }: DataDialogProps) {
   const { t } = texts;
   const { operation, error } = state;
-  const busy = operation !== null;
+  const cacheState = useSyncExternalStore(cache.subscribe, cache.get);
+  const busy = operation !== null || cacheState.operation !== "";
   const dialog = useRef<HTMLDivElement | null>(null);
   useEffect(() => dialog.current?.querySelector<HTMLButtonElement>(".data-dialog .dialog-close")?.focus(), []);
 
@@ -36,7 +40,10 @@ export function DataDialog({ texts, library, data, state }: DataDialogProps) {
   const number = (value: number) => value.toLocaleString(localeTag(texts.locale));
   const label = (running: DataOperation, idle: string, during: string) => t(operation === running ? during : idle);
   const backup = library.backup;
-  const close = () => data.closeDialog();
+  const close = () => {
+    if (busy) return;
+    if (data.closeDialog()) cache.closeDialog();
+  };
 
   return (
     <div className="modal-backdrop" ref={dialog}>
@@ -139,9 +146,17 @@ export function DataDialog({ texts, library, data, state }: DataDialogProps) {
             <p className="last-backup">{lastBackupText(texts, backup.lastBackupAt)}</p>
           </section>
 
-          {error !== "" ? (
+          <CacheSection
+            texts={texts}
+            cache={cache}
+            state={cacheState}
+            limitMb={library.ui.cacheLimitMb}
+            busy={operation !== null}
+          />
+
+          {error !== "" || cacheState.error !== "" ? (
             <p className="error-box" role="alert">
-              <b aria-hidden="true">!</b> {error}
+              <b aria-hidden="true">!</b> {error !== "" ? error : cacheState.error}
             </p>
           ) : null}
         </div>
@@ -152,6 +167,15 @@ export function DataDialog({ texts, library, data, state }: DataDialogProps) {
           </button>
         </footer>
       </div>
+      {cacheState.confirmation !== "" ? (
+        <CacheConfirmationDialog
+          texts={texts}
+          kind={cacheState.confirmation}
+          busy={cacheState.operation !== ""}
+          onClose={() => cache.closeConfirmation()}
+          onConfirm={() => void (cacheState.confirmation === "cache" ? cache.clearCache() : cache.deleteSiteData())}
+        />
+      ) : null}
     </div>
   );
 }

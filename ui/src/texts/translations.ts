@@ -13,6 +13,7 @@ import { STORIES_TRANSLATIONS } from "./storiesTranslations";
 import { CATALOG_TRANSLATIONS } from "./catalogTranslations";
 import { FOLDER_MANAGER_TRANSLATIONS } from "./folderManagerTranslations";
 import { HELP_TRANSLATIONS } from "./helpTranslations";
+import { READER_TRANSLATIONS } from "./readerTranslations";
 
 export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>([
   // Window caption, title-bar buttons and theme picker
@@ -409,6 +410,7 @@ export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>
   ...CATALOG_TRANSLATIONS,
   ...FOLDER_MANAGER_TRANSLATIONS,
   ...HELP_TRANSLATIONS,
+  ...READER_TRANSLATIONS,
 ]);
 
 /** Texts passed to `translate` that have no English entry: they read in Russian in both languages. */

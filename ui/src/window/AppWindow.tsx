@@ -69,7 +69,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   const panes = useReadingPanes(runtime, library, boot.libraryLoaded, texts, updateUi, dialogs.openers);
   readingRef.current = panes.reading;
   const sectionTab: SectionTab = panes.state.tab;
-  const { reading } = panes;
+  const { reading, reader, cache } = panes;
   const currentUi = useCallback(() => runtime.store.get().ui, [runtime]);
   const workspaceWidth = useCallback(() => workspace.current?.clientWidth || window.innerWidth, []);
 
@@ -110,10 +110,13 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       openDataDialog: () => {
         setOpenMenu(null);
         data.openDialog();
+        cache.openDialog();
       },
       closeMenu: dialogs.pressEscape,
       workspaceWidth,
       reading,
+      reader,
+      cache,
       libraryLoaded: boot.libraryLoaded,
       dialogs: dialogs.openers,
     }),
@@ -125,6 +128,8 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       data,
       workspaceWidth,
       reading,
+      reader,
+      cache,
       dialogs.pressEscape,
       dialogs.openers,
       boot.libraryLoaded,
@@ -210,7 +215,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       </section>
       {panes.layers}
       {dialogs.layers(texts, library, panes.state.selectedArticleId)}
-      {dataState.open ? <DataDialog texts={texts} library={library} data={data} state={dataState} /> : null}
+      {dataState.open ? <DataDialog texts={texts} library={library} data={data} state={dataState} cache={cache} /> : null}
       <ConfirmationDialog confirmations={runtime.confirmations} texts={texts} />
       <ToastView toasts={runtime.toasts} />
       {closing ? <ClosingOverlay texts={texts} /> : null}

@@ -10,7 +10,8 @@ import type { Snapshot, UiSettings } from "../library/records";
 import type { Texts } from "../texts/useTexts";
 import { createReadingServices } from "../articles/readingServices";
 import { ArticleListPane } from "../articles/ArticleListPane";
-import { RssView } from "../articles/RssView";
+import { createReaderServices } from "../reader/readerServices";
+import { ReaderPane } from "../reader/ReaderPane";
 import { dayCounts } from "../articles/dayCounts";
 import { SourcesPane } from "../sources/SourcesPane";
 import { SourceMenu } from "../sources/SourceMenu";
@@ -35,7 +36,9 @@ export function useReadingPanes(
   const [services] = useState(() => createReadingServices(runtime));
   const { reading, refresher, stories } = services;
   const storyPlan = useStoryPlan(stories, library);
+  const [{ reader, cache }] = useState(() => createReaderServices(runtime, services.reading));
   const state = useSyncExternalStore(reading.subscribe, reading.get);
+  const readerState = useSyncExternalStore(reader.subscribe, reader.get);
   useSyncExternalStore(refresher.subscribe, () => refresher.isRunning);
   useRefreshSchedule(refresher, library, libraryLoaded);
 
@@ -70,13 +73,25 @@ export function useReadingPanes(
           />
         );
       case "reader":
-        return <RssView texts={texts} library={library} reading={reading} state={state} hidden={hidden} />;
+        return (
+          <ReaderPane
+            texts={texts}
+            library={library}
+            reading={reading}
+            state={state}
+            reader={reader}
+            readerState={readerState}
+            hidden={hidden}
+          />
+        );
     }
   };
 
   return {
     reading,
     services,
+    reader,
+    cache,
     state,
     setTab: (tab: SectionTab) => reading.setTab(tab),
     pane,

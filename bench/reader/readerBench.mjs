@@ -1,0 +1,163 @@
+// The reader benchmark: from opening an article in READER to its painted reader copy, for saved
+// pages of 50 KB to 2 MB served on loopback, in WebKitGTK (the engine the program shows its page
+// in, driven here through WebKit's MiniBrowser and WebKitWebDriver).
+//
+// Ours: the page's own road (readerBench.tsx): the reading and reader controllers, the pipeline
+// (lazy images, hero image, Readability, DOMPurify with the allow-list, the acceptance test), the
+// copy stored in the model and the reader view drawn by React, which sanitises the copy again on
+// display. Reference (the floor): the same fetch, Readability with the same options and DOMPurify
+// with the same allow-list in a bare page, the result put into a div. Fair because both run in the
+// same browser, one after the other in each round, fetch the same page from the same loopback
+// server (no-store, so neither is served from a cache) and stop at the same point: the second
+// animation frame after the copy is in the document. The saved pages hold no images, so neither
+// side waits for pictures (images are the media queue's work, measured by bench/media); the host's
+// own fetch of the page is not part of either side.
+//
+// Ends with one line per page size and the goal line
+//   goal reader_open: R (ours X ms vs floor Y ms)
+// R = floor / ours, the geometric mean over the sizes of the per-size medians.
+import { readFileSync, readdirSync } from "node:fs";
+import { createServer } from "node:http";
+import { join } from "node:path";
+import { Session, removeFolder, startDriver, userFolders } from "../../tests/e2e/page/webdriver.mjs";
+
+const bundleFolder = process.argv[2];
+if (!bundleFolder) {
+  console.error("usage: readerBench.mjs BUNDLE_FOLDER");
+  process.exit(2);
+}
+const bundle = readFileSync(join(bundleFolder, "readerBench.js"));
+// The page's own stylesheet for the reader view; the floor's bare page has none.
+const styles = readdirSync(bundleFolder).filter((name) => name.endsWith(".css")).map((name) => readFileSync(join(bundleFolder, name), "utf8")).join("\n");
+const SIZES = [50, 200, 500, 1000, 2000].map((kb) => kb * 1024);
+const ROUNDS = Number(process.env.READER_BENCH_ROUNDS ?? 7);
+
+const WORDS =
+  "harbour lamp quay winter volunteer evening council station seed garden library river bridge market festival ferry tide".split(" ");
+
+/**
+ * A saved news page of about `bytes` bytes as such pages come: one article of a few dozen to 150
+ * paragraphs, and around it what makes a page heavy: inline scripts with their state as JSON,
+ * stylesheets, an icon sprite, a mega-menu, related links and comments.
+ */
+function savedPage(bytes, seed) {
+  let state = seed;
+  const word = () => {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    return WORDS[state % WORDS.length];
+  };
+  const sentence = () => {
+    const words = Array.from({ length: 14 }, word);
+    words[0] = words[0][0].toUpperCase() + words[0].slice(1);
+    return `${words.join(" ")}.`;
+  };
+  const paragraphs = Math.max(30, Math.min(150, Math.round(bytes / 4000)));
+  const article = Array.from({ length: paragraphs }, (_, index) =>
+    index % 9 === 4
+      ? `<h2>${sentence()}</h2><p>${sentence()} ${sentence()}</p>`
+      : `<p class="para">${sentence()} ${sentence()} <a href="/link/${index}">${word()}</a> ${sentence()} <em>${sentence()}</em></p>`,
+  ).join("\n");
+  const menu = `<header class="site"><nav class="mega">${Array.from({ length: 12 }, (_, i) => `<div class="col"><b>Section ${i}</b><ul>${Array.from({ length: 12 }, (_, j) => `<li><a href="/s/${i}/${j}">${word()} ${word()}</a></li>`).join("")}</ul></div>`).join("")}</nav></header>`;
+  const sprite = `<svg style="display:none">${Array.from({ length: 40 }, (_, i) => `<symbol id="i${i}" viewBox="0 0 24 24"><path d="M${i} 2l10 10-10 10z"/></symbol>`).join("")}</svg>`;
+  const head = `<title>${sentence()}</title><meta property="og:site_name" content="Bench Gazette"><style>${Array.from({ length: 80 }, (_, i) => `.c${i} { margin: ${i}px; color: #${(i * 4321).toString(16).padStart(6, "0").slice(0, 6)} }`).join("\n")}</style>`;
+  const body = `${menu}${sprite}<main><article><h1>${sentence()}</h1><p class="byline">By Bench Writer</p>\n${article}</article></main>`;
+  let filler = "";
+  let block = 0;
+  const fixed = head.length + body.length + 200;
+  while (fixed + filler.length < bytes) {
+    filler +=
+      block % 3 === 0
+        ? `<script>window.__state${block} = ${JSON.stringify({ items: Array.from({ length: 40 }, (_, i) => ({ id: i, title: sentence(), tags: [word(), word()] })) })};</script>`
+        : block % 3 === 1
+          ? `<aside class="related"><h3>${sentence()}</h3><ul>${Array.from({ length: 15 }, (_, i) => `<li><a href="/r/${block}/${i}">${sentence()}</a></li>`).join("")}</ul></aside>`
+          : `<section class="comments">${Array.from({ length: 10 }, () => `<div class="comment"><b>${word()}</b><p>${sentence()}</p></div>`).join("")}</section>`;
+    block += 1;
+  }
+  return `<!doctype html><html lang="en"><head><meta charset="utf-8">${head}</head><body>${body}${filler}<footer>© Bench</footer></body></html>`;
+}
+
+const pages = new Map(SIZES.map((size, index) => [`/page/${size}`, savedPage(size, index + 7)]));
+const harness = (side) =>
+  `<!doctype html><html><head><meta charset="utf-8"><title>${side}</title>${side === "ours" ? `<style>${styles}</style>` : ""}</head>` +
+  `<body><script type="module" src="/readerBench.js"></script></body></html>`;
+
+const server = createServer((request, response) => {
+  const path = new URL(request.url, "http://bench").pathname;
+  const page = pages.get(path);
+  const headers = { "Cache-Control": "no-store" };
+  if (page) {
+    response.writeHead(200, { ...headers, "Content-Type": "text/html; charset=utf-8" });
+    response.end(page);
+  } else if (path === "/readerBench.js") {
+    response.writeHead(200, { ...headers, "Content-Type": "text/javascript" });
+    response.end(bundle);
+  } else if (path === "/ours" || path === "/floor") {
+    response.writeHead(200, { ...headers, "Content-Type": "text/html; charset=utf-8" });
+    response.end(harness(path.slice(1)));
+  } else {
+    response.writeHead(404, headers);
+    response.end();
+  }
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const { home, env } = userFolders("kavri-reader-bench-");
+const driver = await startDriver(env);
+let status = 0;
+try {
+  const session = await Session.create(driver.base, {
+    binary: "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
+    args: ["--automation"],
+  });
+  await session.setTimeouts({ script: 120_000 });
+  const run = async (side, url) =>
+    session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.readerBench[arguments[0]](arguments[1]).then(done, (error) => done("failed: " + error));`,
+      side,
+      url,
+    );
+  const times = { ours: new Map(), floor: new Map() };
+  for (let round = 0; round <= ROUNDS; round += 1) {
+    for (const side of round % 2 === 0 ? ["ours", "floor"] : ["floor", "ours"]) {
+      await session.navigate(`${origin}/${side}`);
+      await session.waitFor("window.readerBench !== undefined", "the bench page");
+      for (const size of SIZES) {
+        const url = `${origin}/page/${size}`;
+        // A first run in each fresh page warms its code; round 0 only warms.
+        await run(side, url);
+        const ms = await run(side, url);
+        if (typeof ms !== "number") throw new Error(`${side} ${size}: ${ms}`);
+        if (round > 0) times[side].set(size, [...(times[side].get(size) ?? []), ms]);
+        if (round === 1 && side === "ours") console.log(`ours ${size / 1024} KB: ${JSON.stringify(await session.execute("return window.readerBench.oursMarks"))}`);
+      }
+    }
+  }
+  let logSum = 0;
+  let oursTotal = 0;
+  let floorTotal = 0;
+  for (const size of SIZES) {
+    const ours = median(times.ours.get(size));
+    const floor = median(times.floor.get(size));
+    oursTotal += ours;
+    floorTotal += floor;
+    logSum += Math.log(floor / ours);
+    console.log(`reader_open ${size / 1024} KB: ours ${ours.toFixed(1)} ms, floor ${floor.toFixed(1)} ms, R ${(floor / ours).toFixed(2)}`);
+  }
+  const ratio = Math.exp(logSum / SIZES.length);
+  console.log(
+    `goal reader_open: ${ratio.toFixed(2)} (ours ${oursTotal.toFixed(1)} ms vs floor ${floorTotal.toFixed(1)} ms, summed medians of ${SIZES.length} pages of 50 KB to 2 MB)`,
+  );
+  await session.close();
+} catch (error) {
+  console.error(`reader bench failed: ${error}`);
+  status = 1;
+} finally {
+  await driver.stop();
+  server.close();
+  removeFolder(home);
+}
+process.exit(status);

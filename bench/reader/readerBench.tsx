@@ -1,0 +1,131 @@
+// The page side of the reader benchmark, bundled for the browser. Ours: the page's own road from
+// opening an article in READER to its painted copy (the reading and reader controllers, the
+// pipeline with Readability and DOMPurify, the reader view drawn by React, which sanitises the
+// copy again on display). Floor: the same fetch, Readability and DOMPurify in a bare page, the
+// result put into a div. Both end at the second animation frame after the copy is in the document.
+import { createRoot } from "react-dom/client";
+import { flushSync } from "react-dom";
+import { useSyncExternalStore } from "react";
+import { Readability } from "@mozilla/readability";
+import DOMPurify from "dompurify";
+import { LibraryStore } from "../../ui/src/library/libraryStore";
+import { ReadingController } from "../../ui/src/articles/readingController";
+import { FetchTokens } from "../../ui/src/refresh/fetchTokens";
+import { Refresher } from "../../ui/src/refresh/refreshAll";
+import { ReaderController } from "../../ui/src/reader/readerController";
+import { ReaderPane } from "../../ui/src/reader/ReaderPane";
+import { ALLOWED_ATTRIBUTES, ALLOWED_TAGS } from "../../ui/src/reader/readerPipeline";
+import { makeArticle, makeFeed, makeSnapshot } from "../../ui/src/library/testRecords";
+import { translate, pick } from "../../ui/src/texts/translate";
+import type { Texts } from "../../ui/src/texts/useTexts";
+
+const texts: Texts = { t: (text, values) => translate("ru", text, values), pair: (ru, en) => pick("ru", ru, en), locale: "ru" };
+
+/** The moment of the second animation frame after `done` first holds, watched as the tree changes. */
+function painted(mount: Element, done: () => boolean): Promise<number> {
+  return new Promise((resolve) => {
+    const frames = () => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())));
+    if (done()) {
+      frames();
+      return;
+    }
+    const observer = new MutationObserver(() => {
+      if (!done()) return;
+      observer.disconnect();
+      frames();
+    });
+    observer.observe(mount, { childList: true, subtree: true });
+  });
+}
+
+async function fetchPage(url: string) {
+  const response = await fetch(url, { cache: "no-store" });
+  return { html: await response.text(), finalUrl: response.url };
+}
+
+function Pane({ reading, reader, store }: { reading: ReadingController; reader: ReaderController; store: LibraryStore }) {
+  const library = useSyncExternalStore(store.subscribe, store.get);
+  const state = useSyncExternalStore(reading.subscribe, reading.get);
+  const readerState = useSyncExternalStore(reader.subscribe, reader.get);
+  return (
+    <ReaderPane texts={texts} library={library} reading={reading} state={state} reader={reader} readerState={readerState} hidden={false} />
+  );
+}
+
+/** Where the last run of ours spent its time: fetched, stored in the model, drawn. */
+export const oursMarks: Record<string, number> = {};
+
+async function ours(url: string): Promise<number> {
+  const article = makeArticle("a", "f", { url, title: "Bench", excerpt: "A short note." });
+  const base = makeSnapshot({ feeds: [makeFeed("f")], articles: [article] });
+  const store = new LibraryStore({ ...base, ui: { ...base.ui, sourceViewModes: { f: "reader" } } });
+  const tokens = new FetchTokens();
+  const fetchFeed = async () => Promise.reject(new Error("unused"));
+  const reading = new ReadingController({
+    store,
+    fetchFeed,
+    toasts: { showToast: () => undefined, showUndoToast: () => undefined },
+    confirmations: { askConfirmation: async () => false },
+    tokens,
+    refresher: new Refresher({ library: store, fetchFeed, tokens, showToast: () => undefined, locale: () => "ru" }),
+    ensureArticleBody: async () => null,
+    isBodyLoaded: () => true,
+    openUrl: async () => undefined,
+  });
+  const reader = new ReaderController({
+    store,
+    reading,
+    fetchFullArticle: async (address) => {
+      const page = await fetchPage(address);
+      oursMarks.fetched = performance.now() - started;
+      return page;
+    },
+    ensureArticleBody: async () => null,
+    toasts: { showToast: () => undefined },
+  });
+  let started = 0;
+  const mount = document.createElement("div");
+  document.body.append(mount);
+  const root = createRoot(mount);
+  flushSync(() => root.render(<Pane reading={reading} reader={reader} store={store} />));
+  const unsubscribe = store.subscribe(() => {
+    if (store.get().articles[0]?.readerHtml) oursMarks.stored ??= performance.now() - started;
+  });
+  for (const key of Object.keys(oursMarks)) delete oursMarks[key];
+  started = performance.now();
+  reading.openArticle(store.get().articles[0]!);
+  const ended = await painted(mount, () => {
+    const drawn = (mount.querySelector(".reader-extracted-content")?.childElementCount ?? 0) > 0;
+    if (drawn) oursMarks.drawn ??= performance.now() - started;
+    return drawn;
+  });
+  unsubscribe();
+  root.unmount();
+  mount.remove();
+  reader.dispose();
+  return ended - started;
+}
+
+async function floor(url: string): Promise<number> {
+  const mount = document.createElement("div");
+  document.body.append(mount);
+  const started = performance.now();
+  const page = await fetchPage(url);
+  const parsed = new DOMParser().parseFromString(page.html, "text/html");
+  const article = new Readability(parsed, { charThreshold: 160, keepClasses: false }).parse();
+  mount.innerHTML = DOMPurify.sanitize(article?.content ?? "", {
+    ALLOWED_TAGS: [...ALLOWED_TAGS],
+    ALLOWED_ATTR: [...ALLOWED_ATTRIBUTES],
+    ALLOW_DATA_ATTR: false,
+  });
+  const ended = await painted(mount, () => mount.childElementCount > 0);
+  mount.remove();
+  return ended - started;
+}
+
+declare global {
+  interface Window {
+    readerBench: { ours: typeof ours; floor: typeof floor; oursMarks: typeof oursMarks };
+  }
+}
+window.readerBench = { ours, floor, oursMarks };

@@ -1,0 +1,43 @@
+// The right pane: the article in its view mode, with the mode tabs at the start of its toolbar.
+
+import type { Snapshot } from "../library/records";
+import type { Texts } from "../texts/useTexts";
+import type { ReadingController, ReadingState } from "../articles/readingController";
+import { RssView } from "../articles/RssView";
+import type { ReaderController, ReaderViewState } from "./readerController";
+import { ModeTabs } from "./ModeTabs";
+import { ReaderView } from "./ReaderView";
+
+export interface ReaderPaneProps {
+  readonly texts: Texts;
+  readonly library: Snapshot;
+  readonly reading: ReadingController;
+  readonly state: ReadingState;
+  readonly reader: ReaderController;
+  readonly readerState: ReaderViewState;
+  readonly hidden: boolean;
+}
+
+export function ReaderPane(props: ReaderPaneProps) {
+  const { texts, reader, readerState } = props;
+  const tabs = (
+    <ModeTabs
+      texts={texts}
+      mode={readerState.viewMode}
+      onRss={() => reader.showRssView()}
+      onReader={() => reader.showReaderView()}
+    />
+  );
+  if (readerState.viewMode === "reader") return <ReaderView {...props} modeTabs={tabs} />;
+  return (
+    <RssView
+      texts={texts}
+      library={props.library}
+      reading={props.reading}
+      state={props.state}
+      hidden={props.hidden}
+      modeTabs={tabs}
+      scrollRequest={readerState.scrollRequest}
+    />
+  );
+}

@@ -1,0 +1,347 @@
+// The reader copy of an article, made in the page: the article's web page as the host fetched it,
+// checked for browser-verification walls, its lazy images repaired and tracking pixels dropped,
+// the main text found by Mozilla Readability, and the result sanitised by DOMPurify against a
+// fixed allow-list. Both libraries are used as they come; the steps around them are ours, because
+// what is kept, dropped and rewritten must be exact.
+//
+// Every time markup is parsed here it is parsed in an inert document (DOMParser or a document made
+// by `createHTMLDocument`), never in the page's own: an element created in the live document loads
+// its images and fires their handlers even while detached, so an `onerror` of a hostile page would
+// run before sanitising could remove it.
+
+import { Readability } from "@mozilla/readability";
+import DOMPurify from "dompurify";
+import type { Locale } from "../library/records";
+
+export const ALLOWED_TAGS = [
+  "p", "div", "span", "h2", "h3", "h4", "h5", "ul", "ol", "li", "dl", "dt", "dd", "blockquote", "pre", "code",
+  "strong", "em", "b", "i", "a", "img", "figure", "figcaption", "hr", "br", "table", "thead", "tbody", "tr",
+  "th", "td", "sup", "sub", "time",
+] as const; // prettier-ignore
+
+export const ALLOWED_ATTRIBUTES = [
+  "href",
+  "src",
+  "data-kavri-source",
+  "alt",
+  "title",
+  "width",
+  "height",
+  "colspan",
+  "rowspan",
+  "datetime",
+] as const;
+
+const LAZY_ADDRESS_ATTRIBUTES = [
+  "data-src",
+  "data-original",
+  "data-lazy-src",
+  "data-url",
+  "data-image",
+  "data-flickity-lazyload",
+];
+const LAZY_CANDIDATE_ATTRIBUTES = ["data-srcset", "data-lazy-srcset", "data-flickity-lazyload-srcset"];
+const HERO_META_SELECTORS = [
+  'meta[property="og:image:secure_url"]',
+  'meta[property="og:image"]',
+  'meta[name="twitter:image"]',
+  'meta[name="twitter:image:src"]',
+];
+const VERIFICATION_PHRASES = [
+  "just a moment",
+  "checking your browser",
+  "verify you are human",
+  "performing security verification",
+  "enable javascript and cookies to continue",
+  "проверяем, что вы человек",
+  "проверка безопасности",
+];
+const VERIFICATION_TEXT_LIMIT = 1600;
+const REFUSED_ADDRESS = /^(?:data|blob|javascript):/i;
+const TRACKING_IMAGE = /(?:pixel|beacon|counter|analytics|tracking|track\.gif|spacer\.gif|transparent\.gif)(?:[/?_.-]|$)/i;
+
+/** The attribute that carries an image's remote address until the media scheme answers for it. */
+export const SOURCE_ATTRIBUTE = "data-kavri-source";
+
+export const PIPELINE_ERRORS = {
+  empty: "The website returned an empty document.",
+  verification: "The website requires a browser verification. Open it in Site mode.",
+  noArticle: "Mozilla Readability could not find the main article on this page.",
+  tooShort: "Mozilla Readability found too little article text. Open the page in Site mode.",
+} as const;
+
+const RUSSIAN_PIPELINE_ERRORS: Readonly<Record<string, string>> = {
+  [PIPELINE_ERRORS.empty]: "Сайт вернул пустую страницу.",
+  [PIPELINE_ERRORS.verification]: "Сайт требует проверки в браузере. Откройте публикацию в режиме «Сайт».",
+  [PIPELINE_ERRORS.noArticle]: "Mozilla Readability не смог найти основной текст на этой странице.",
+  [PIPELINE_ERRORS.tooShort]: "Mozilla Readability нашёл слишком мало текста. Откройте страницу в режиме «Сайт».",
+};
+
+export interface ReaderExtraction {
+  readonly html: string;
+  readonly title: string;
+  readonly byline: string;
+  readonly siteName: string;
+  readonly excerpt: string;
+  readonly length: number;
+  readonly finalUrl: string;
+  readonly fetchedAt: string;
+  readonly extractionMode: "readability";
+}
+
+function collapse(text: string | null | undefined): string {
+  return (text ?? "").replace(/\s+/g, " ").trim();
+}
+
+/** The absolute http or https address `value` denotes against `base`, or empty. */
+export function resolveWebUrl(value: string | null | undefined, base: string): string {
+  const trimmed = (value ?? "").trim();
+  if (trimmed === "" || REFUSED_ADDRESS.test(trimmed)) return "";
+  let parsed: URL;
+  try {
+    parsed = new URL(trimmed, base || undefined);
+  } catch {
+    return "";
+  }
+  return parsed.protocol === "http:" || parsed.protocol === "https:" ? parsed.href : "";
+}
+
+/** A leading decimal number, 0 when there is none. */
+function leadingNumber(value: string | null | undefined): number {
+  const number = Number.parseFloat(value ?? "");
+  return Number.isFinite(number) ? number : 0;
+}
+
+const tiny = (value: number) => value > 0 && value <= 2;
+
+export function isTrackingImage(url: string, width?: string | null, height?: string | null): boolean {
+  if (TRACKING_IMAGE.test(url)) return true;
+  return tiny(leadingNumber(width)) && tiny(leadingNumber(height));
+}
+
+/** The best entry of a `srcset` list: widths count as they are, densities a thousand times. */
+export function bestCandidate(list: string | null | undefined): string {
+  let best = "";
+  let bestScore = Number.NEGATIVE_INFINITY;
+  for (const entry of (list ?? "").split(",")) {
+    const pieces = entry.trim().split(/\s+/);
+    const address = pieces[0] ?? "";
+    if (address === "") continue;
+    const descriptor = pieces[1] ?? "";
+    let score = 1;
+    if (descriptor.endsWith("w") || descriptor.endsWith("x")) {
+      const number = Number.parseFloat(descriptor.slice(0, -1));
+      if (Number.isFinite(number)) score = descriptor.endsWith("x") ? number * 1000 : number;
+    }
+    if (score > bestScore) {
+      best = address;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+function lazyImageAddress(image: Element): string {
+  for (const name of LAZY_ADDRESS_ATTRIBUTES) {
+    const value = image.getAttribute(name)?.trim() ?? "";
+    if (value !== "") return value;
+  }
+  for (const name of LAZY_CANDIDATE_ATTRIBUTES) {
+    const value = bestCandidate(image.getAttribute(name));
+    if (value !== "") return value;
+  }
+  return bestCandidate(image.getAttribute("srcset")) || (image.getAttribute("src")?.trim() ?? "");
+}
+
+/** Gives every image of a parsed page its real address, and removes those that have none or track. */
+export function fixLazyImages(document: Document, base: string): void {
+  for (const image of Array.from(document.querySelectorAll("img"))) {
+    const address = resolveWebUrl(lazyImageAddress(image), base);
+    if (address === "" || isTrackingImage(address, image.getAttribute("width"), image.getAttribute("height"))) {
+      image.remove();
+      continue;
+    }
+    image.setAttribute("src", address);
+    for (const name of ["srcset", "sizes", ...LAZY_ADDRESS_ATTRIBUTES, ...LAZY_CANDIDATE_ATTRIBUTES]) image.removeAttribute(name);
+  }
+}
+
+export function metaHeroImage(document: Document, base: string): string {
+  for (const selector of HERO_META_SELECTORS) {
+    const address = resolveWebUrl(document.querySelector(selector)?.getAttribute("content"), base);
+    if (address !== "" && !isTrackingImage(address)) return address;
+  }
+  return "";
+}
+
+const WHITE_SPACE = /\s/;
+
+/**
+ * Whether the page's text (tags blanked, white space collapsed, trimmed) is longer than the
+ * limit, counted without building it: a real article page passes the limit within its first few
+ * kilobytes, so a page of megabytes is not copied and lower-cased whole only to be refused.
+ */
+function textLongerThan(html: string, limit: number): boolean {
+  let count = 0;
+  let sawText = false;
+  let pendingSpace = false;
+  for (let index = 0; index < html.length; index += 1) {
+    const char = html[index]!;
+    if (char === "<") {
+      const end = html.indexOf(">", index + 1);
+      if (end >= 0) {
+        if (sawText) pendingSpace = true;
+        index = end;
+        continue;
+      }
+    }
+    if (WHITE_SPACE.test(char)) {
+      if (sawText) pendingSpace = true;
+      continue;
+    }
+    count += pendingSpace ? 2 : 1;
+    pendingSpace = false;
+    sawText = true;
+    if (count > limit) return true;
+  }
+  return false;
+}
+
+export function isBrowserVerificationPage(html: string): boolean {
+  if (textLongerThan(html, VERIFICATION_TEXT_LIMIT)) return false;
+  const text = html
+    .replace(/<[^>]*>/g, " ")
+    .replace(/\s+/g, " ")
+    .trim()
+    .toLocaleLowerCase();
+  if (text.length > VERIFICATION_TEXT_LIMIT) return false;
+  return VERIFICATION_PHRASES.some((phrase) => text.includes(phrase));
+}
+
+export function minimumReaderTextLength(feedTextLength: number): number {
+  return Math.min(500, Math.max(180, Math.floor(feedTextLength * 0.35)));
+}
+
+/** A `main` element of an inert document holding the markup. */
+function inertMain(html: string): HTMLElement {
+  const main = document.implementation.createHTMLDocument("").createElement("main");
+  main.innerHTML = html;
+  return main;
+}
+
+export function insertHeroImage(html: string, heroUrl: string, title: string): string {
+  if (heroUrl === "") return html;
+  const main = inertMain(html);
+  if (main.querySelector("img")) return html;
+  const owner = main.ownerDocument;
+  const figure = owner.createElement("figure");
+  const image = owner.createElement("img");
+  image.setAttribute("src", heroUrl);
+  image.setAttribute("alt", title);
+  figure.append(image);
+  main.insertBefore(figure, main.firstChild);
+  return main.innerHTML;
+}
+
+/** Removes an image, or its figure when the image is all the figure holds. */
+function removeImage(image: Element): void {
+  const figure = image.closest("figure");
+  if (figure && figure.children.length === 1) figure.remove();
+  else image.remove();
+}
+
+export interface SanitizeOptions {
+  /** Stored copies keep their images' addresses in the source attribute; read it when `src` is gone. */
+  readonly sourceFallback?: boolean;
+}
+
+export function sanitizeReaderHtml(html: string, base: string, options: SanitizeOptions = {}): string {
+  // The sanitised tree itself, still in DOMPurify's own inert document: no second parse.
+  const clean = DOMPurify.sanitize(html, {
+    ALLOWED_TAGS: [...ALLOWED_TAGS],
+    ALLOWED_ATTR: [...ALLOWED_ATTRIBUTES],
+    ALLOW_DATA_ATTR: false,
+    RETURN_DOM_FRAGMENT: true,
+  });
+  const main = clean.ownerDocument.createElement("main");
+  main.append(clean);
+  for (const link of Array.from(main.querySelectorAll("a[href]"))) {
+    const address = resolveWebUrl(link.getAttribute("href"), base);
+    if (address === "") {
+      link.removeAttribute("href");
+      continue;
+    }
+    link.setAttribute("href", address);
+    link.setAttribute("target", "_blank");
+    link.setAttribute("rel", "noreferrer noopener");
+  }
+  for (const image of Array.from(main.querySelectorAll("img"))) {
+    const raw = image.getAttribute("src") ?? (options.sourceFallback ? image.getAttribute(SOURCE_ATTRIBUTE) : null);
+    const address = resolveWebUrl(raw, base);
+    if (address === "" || isTrackingImage(address, image.getAttribute("width"), image.getAttribute("height"))) {
+      removeImage(image);
+      continue;
+    }
+    image.removeAttribute("src");
+    image.setAttribute(SOURCE_ATTRIBUTE, address);
+    image.setAttribute("loading", "lazy");
+    image.setAttribute("decoding", "async");
+    image.setAttribute("referrerpolicy", "no-referrer");
+  }
+  for (const element of Array.from(main.querySelectorAll("div, span"))) {
+    for (const name of ["class", "id", "style"]) element.removeAttribute(name);
+  }
+  return main.innerHTML.trim();
+}
+
+/** The characters of the text a piece of markup shows, white space collapsed. */
+export function readerTextLength(html: string): number {
+  const parsed = new DOMParser().parseFromString(html, "text/html");
+  return collapse(parsed.body?.textContent).length;
+}
+
+export function extractReaderArticle(html: string, finalUrl: string, feedText = "", now: Date = new Date()): ReaderExtraction {
+  if (html.trim() === "") throw new Error(PIPELINE_ERRORS.empty);
+  if (isBrowserVerificationPage(html)) throw new Error(PIPELINE_ERRORS.verification);
+  const page = new DOMParser().parseFromString(html, "text/html");
+  const base = page.createElement("base");
+  base.setAttribute("href", finalUrl);
+  page.head.insertBefore(base, page.head.firstChild);
+  fixLazyImages(page, finalUrl);
+  const documentTitle = page.title;
+  const hero = metaHeroImage(page, finalUrl);
+  const article = new Readability(page, { charThreshold: 160, keepClasses: false }).parse();
+  if (!article || !article.content) throw new Error(PIPELINE_ERRORS.noArticle);
+  const sanitized = sanitizeReaderHtml(insertHeroImage(article.content, hero, article.title ?? ""), finalUrl);
+  const length = readerTextLength(sanitized);
+  if (length < minimumReaderTextLength(readerTextLength(feedText))) throw new Error(PIPELINE_ERRORS.tooShort);
+  return {
+    html: sanitized,
+    title: collapse(article.title || documentTitle),
+    byline: collapse(article.byline),
+    siteName: collapse(article.siteName),
+    excerpt: collapse(article.excerpt),
+    length,
+    finalUrl,
+    fetchedAt: now.toISOString(),
+    extractionMode: "readability",
+  };
+}
+
+/** The feed's own text of an article as the acceptance test measures it. */
+export function feedTextOf(excerpt: string, content: string): string {
+  return `${excerpt}\n\n${content}`;
+}
+
+function errorText(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  if (error === null || error === undefined) return "";
+  return String(error);
+}
+
+export function readerErrorText(locale: Locale, error: unknown): string {
+  const message = errorText(error);
+  if (locale === "en") return message === "" ? "Could not extract the full article text." : message;
+  if (message === "") return "Не удалось выделить полный текст этой статьи.";
+  return RUSSIAN_PIPELINE_ERRORS[message] ?? message;
+}
