@@ -182,10 +182,10 @@ describe("the menus", () => {
     expect(calls).toEqual(["refreshAll"]);
   });
 
-  test("the data entry opens the storage dialog", () => {
+  test("the data entry opens the data dialog", () => {
     const calls: string[] = [];
     registry.get("data.open").run(context({}, calls));
-    expect(calls).toEqual(["openDialog"]);
+    expect(calls).toEqual(["openDataDialog"]);
   });
 });
 

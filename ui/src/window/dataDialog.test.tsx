@@ -5,7 +5,7 @@ import { AppWindow } from "./AppWindow";
 import { createAppRuntime } from "./appRuntime";
 import type { AppRuntime } from "./appRuntime";
 import { FakeHost } from "../host/fakeHost";
-import { makeFeed, makeSnapshot } from "../library/testRecords";
+import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -93,4 +93,28 @@ test("a failure shows in the error box; in English a Russian host text reads as 
     () => mount.querySelector(".error-box")?.textContent?.includes("Could not complete the data operation.") === true,
   );
   expect(buttonReading("EXPORT OPML").disabled).toBe(true);
+});
+
+test("the dialog holds the cache section: it measures on opening, and its clearing asks over the dialog", async () => {
+  const host = new FakeHost();
+  const articles = [makeArticle("a1", "a", { readerHtml: "<p>" + "copy ".repeat(400) + "</p>" })];
+  await host.invoke("save_persisted_state", { state: makeSnapshot({ feeds: [makeFeed("a")], articles }) });
+  await show(host);
+  const measuredBefore = host.callsOf("get_stored_reader_cache_bytes").length;
+  await click(buttonReading("Файл"));
+  await click(buttonReading("Данные и хранение…"));
+  expect(dialog()!.querySelector(".cache-section")).not.toBeNull();
+  await until("the measurement", () => host.callsOf("get_stored_reader_cache_bytes").length > measuredBefore);
+  await until("the counted copies", () => !buttonReading("ОЧИСТИТЬ КЭШ").disabled);
+
+  await click(buttonReading("ОЧИСТИТЬ КЭШ"));
+  const question = () => mount.querySelector(".destructive-dialog");
+  expect(question()).not.toBeNull();
+  await act(
+    async () => void question()!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true })),
+  );
+  expect(question()).toBeNull();
+  expect(dialog()).not.toBeNull();
+  await escape();
+  expect(dialog()).toBeNull();
 });
