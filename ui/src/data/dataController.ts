@@ -50,7 +50,7 @@ export interface DataDeps {
   readonly persistence: DataPersistence;
   readonly toasts: Pick<Toasts, "showToast">;
   readonly confirmations: Pick<Confirmations, "askConfirmation">;
-  /** Makes every refresh and older-page fetch in flight stale. */
+  /** Makes every refresh and older-page fetch in flight stale and clears the older-page loading mark. */
   readonly invalidateFetches: () => void;
   /** Refreshes the given feeds, forced. */
   readonly refreshFeeds: (feeds: readonly Feed[]) => Promise<unknown>;

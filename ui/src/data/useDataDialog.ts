@@ -24,6 +24,7 @@ export interface DataHostServices {
 export interface DataReadingServices {
   readonly tokens: FetchTokens;
   readonly refresher: Refresher;
+  readonly clearOlderPageLoading: () => void;
   readonly showAllArticles: () => void;
 }
 
@@ -40,7 +41,10 @@ export function useDataDialog(
         persistence: host.persistence,
         toasts: host.toasts,
         confirmations: host.confirmations,
-        invalidateFetches: () => reading.tokens.invalidateFetches(),
+        invalidateFetches: () => {
+          reading.tokens.invalidateFetches();
+          reading.clearOlderPageLoading();
+        },
         refreshFeeds: (feeds) => reading.refresher.refreshFeeds(feeds, true),
         showAllArticles: reading.showAllArticles,
         fitPanes: (ui) => {

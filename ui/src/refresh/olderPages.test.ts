@@ -160,6 +160,20 @@ describe("loading older pages", () => {
     expect(older.get().loadingKey).toBeNull();
   });
 
+  test("a restore clears the loading mark at once; the stale load then adds nothing to the new library", async () => {
+    let answer: (result: FeedFetchResult) => void = () => undefined;
+    const { older, tokens, access } = setup(oneFeed(), () => new Promise((resolve) => (answer = resolve)));
+    const load = older.loadOlderPages(ALL, "key");
+    expect(older.get().loadingKey).toBe("key");
+    const tick = older.get().retryTick;
+    tokens.invalidateFetches();
+    older.clearLoading();
+    expect(older.get()).toEqual({ loadingKey: null, retryTick: tick + 1 });
+    answer(page([item("old", "2026-04-01T00:00:00Z")]));
+    await load;
+    expect(access.get().articles.map((article) => article.id)).toEqual(["f:known"]);
+  });
+
   test("both requests failing gives a minute's wait, then the feed is ready again", async () => {
     let fail = true;
     const { older, access, tokens, clock } = setup(oneFeed(), () =>

@@ -115,6 +115,15 @@ export class OlderPages extends StateCell<OlderPagesState> {
     return () => clearTimeout(timer);
   }
 
+  /**
+   * A restore replaced the library: the load under way is stale (its fetch tokens were taken
+   * back), so its loading mark goes now and the list tests its end against the new library.
+   */
+  clearLoading(): void {
+    if (this.get().loadingKey === null) return;
+    this.set({ loadingKey: null, retryTick: this.get().retryTick + 1 });
+  }
+
   async loadOlderPages(view: PagingView, viewKey: string): Promise<void> {
     if (this.get().loadingKey !== null) return;
     const candidates = scopeFeeds(this.deps.library.get().feeds, view)

@@ -78,6 +78,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
     () => ({
       tokens: readingServices.tokens,
       refresher: readingServices.refresher,
+      clearOlderPageLoading: () => readingServices.olderPages.clearLoading(),
       showAllArticles: () => readingServices.reading.showAllArticles(),
     }),
     [readingServices],
