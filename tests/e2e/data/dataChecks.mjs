@@ -10,20 +10,9 @@
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { Session, checkReport, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import { Session, checkReport, removeFolder, sessionEnded, sleep, startDriver, userFolders, appAndOutFolder } from "../page/webdriver.mjs";
 
-const args = process.argv.slice(2);
-const option = (name) => {
-  const index = args.indexOf(name);
-  return index >= 0 ? args[index + 1] : undefined;
-};
-const app = option("--app");
-const out = option("--out");
-if (!app || !out) {
-  console.error("usage: dataChecks.mjs --app BINARY --out FOLDER");
-  process.exit(2);
-}
-mkdirSync(out, { recursive: true });
+const { app, out } = appAndOutFolder("dataChecks.mjs");
 const { check, finish } = checkReport();
 const recordExit = new URL("./recordExit", import.meta.url).pathname;
 

@@ -4,22 +4,11 @@
 // catalog, the folder manager, help and the edit menu in both themes, wide and narrow.
 //
 //   node dialogChecks.mjs --app BUILD/kavri --out BUILD/e2e/dialogs
-import { mkdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { KEY, Session, checkReport, readSettings, removeFolder, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import { KEY, Session, checkReport, readSettings, removeFolder, sleep, startDriver, userFolders, appAndOutFolder } from "../page/webdriver.mjs";
 
-const args = process.argv.slice(2);
-const option = (name) => {
-  const index = args.indexOf(name);
-  return index >= 0 ? args[index + 1] : undefined;
-};
-const app = option("--app");
-const out = option("--out");
-if (!app || !out) {
-  console.error("usage: dialogChecks.mjs --app BINARY --out FOLDER");
-  process.exit(2);
-}
-mkdirSync(out, { recursive: true });
+const { app, out } = appAndOutFolder("dialogChecks.mjs");
 const { check, finish } = checkReport();
 const { home, env } = userFolders("kavri-dialogs-");
 const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");

@@ -67,6 +67,26 @@ export function readSettings(database) {
 }
 
 /** PASS / FAIL lines, one per check; `finish` prints the count and ends with 0 only when all passed. */
+/**
+ * The two options every check program takes: the program under test and the folder its
+ * screenshots go to (made here). A missing one prints the usage line and ends the run.
+ */
+export function appAndOutFolder(script) {
+  const args = process.argv.slice(2);
+  const option = (name) => {
+    const index = args.indexOf(name);
+    return index >= 0 ? args[index + 1] : undefined;
+  };
+  const app = option("--app");
+  const out = option("--out");
+  if (!app || !out) {
+    console.error(`usage: ${script} --app BINARY --out FOLDER`);
+    process.exit(2);
+  }
+  mkdirSync(out, { recursive: true });
+  return { app, out };
+}
+
 export function checkReport() {
   const results = [];
   return {

@@ -7,23 +7,12 @@
 // of each pane state, light and dark, go to OUT.
 //
 //   node readingChecks.mjs --app BUILD/kavri --out BUILD/e2e/reading
-import { mkdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { Session, checkReport, removeFolder, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import { Session, checkReport, removeFolder, sleep, startDriver, userFolders, appAndOutFolder } from "../page/webdriver.mjs";
 import { startFixtureServer } from "./fixtureServer.mjs";
 
-const args = process.argv.slice(2);
-const option = (name) => {
-  const index = args.indexOf(name);
-  return index >= 0 ? args[index + 1] : undefined;
-};
-const app = option("--app");
-const out = option("--out");
-if (!app || !out) {
-  console.error("usage: readingChecks.mjs --app BINARY --out FOLDER");
-  process.exit(2);
-}
-mkdirSync(out, { recursive: true });
+const { app, out } = appAndOutFolder("readingChecks.mjs");
 
 const report = checkReport();
 const { check } = report;

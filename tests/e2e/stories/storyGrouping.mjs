@@ -6,19 +6,11 @@
 //
 //   node storyGrouping.mjs --app BUILD/kavri --out BUILD/e2e/stories
 import { execFileSync } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { Session, checkReport, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import { Session, checkReport, removeFolder, sessionEnded, sleep, startDriver, userFolders, appAndOutFolder } from "../page/webdriver.mjs";
 
-const args = process.argv.slice(2);
-const option = (name) => (args.includes(name) ? args[args.indexOf(name) + 1] : undefined);
-const app = option("--app");
-const out = option("--out");
-if (!app || !out) {
-  console.error("usage: storyGrouping.mjs --app BINARY --out FOLDER");
-  process.exit(2);
-}
-mkdirSync(out, { recursive: true });
+const { app, out } = appAndOutFolder("storyGrouping.mjs");
 
 const { home, env } = userFolders("kavri-stories-");
 const { check, finish } = checkReport();

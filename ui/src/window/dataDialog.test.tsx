@@ -1,33 +1,17 @@
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
 import { act } from "react";
-import { AppWindow } from "./AppWindow";
-import { createAppRuntime } from "./appRuntime";
+import { mountWindow, until } from "./pageTestKit";
+import type { MountedWindow } from "./pageTestKit";
 import type { AppRuntime } from "./appRuntime";
 import { FakeHost } from "../host/fakeHost";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
 let mount: HTMLDivElement;
-let root: Root;
-
-async function until(what: string, condition: () => boolean): Promise<void> {
-  const deadline = Date.now() + 20_000;
-  while (!condition()) {
-    if (Date.now() > deadline) throw new Error(`still waiting for ${what}`);
-    await act(async () => new Promise((resolve) => setTimeout(resolve, 10)));
-  }
-}
+let shown: MountedWindow;
 
 async function show(host: FakeHost): Promise<AppRuntime> {
-  const runtime = createAppRuntime(host);
-  mount = document.createElement("div");
-  document.body.append(mount);
-  root = createRoot(mount);
-  await act(async () => root.render(<AppWindow runtime={runtime} />));
-  await until("the desktop", () => mount.querySelector("main.desktop") !== null && runtime.persistence.libraryLoaded);
-  return runtime;
+  shown = await mountWindow(host);
+  mount = shown.element;
+  return shown.runtime;
 }
 
 const dialog = () => mount.querySelector(".data-dialog");
@@ -43,8 +27,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  mount.remove();
+  shown.unmount();
   vi.restoreAllMocks();
 });
 

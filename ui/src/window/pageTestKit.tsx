@@ -4,6 +4,9 @@ import { createRoot } from "react-dom/client";
 import type { Root } from "react-dom/client";
 import { act } from "react";
 import { App } from "../App";
+import { AppWindow } from "./AppWindow";
+import { createAppRuntime } from "./appRuntime";
+import type { AppRuntime } from "./appRuntime";
 import type { FakeHost } from "../host/fakeHost";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -26,6 +29,37 @@ export async function mountPage(host: FakeHost, ready = "main.desktop"): Promise
       element.remove();
     },
   };
+}
+
+export interface MountedWindow extends MountedPage {
+  readonly runtime: AppRuntime;
+}
+
+/** The window over a runtime of its own, once its library has loaded. */
+export async function mountWindow(host: FakeHost): Promise<MountedWindow> {
+  const runtime = createAppRuntime(host);
+  const element = document.createElement("div");
+  document.body.append(element);
+  const root: Root = createRoot(element);
+  await act(async () => root.render(<AppWindow runtime={runtime} />));
+  await until("the desktop", () => element.querySelector("main.desktop") !== null && runtime.persistence.libraryLoaded);
+  return {
+    element,
+    runtime,
+    unmount() {
+      act(() => root.unmount());
+      element.remove();
+    },
+  };
+}
+
+/** Waits for WHAT (each round lets React and the host's timers run); names it when it never comes. */
+export async function until(what: string, condition: () => boolean, patienceMs = 20_000): Promise<void> {
+  const deadline = Date.now() + patienceMs;
+  while (!condition()) {
+    if (Date.now() > deadline) throw new Error(`still waiting for ${what}`);
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 10)));
+  }
 }
 
 /** Waits for the state (each round lets React and the host's timers run), then expects it. */
