@@ -3,6 +3,7 @@
 // select candidates, and the score of a pair of articles.
 
 import {
+  CROSSING_CUE,
   EXCERPT_CHARACTERS,
   KEEP_WORDS,
   cueBit,
@@ -11,6 +12,7 @@ import {
   markersOf,
   stemWord,
   titleNumbers,
+  wordCues,
   wordsOf,
 } from "./textFeatures";
 import type { CueSet } from "./textFeatures";
@@ -28,7 +30,10 @@ const EXCHANGE = cueBit("exchange");
  */
 export class Vocabulary {
   private readonly ids = new Map<string, number>();
+  /** Each word as written by its number among the words met so far. */
   private readonly wordIds = new Map<string, number>();
+  private readonly wordTokens: number[] = [];
+  private readonly wordCues: number[] = [];
   readonly tokens: string[] = [];
   private readonly markers: (readonly number[])[] = [];
 
@@ -44,20 +49,29 @@ export class Vocabulary {
     return id;
   }
 
-  /** Appends the token ids of a text, as `tokenizeText` gives its tokens. */
-  appendTokens(text: string, out: number[]): void {
+  /**
+   * Appends the token ids of a text, as `tokenizeText` gives its tokens, and answers the event
+   * cues of its words (see `wordCues`).
+   */
+  appendTokens(text: string, out: number[]): number {
     const start = out.length;
+    let cues = 0;
     for (const word of wordsOf(text)) {
-      let id = this.wordIds.get(word);
-      if (id === undefined) {
+      let known = this.wordIds.get(word);
+      if (known === undefined) {
         const stem = stemWord(word);
-        id = stem === "" ? -1 : this.id(stem);
-        this.wordIds.set(word, id);
+        known = this.wordTokens.length;
+        this.wordTokens.push(stem === "" ? -1 : this.id(stem));
+        this.wordCues.push(wordCues(word));
+        this.wordIds.set(word, known);
       }
+      const id = this.wordTokens[known]!;
+      cues |= this.wordCues[known]!;
       if (id >= 0) out.push(id);
     }
     const end = out.length;
     for (let at = start; at < end; at += 1) for (const marker of this.markers[out[at]!]!) out.push(marker);
+    return cues;
   }
 }
 
@@ -140,9 +154,11 @@ export function articleFeatures(
 ): ArticleFeatures {
   const excerpt = firstCharacters(article.excerpt, EXCERPT_CHARACTERS);
   const tokens: number[] = [];
-  vocabulary.appendTokens(article.title, tokens);
+  let cues = vocabulary.appendTokens(article.title, tokens);
   const titleLength = tokens.length;
-  vocabulary.appendTokens(excerpt, tokens);
+  cues |= vocabulary.appendTokens(excerpt, tokens);
+  // Only a cue that runs from one word into the next needs the whole text searched.
+  if ((cues & CROSSING_CUE) !== 0) cues = findEventCues(`${article.title} ${excerpt}`);
   space.prepare(vocabulary.tokens.length);
   const title = termCounts(tokens, titleLength, space);
   const summary = termCounts(tokens, tokens.length, space);
@@ -154,7 +170,7 @@ export function articleFeatures(
     titleSet: [...title.ids].sort((a, b) => a - b),
     normalizedTitle: titleTokens.join(" "),
     summary,
-    cues: findEventCues(`${article.title} ${excerpt}`),
+    cues,
     numbers: [...titleNumbers(article.title)],
     titleVector: EMPTY_VECTOR,
     summaryVector: EMPTY_VECTOR,
