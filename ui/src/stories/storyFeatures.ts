@@ -12,9 +12,11 @@ import {
   markersOf,
   stemWord,
   titleNumbers,
+  isWordUnit,
   wordCues,
   wordsOf,
 } from "./textFeatures";
+import { WrittenWords } from "./writtenWords";
 import type { CueSet } from "./textFeatures";
 import { timestampOf } from "./storyPlan";
 import type { ClusteringArticle } from "./storyPlan";
@@ -30,8 +32,8 @@ const EXCHANGE = cueBit("exchange");
  */
 export class Vocabulary {
   private readonly ids = new Map<string, number>();
-  /** Each word as written by its number among the words met so far. */
-  private readonly wordIds = new Map<string, number>();
+  /** The words as written met so far, by number; each number's token and cues alongside. */
+  private readonly written = new WrittenWords();
   private readonly wordTokens: number[] = [];
   private readonly wordCues: number[] = [];
   readonly tokens: string[] = [];
@@ -56,22 +58,57 @@ export class Vocabulary {
   appendTokens(text: string, out: number[]): number {
     const start = out.length;
     let cues = 0;
-    for (const word of wordsOf(text)) {
-      let known = this.wordIds.get(word);
-      if (known === undefined) {
-        const stem = stemWord(word);
-        known = this.wordTokens.length;
-        this.wordTokens.push(stem === "" ? -1 : this.id(stem));
-        this.wordCues.push(wordCues(word));
-        this.wordIds.set(word, known);
+    let wordStart = -1;
+    let hash = WrittenWords.START;
+    for (let index = 0; index <= text.length; index += 1) {
+      const unit = index < text.length ? text.charCodeAt(index) : -1;
+      if (unit >= 0xd800 && unit <= 0xdfff) return this.appendWords(wordsOf(text), out, start);
+      if (unit >= 0 && isWordUnit(unit)) {
+        if (wordStart < 0) {
+          wordStart = index;
+          hash = WrittenWords.START;
+        }
+        hash = WrittenWords.fold(hash, unit);
+      } else if (wordStart >= 0) {
+        const known = this.wordNumber(text, wordStart, index, hash);
+        const id = this.wordTokens[known]!;
+        cues |= this.wordCues[known]!;
+        if (id >= 0) out.push(id);
+        wordStart = -1;
       }
+    }
+    this.appendMarkers(out, start);
+    return cues;
+  }
+
+  /** As `appendTokens`, for the words of a text with characters outside the basic plane. */
+  private appendWords(words: readonly string[], out: number[], start: number): number {
+    out.length = start;
+    let cues = 0;
+    for (const word of words) {
+      const known = this.wordNumber(word, 0, word.length, WrittenWords.hashOf(word, 0, word.length));
       const id = this.wordTokens[known]!;
       cues |= this.wordCues[known]!;
       if (id >= 0) out.push(id);
     }
+    this.appendMarkers(out, start);
+    return cues;
+  }
+
+  private appendMarkers(out: number[], start: number): void {
     const end = out.length;
     for (let at = start; at < end; at += 1) for (const marker of this.markers[out[at]!]!) out.push(marker);
-    return cues;
+  }
+
+  /** The number of a word as written, stemmed and numbered when first met. */
+  private wordNumber(text: string, from: number, to: number, hash: number): number {
+    const known = this.written.numberOf(text, from, to, hash);
+    if (known >= 0) return known;
+    const word = text.slice(from, to);
+    const stem = stemWord(word);
+    this.wordTokens.push(stem === "" ? -1 : this.id(stem));
+    this.wordCues.push(wordCues(word));
+    return this.written.add(word, hash);
   }
 }
 

@@ -113,7 +113,7 @@ export function markersOf(token: string): string[] {
 const WORD_UNITS = new Int8Array(65536).fill(-1);
 const ONE_WORD_UNIT = /^[\p{L}\p{N}]$/u;
 
-function isWordUnit(unit: number): boolean {
+export function isWordUnit(unit: number): boolean {
   let known = WORD_UNITS[unit]!;
   if (known < 0) {
     known = ONE_WORD_UNIT.test(String.fromCharCode(unit)) ? 1 : 0;
