@@ -261,3 +261,19 @@ test.each([
   vocabulary.appendTokens(text, ids);
   expect(ids.map((id) => vocabulary.tokens[id])).toEqual(tokenizeText(text));
 });
+
+test("a job's token ids read back as the tokens of every text, however many words it meets", () => {
+  // Thousands of distinct words, words met again, and texts with characters outside the basic
+  // plane (read another way) among them.
+  const texts = Array.from({ length: 3000 }, (_, index) =>
+    index % 7 === 0
+      ? `😀 слово${index} обменяли 𝐀𝐁 пленных word${index % 50}`
+      : `Слово${index} и слово${index % 50}: обмен пленными, Россия word${index}s`,
+  );
+  const vocabulary = new Vocabulary();
+  for (const text of [...texts, ...texts]) {
+    const ids: number[] = [];
+    vocabulary.appendTokens(text, ids);
+    expect(ids.map((id) => vocabulary.tokens[id])).toEqual(tokenizeText(text));
+  }
+});

@@ -180,15 +180,22 @@ export function clusterArticles(
 function scoreCandidatePairs(features: readonly ArticleFeatures[], corpus: Corpus, overBudget: () => boolean): Edge[] {
   const listed: (number[] | undefined)[] = new Array<number[] | undefined>(corpus.tokens.length);
   const edges: Edge[] = [];
+  // The article whose candidates last took each article in: distinct candidates without a set.
+  const takenBy = new Int32Array(features.length).fill(-1);
+  const candidates: number[] = [];
   let comparisons = 0;
   for (let index = 0; index < features.length; index += 1) {
     if (overBudget()) break;
     const entry = features[index]!;
-    const candidates = new Set<number>();
+    candidates.length = 0;
     collect: for (const key of entry.keys) {
-      for (const candidate of listed[key] ?? []) {
-        if (candidates.size >= MAX_CANDIDATES) break collect;
-        candidates.add(candidate);
+      const list = listed[key];
+      if (list === undefined) continue;
+      for (const candidate of list) {
+        if (candidates.length >= MAX_CANDIDATES) break collect;
+        if (takenBy[candidate] === index) continue;
+        takenBy[candidate] = index;
+        candidates.push(candidate);
       }
     }
     for (const candidate of candidates) {

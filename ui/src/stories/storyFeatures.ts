@@ -3,6 +3,7 @@
 // select candidates, and the score of a pair of articles.
 
 import {
+  CROSSING_CUE,
   EXCERPT_CHARACTERS,
   KEEP_WORDS,
   cueBit,
@@ -11,8 +12,11 @@ import {
   markersOf,
   stemWord,
   titleNumbers,
+  isWordUnit,
+  wordCues,
   wordsOf,
 } from "./textFeatures";
+import { WrittenWords } from "./writtenWords";
 import type { CueSet } from "./textFeatures";
 import { timestampOf } from "./storyPlan";
 import type { ClusteringArticle } from "./storyPlan";
@@ -28,7 +32,10 @@ const EXCHANGE = cueBit("exchange");
  */
 export class Vocabulary {
   private readonly ids = new Map<string, number>();
-  private readonly wordIds = new Map<string, number>();
+  /** The words as written met so far, by number; each number's token and cues alongside. */
+  private readonly written = new WrittenWords();
+  private readonly wordTokens: number[] = [];
+  private readonly wordCues: number[] = [];
   readonly tokens: string[] = [];
   private readonly markers: (readonly number[])[] = [];
 
@@ -44,20 +51,64 @@ export class Vocabulary {
     return id;
   }
 
-  /** Appends the token ids of a text, as `tokenizeText` gives its tokens. */
-  appendTokens(text: string, out: number[]): void {
+  /**
+   * Appends the token ids of a text, as `tokenizeText` gives its tokens, and answers the event
+   * cues of its words (see `wordCues`).
+   */
+  appendTokens(text: string, out: number[]): number {
     const start = out.length;
-    for (const word of wordsOf(text)) {
-      let id = this.wordIds.get(word);
-      if (id === undefined) {
-        const stem = stemWord(word);
-        id = stem === "" ? -1 : this.id(stem);
-        this.wordIds.set(word, id);
+    let cues = 0;
+    let wordStart = -1;
+    let hash = WrittenWords.START;
+    for (let index = 0; index <= text.length; index += 1) {
+      const unit = index < text.length ? text.charCodeAt(index) : -1;
+      if (unit >= 0xd800 && unit <= 0xdfff) return this.appendWords(wordsOf(text), out, start);
+      if (unit >= 0 && isWordUnit(unit)) {
+        if (wordStart < 0) {
+          wordStart = index;
+          hash = WrittenWords.START;
+        }
+        hash = WrittenWords.fold(hash, unit);
+      } else if (wordStart >= 0) {
+        const known = this.wordNumber(text, wordStart, index, hash);
+        const id = this.wordTokens[known]!;
+        cues |= this.wordCues[known]!;
+        if (id >= 0) out.push(id);
+        wordStart = -1;
       }
+    }
+    this.appendMarkers(out, start);
+    return cues;
+  }
+
+  /** As `appendTokens`, for the words of a text with characters outside the basic plane. */
+  private appendWords(words: readonly string[], out: number[], start: number): number {
+    out.length = start;
+    let cues = 0;
+    for (const word of words) {
+      const known = this.wordNumber(word, 0, word.length, WrittenWords.hashOf(word, 0, word.length));
+      const id = this.wordTokens[known]!;
+      cues |= this.wordCues[known]!;
       if (id >= 0) out.push(id);
     }
+    this.appendMarkers(out, start);
+    return cues;
+  }
+
+  private appendMarkers(out: number[], start: number): void {
     const end = out.length;
     for (let at = start; at < end; at += 1) for (const marker of this.markers[out[at]!]!) out.push(marker);
+  }
+
+  /** The number of a word as written, stemmed and numbered when first met. */
+  private wordNumber(text: string, from: number, to: number, hash: number): number {
+    const known = this.written.numberOf(text, from, to, hash);
+    if (known >= 0) return known;
+    const word = text.slice(from, to);
+    const stem = stemWord(word);
+    this.wordTokens.push(stem === "" ? -1 : this.id(stem));
+    this.wordCues.push(wordCues(word));
+    return this.written.add(word, hash);
   }
 }
 
@@ -140,9 +191,11 @@ export function articleFeatures(
 ): ArticleFeatures {
   const excerpt = firstCharacters(article.excerpt, EXCERPT_CHARACTERS);
   const tokens: number[] = [];
-  vocabulary.appendTokens(article.title, tokens);
+  let cues = vocabulary.appendTokens(article.title, tokens);
   const titleLength = tokens.length;
-  vocabulary.appendTokens(excerpt, tokens);
+  cues |= vocabulary.appendTokens(excerpt, tokens);
+  // Only a cue that runs from one word into the next needs the whole text searched.
+  if ((cues & CROSSING_CUE) !== 0) cues = findEventCues(`${article.title} ${excerpt}`);
   space.prepare(vocabulary.tokens.length);
   const title = termCounts(tokens, titleLength, space);
   const summary = termCounts(tokens, tokens.length, space);
@@ -154,7 +207,7 @@ export function articleFeatures(
     titleSet: [...title.ids].sort((a, b) => a - b),
     normalizedTitle: titleTokens.join(" "),
     summary,
-    cues: findEventCues(`${article.title} ${excerpt}`),
+    cues,
     numbers: [...titleNumbers(article.title)],
     titleVector: EMPTY_VECTOR,
     summaryVector: EMPTY_VECTOR,

@@ -9,6 +9,7 @@ import {
   wordsOf,
 } from "./textFeatures";
 import { fnv1aBase36 } from "./fnv1a";
+import { articleFeatures } from "./storyFeatures";
 
 test.each([
   ["перенесли", "перенесл"],
@@ -131,4 +132,17 @@ test.each([
   "",
 ])("the words of %j are the runs of letters and numbers", (text) => {
   expect(wordsOf(text)).toEqual(text.match(/[\p{L}\p{N}]+/gu) ?? []);
+});
+
+test.each([
+  ["Утечка: сюжет раскрыт раньше срока", ""],
+  ["Сюжет раскрыт", "раньше срока, и это обзор"],
+  ["Закрытие серверов", "закрытие сервер назначено"],
+  ["Поиск игры LEA\u212A", "ΑΣ'Β fine print"],
+  ["Ёлка и обмЁн", "😀 перенёс 𝐀 релиз"],
+  ["раскрыт", "раньше"],
+  ["", ""],
+])("an article titled %j finds the cues of its whole text", (title, excerpt) => {
+  const features = articleFeatures({ id: "a", feedId: "f", title, excerpt, publishedAt: "" });
+  expect(cueKinds(features.cues)).toEqual(cueKinds(findEventCues(`${title} ${excerpt}`)));
 });

@@ -113,7 +113,7 @@ export function markersOf(token: string): string[] {
 const WORD_UNITS = new Int8Array(65536).fill(-1);
 const ONE_WORD_UNIT = /^[\p{L}\p{N}]$/u;
 
-function isWordUnit(unit: number): boolean {
+export function isWordUnit(unit: number): boolean {
   let known = WORD_UNITS[unit]!;
   if (known < 0) {
     known = ONE_WORD_UNIT.test(String.fromCharCode(unit)) ? 1 : 0;
@@ -213,6 +213,28 @@ export function findEventCues(text: string): CueSet {
     ALL_CUES.lastIndex = match.index + 1;
   }
   return cues;
+}
+
+// A cue string with a character that is not a letter or number can run from one word into the
+// next; a word ending with the part before that character may begin such a match.
+const CROSSING_HEADS: readonly string[] = Object.values(CUE_STRINGS)
+  .flat()
+  .map((cue) => lowerCase(cue).match(/^[\p{L}\p{N}]*(?=[^\p{L}\p{N}])/u)?.[0])
+  .filter((head) => head !== undefined);
+
+/** Set beside a word's cues when a cue may run on from the word into the next one. */
+export const CROSSING_CUE = 1 << 30;
+
+/**
+ * The event kinds whose cue strings occur in one word, with `CROSSING_CUE` when the word may begin
+ * a cue that runs on into the next word. A text's cues are those of its words unless one of them
+ * carries `CROSSING_CUE`: cue strings are letters apart from those, and a text is lower-cased a
+ * character at a time for every character that cue strings are made of.
+ */
+export function wordCues(word: string): number {
+  const lower = lowerCase(word);
+  const crossing = CROSSING_HEADS.some((head) => lower.endsWith(head));
+  return findEventCues(word) | (crossing ? CROSSING_CUE : 0);
 }
 
 /** The cue strings of each kind, for the check that no kind's cue starts another kind's. */
