@@ -68,6 +68,14 @@ async function open(driver, user) {
   await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
   await session.waitForShownWindow();
   await session.closeStarterCatalog();
+  // A plain toast stays 2.8 s; on a loaded machine one poll can take longer, so every toast text
+  // the page shows is kept for the checks to find.
+  await session.execute(`
+    window.__seenToasts = [];
+    new MutationObserver(() => {
+      for (const toast of document.querySelectorAll(".toast")) window.__seenToasts.push(toast.textContent);
+    }).observe(document.body, { childList: true, subtree: true, characterData: true });
+  `);
   return session;
 }
 
@@ -108,7 +116,11 @@ async function openDataDialog(session) {
 async function waitForToast(session, text) {
   const pattern = text instanceof RegExp ? text.source : text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
   return session
-    .waitFor(`[...document.querySelectorAll('.toast')].some((toast) => new RegExp(${JSON.stringify(pattern)}).test(toast.textContent))`, `the toast ${text}`, 20_000)
+    .waitFor(
+      `[...(window.__seenToasts ?? []), ...[...document.querySelectorAll('.toast')].map((toast) => toast.textContent)].some((shown) => new RegExp(${JSON.stringify(pattern)}).test(shown))`,
+      `the toast ${text}`,
+      20_000,
+    )
     .then(() => true)
     .catch(() => false);
 }

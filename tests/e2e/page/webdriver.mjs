@@ -353,9 +353,9 @@ function request(base, method, path, body) {
 }
 
 // Whether the application behind SESSION ends within 8 s: its scripts stop answering.
-export async function sessionEnded(session) {
+export async function sessionEnded(session, timeoutMs = 8000) {
   const started = Date.now();
-  while (Date.now() - started < 8000) {
+  while (Date.now() - started < timeoutMs) {
     try {
       await session.execute("return 1");
     } catch {

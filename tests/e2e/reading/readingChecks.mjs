@@ -9,7 +9,7 @@
 //   node readingChecks.mjs --app BUILD/kavri --out BUILD/e2e/reading
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { Session, checkReport, removeFolder, sleep, startDriver, userFolders, appAndOutFolder } from "../page/webdriver.mjs";
+import { Session, checkReport, removeFolder, sessionEnded, sleep, startDriver, userFolders, appAndOutFolder } from "../page/webdriver.mjs";
 import { startFixtureServer } from "./fixtureServer.mjs";
 
 const { app, out } = appAndOutFolder("readingChecks.mjs");
@@ -268,9 +268,10 @@ async function firstRun(driver) {
     await session.waitFor("innerWidth === 1380", "the wide window again");
     return title;
   } finally {
-    await session
-      .execute(`window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd: "exit_application", args: {} }));`)
-      .catch(() => undefined);
+    // Leave the way a user does, through the caption's close button: the close flow writes the
+    // last marks before the program ends (a bare exit command would drop a change set not yet due).
+    await session.execute("document.querySelector('.caption-close').click()").catch(() => undefined);
+    await sessionEnded(session, 60_000);
     await session.close();
   }
 }
