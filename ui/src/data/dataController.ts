@@ -3,6 +3,7 @@
 // into the dialog's error box. The automatic backup has a running mark of its own and reports
 // through a toast only.
 
+import { StateCell } from "../library/stateCell";
 import type { LibraryStore } from "../library/libraryStore";
 import type { HostClient, OpenedFile } from "../host/hostClient";
 import type { PersistenceDriver } from "../persistence/persistenceDriver";
@@ -86,23 +87,11 @@ function folderKeyOrNull(name: string): string | null {
   }
 }
 
-export class DataController {
-  private state: DataDialogState = CLOSED;
-  private readonly listeners = new Set<() => void>();
+export class DataController extends StateCell<DataDialogState> {
   private automaticRunning = false;
 
-  constructor(private readonly deps: DataDeps) {}
-
-  get = (): DataDialogState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
-  private set(change: Partial<DataDialogState>): void {
-    this.state = { ...this.state, ...change };
-    for (const listener of [...this.listeners]) listener();
+  constructor(private readonly deps: DataDeps) {
+    super(CLOSED);
   }
 
   private now(): Date {
@@ -135,18 +124,18 @@ export class DataController {
 
   /** Closes the dialog unless an operation runs (which it must not leave behind). */
   closeDialog(): boolean {
-    if (this.state.operation !== null || !this.state.open) return false;
+    if (this.get().operation !== null || !this.get().open) return false;
     this.set({ open: false, error: "" });
     return true;
   }
 
   get busy(): boolean {
-    return this.state.operation !== null;
+    return this.get().operation !== null;
   }
 
   /** Runs one manual operation; a second one while it runs is refused. */
   private async run(operation: DataOperation, work: () => Promise<void>): Promise<void> {
-    if (this.state.operation !== null) return;
+    if (this.get().operation !== null) return;
     this.set({ operation, error: "" });
     try {
       await work();
@@ -242,7 +231,7 @@ export class DataController {
   }
 
   async setAutomaticBackup(on: boolean): Promise<void> {
-    if (this.state.operation !== null) return;
+    if (this.get().operation !== null) return;
     if (!on) {
       this.updateBackup({ automatic: false });
       return;
