@@ -252,7 +252,8 @@ Status make_services(Application& app) {
       .window_state = app.window_state.get(),
       .file_dialogs =
           app.hooks->file_dialogs() != nullptr ? *app.hooks->file_dialogs() : *app.dialogs,
-      .folder_dialog = *app.dialogs,
+      .folder_dialog =
+          app.hooks->folder_dialog() != nullptr ? *app.hooks->folder_dialog() : *app.dialogs,
       .environment = system_region::environment_lookup(app.environment),
       .article_browser = app.article_browser.get(),
   });

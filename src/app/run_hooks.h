@@ -9,6 +9,7 @@
 
 #include "app/command_services.h"
 #include "base/result.h"
+#include "database_storage/folder_dialog.h"
 #include "media/image_store.h"
 #include "platform/article_browser/webkit_article_browser.h"
 #include "platform/page_operations.h"
@@ -37,6 +38,8 @@ class RunHooks {
   // The file and folder choosers of the backup and OPML commands; null: the system's. The hooks
   // own what they hand out, for as long as the application runs.
   virtual portability::FileDialogs* file_dialogs() { return nullptr; }
+  // The folder chooser of the database placement command; null: the system's. Owned as above.
+  virtual storage::FolderDialog* folder_dialog() { return nullptr; }
   // Runs first in the setup hook; a failure ends start-up as the setup hook's own would.
   virtual Status before_setup() { return {}; }
   // The article browser before it is made: the addresses its request filter admits.

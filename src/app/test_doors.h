@@ -21,12 +21,14 @@
 
 #include "app/run_hooks.h"
 #include "app/test_public_server.h"
+#include "database_storage/folder_dialog.h"
 
 namespace kavri::app {
 
 // Each chooser call takes the next answer the check gave: a path, or null for a cancelled dialog.
 // With none left it answers as a cancelled dialog would. Called from the command tasks' threads.
-class ScriptedFileDialogs final : public portability::FileDialogs {
+// The database folder chooser takes its answers from the same queue as the backup one.
+class ScriptedFileDialogs final : public portability::FileDialogs, public storage::FolderDialog {
  public:
   void push(std::optional<std::string> answer);
   std::optional<std::string> open_file(const std::string& title, const std::string& filter_name,
@@ -54,6 +56,7 @@ class TestDoors final : public RunHooks {
   Status before_setup() override;
   bool handle_command(Invocation& invocation, RunningApplication& app) override;
   portability::FileDialogs* file_dialogs() override { return &dialogs_; }
+  storage::FolderDialog* folder_dialog() override { return &dialogs_; }
   const url::AddressPolicy& address_policy() override;
   // The article browser's request filter admits the fixture server's address too.
   void adjust_article_browser(platform::ArticleBrowserOptions& browser) override;

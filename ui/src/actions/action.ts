@@ -17,6 +17,7 @@ export interface DialogOpeners {
   /** On a folder, or on "no folder" without one. */
   readonly openFolderManager: (folderId?: string) => void;
   readonly openHelp: () => void;
+  readonly openSettings: () => void;
 }
 
 /** What an action may read and do; the window supplies it on every render. */

@@ -86,6 +86,7 @@ function context(ui: Partial<UiSettings> = {}, calls: string[] = [], shape: Read
       openCatalog: () => calls.push("openCatalog"),
       openFolderManager: (id) => calls.push(`openFolderManager ${id ?? ""}`),
       openHelp: () => calls.push("openHelp"),
+      openSettings: () => calls.push("openSettings"),
     },
   };
 }
@@ -282,9 +283,9 @@ describe("the key table", () => {
     expect(calls).toEqual([call]);
   });
 
-  test("the menus open the catalog, the folder manager on no folder, and help", () => {
+  test("the menus open the catalog, the folder manager on no folder, help and the settings", () => {
     const calls: string[] = [];
-    for (const id of ["catalog.open", "folders.manage", "help.open"]) registry.get(id).run(context({}, calls));
-    expect(calls).toEqual(["openCatalog", "openFolderManager ", "openHelp"]);
+    for (const id of ["catalog.open", "folders.manage", "help.open", "settings.open"]) registry.get(id).run(context({}, calls));
+    expect(calls).toEqual(["openCatalog", "openFolderManager ", "openHelp", "openSettings"]);
   });
 });

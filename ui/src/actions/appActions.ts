@@ -1,7 +1,6 @@
 // The application's own actions: leaving it, closing menus, settings and help.
 
 import type { Action } from "./action";
-import { notYetBuilt } from "./action";
 
 export const APP_ACTIONS: readonly Action[] = [
   {
@@ -30,7 +29,7 @@ export const APP_ACTIONS: readonly Action[] = [
     keepsDefault: true,
     run: (context) => context.closeMenu(),
   },
-  { id: "settings.open", label: ["Настройки", "Settings"], ...notYetBuilt },
+  { id: "settings.open", label: ["Настройки", "Settings"], run: ({ dialogs }) => dialogs.openSettings() },
   {
     id: "help.open",
     label: ["Справка и горячие клавиши…", "Help and keyboard shortcuts…"],

@@ -14,6 +14,7 @@ import { CATALOG_TRANSLATIONS } from "./catalogTranslations";
 import { FOLDER_MANAGER_TRANSLATIONS } from "./folderManagerTranslations";
 import { HELP_TRANSLATIONS } from "./helpTranslations";
 import { READER_TRANSLATIONS } from "./readerTranslations";
+import { SETTINGS_TRANSLATIONS } from "./settingsTranslations";
 
 export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>([
   // Window caption, title-bar buttons and theme picker
@@ -126,7 +127,7 @@ export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>
   ["ГОТОВО", "READY"],
   // Status bar
   ["{feeds} ист. / {unread} новых", "{feeds} src. / {unread} new"],
-  ["БАЗА: APPDATA\\KAVRI", "DATABASE: APPDATA\\KAVRI"],
+  ["БАЗА: XDG_DATA_HOME/ru.kavri.app", "DATABASE: XDG_DATA_HOME/ru.kavri.app"],
   // Source menu, renaming, appearance and folders
   ["ДЕЙСТВИЯ С ИСТОЧНИКОМ", "SOURCE ACTIONS"],
   ["НАЗВАНИЕ ИСТОЧНИКА", "SOURCE NAME"],
@@ -411,6 +412,7 @@ export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>
   ...FOLDER_MANAGER_TRANSLATIONS,
   ...HELP_TRANSLATIONS,
   ...READER_TRANSLATIONS,
+  ...SETTINGS_TRANSLATIONS,
 ]);
 
 /** Texts passed to `translate` that have no English entry: they read in Russian in both languages. */

@@ -35,6 +35,13 @@ import { ClosingOverlay, ConfirmationDialog, ToastView } from "../feedback/Feedb
 import { useDialogFocusTrap } from "../feedback/useDialogFocusTrap";
 import { useDataDialog } from "../data/useDataDialog";
 import { DataDialog } from "../data/DataDialog";
+import { SettingsDialog } from "../settings/SettingsDialog";
+import { StorageSection } from "../storage/StorageSection";
+import { useStorage } from "../storage/useStorage";
+import { useSettingsFilterLists } from "./useSettingsFilterLists";
+
+/** What closing the article browser waits for after the host closed it. */
+const ARTICLE_BROWSER_SETTLE_MS = 80;
 
 export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   const library = useLibrary(runtime);
@@ -84,6 +91,34 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
     [readingServices],
   );
   const { data, state: dataState } = useDataDialog(runtime, dataReading, workspaceWidth);
+
+  const closeArticleBrowser = useCallback(async () => {
+    await runtime.client.closeArticleWebview().catch(() => undefined);
+    await new Promise((resolve) => setTimeout(resolve, ARTICLE_BROWSER_SETTLE_MS));
+  }, [runtime]);
+  const storageSteps = useMemo(
+    () => ({
+      invalidateFetches: () => {
+        readingServices.tokens.invalidateFetches();
+        readingServices.olderPages.clearLoading();
+      },
+      closeArticleBrowser,
+      buildBackupText: () => data.buildBackupText(),
+    }),
+    [readingServices, closeArticleBrowser, data],
+  );
+  const { storage, state: storageState } = useStorage(runtime, storageSteps, boot.bootFinished, ui.locale);
+  const filterLists = useSettingsFilterLists(runtime.client, runtime.toasts, () => runtime.store.get().ui.locale);
+  const { refreshStatusForSettings } = filterLists;
+  const setRememberViewModes = useCallback(
+    (on: boolean) =>
+      updateUi((settings) => (settings.rememberSourceViewModes === on ? settings : { ...settings, rememberSourceViewModes: on })),
+    [updateUi],
+  );
+  // Each opening asks the host for the content blocker's status once more.
+  useEffect(() => {
+    if (dialogs.settingsOpen) refreshStatusForSettings();
+  }, [dialogs.settingsOpen, refreshStatusForSettings]);
 
   useStartupLoad(runtime.persistence, runtime.toasts);
   useShowWindow(runtime.shell);
@@ -212,11 +247,29 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
           workspaceWidth={workspaceWidth}
           pane={panes.pane}
         />
-        <StatusBar texts={texts} library={library} libraryLoaded={boot.libraryLoaded} database={null} />
+        <StatusBar texts={texts} library={library} libraryLoaded={boot.libraryLoaded} database={storageState.location} />
       </section>
       {panes.layers}
       {dialogs.layers(texts, library, panes.state.selectedArticleId)}
       {dataState.open ? <DataDialog texts={texts} library={library} data={data} state={dataState} cache={cache} /> : null}
+      {dialogs.settingsOpen ? (
+        <SettingsDialog
+          texts={texts}
+          ui={ui}
+          theme={theme}
+          updateUi={updateUi}
+          filters={{
+            status: filterLists.status,
+            updating: filterLists.updating,
+            filterError: filterLists.filterError,
+            onUpdate: filterLists.updateFiltersNow,
+          }}
+          setRememberViewModes={setRememberViewModes}
+          toggleGrouping={() => reading.toggleGrouping()}
+          storage={<StorageSection texts={texts} storage={storage} state={storageState} />}
+          onClose={dialogs.closeSettings}
+        />
+      ) : null}
       <ConfirmationDialog confirmations={runtime.confirmations} texts={texts} />
       <ToastView toasts={runtime.toasts} />
       {closing ? <ClosingOverlay texts={texts} /> : null}

@@ -30,9 +30,9 @@ export function StatusBar(props: { texts: Texts; library: Snapshot; libraryLoade
   const database = props.database;
   const place =
     database === null
-      ? t("БАЗА: APPDATA\\KAVRI")
+      ? t("БАЗА: XDG_DATA_HOME/ru.kavri.app")
       : database.isDefault
-        ? pair("БАЗА: APPDATA · ЛОКАЛЬНАЯ", "DATABASE: APPDATA · LOCAL")
+        ? pair("БАЗА: XDG_DATA_HOME · ЛОКАЛЬНАЯ", "DATABASE: XDG_DATA_HOME · LOCAL")
         : pair("БАЗА: ВЫБРАННАЯ ПАПКА", "DATABASE: CUSTOM FOLDER");
   return (
     <footer className="status-bar">

@@ -1,6 +1,6 @@
-// The window's dialogs beside the reading panes: the starter catalog, the folder manager and
-// help, the page's own context menus, and what Escape closes. The window places what this hands
-// it; each dialog's state and behaviour live in its own folder.
+// The window's dialogs beside the reading panes: the starter catalog, the folder manager, help and
+// whether the settings dialog is open, the page's own context menus, and what Escape closes. The
+// window places what this hands it; each dialog's state and behaviour live in its own folder.
 
 import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import type { AppRuntime } from "./appRuntime";
@@ -50,6 +50,7 @@ export function usePageDialogs(runtime: AppRuntime, reading: () => ReadingContro
   const catalogState = useSyncExternalStore(catalog.subscribe, catalog.get);
   const folderState = useSyncExternalStore(folders.subscribe, folders.get);
   const [helpOpen, setHelpOpen] = useState(false);
+  const [settingsOpen, setSettingsOpen] = useState(false);
 
   // The start-up rule: once the library has loaded, in the same turn as the boot screen goes.
   useEffect(() => {
@@ -75,6 +76,7 @@ export function usePageDialogs(runtime: AppRuntime, reading: () => ReadingContro
       catalog.close();
       folders.close();
       setHelpOpen(false);
+      setSettingsOpen(false);
       closeMenus();
     });
     return () => {
@@ -91,12 +93,24 @@ export function usePageDialogs(runtime: AppRuntime, reading: () => ReadingContro
         closeMenus();
         setHelpOpen(true);
       },
+      openSettings: () => {
+        closeMenus();
+        setSettingsOpen(true);
+      },
     }),
     [catalog, folders, closeMenus],
   );
 
   /** The dialog key for the focus trap, the topmost first. */
-  const activeDialog = folderState.open ? "folder-manager" : helpOpen ? "help" : catalogState.open ? "starter" : "";
+  const activeDialog = folderState.open
+    ? "folder-manager"
+    : helpOpen
+      ? "help"
+      : settingsOpen
+        ? "settings"
+        : catalogState.open
+          ? "starter"
+          : "";
 
   const layers = (texts: Texts, library: Snapshot, selectedArticleId: string | null) => (
     <>
@@ -121,5 +135,6 @@ export function usePageDialogs(runtime: AppRuntime, reading: () => ReadingContro
   );
 
   const pressEscape = useCallback(() => escape.press(), [escape]);
-  return { openers, escapeLayers: escape, pressEscape, activeDialog, layers };
+  const closeSettings = useCallback(() => setSettingsOpen(false), []);
+  return { openers, escapeLayers: escape, pressEscape, activeDialog, layers, settingsOpen, closeSettings };
 }
