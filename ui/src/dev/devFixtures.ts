@@ -186,10 +186,53 @@ function installFileCommands(host: FakeHost, fixture: string): void {
   });
 }
 
+// The settings dialog's database section and filter lists: the database in the made-up home's
+// default folder, a move refused (the page would reload after a real one), and the built-in lists
+// (with `?fixture=errors`, a refused update).
+function installSettingsCommands(host: FakeHost, fixture: string): void {
+  const home = "/home/you/.local/share/ru.kavri.app";
+  host.on("get_database_location", () => ({
+    path: `${home}/kavri-v3.db`,
+    directory: home,
+    defaultDirectory: home,
+    isDefault: true,
+    exists: true,
+    sizeBytes: 1_572_864,
+  }));
+  host.on("choose_database_directory", () => "/home/you/Библиотека");
+  host.on("relocate_database", async () => {
+    await sleep(1500);
+    throw "Не удалось проверить копию базы: в выбранной папке нет места.";
+  });
+  host.on("get_content_blocker_status", () => ({
+    source: "builtin",
+    ruleCount: 23,
+    byteCount: 0,
+    updatedAt: null,
+    filterNames: ["_kavri built-in filter"],
+    blockedRequests: 0,
+    updateRecommended: true,
+  }));
+  host.on("update_content_blocker_filters", async () => {
+    await sleep(1500);
+    if (fixture === "errors") throw "Загруженный список содержит слишком мало правил.";
+    return {
+      source: "downloaded",
+      ruleCount: 123_456,
+      byteCount: 4_000_000,
+      updatedAt: new Date().toISOString(),
+      filterNames: ["EasyList", "EasyPrivacy", "RU AdList"],
+      blockedRequests: 0,
+      updateRecommended: false,
+    };
+  });
+}
+
 export function installDevFixtures(host: FakeHost, search: string): void {
   const fixture = new URLSearchParams(search).get("fixture") ?? "";
   host.on("fetch_feed", fetchFeed);
   host.on("resolve_safe_media_asset", (args) => fakeImage(String(args.url)));
   installFileCommands(host, fixture);
+  installSettingsCommands(host, fixture);
   seed(host, fixture);
 }

@@ -40,7 +40,7 @@ export function HelpDialog({ texts, hotkeysEnabled, onClose }: HelpDialogProps) 
             <h3 id="help-about">{t("О программе")}</h3>
             <div className="help-card">
               <span className="title-badge">_kavri</span>
-              <small>{t("ЛОКАЛЬНЫЙ RSS/ATOM-РИДЕР ДЛЯ WINDOWS")}</small>
+              <small>{t("ЛОКАЛЬНЫЙ RSS/ATOM-РИДЕР ДЛЯ LINUX")}</small>
             </div>
             <p>{t("_kavri создан для подписки, чтения и организации публикаций из разных источников в одной ленте.")}</p>
             <p>

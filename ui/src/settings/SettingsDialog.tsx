@@ -131,7 +131,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
               "Новые публикации загружаются в фоне, пока приложение открыто и находится в сети",
               "Периодическое обновление отключено; запуск и ручное обновление работают отдельно",
             )}
-            <label className={`settings-field${ui.periodicRefreshEnabled ? "" : " disabled"}`}>
+            <label className={`settings-field nested${ui.periodicRefreshEnabled ? "" : " disabled"}`}>
               <b>{t("ИНТЕРВАЛ АВТООБНОВЛЕНИЯ")}</b>
               <select
                 className="settings-interval"

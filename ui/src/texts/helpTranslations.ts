@@ -4,7 +4,7 @@ export const HELP_TRANSLATIONS: ReadonlyArray<readonly [string, string]> = [
   // Help
   ["СПРАВКА", "HELP"],
   ["О программе", "About"],
-  ["ЛОКАЛЬНЫЙ RSS/ATOM-РИДЕР ДЛЯ WINDOWS", "LOCAL RSS/ATOM READER FOR WINDOWS"],
+  ["ЛОКАЛЬНЫЙ RSS/ATOM-РИДЕР ДЛЯ LINUX", "LOCAL RSS/ATOM READER FOR LINUX"],
   [
     "_kavri создан для подписки, чтения и организации публикаций из разных источников в одной ленте.",
     "_kavri is built for subscribing to, reading, and organizing publications from different sources in one feed.",
