@@ -69,7 +69,11 @@ async function open(driver) {
 
 /** Leaves through the caption's close button, so that the close flow writes the last changes. */
 async function leave(session, what) {
-  await session.click(".caption-close");
+  try {
+    await session.click(".caption-close");
+  } catch {
+    // The program may end before the driver has answered the click.
+  }
   check(`${what}: the caption's close ends the application`, await sessionEnded(session, 15_000), "");
   await waitUntil(() => existsSync(`${record}.exit`) && readFileSync(`${record}.exit`, "utf8").trim() !== "", "the exit code");
   const code = Number(readFileSync(`${record}.exit`, "utf8").trim());
@@ -89,7 +93,14 @@ async function clickText(session, selector, text) {
     text,
   );
   if (!found) throw new Error(`no ${selector} reads ${text}`);
-  await session.click('[data-e2e-target="1"]');
+  try {
+    await session.click('[data-e2e-target="1"]');
+  } catch (error) {
+    const over = await session.execute(`const rect = document.querySelector('[data-e2e-target="1"]').getBoundingClientRect();
+      const top = document.elementFromPoint(rect.x + rect.width / 2, rect.y + rect.height / 2);
+      return top ? top.outerHTML.slice(0, 300) : 'nothing';`);
+    throw new Error(`${error.message} (clicking ${text}, over it: ${over})`);
+  }
 }
 
 async function answerDialogs(session, answers) {
@@ -102,8 +113,10 @@ async function openSettings(session) {
   await session.waitFor("document.querySelector('.settings-dialog')", "the settings dialog");
 }
 
-async function closeSettings(session) {
-  await clickText(session, ".settings-footer .dialog-button", "ГОТОВО");
+/** Closes with the caption's ×: a notice in the window's corner may lie over the footer's button. */
+async function closeSettings(session, how = "caption") {
+  if (how === "done") await clickText(session, ".settings-footer .dialog-button", "ГОТОВО");
+  else await session.click(".settings-dialog .dialog-close");
   await session.waitFor("!document.querySelector('.settings-dialog')", "the settings dialog to close");
 }
 
@@ -175,6 +188,20 @@ async function waitForNotice(session, text, timeoutMs = 30_000) {
   return false;
 }
 
+/** Polls a page expression across a reload, while the old document may refuse the script. */
+async function waitThroughReload(session, expression, what, timeoutMs = 30_000) {
+  const started = Date.now();
+  while (Date.now() - started < timeoutMs) {
+    try {
+      if (await session.execute(`return !!(${expression});`)) return;
+    } catch {
+      // The old document is going away.
+    }
+    await sleep(50);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
 async function screenshots(session) {
   const lifted = await session.post("kavri_test_lift_minimum_size");
   if (lifted !== "1null") check("the window's minimum size can be lifted for the narrow screenshots", false, lifted);
@@ -230,7 +257,7 @@ async function changeEverything(driver) {
     check("the typed font name reaches the page at once", shownFont.includes("DejaVu Sans Mono"), shownFont);
     const disabled = await session.execute("return document.querySelector('.settings-interval').disabled");
     check("with the scheduled refresh off the interval is disabled", disabled === true, "");
-    await closeSettings(session);
+    await closeSettings(session, "done");
 
     // The keyboard switch is off: Ctrl+K leaves the search box alone.
     await session.execute("document.activeElement?.blur()");
@@ -332,7 +359,9 @@ async function moveAndBack(driver) {
     writeFileSync(join(out, "settings-move-question.png"), await session.screenshot());
     await clickText(session, '.modal-backdrop [role="alertdialog"] button', "ПЕРЕНЕСТИ");
     check("after the move the reloaded page shows the notice", await waitForNotice(session, MOVED_NOTICE), "");
-    await session.waitFor("document.querySelector('main.desktop')", "the desktop after the reload");
+    await waitThroughReload(session, "document.querySelector('main.desktop')", "the desktop after the reload");
+    // The library is still empty, so the reloaded page opens the starter catalog again.
+    await session.closeStarterCatalog();
     check("the notice's key is gone once shown", (await session.execute("return sessionStorage.getItem('kavri:storage-moved')")) === null, "");
     check("the database now lies in the chosen folder", existsSync(database(movedFolder)), movedFolder);
     check("the previous file stays where it was", existsSync(database(defaultFolder)), defaultFolder);
@@ -350,9 +379,13 @@ async function moveAndBack(driver) {
     await closeSettings(session);
 
     // A manual reload shows no notice: it was taken.
-    await session.execute("location.reload()");
-    await sleep(200);
-    await session.waitFor("document.querySelector('main.desktop') && document.querySelector('.status-database')?.textContent === 'БАЗА: ВЫБРАННАЯ ПАПКА'", "the desktop after a manual reload");
+    await session.execute("window.__kavriBeforeReload = true; location.reload()");
+    await waitThroughReload(
+      session,
+      "!window.__kavriBeforeReload && document.querySelector('main.desktop') && document.querySelector('.status-database')?.textContent === 'БАЗА: ВЫБРАННАЯ ПАПКА'",
+      "the desktop after a manual reload",
+    );
+    await session.closeStarterCatalog();
     const again = await session.execute("return sessionStorage.getItem('kavri:storage-moved') === null && ![...document.querySelectorAll('.toast')].some((toast) => toast.textContent.includes('Локальная база перенесена'))");
     check("a later reload shows the notice no more", again === true, "");
 
@@ -366,6 +399,7 @@ async function moveAndBack(driver) {
     await clickText(session, '.modal-backdrop [role="alertdialog"] button', "ВЕРНУТЬ");
     check("after the return the reloaded page shows the notice", await waitForNotice(session, MOVED_NOTICE), "");
     await session.waitFor("document.querySelector('.status-database')?.textContent === 'БАЗА: XDG_DATA_HOME · ЛОКАЛЬНАЯ'", "the default folder in the status bar");
+    await session.closeStarterCatalog();
     await openSettings(session);
     await session.waitFor(`document.querySelector('.storage-path')?.textContent === ${JSON.stringify(defaultFolder)}`, "the default folder on the card");
     check("the card names the default folder again", (await session.execute("return document.querySelector('.storage-card').textContent")).includes("СТАНДАРТНАЯ ПАПКА"), "");
