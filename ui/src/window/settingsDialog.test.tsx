@@ -297,3 +297,34 @@ test("the filter update shows the downloaded lists and a notice; a failure shows
   await until("the error line", () => $(".content-filter-error")?.textContent === "! Слишком мало правил в списке.");
   expect(block().textContent).toContain("3 списка");
 });
+
+test("a move through the dialog backs up into the backup folder, moves, and leaves the notice for the reloaded page", async () => {
+  const host = new FakeHost();
+  host.on("choose_database_directory", () => "/srv/new");
+  host.on("write_automatic_backup", () => null);
+  host.on("relocate_database", (args) => ({
+    location: { ...CUSTOM, directory: String(args.directory), path: `${String(args.directory)}/kavri-v3.db` },
+    previousDatabasePath: "/home/u/.local/share/ru.kavri.app/kavri-v3.db",
+    displacedDatabasePath: null,
+  }));
+  await open(host, () => ({ ...CUSTOM, directory: CUSTOM.defaultDirectory, isDefault: true }));
+  // A backup folder chosen in the data dialog.
+  act(() => shown.runtime.store.update((state) => ({ ...state, backup: { ...state.backup, directory: "/home/u/backups" } })));
+  await openSettings();
+  await until("the default folder", () => $(".storage-card")?.textContent?.includes("СТАНДАРТНАЯ ПАПКА") === true);
+  await click(buttonIn(dialog()!, "ИЗМЕНИТЬ ПАПКУ"));
+  await until("the question", () => $(".confirmation-dialog") !== null);
+  expect($(".confirmation-dialog")?.textContent).toContain("/srv/new");
+  await click(buttonIn($(".confirmation-dialog")!, "ПЕРЕНЕСТИ"));
+  await until("the notice left for the next page", () => sessionStorage.getItem(STORAGE_MOVED_KEY) !== null);
+  const order = host.calls
+    .map((call) => call.command)
+    .filter((command) => ["close_article_webview", "write_automatic_backup", "relocate_database"].includes(command));
+  expect(order).toEqual(["close_article_webview", "write_automatic_backup", "relocate_database"]);
+  const backup = host.callsOf("write_automatic_backup")[0]!.args!;
+  expect(backup.directory).toBe("/home/u/backups");
+  expect(String(backup.fileName)).toMatch(/^kavri-before-storage-.*\.kavribackup$/);
+  expect(JSON.parse(String(backup.content)).data.feeds.map((feed: { id: string }) => feed.id)).toEqual(["a"]);
+  expect(shown.runtime.persistence.persistenceEnabled).toBe(false);
+  expect($(".storage-path")?.textContent).toBe("/srv/new");
+});
