@@ -110,7 +110,8 @@ async function answerDialogs(session, answers) {
 
 async function openSettings(session) {
   await clickText(session, ".menu-bar > button.menu-title", "Настройки");
-  await session.waitFor("document.querySelector('.settings-dialog')", "the settings dialog");
+  // The dialog takes the focus on the frame after it opens, which may scroll its body to the top.
+  await session.waitFor("document.querySelector('.settings-dialog')?.contains(document.activeElement)", "the settings dialog with the focus");
 }
 
 /** Closes with the caption's ×: a notice in the window's corner may lie over the footer's button. */
@@ -188,6 +189,13 @@ async function waitForNotice(session, text, timeoutMs = 30_000) {
   return false;
 }
 
+/** Waits for two frames, so that a scroll has reached the screen before a screenshot. */
+function paintedFrames(session) {
+  return session.executeAsync(
+    "const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));",
+  );
+}
+
 /** Polls a page expression across a reload, while the old document may refuse the script. */
 async function waitThroughReload(session, expression, what, timeoutMs = 30_000) {
   const started = Date.now();
@@ -218,7 +226,7 @@ async function screenshots(session) {
       check(`the dialog fits the window, ${width} px wide, ${theme}`, overflow === true, "");
       for (const section of SECTIONS) {
         await session.execute(`document.querySelector('.settings-${section}').scrollIntoView({ block: 'start' })`);
-        await sleep(100);
+        await paintedFrames(session);
         writeFileSync(join(out, `settings-${width}-${theme}-${section}.png`), await session.screenshot());
       }
       await closeSettings(session);
@@ -375,6 +383,7 @@ async function moveAndBack(driver) {
     await session.waitFor(`document.querySelector('.storage-path')?.textContent === ${JSON.stringify(movedFolder)}`, "the moved folder on the card");
     check("the card names a custom folder", (await session.execute("return document.querySelector('.storage-card').textContent")).includes("ПОЛЬЗОВАТЕЛЬСКАЯ ПАПКА"), "");
     await session.execute("document.querySelector('.settings-storage').scrollIntoView({ block: 'start' })");
+    await paintedFrames(session);
     writeFileSync(join(out, "settings-storage-moved.png"), await session.screenshot());
     await closeSettings(session);
 
