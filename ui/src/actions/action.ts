@@ -92,9 +92,3 @@ export function shownLabel(action: Action, context: ActionContext, where: "menu"
 export function isEnabled(action: Action, context: ActionContext): boolean {
   return action.enabled?.(context) ?? true;
 }
-
-/** For the entries whose pane or dialog is not built yet: shown, never enabled. */
-export const notYetBuilt = {
-  enabled: () => false,
-  run: () => undefined,
-} as const;
