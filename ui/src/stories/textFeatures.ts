@@ -58,15 +58,21 @@ function lowerCase(text: string): string {
 /** The part of an excerpt that clustering reads. */
 export const EXCERPT_CHARACTERS = 800;
 
-/** The first `count` characters (code points) of a text. */
-export function firstCharacters(text: string, count: number): string {
-  if (text.length <= count) return text;
+/** Where the first `count` characters (code points) of a text end, in UTF-16 units. */
+export function firstCharactersEnd(text: string, count: number): number {
+  if (text.length <= count) return text.length;
   let end = 0;
   for (let taken = 0; end < text.length && taken < count; taken += 1) {
     const unit = text.charCodeAt(end);
     end += unit >= 0xd800 && unit <= 0xdbff && end + 1 < text.length ? 2 : 1;
   }
-  return text.slice(0, end);
+  return end;
+}
+
+/** The first `count` characters (code points) of a text. */
+export function firstCharacters(text: string, count: number): string {
+  const end = firstCharactersEnd(text, count);
+  return end === text.length ? text : text.slice(0, end);
 }
 
 /** Characters (code points), not UTF-16 units. */
