@@ -57,8 +57,10 @@ export interface ClusterOptions {
   readonly clock?: Clock;
 }
 
-function distinctFeeds(articles: readonly ClusteringArticle[]): number {
-  return new Set(articles.map((article) => article.feedId)).size;
+/** Whether the articles come from two feeds or more: the first that differs from the first decides. */
+function severalFeeds(articles: readonly ClusteringArticle[]): boolean {
+  const first = articles[0]?.feedId;
+  return articles.some((article) => article.feedId !== first);
 }
 
 export function clusterArticles(
@@ -66,14 +68,14 @@ export function clusterArticles(
   enabled: boolean,
   options: ClusterOptions = {},
 ): StoryPlan {
-  if (!enabled || articles.length < 2 || distinctFeeds(articles) < 2) return everyArticleAlone(articles);
+  if (!enabled || articles.length < 2 || !severalFeeds(articles)) return everyArticleAlone(articles);
   const clock = options.clock ?? (() => performance.now());
   const started = clock();
   const overBudget = () => clock() - started > TIME_BUDGET_MS;
 
   const window = windowOf(articles);
   const windowed = Array.from(window.positions, (position) => articles[position]!);
-  if (windowed.length < 2 || distinctFeeds(windowed) < 2) return everyArticleAlone(articles);
+  if (windowed.length < 2 || !severalFeeds(windowed)) return everyArticleAlone(articles);
 
   const features = new StoryFeatures(windowed, window.timestamps);
   features.readTexts();

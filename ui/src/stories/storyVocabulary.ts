@@ -47,24 +47,25 @@ export class Vocabulary {
   appendTokens(text: string, out: Int32List, end: number = text.length): number {
     const start = out.length;
     let cues = 0;
-    let wordStart = -1;
-    let hash = WrittenWords.START;
-    for (let index = 0; index <= end; index += 1) {
-      const unit = index < end ? text.charCodeAt(index) : -1;
-      if (unit >= 0xd800 && unit <= 0xdfff) return this.appendWords(wordsOf(text.slice(0, end)), out, start);
-      if (unit >= 0 && isWordUnit(unit)) {
-        if (wordStart < 0) {
-          wordStart = index;
-          hash = WrittenWords.START;
-        }
-        hash = WrittenWords.fold(hash, unit);
-      } else if (wordStart >= 0) {
-        const known = this.wordNumber(text, wordStart, index, hash);
-        const id = this.wordTokens.data[known]!;
-        cues |= this.wordCues.data[known]!;
-        if (id >= 0) out.push(id);
-        wordStart = -1;
+    for (let index = 0; index < end;) {
+      let unit = text.charCodeAt(index);
+      if (!isWordUnit(unit)) {
+        if (unit >= 0xd800 && unit <= 0xdfff) return this.appendWords(wordsOf(text.slice(0, end)), out, start);
+        index += 1;
+        continue;
       }
+      // A surrogate half is no word unit, so a word ends before one and the check above sees it.
+      const wordStart = index;
+      let hash = WrittenWords.START;
+      do {
+        hash = WrittenWords.fold(hash, unit);
+        index += 1;
+        unit = index < end ? text.charCodeAt(index) : -1;
+      } while (unit >= 0 && isWordUnit(unit));
+      const known = this.wordNumber(text, wordStart, index, hash);
+      const id = this.wordTokens.data[known]!;
+      cues |= this.wordCues.data[known]!;
+      if (id >= 0) out.push(id);
     }
     this.appendMarkers(out, start);
     return cues;
