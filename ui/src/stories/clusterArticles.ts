@@ -9,6 +9,7 @@ import { EXCERPT_CHARACTERS } from "./textFeatures";
 import { StoryFeatures, TIME_WINDOW_MS } from "./storyFeatures";
 import { pairScore } from "./pairScore";
 import { Edges, StoryGroups } from "./storyGroups";
+import { float64Of } from "./typedLists";
 import { fnv1aBase36 } from "./fnv1a";
 import { everyArticleAlone, singleEntry, timestampOf } from "./storyPlan";
 import type { ClusterEntry, ClusteringArticle, PlanEntry, StoryPlan } from "./storyPlan";
@@ -74,10 +75,9 @@ export function clusterArticles(
   const overBudget = () => clock() - started > TIME_BUDGET_MS;
 
   const window = windowOf(articles);
-  const windowed = Array.from(window.positions, (position) => articles[position]!);
-  if (windowed.length < 2 || !severalFeeds(windowed)) return everyArticleAlone(articles);
+  if (window.articles.length < 2 || !severalFeeds(window.articles)) return everyArticleAlone(articles);
 
-  const features = new StoryFeatures(windowed, window.timestamps);
+  const features = new StoryFeatures(window.articles, window.timestamps);
   features.readTexts();
   if (overBudget()) return everyArticleAlone(articles);
   features.countDocuments();
@@ -101,8 +101,8 @@ export function clusterArticles(
 }
 
 interface StoryWindow {
-  /** The window's articles by position in the job, newest first, then by id; at most 5000. */
-  readonly positions: Int32Array;
+  /** The window's articles, newest first, then by id; at most 5000. */
+  readonly articles: readonly ClusteringArticle[];
   readonly timestamps: Float64Array;
   readonly allTimestamps: Float64Array;
   /** 1 for the positions in the window. */
@@ -111,7 +111,7 @@ interface StoryWindow {
 
 /** The articles within a day of the newest, newest first, then by id, at most 5000. */
 function windowOf(articles: readonly ClusteringArticle[]): StoryWindow {
-  const allTimestamps = Float64Array.from(articles, (article) => timestampOf(article.publishedAt));
+  const allTimestamps = float64Of(articles.length, (position) => timestampOf(articles[position]!.publishedAt));
   let newest = -Infinity;
   for (const timestamp of allTimestamps) if (timestamp > newest) newest = timestamp;
   const inWindow: number[] = [];
@@ -119,10 +119,15 @@ function windowOf(articles: readonly ClusteringArticle[]): StoryWindow {
     if (allTimestamps[position]! >= newest - TIME_WINDOW_MS) inWindow.push(position);
   }
   inWindow.sort((a, b) => allTimestamps[b]! - allTimestamps[a]! || compareIds(articles[a]!.id, articles[b]!.id));
-  const positions = Int32Array.from(inWindow.slice(0, MAX_ARTICLES));
+  inWindow.length = Math.min(inWindow.length, MAX_ARTICLES);
   const taken = new Uint8Array(articles.length);
-  for (const position of positions) taken[position] = 1;
-  return { positions, timestamps: Float64Array.from(positions, (position) => allTimestamps[position]!), allTimestamps, taken };
+  for (const position of inWindow) taken[position] = 1;
+  return {
+    articles: inWindow.map((position) => articles[position]!),
+    timestamps: float64Of(inWindow.length, (at) => allTimestamps[inWindow[at]!]!),
+    allTimestamps,
+    taken,
+  };
 }
 
 /**

@@ -6,7 +6,7 @@
 // collector to trace or copy.
 
 import { CROSSING_CUE, EXCERPT_CHARACTERS, findEventCues, firstCharactersEnd, titleNumbers } from "./textFeatures";
-import { Int32List } from "./typedLists";
+import { Int32List, float64Of } from "./typedLists";
 import { Vocabulary } from "./storyVocabulary";
 import { timestampOf } from "./storyPlan";
 import type { ClusteringArticle } from "./storyPlan";
@@ -78,7 +78,7 @@ export class StoryFeatures {
     const size = articles.length;
     this.size = size;
     this.articles = articles;
-    this.timestamps = timestamps ?? Float64Array.from(articles, (article) => timestampOf(article.publishedAt));
+    this.timestamps = timestamps ?? float64Of(size, (index) => timestampOf(articles[index]!.publishedAt));
     this.feeds = new Int32Array(size);
     this.cues = new Int32Array(size);
     this.titleStart = new Int32Array(size + 1);

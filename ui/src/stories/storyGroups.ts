@@ -2,6 +2,8 @@
 // articles of one feed into one group. Each group keeps its members and the scores that made it
 // as lists threaded through typed arrays, so joining two groups moves nothing.
 
+import { int32Of } from "./typedLists";
+
 /** The edges found so far, as parallel arrays: left and right window numbers and the score. */
 export class Edges {
   readonly left: Int32Array;
@@ -52,9 +54,9 @@ export class StoryGroups {
     private readonly edges: Edges,
   ) {
     const count = feeds.length;
-    this.parent = Int32Array.from({ length: count }, (_, index) => index);
+    this.parent = int32Of(count, (index) => index);
     this.nextMember = new Int32Array(count).fill(-1);
-    this.lastMember = Int32Array.from({ length: count }, (_, index) => index);
+    this.lastMember = int32Of(count, (index) => index);
     this.size = new Int32Array(count).fill(1);
     this.firstScore = new Int32Array(count).fill(-1);
     this.lastScore = new Int32Array(count).fill(-1);

@@ -28,3 +28,18 @@ export class Int32List {
     return Array.from(this.data.subarray(0, this.length));
   }
 }
+
+// Typed arrays filled by a loop: `Float64Array.from` with a mapping function goes through an
+// iterator and boxes every value, some thirty times slower for the few thousand of a job.
+
+export function int32Of(length: number, valueAt: (index: number) => number): Int32Array {
+  const values = new Int32Array(length);
+  for (let index = 0; index < length; index += 1) values[index] = valueAt(index);
+  return values;
+}
+
+export function float64Of(length: number, valueAt: (index: number) => number): Float64Array {
+  const values = new Float64Array(length);
+  for (let index = 0; index < length; index += 1) values[index] = valueAt(index);
+  return values;
+}
