@@ -87,7 +87,10 @@ export function clusterArticles(
 
   const edges = scoreCandidatePairs(features, overBudget);
   const groups = new StoryGroups(features.feeds, features.feedCount, edges);
-  for (const edge of edges.strongestFirst()) groups.join(edge);
+  // Indexed loops here and below: these run once per job, before the engine optimises them, and a
+  // for-of loop there makes an iterator result for every element.
+  const strongestFirst = edges.strongestFirst();
+  for (let at = 0; at < strongestFirst.length; at += 1) groups.join(strongestFirst[at]!);
   const plan = windowEntries(features, groups);
 
   // The rest stand alone; they are older than every article of the window, or as old as its last.
@@ -96,7 +99,7 @@ export function clusterArticles(
     if (!window.taken[position]) outside.push(position);
   }
   outside.sort((a, b) => window.allTimestamps[b]! - window.allTimestamps[a]! || a - b);
-  for (const position of outside) plan.push(singleEntry(articles[position]!.id));
+  for (let at = 0; at < outside.length; at += 1) plan.push(singleEntry(articles[outside[at]!]!.id));
   return plan;
 }
 
@@ -113,7 +116,7 @@ interface StoryWindow {
 function windowOf(articles: readonly ClusteringArticle[]): StoryWindow {
   const allTimestamps = float64Of(articles.length, (position) => timestampOf(articles[position]!.publishedAt));
   let newest = -Infinity;
-  for (const timestamp of allTimestamps) if (timestamp > newest) newest = timestamp;
+  for (let position = 0; position < allTimestamps.length; position += 1) newest = Math.max(newest, allTimestamps[position]!);
   const inWindow: number[] = [];
   for (let position = 0; position < articles.length; position += 1) {
     if (allTimestamps[position]! >= newest - TIME_WINDOW_MS) inWindow.push(position);
@@ -121,7 +124,7 @@ function windowOf(articles: readonly ClusteringArticle[]): StoryWindow {
   inWindow.sort((a, b) => allTimestamps[b]! - allTimestamps[a]! || compareIds(articles[a]!.id, articles[b]!.id));
   inWindow.length = Math.min(inWindow.length, MAX_ARTICLES);
   const taken = new Uint8Array(articles.length);
-  for (const position of inWindow) taken[position] = 1;
+  for (let at = 0; at < inWindow.length; at += 1) taken[inWindow[at]!] = 1;
   return {
     articles: inWindow.map((position) => articles[position]!),
     timestamps: float64Of(inWindow.length, (at) => allTimestamps[inWindow[at]!]!),

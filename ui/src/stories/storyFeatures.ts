@@ -5,7 +5,7 @@
 // arrays however many articles it reads, so reading 5000 articles leaves little for the garbage
 // collector to trace or copy.
 
-import { CROSSING_CUE, EXCERPT_CHARACTERS, findEventCues, firstCharactersEnd, titleNumbers } from "./textFeatures";
+import { CROSSING_CUE, EXCERPT_CHARACTERS, findEventCues, firstCharactersEnd, titleNumberMatches } from "./textFeatures";
 import { Int32List, float64Of } from "./typedLists";
 import { Vocabulary } from "./storyVocabulary";
 import { timestampOf } from "./storyPlan";
@@ -152,10 +152,17 @@ export class StoryFeatures {
   }
 
   private readNumbers(title: string, numberIds: Map<string, number>): void {
-    for (const written of titleNumbers(title)) {
+    const matches = titleNumberMatches(title);
+    if (matches === null) return;
+    const { numbers } = this;
+    const from = numbers.length;
+    for (let at = 0; at < matches.length; at += 1) {
+      const written = matches[at]!;
       let id = numberIds.get(written);
       if (id === undefined) numberIds.set(written, (id = numberIds.size));
-      this.numbers.push(id);
+      let repeated = false;
+      for (let seen = from; seen < numbers.length; seen += 1) if (numbers.data[seen] === id) repeated = true;
+      if (!repeated) numbers.push(id);
     }
   }
 

@@ -29,7 +29,11 @@ export class Edges {
     const { left, right, score } = this;
     const order = new Int32Array(this.count);
     for (let edge = 0; edge < this.count; edge += 1) order[edge] = edge;
-    return order.sort((a, b) => score[b]! - score[a]! || left[a]! - left[b]! || right[a]! - right[b]!);
+    // Answers small integers only: a fractional difference of scores would be a new heap number
+    // for every comparison.
+    return order.sort((a, b) =>
+      score[a]! > score[b]! ? -1 : score[a]! < score[b]! ? 1 : left[a]! - left[b]! || right[a]! - right[b]!,
+    );
   }
 }
 

@@ -257,5 +257,10 @@ const TITLE_NUMBER = /\b[0-9]{1,4}(?:[.,][0-9]+)?\b/g;
 
 /** The numbers of a title as written: one to four digits, maybe with a decimal part. */
 export function titleNumbers(title: string): Set<string> {
-  return new Set(title.match(TITLE_NUMBER) ?? []);
+  return new Set(titleNumberMatches(title));
+}
+
+/** The numbers of a title as written, in order, repeats included; null for none. */
+export function titleNumberMatches(title: string): readonly string[] | null {
+  return title.match(TITLE_NUMBER);
 }
