@@ -6,18 +6,7 @@
 // feeds: names shared by several stories, common words in most articles and rare ones in few.
 
 import type { ClusteringArticle } from "../../ui/src/stories/storyPlan";
-
-/** mulberry32: a small seeded generator, so every run builds the same articles. */
-function generator(seed: number): () => number {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+import { seededRandom } from "../../ui/src/stories/seededRandom";
 
 interface Subject {
   readonly ru: string;
@@ -308,7 +297,7 @@ const DAY_MS = 86_400_000;
 export const NEWEST = Date.parse("2026-03-10T21:00:00.000Z");
 
 export function realisticArticles(): ClusteringArticle[] {
-  const random = generator(20260310);
+  const random = seededRandom(20260310);
   const pick = <T>(items: readonly T[]): T =>
     items[Math.floor(random() * items.length)]!;
   const integer = (low: number, high: number) =>

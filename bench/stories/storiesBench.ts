@@ -11,7 +11,8 @@ import {
   TIME_BUDGET_MS,
   clusterArticles,
 } from "../../ui/src/stories/clusterArticles";
-import { pairScore, windowFeatures } from "../../ui/src/stories/storyFeatures";
+import { windowFeatures } from "../../ui/src/stories/storyFeatures";
+import { pairScore } from "../../ui/src/stories/pairScore";
 import type { StoryPlan } from "../../ui/src/stories/storyPlan";
 import { ARTICLE_COUNT, realisticArticles } from "./realisticArticles";
 
@@ -27,18 +28,18 @@ function naiveAllPairs(articles: ReturnType<typeof realisticArticles>): {
   clusters: number;
   edges: number;
 } {
-  const { features, corpus } = windowFeatures(articles);
-  const parent = features.map((_, index) => index);
-  const feeds = features.map((entry) => new Set([entry.article.feedId]));
+  const features = windowFeatures(articles);
+  const parent = Array.from({ length: features.size }, (_, index) => index);
+  const feeds = articles.map((article) => new Set([article.feedId]));
   const root = (index: number): number => {
     let at = index;
     while (parent[at] !== at) at = parent[at] = parent[parent[at]!]!;
     return at;
   };
   const edges: { left: number; right: number; score: number }[] = [];
-  for (let right = 1; right < features.length; right += 1) {
+  for (let right = 1; right < features.size; right += 1) {
     for (let left = 0; left < right; left += 1) {
-      const score = pairScore(features[left]!, features[right]!, corpus);
+      const score = pairScore(features, left, right);
       if (score >= EDGE_THRESHOLD) edges.push({ left, right, score });
     }
   }
@@ -54,7 +55,7 @@ function naiveAllPairs(articles: ReturnType<typeof realisticArticles>): {
     for (const feed of feeds[attached]!) feeds[keep]!.add(feed);
   }
   const sizes = new Map<number, number>();
-  features.forEach((_, index) =>
+  parent.forEach((_, index) =>
     sizes.set(root(index), (sizes.get(root(index)) ?? 0) + 1),
   );
   return {

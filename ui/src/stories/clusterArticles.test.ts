@@ -1,5 +1,8 @@
 import { clusterArticles } from "./clusterArticles";
-import { Vocabulary, pairScore, windowFeatures } from "./storyFeatures";
+import { windowFeatures } from "./storyFeatures";
+import { pairScore } from "./pairScore";
+import { Vocabulary } from "./storyVocabulary";
+import { Int32List } from "./typedLists";
 import { tokenizeText } from "./textFeatures";
 import type { ClusteringArticle, ClusterEntry, StoryPlan } from "./storyPlan";
 import { everyArticleAlone } from "./storyPlan";
@@ -14,8 +17,7 @@ function article(id: string, feedId: string, title: string, hoursBefore = 0, exc
 
 /** The score of the first two articles, in the window made of all the given ones. */
 function scoreOf(...articles: ClusteringArticle[]): number {
-  const { features, corpus } = windowFeatures(articles);
-  return pairScore(features[0]!, features[1]!, corpus);
+  return pairScore(windowFeatures(articles), 0, 1);
 }
 
 function clusters(plan: StoryPlan): ClusterEntry[] {
@@ -256,10 +258,10 @@ test.each([
   "",
 ])("the job's token ids read back as the tokens of %j", (text) => {
   const vocabulary = new Vocabulary();
-  const ids: number[] = [];
-  vocabulary.appendTokens("Россия и обмен", []);
+  const ids = new Int32List(4);
+  vocabulary.appendTokens("Россия и обмен", new Int32List());
   vocabulary.appendTokens(text, ids);
-  expect(ids.map((id) => vocabulary.tokens[id])).toEqual(tokenizeText(text));
+  expect(ids.toArray().map((id) => vocabulary.tokens[id])).toEqual(tokenizeText(text));
 });
 
 test("a job's token ids read back as the tokens of every text, however many words it meets", () => {
@@ -272,8 +274,8 @@ test("a job's token ids read back as the tokens of every text, however many word
   );
   const vocabulary = new Vocabulary();
   for (const text of [...texts, ...texts]) {
-    const ids: number[] = [];
+    const ids = new Int32List(4);
     vocabulary.appendTokens(text, ids);
-    expect(ids.map((id) => vocabulary.tokens[id])).toEqual(tokenizeText(text));
+    expect(ids.toArray().map((id) => vocabulary.tokens[id])).toEqual(tokenizeText(text));
   }
 });

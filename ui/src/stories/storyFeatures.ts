@@ -1,370 +1,308 @@
-// The features of articles as story clustering compares them, worked out once per article and
-// job: tokens as numbers, their counts, TF-IDF vectors as sorted arrays, the rare words that
-// select candidates, and the score of a pair of articles.
+// The features of a window of articles as story clustering compares them, worked out once per
+// article and job and kept as parallel typed arrays by window number: the feed and time, the event
+// cues and title numbers, the distinct tokens with their counts, the TF-IDF vectors of title and
+// summary sorted by token id, and the rare words that select candidates. A job holds a few dozen
+// arrays however many articles it reads, so reading 5000 articles leaves little for the garbage
+// collector to trace or copy.
 
-import {
-  CROSSING_CUE,
-  EXCERPT_CHARACTERS,
-  KEEP_WORDS,
-  cueBit,
-  findEventCues,
-  firstCharacters,
-  markersOf,
-  stemWord,
-  titleNumbers,
-  isWordUnit,
-  wordCues,
-  wordsOf,
-} from "./textFeatures";
-import { WrittenWords } from "./writtenWords";
-import type { CueSet } from "./textFeatures";
+import { CROSSING_CUE, EXCERPT_CHARACTERS, findEventCues, firstCharactersEnd, titleNumberMatches } from "./textFeatures";
+import { Int32List, float64Of } from "./typedLists";
+import { Vocabulary } from "./storyVocabulary";
 import { timestampOf } from "./storyPlan";
 import type { ClusteringArticle } from "./storyPlan";
 
 export const TIME_WINDOW_MS = 1440 * 60 * 1000;
 const MAX_KEYS = 24;
 const FALLBACK_KEYS = 4;
-const EXCHANGE = cueBit("exchange");
 
-/**
- * The tokens of one job as numbers, so that counts and vectors are small arrays. Each word
- * as written is stemmed once per job, and each token's markers are found once.
- */
-export class Vocabulary {
-  private readonly ids = new Map<string, number>();
-  /** The words as written met so far, by number; each number's token and cues alongside. */
-  private readonly written = new WrittenWords();
-  private readonly wordTokens: number[] = [];
-  private readonly wordCues: number[] = [];
-  readonly tokens: string[] = [];
-  private readonly markers: (readonly number[])[] = [];
+const ANY_DIGIT = /[0-9]/;
 
-  id(token: string): number {
-    let id = this.ids.get(token);
-    if (id === undefined) {
-      id = this.tokens.length;
-      this.ids.set(token, id);
-      this.tokens.push(token);
-      this.markers.push([]);
-      this.markers[id] = markersOf(token).map((marker) => this.id(marker));
-    }
-    return id;
-  }
-
-  /**
-   * Appends the token ids of a text, as `tokenizeText` gives its tokens, and answers the event
-   * cues of its words (see `wordCues`).
-   */
-  appendTokens(text: string, out: number[]): number {
-    const start = out.length;
-    let cues = 0;
-    let wordStart = -1;
-    let hash = WrittenWords.START;
-    for (let index = 0; index <= text.length; index += 1) {
-      const unit = index < text.length ? text.charCodeAt(index) : -1;
-      if (unit >= 0xd800 && unit <= 0xdfff) return this.appendWords(wordsOf(text), out, start);
-      if (unit >= 0 && isWordUnit(unit)) {
-        if (wordStart < 0) {
-          wordStart = index;
-          hash = WrittenWords.START;
-        }
-        hash = WrittenWords.fold(hash, unit);
-      } else if (wordStart >= 0) {
-        const known = this.wordNumber(text, wordStart, index, hash);
-        const id = this.wordTokens[known]!;
-        cues |= this.wordCues[known]!;
-        if (id >= 0) out.push(id);
-        wordStart = -1;
-      }
-    }
-    this.appendMarkers(out, start);
-    return cues;
-  }
-
-  /** As `appendTokens`, for the words of a text with characters outside the basic plane. */
-  private appendWords(words: readonly string[], out: number[], start: number): number {
-    out.length = start;
-    let cues = 0;
-    for (const word of words) {
-      const known = this.wordNumber(word, 0, word.length, WrittenWords.hashOf(word, 0, word.length));
-      const id = this.wordTokens[known]!;
-      cues |= this.wordCues[known]!;
-      if (id >= 0) out.push(id);
-    }
-    this.appendMarkers(out, start);
-    return cues;
-  }
-
-  private appendMarkers(out: number[], start: number): void {
-    const end = out.length;
-    for (let at = start; at < end; at += 1) for (const marker of this.markers[out[at]!]!) out.push(marker);
-  }
-
-  /** The number of a word as written, stemmed and numbered when first met. */
-  private wordNumber(text: string, from: number, to: number, hash: number): number {
-    const known = this.written.numberOf(text, from, to, hash);
-    if (known >= 0) return known;
-    const word = text.slice(from, to);
-    const stem = stemWord(word);
-    this.wordTokens.push(stem === "" ? -1 : this.id(stem));
-    this.wordCues.push(wordCues(word));
-    return this.written.add(word, hash);
-  }
-}
-
-/** Distinct token ids with their counts, in first-occurrence order. */
-export interface TermCounts {
-  readonly ids: readonly number[];
-  readonly counts: readonly number[];
-}
-
-/** A sparse vector: token ids ascending, their weights alongside, and its squared length. */
-export interface SparseVector {
-  readonly ids: readonly number[];
-  readonly weights: readonly number[];
-  readonly squared: number;
-}
-
-const EMPTY_VECTOR: SparseVector = { ids: [], weights: [], squared: 0 };
-
-export interface ArticleFeatures {
-  readonly article: ClusteringArticle;
-  readonly timestamp: number;
-  readonly title: TermCounts;
-  /** The title's distinct token ids, ascending: its token set. */
-  readonly titleSet: readonly number[];
-  readonly normalizedTitle: string;
-  /** The title tokens followed by those of the excerpt's start. */
-  readonly summary: TermCounts;
-  readonly cues: CueSet;
-  readonly numbers: readonly string[];
-  titleVector: SparseVector;
-  summaryVector: SparseVector;
-  keys: readonly number[];
-}
-
-/** Document frequencies of one window, with its size and tokens. */
-export interface Corpus {
-  readonly size: number;
-  readonly tokens: readonly string[];
-  /** Each token's length. */
-  readonly lengths: Int32Array;
-  readonly frequency: Int32Array;
-  /** 1 + ln((N + 1) / (df + 1)) of each token. */
-  readonly idf: Float64Array;
-}
-
-/** Each token id's place in the list being counted, -1 when not in it; grown with the vocabulary. */
-export class CountingSpace {
-  place = new Int32Array(1024).fill(-1);
-
-  prepare(vocabularySize: number): void {
-    if (vocabularySize > this.place.length) {
-      this.place = new Int32Array(Math.max(vocabularySize, 2 * this.place.length)).fill(-1);
-    }
-  }
-}
-
-/** Counts the first `length` token ids in first-occurrence order. */
-function termCounts(tokens: readonly number[], length: number, space: CountingSpace): TermCounts {
-  const { place } = space;
-  const ids: number[] = [];
-  const counts: number[] = [];
-  for (let index = 0; index < length; index += 1) {
-    const id = tokens[index]!;
-    const at = place[id]!;
-    if (at < 0) {
-      place[id] = ids.length;
-      ids.push(id);
-      counts.push(1);
-    } else counts[at]! += 1;
-  }
-  for (const id of ids) place[id] = -1;
-  return { ids, counts };
-}
-
-/** Everything of an article that needs no other article. */
-export function articleFeatures(
-  article: ClusteringArticle,
-  vocabulary: Vocabulary = new Vocabulary(),
-  space: CountingSpace = new CountingSpace(),
-): ArticleFeatures {
-  const excerpt = firstCharacters(article.excerpt, EXCERPT_CHARACTERS);
-  const tokens: number[] = [];
-  let cues = vocabulary.appendTokens(article.title, tokens);
-  const titleLength = tokens.length;
-  cues |= vocabulary.appendTokens(excerpt, tokens);
-  // Only a cue that runs from one word into the next needs the whole text searched.
-  if ((cues & CROSSING_CUE) !== 0) cues = findEventCues(`${article.title} ${excerpt}`);
-  space.prepare(vocabulary.tokens.length);
-  const title = termCounts(tokens, titleLength, space);
-  const summary = termCounts(tokens, tokens.length, space);
-  const titleTokens = tokens.slice(0, titleLength).map((id) => vocabulary.tokens[id]!);
-  return {
-    article,
-    timestamp: timestampOf(article.publishedAt),
-    title,
-    titleSet: [...title.ids].sort((a, b) => a - b),
-    normalizedTitle: titleTokens.join(" "),
-    summary,
-    cues,
-    numbers: [...titleNumbers(article.title)],
-    titleVector: EMPTY_VECTOR,
-    summaryVector: EMPTY_VECTOR,
-    keys: [],
-  };
-}
-
-export function documentFrequencies(features: readonly ArticleFeatures[], vocabulary: Vocabulary): Corpus {
-  const frequency = new Int32Array(vocabulary.tokens.length);
-  for (const entry of features) for (const id of entry.summary.ids) frequency[id]! += 1;
-  const size = features.length;
-  const idf = new Float64Array(frequency.length);
-  for (let id = 0; id < frequency.length; id += 1) idf[id] = 1 + Math.log((size + 1) / (frequency[id]! + 1));
-  const lengths = Int32Array.from(vocabulary.tokens, (token) => token.length);
-  return { size, tokens: vocabulary.tokens, lengths, frequency, idf };
-}
-
-/** The TF-IDF vector of a token list: (1 + ln tf) x idf for each distinct token. */
-export function tfidfVector(terms: TermCounts, corpus: Corpus): SparseVector {
-  const size = terms.ids.length;
-  const ids: number[] = new Array<number>(size).fill(0);
-  const weights: number[] = new Array<number>(size).fill(0);
-  let squared = 0;
-  // Insertion by id: the lists are short, and this allocates nothing more.
-  for (let at = 0; at < size; at += 1) {
-    const id = terms.ids[at]!;
-    const weight = (1 + Math.log(terms.counts[at]!)) * corpus.idf[id]!;
-    squared += weight * weight;
-    let to = at;
-    while (to > 0 && ids[to - 1]! > id) {
-      ids[to] = ids[to - 1]!;
-      weights[to] = weights[to - 1]!;
-      to -= 1;
-    }
-    ids[to] = id;
-    weights[to] = weight;
-  }
-  return { ids, weights, squared };
-}
-
-export function cosineSimilarity(a: SparseVector, b: SparseVector): number {
-  if (a.ids.length === 0 || b.ids.length === 0) return 0;
-  let dot = 0;
-  for (let i = 0, j = 0; i < a.ids.length && j < b.ids.length;) {
-    const difference = a.ids[i]! - b.ids[j]!;
-    if (difference === 0) dot += a.weights[i++]! * b.weights[j++]!;
-    else if (difference < 0) i += 1;
-    else j += 1;
-  }
-  return dot / Math.sqrt(a.squared * b.squared);
-}
-
-/** The idf of the tokens two ascending id sets share over that of the tokens either has. */
-export function weightedOverlap(a: readonly number[], b: readonly number[], corpus: Corpus): number {
-  let both = 0;
-  let either = 0;
-  let i = 0;
-  let j = 0;
-  while (i < a.length || j < b.length) {
-    if (j >= b.length || (i < a.length && a[i]! < b[j]!)) either += corpus.idf[a[i++]!]!;
-    else if (i >= a.length || b[j]! < a[i]!) either += corpus.idf[b[j++]!]!;
-    else {
-      const weight = corpus.idf[a[i]!]!;
-      both += weight;
-      either += weight;
-      i += 1;
-      j += 1;
-    }
-  }
-  return either === 0 ? 0 : both / either;
-}
-
-function sharedCount(a: readonly number[], b: readonly number[]): number {
-  let count = 0;
-  for (let i = 0, j = 0; i < a.length && j < b.length;) {
-    if (a[i] === b[j]) {
-      count += 1;
-      i += 1;
-      j += 1;
-    } else if (a[i]! < b[j]!) i += 1;
-    else j += 1;
-  }
-  return count;
-}
+// 1 + ln(count) for the counts most tokens have, the same values Math.log gives.
+const LOG_COUNTS = Float64Array.from({ length: 64 }, (_, count) => 1 + Math.log(count));
+const logCount = (count: number): number => (count < 64 ? LOG_COUNTS[count]! : 1 + Math.log(count));
 
 export function rareLimit(size: number): number {
   return Math.max(12, Math.ceil(0.08 * size));
 }
 
-/** Token ids rarest first, then longest first; ties keep their order (the sort is stable). */
-function byRarity(ids: number[], corpus: Corpus): number[] {
-  const { frequency, lengths } = corpus;
-  return ids.sort((a, b) => frequency[a]! - frequency[b]! || lengths[b]! - lengths[a]!);
+/**
+ * The features of one window of articles, by window number. Runs of a pool for article i lie
+ * between `start[i]` and `start[i + 1]`. Filled in three stages (`readTexts`, `countDocuments`,
+ * `weigh`), between which a caller can look at its clock.
+ */
+export class StoryFeatures {
+  readonly size: number;
+  readonly articles: readonly ClusteringArticle[];
+  readonly timestamps: Float64Array;
+  /** Feed numbers: equal numbers, equal `feedId`. */
+  readonly feeds: Int32Array;
+  feedCount = 0;
+  readonly cues: Int32Array;
+  readonly vocabulary = new Vocabulary();
+
+  /** The title's tokens in order: equal runs, equal normalised titles. */
+  readonly titleStart: Int32Array;
+  readonly titleTokens = new Int32List(1 << 14);
+  /** The title's numbers as written, as numbers of their own: equal numbers, equal texts. */
+  readonly numberStart: Int32Array;
+  readonly numbers = new Int32List(1024);
+  /**
+   * The summary's distinct tokens in first-occurrence order with their counts; the first
+   * `titleTerms[i]` of a run are the title's distinct tokens (the summary starts with the title),
+   * with their counts in the title alongside.
+   */
+  readonly termStart: Int32Array;
+  readonly titleTerms: Int32Array;
+  readonly termIds = new Int32List(1 << 16);
+  readonly summaryCounts = new Int32List(1 << 16);
+  readonly titleCounts = new Int32List(1 << 16);
+
+  /** Document frequency and 1 + ln((N + 1) / (df + 1)) of each token. */
+  frequency = new Int32Array(0);
+  idf = new Float64Array(0);
+
+  /**
+   * Both vectors of an article in one run: the title vector (its ids are the title's token set)
+   * in the first `titleTerms[i]` places, then the summary vector; ids ascending, TF-IDF weights
+   * alongside.
+   */
+  readonly vectorStart: Int32Array;
+  vectorIds = new Int32Array(0);
+  vectorWeights = new Float64Array(0);
+  titleSquared = new Float64Array(0);
+  summarySquared = new Float64Array(0);
+  readonly keyStart: Int32Array;
+  readonly keys = new Int32List(1 << 14);
+
+  constructor(articles: readonly ClusteringArticle[], timestamps?: Float64Array) {
+    const size = articles.length;
+    this.size = size;
+    this.articles = articles;
+    this.timestamps = timestamps ?? float64Of(size, (index) => timestampOf(articles[index]!.publishedAt));
+    this.feeds = new Int32Array(size);
+    this.cues = new Int32Array(size);
+    this.titleStart = new Int32Array(size + 1);
+    this.numberStart = new Int32Array(size + 1);
+    this.termStart = new Int32Array(size + 1);
+    this.titleTerms = new Int32Array(size);
+    this.keyStart = new Int32Array(size + 1);
+    this.vectorStart = new Int32Array(size + 1);
+  }
+
+  /** Stage one: everything of each article that needs no other article. */
+  readTexts(): void {
+    const { vocabulary, titleTokens, termIds, summaryCounts, titleCounts } = this;
+    const feedNumbers = new Map<string, number>();
+    const numberIds = new Map<string, number>();
+    const tokens = new Int32List(1024);
+    let place = new Int32Array(1024).fill(-1);
+    for (let index = 0; index < this.size; index += 1) {
+      const article = this.articles[index]!;
+      let feed = feedNumbers.get(article.feedId);
+      if (feed === undefined) feedNumbers.set(article.feedId, (feed = feedNumbers.size));
+      this.feeds[index] = feed;
+
+      tokens.length = 0;
+      let cues = vocabulary.appendTokens(article.title, tokens);
+      const titleLength = tokens.length;
+      const excerptEnd = firstCharactersEnd(article.excerpt, EXCERPT_CHARACTERS);
+      cues |= vocabulary.appendTokens(article.excerpt, tokens, excerptEnd);
+      // Only a cue that runs from one word into the next needs the whole text searched.
+      if ((cues & CROSSING_CUE) !== 0) cues = findEventCues(`${article.title} ${article.excerpt.slice(0, excerptEnd)}`);
+      this.cues[index] = cues;
+
+      const ids = tokens.data;
+      titleTokens.reserve(titleLength);
+      for (let at = 0; at < titleLength; at += 1) titleTokens.data[titleTokens.length++] = ids[at]!;
+      this.titleStart[index + 1] = titleTokens.length;
+
+      if (ANY_DIGIT.test(article.title)) this.readNumbers(article.title, numberIds);
+      this.numberStart[index + 1] = this.numbers.length;
+
+      // Distinct tokens in first-occurrence order, counted in the title and in the whole summary.
+      if (vocabulary.size > place.length) place = new Int32Array(Math.max(vocabulary.size, 2 * place.length)).fill(-1);
+      const base = termIds.length;
+      termIds.reserve(tokens.length);
+      summaryCounts.reserve(tokens.length);
+      titleCounts.reserve(tokens.length);
+      const terms = termIds.data;
+      const inSummary = summaryCounts.data;
+      const inTitle = titleCounts.data;
+      let distinct = 0;
+      for (let at = 0; at < tokens.length; at += 1) {
+        const id = ids[at]!;
+        const known = place[id]!;
+        if (known < 0) {
+          place[id] = distinct;
+          terms[base + distinct] = id;
+          inSummary[base + distinct] = 1;
+          inTitle[base + distinct] = at < titleLength ? 1 : 0;
+          distinct += 1;
+        } else {
+          inSummary[base + known]! += 1;
+          if (at < titleLength) inTitle[base + known]! += 1;
+        }
+        if (at === titleLength - 1) this.titleTerms[index] = distinct;
+      }
+      for (let at = 0; at < distinct; at += 1) place[terms[base + at]!] = -1;
+      termIds.length = summaryCounts.length = titleCounts.length = base + distinct;
+      this.termStart[index + 1] = base + distinct;
+    }
+    this.feedCount = feedNumbers.size;
+  }
+
+  private readNumbers(title: string, numberIds: Map<string, number>): void {
+    const matches = titleNumberMatches(title);
+    if (matches === null) return;
+    const { numbers } = this;
+    const from = numbers.length;
+    for (let at = 0; at < matches.length; at += 1) {
+      const written = matches[at]!;
+      let id = numberIds.get(written);
+      if (id === undefined) numberIds.set(written, (id = numberIds.size));
+      let repeated = false;
+      for (let seen = from; seen < numbers.length; seen += 1) if (numbers.data[seen] === id) repeated = true;
+      if (!repeated) numbers.push(id);
+    }
+  }
+
+  /** Stage two: the document frequency of each token over the window, and its idf. */
+  countDocuments(): void {
+    const tokenCount = this.vocabulary.size;
+    const frequency = new Int32Array(tokenCount);
+    const terms = this.termIds.data;
+    for (let at = 0; at < this.termIds.length; at += 1) frequency[terms[at]!]! += 1;
+    const idf = new Float64Array(tokenCount);
+    for (let id = 0; id < tokenCount; id += 1) idf[id] = 1 + Math.log((this.size + 1) / (frequency[id]! + 1));
+    this.frequency = frequency;
+    this.idf = idf;
+  }
+
+  /** Stage three: the vectors and the candidate keys of each article. */
+  weigh(): void {
+    for (let index = 0; index < this.size; index += 1) {
+      const terms = this.termStart[index + 1]! - this.termStart[index]!;
+      this.vectorStart[index + 1] = this.vectorStart[index]! + this.titleTerms[index]! + terms;
+    }
+    this.vectorIds = new Int32Array(this.vectorStart[this.size]!);
+    this.vectorWeights = new Float64Array(this.vectorStart[this.size]!);
+    this.titleSquared = new Float64Array(this.size);
+    this.summarySquared = new Float64Array(this.size);
+    const keys = new KeyPicker(this);
+    for (let index = 0; index < this.size; index += 1) {
+      const start = this.termStart[index]!;
+      const end = this.termStart[index + 1]!;
+      const titleEnd = start + this.titleTerms[index]!;
+      const vector = this.vectorStart[index]!;
+      this.titleSquared[index] = this.weighRun(start, titleEnd, this.titleCounts.data, vector);
+      this.summarySquared[index] = this.weighRun(start, end, this.summaryCounts.data, vector + this.titleTerms[index]!);
+      keys.pick(start, titleEnd, end);
+      this.keyStart[index + 1] = this.keys.length;
+    }
+  }
+
+  /**
+   * Writes the TF-IDF vector of the terms from `start` to `end` into the vector pool at `to`,
+   * sorted by id, and answers its squared length (summed in first-occurrence order).
+   */
+  private weighRun(start: number, end: number, counts: Int32Array, to: number): number {
+    const { vectorIds: ids, vectorWeights: weights, idf } = this;
+    const terms = this.termIds.data;
+    let squared = 0;
+    // Insertion by id: most runs are short, and each move is two array writes.
+    for (let at = start; at < end; at += 1) {
+      const id = terms[at]!;
+      const weight = logCount(counts[at]!) * idf[id]!;
+      squared += weight * weight;
+      let slot = to + (at - start);
+      while (slot > to && ids[slot - 1]! > id) {
+        ids[slot] = ids[slot - 1]!;
+        weights[slot] = weights[slot - 1]!;
+        slot -= 1;
+      }
+      ids[slot] = id;
+      weights[slot] = weight;
+    }
+    return squared;
+  }
 }
 
 /**
- * The rare words under which an article is listed and through which it finds candidates: the
- * rare title tokens, then the other rare summary tokens, each rarest first; the 4 rarest tokens
- * when none is rare. Tokens are given distinct, in first-occurrence order.
+ * Picks an article's candidate keys: its rare title tokens, then its other rare summary tokens,
+ * each rarest first (then longest first, then in first-occurrence order); the 4 rarest tokens when
+ * none is rare; at most 24. Only the first keys are ever kept, so each list is sorted only as far
+ * as it is kept.
  */
-export function candidateKeys(titleIds: readonly number[], summaryIds: readonly number[], corpus: Corpus): number[] {
-  const limit = rareLimit(corpus.size);
-  const rare = (id: number) => KEEP_WORDS.has(corpus.tokens[id]!) || corpus.frequency[id]! <= limit;
-  const keys = byRarity(titleIds.filter(rare), corpus);
-  const fromTitle = new Set(keys);
-  keys.push(
-    ...byRarity(
-      summaryIds.filter((id) => rare(id) && !fromTitle.has(id)),
-      corpus,
-    ),
-  );
-  // The summary starts with the title, so its distinct tokens are those of both in order.
-  if (keys.length === 0) return byRarity([...summaryIds], corpus).slice(0, FALLBACK_KEYS);
-  return keys.slice(0, MAX_KEYS);
-}
+class KeyPicker {
+  private readonly best = new Int32Array(MAX_KEYS);
+  private count = 0;
+  private readonly limit: number;
 
-export function completeFeatures(entry: ArticleFeatures, corpus: Corpus): void {
-  entry.titleVector = tfidfVector(entry.title, corpus);
-  entry.summaryVector = tfidfVector(entry.summary, corpus);
-  entry.keys = candidateKeys(entry.title.ids, entry.summary.ids, corpus);
+  constructor(private readonly features: StoryFeatures) {
+    this.limit = rareLimit(features.size);
+  }
+
+  pick(start: number, titleEnd: number, end: number): void {
+    const out = this.features.keys;
+    const before = out.length;
+    this.count = 0;
+    for (let at = start; at < titleEnd; at += 1) this.offerIfRare(at, MAX_KEYS);
+    const fromTitle = this.count;
+    this.flush(out);
+    // The rest of the summary's run holds exactly the tokens the title lacks.
+    if (fromTitle < MAX_KEYS) {
+      this.count = 0;
+      for (let at = titleEnd; at < end; at += 1) this.offerIfRare(at, MAX_KEYS - fromTitle);
+      this.flush(out);
+    }
+    if (out.length > before) return;
+    this.count = 0;
+    for (let at = start; at < end; at += 1) this.offer(this.features.termIds.data[at]!, FALLBACK_KEYS);
+    this.flush(out);
+  }
+
+  private offerIfRare(at: number, room: number): void {
+    const { features } = this;
+    const id = features.termIds.data[at]!;
+    if (features.vocabulary.kept.data[id] === 1 || features.frequency[id]! <= this.limit) this.offer(id, room);
+  }
+
+  /** Whether token `id` comes before token `other`: rarer, or as rare and longer. */
+  private beats(id: number, other: number): boolean {
+    const frequency = this.features.frequency;
+    const difference = frequency[id]! - frequency[other]!;
+    if (difference !== 0) return difference < 0;
+    const lengths = this.features.vocabulary.lengths.data;
+    return lengths[id]! > lengths[other]!;
+  }
+
+  /** Places a token among the best so far, after those it does not beat; keeps at most `room`. */
+  private offer(id: number, room: number): void {
+    const { best } = this;
+    if (this.count === room && !this.beats(id, best[room - 1]!)) return;
+    let slot = this.count < room ? this.count++ : room - 1;
+    while (slot > 0 && this.beats(id, best[slot - 1]!)) {
+      best[slot] = best[slot - 1]!;
+      slot -= 1;
+    }
+    best[slot] = id;
+  }
+
+  private flush(out: Int32List): void {
+    for (let at = 0; at < this.count; at += 1) out.push(this.best[at]!);
+  }
 }
 
 /** Computes the features of a window of articles, as `clusterArticles` does. */
-export function windowFeatures(articles: readonly ClusteringArticle[]): { features: ArticleFeatures[]; corpus: Corpus } {
-  const vocabulary = new Vocabulary();
-  const space = new CountingSpace();
-  const features = articles.map((article) => articleFeatures(article, vocabulary, space));
-  const corpus = documentFrequencies(features, vocabulary);
-  for (const entry of features) completeFeatures(entry, corpus);
-  return { features, corpus };
+export function windowFeatures(articles: readonly ClusteringArticle[]): StoryFeatures {
+  const features = new StoryFeatures(articles);
+  features.readTexts();
+  features.countDocuments();
+  features.weigh();
+  return features;
 }
 
-function sharesAny<T>(a: readonly T[], b: readonly T[]): boolean {
-  return a.some((item) => b.includes(item));
-}
-
-/** How likely two articles tell one story, from 0 to 1; 0 for articles that must never join. */
-export function pairScore(a: ArticleFeatures, b: ArticleFeatures, corpus: Corpus): number {
-  if (a.article.feedId === b.article.feedId) return 0;
-  const distance = Math.abs(a.timestamp - b.timestamp);
-  if (!Number.isFinite(distance) || distance > TIME_WINDOW_MS) return 0;
-  if (a.cues !== 0 && b.cues !== 0 && (a.cues & b.cues) === 0) return 0;
-  const shared = sharedCount(a.titleSet, b.titleSet);
-  const title = cosineSimilarity(a.titleVector, b.titleVector);
-  const summary = cosineSimilarity(a.summaryVector, b.summaryVector);
-  const cue = (a.cues & b.cues) !== 0;
-  if (shared < 2 && title < 0.58 && summary < 0.6 && !(cue && summary >= 0.38)) return 0;
-  const overlap = weightedOverlap(a.titleSet, b.titleSet, corpus);
-  const closeness = 1 - distance / TIME_WINDOW_MS;
-  let value = 0.48 * title + 0.25 * summary + 0.17 * overlap + 0.1 * closeness;
-  if (cue) value += 0.11;
-  if (shared >= 3) value += 0.08;
-  const sharedNumber = sharesAny(a.numbers, b.numbers);
-  if (sharedNumber) value += 0.04;
-  if (a.normalizedTitle === b.normalizedTitle) value += 0.16;
-  if (a.numbers.length > 0 && b.numbers.length > 0 && !sharedNumber) {
-    value *= (a.cues & EXCHANGE) !== 0 && (b.cues & EXCHANGE) !== 0 ? 0.62 : 0.82;
-  }
-  return Math.min(1, value);
+/** The article's candidate keys, for tests and checks. */
+export function candidateKeysOf(features: StoryFeatures, index: number): number[] {
+  return Array.from(features.keys.data.subarray(features.keyStart[index], features.keyStart[index + 1]));
 }

@@ -9,7 +9,7 @@ import {
   wordsOf,
 } from "./textFeatures";
 import { fnv1aBase36 } from "./fnv1a";
-import { articleFeatures } from "./storyFeatures";
+import { windowFeatures } from "./storyFeatures";
 
 test.each([
   ["перенесли", "перенесл"],
@@ -143,6 +143,6 @@ test.each([
   ["раскрыт", "раньше"],
   ["", ""],
 ])("an article titled %j finds the cues of its whole text", (title, excerpt) => {
-  const features = articleFeatures({ id: "a", feedId: "f", title, excerpt, publishedAt: "" });
-  expect(cueKinds(features.cues)).toEqual(cueKinds(findEventCues(`${title} ${excerpt}`)));
+  const features = windowFeatures([{ id: "a", feedId: "f", title, excerpt, publishedAt: "" }]);
+  expect(cueKinds(features.cues[0]!)).toEqual(cueKinds(findEventCues(`${title} ${excerpt}`)));
 });

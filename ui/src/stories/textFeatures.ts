@@ -58,15 +58,21 @@ function lowerCase(text: string): string {
 /** The part of an excerpt that clustering reads. */
 export const EXCERPT_CHARACTERS = 800;
 
-/** The first `count` characters (code points) of a text. */
-export function firstCharacters(text: string, count: number): string {
-  if (text.length <= count) return text;
+/** Where the first `count` characters (code points) of a text end, in UTF-16 units. */
+export function firstCharactersEnd(text: string, count: number): number {
+  if (text.length <= count) return text.length;
   let end = 0;
   for (let taken = 0; end < text.length && taken < count; taken += 1) {
     const unit = text.charCodeAt(end);
     end += unit >= 0xd800 && unit <= 0xdbff && end + 1 < text.length ? 2 : 1;
   }
-  return text.slice(0, end);
+  return end;
+}
+
+/** The first `count` characters (code points) of a text. */
+export function firstCharacters(text: string, count: number): string {
+  const end = firstCharactersEnd(text, count);
+  return end === text.length ? text : text.slice(0, end);
 }
 
 /** Characters (code points), not UTF-16 units. */
@@ -251,5 +257,10 @@ const TITLE_NUMBER = /\b[0-9]{1,4}(?:[.,][0-9]+)?\b/g;
 
 /** The numbers of a title as written: one to four digits, maybe with a decimal part. */
 export function titleNumbers(title: string): Set<string> {
-  return new Set(title.match(TITLE_NUMBER) ?? []);
+  return new Set(titleNumberMatches(title));
+}
+
+/** The numbers of a title as written, in order, repeats included; null for none. */
+export function titleNumberMatches(title: string): readonly string[] | null {
+  return title.match(TITLE_NUMBER);
 }
