@@ -6,7 +6,7 @@
 const APP = "^src/(main|App)\\.tsx$|^src/window/";
 const ACTIONS = "^src/actions/";
 const FEATURES =
-  "^src/(sources|articles|refresh|search|media|reader|site|stories|backups|opml|settings|catalog|close|data|help|editing)/";
+  "^src/(sources|articles|refresh|search|media|reader|site|stories|backups|opml|settings|catalog|close|data|storage|help|editing)/";
 // The development entry's fixtures: a fake host filled with sample records, for the dev page only.
 const DEV = "^src/dev/";
 const SHARED = "^src/(host|texts|look|layout|library|bootstrap|persistence|feedback)/";

@@ -35,6 +35,7 @@ import { ClosingOverlay, ConfirmationDialog, ToastView } from "../feedback/Feedb
 import { useDialogFocusTrap } from "../feedback/useDialogFocusTrap";
 import { useDataDialog } from "../data/useDataDialog";
 import { DataDialog } from "../data/DataDialog";
+import { useFullReset } from "../storage/resetServices";
 
 export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   const library = useLibrary(runtime);
@@ -84,6 +85,20 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
     [readingServices],
   );
   const { data, state: dataState } = useDataDialog(runtime, dataReading, workspaceWidth);
+  const { reset, state: resetState } = useFullReset({
+    data,
+    host: runtime.client,
+    persistence: runtime.persistence,
+    invalidateFetches: () => {
+      dataReading.tokens.invalidateFetches();
+      dataReading.clearOlderPageLoading();
+    },
+    // Until Site mode's own closing is wired in here, the host's close command: outside the shell
+    // there is no article browser to close.
+    closeArticleBrowser: async () => {
+      if (runtime.client.inShell) await runtime.client.closeArticleWebview();
+    },
+  });
 
   useStartupLoad(runtime.persistence, runtime.toasts);
   useShowWindow(runtime.shell);
@@ -216,7 +231,17 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       </section>
       {panes.layers}
       {dialogs.layers(texts, library, panes.state.selectedArticleId)}
-      {dataState.open ? <DataDialog texts={texts} library={library} data={data} state={dataState} cache={cache} /> : null}
+      {dataState.open ? (
+        <DataDialog
+          texts={texts}
+          library={library}
+          data={data}
+          state={dataState}
+          cache={cache}
+          reset={reset}
+          resetState={resetState}
+        />
+      ) : null}
       <ConfirmationDialog confirmations={runtime.confirmations} texts={texts} />
       <ToastView toasts={runtime.toasts} />
       {closing ? <ClosingOverlay texts={texts} /> : null}
