@@ -20,7 +20,7 @@ import {
   open,
   openDataDialog,
   query,
-  seededState,
+  seedTheLibrary,
   waitForToast,
   waitUntil,
 } from "./dataSession.mjs";
@@ -58,9 +58,7 @@ function backupsIn(folder, kind) {
 async function seedAndCloseWithCaption(driver) {
   const session = await open(driver, owner);
   try {
-    const loaded = await session.post("load_persisted_state", { includeAllBodies: true });
-    if (!loaded.startsWith("1")) throw new Error(`load_persisted_state: ${loaded}`);
-    const saved = await session.post("save_persisted_state", { state: seededState(JSON.parse(loaded.slice(1))) });
+    const saved = await seedTheLibrary(session);
     check("the library is seeded through save_persisted_state", saved === "1null", saved);
     await session.click(".theme-switch");
     const theme = await session.execute("return document.documentElement.getAttribute('data-theme')");

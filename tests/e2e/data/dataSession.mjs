@@ -2,10 +2,10 @@
 // record of its exit code, the library database read through sqlite3, the session opened on the
 // desktop with every toast kept, clicks by text, the native file choosers answered through the
 // test build's door, and the seeded library.
-import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { Session, sleep, userFolders } from "../page/webdriver.mjs";
+import { openDesktop, queryDatabase, sleep, userFolders } from "../page/webdriver.mjs";
+import { articleRecord, feedRecord, seedLibrary } from "../page/records.mjs";
 
 const recordExit = new URL("./recordExit", import.meta.url).pathname;
 
@@ -14,15 +14,7 @@ export function databaseOf(env) {
 }
 
 export function query(env, sql) {
-  try {
-    const rows = execFileSync("sqlite3", ["-readonly", "-json", databaseOf(env), sql], {
-      encoding: "utf8",
-      stdio: ["ignore", "pipe", "ignore"],
-    });
-    return rows.trim() === "" ? [] : JSON.parse(rows);
-  } catch {
-    return [];
-  }
+  return queryDatabase(databaseOf(env), sql);
 }
 
 export async function waitUntil(test, what, timeoutMs = 10_000) {
@@ -45,10 +37,7 @@ export function newHome(prefix, app) {
 export async function open(driver, user) {
   rmSync(`${user.record}.exit`, { force: true });
   rmSync(`${user.record}.pid`, { force: true });
-  const session = await Session.create(driver.base, { binary: recordExit, args: [] });
-  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
-  await session.waitForShownWindow();
-  await session.closeStarterCatalog();
+  const session = await openDesktop(driver, recordExit);
   // A plain toast stays 2.8 s; on a loaded machine one poll can take longer, so every toast text
   // the page shows is kept for the checks to find.
   await session.execute(`
@@ -118,43 +107,17 @@ export const HOSTS = { alpha: "192.0.2.1", beta: "192.0.2.2", gamma: "198.18.0.3
 // The seeded library: two folders, three feeds, four articles, one of them a favourite.
 export function seededState(state) {
   const at = "2026-01-05T10:00:00.000Z";
-  const feed = (id, name, folderId) => ({
-    id,
-    name,
-    url: `https://${HOSTS[id]}/feed.xml`,
-    siteUrl: `https://${HOSTS[id]}/`,
-    folderId,
-    icon: "news",
-    color: "#075bd8",
-    faviconUrl: "",
-    useFavicon: false,
-    status: "ok",
-    lastUpdated: at,
-    historyPage: 1,
-    historyExhausted: false,
-    subscribed: true,
-    etag: "",
-    lastModified: "",
-  });
-  const article = (id, feedId, extra = {}) => ({
-    id,
-    feedId,
-    title: `Статья ${id}`,
-    url: `https://${HOSTS[feedId]}/${id}`,
-    publishedAt: `2026-01-0${id.length + 1}T08:00:00.000Z`,
-    excerpt: `Кратко о ${id}`,
-    content: `Текст статьи ${id} & <всё> "прочее"`,
-    imageUrl: "",
-    readerHtml: "",
-    readerTitle: "",
-    readerByline: "",
-    readerSiteName: "",
-    readerFetchedAt: "",
-    read: false,
-    favoriteAt: null,
-    readLaterAt: null,
-    ...extra,
-  });
+  const feed = (id, name, folderId) =>
+    feedRecord(id, { name, url: `https://${HOSTS[id]}/feed.xml`, siteUrl: `https://${HOSTS[id]}/`, folderId, lastUpdated: at });
+  const article = (id, feedId, extra = {}) =>
+    articleRecord(id, feedId, {
+      title: `Статья ${id}`,
+      url: `https://${HOSTS[feedId]}/${id}`,
+      publishedAt: `2026-01-0${id.length + 1}T08:00:00.000Z`,
+      excerpt: `Кратко о ${id}`,
+      content: `Текст статьи ${id} & <всё> "прочее"`,
+      ...extra,
+    });
   return {
     ...state,
     folders: [
@@ -169,4 +132,9 @@ export function seededState(state) {
       article("c4444", "gamma"),
     ],
   };
+}
+
+/** Writes the seeded library through the store's own command; answers the host's raw reply. */
+export function seedTheLibrary(session) {
+  return seedLibrary(session, seededState);
 }

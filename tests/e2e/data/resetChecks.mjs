@@ -8,7 +8,7 @@
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { appAndOutFolder, checkReport, removeFolder, sessionEnded, startDriver } from "../page/webdriver.mjs";
-import { clickText, databaseOf, exitCode, newHome, open, openDataDialog, query, seededState } from "./dataSession.mjs";
+import { clickText, databaseOf, exitCode, newHome, open, openDataDialog, query, seedTheLibrary } from "./dataSession.mjs";
 
 const { app, out } = appAndOutFolder("resetChecks.mjs");
 const { check, finish } = checkReport();
@@ -20,13 +20,6 @@ const movedDatabase = join(movedFolder, "kavri-v3.db");
 const defaultDatabase = databaseOf(user.env);
 const windowState = join(user.env.XDG_STATE_HOME, "ru.kavri.app", "window-state-v1.json");
 const BOOTSTRAP_KEY = "kavri:v3:visual-bootstrap";
-
-/** Answers a host command's value, or fails with its rejection. */
-async function command(session, name, args = {}) {
-  const reply = await session.post(name, args);
-  if (!reply.startsWith("1")) throw new Error(`${name}: ${reply}`);
-  return JSON.parse(reply.slice(1));
-}
 
 const resetDialogText = (session) => session.execute("return document.querySelector('.reset-dialog')?.textContent ?? ''");
 const confirmEnabled = (session) =>
@@ -67,11 +60,11 @@ async function openResetDialog(session) {
 async function seedMoveAndClose(driver) {
   const session = await open(driver, user);
   try {
-    const loaded = await command(session, "load_persisted_state", { includeAllBodies: true });
-    await command(session, "save_persisted_state", { state: seededState(loaded) });
+    const seeded = await seedTheLibrary(session);
+    if (seeded !== "1null") throw new Error(`save_persisted_state: ${seeded}`);
     await session.click(".theme-switch");
     await session.waitFor(`JSON.parse(localStorage.getItem('${BOOTSTRAP_KEY}') ?? '{}').theme === 'dark'`, "the dark look remembered");
-    const moved = await command(session, "relocate_database", { directory: movedFolder });
+    const moved = await session.command("relocate_database", { directory: movedFolder });
     check("the seeded database moves to a folder of its own", moved.location.path === movedDatabase, JSON.stringify(moved.location));
     await closeApplication(session);
     check("the first run ends", await sessionEnded(session), "");
@@ -132,7 +125,7 @@ async function resetEverything(driver) {
       [movedDatabase, `${movedDatabase}-wal`, `${movedDatabase}-shm`].every((file) => !existsSync(file)),
       "",
     );
-    const location = await command(session, "get_database_location");
+    const location = await session.command("get_database_location");
     check("the database is back in the default folder", location.isDefault === true && location.path === defaultDatabase, JSON.stringify(location));
     const stored = query(user.env, "SELECT COUNT(*) AS n FROM feeds UNION ALL SELECT COUNT(*) FROM articles").map((row) => row.n);
     check("the default folder holds a new, empty library", stored.join() === "0,0", stored.join());
