@@ -29,7 +29,10 @@ async function page(fixture, theme, width, height) {
 }
 
 const shots = [];
+// KAVRI_SHOTS=NAME takes only the shots whose names start with NAME.
+const only = process.env.KAVRI_SHOTS ?? "";
 async function shot(name, fixture, theme, width, height, act) {
+  if (!name.startsWith(only)) return;
   const { tab, context } = await page(fixture, theme, width, height);
   if (act) await act(tab);
   await tab.waitForTimeout(250);
@@ -93,7 +96,24 @@ for (const theme of ["light", "dark"]) {
     await tab.click(".article-card >> nth=1");
     await tab.click(".reader-scroll .reader-title", { button: "right" });
   };
+  const openReset = async (tab) => {
+    await tab.click(".menu-root:nth-child(1) .menu-title");
+    await tab.click(".menu-entry >> text=Данные и хранение");
+    await tab.click(".reset-section .dialog-button");
+  };
+  const typedReset = async (tab) => {
+    await openReset(tab);
+    await tab.waitForSelector(".reset-scope");
+    await tab.click(".reset-scope summary");
+    await tab.fill(".reset-confirm-field input", "_kavri");
+  };
   for (const width of [1280, 520]) {
+    await shot("reset-loading", "many", theme, width, 800, openReset);
+    await shot("reset-typed", "many", theme, width, 800, typedReset);
+    await shot("reset-failed", "errors", theme, width, 800, async (tab) => {
+      await openReset(tab);
+      await tab.waitForSelector(".reset-error");
+    });
     await shot("catalog", "", theme, width, 800, catalog);
     await shot("folder-manager", "many", theme, width, 800, folderManager);
     await shot("help", "many", theme, width, 800, help);

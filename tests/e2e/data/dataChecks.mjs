@@ -8,29 +8,25 @@
 //
 //   node dataChecks.mjs --app BUILD/kavri --out BUILD/e2e/data   (on an X display with a window manager)
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { Session, checkReport, removeFolder, sessionEnded, sleep, startDriver, userFolders, appAndOutFolder } from "../page/webdriver.mjs";
+import { checkReport, removeFolder, sessionEnded, startDriver, appAndOutFolder } from "../page/webdriver.mjs";
+import {
+  answerDialogs,
+  clickText,
+  dataError,
+  exitCode,
+  newHome,
+  open,
+  openDataDialog,
+  query,
+  seedTheLibrary,
+  waitForToast,
+  waitUntil,
+} from "./dataSession.mjs";
 
 const { app, out } = appAndOutFolder("dataChecks.mjs");
 const { check, finish } = checkReport();
-const recordExit = new URL("./recordExit", import.meta.url).pathname;
-
-function databaseOf(env) {
-  return join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
-}
-
-function query(env, sql) {
-  try {
-    const rows = execFileSync("sqlite3", ["-readonly", "-json", databaseOf(env), sql], {
-      encoding: "utf8",
-      stdio: ["ignore", "pipe", "ignore"],
-    });
-    return rows.trim() === "" ? [] : JSON.parse(rows);
-  } catch {
-    return [];
-  }
-}
 
 /** What the comparison of a restore looks at: feeds, articles with their marks, and the settings that travel. */
 function libraryRows(env) {
@@ -44,154 +40,8 @@ function libraryRows(env) {
   };
 }
 
-async function waitUntil(test, what, timeoutMs = 10_000) {
-  const started = Date.now();
-  for (;;) {
-    const value = test();
-    if (value) return value;
-    if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
-
-/** A home of its own, and the record of the program's process id and exit code. */
-function newHome(prefix) {
-  const { home, env } = userFolders(prefix);
-  const record = join(home, "run");
-  return { home, env: { ...env, KAVRI_E2E_APP: app, KAVRI_E2E_RECORD: record }, record };
-}
-
-async function open(driver, user) {
-  rmSync(`${user.record}.exit`, { force: true });
-  rmSync(`${user.record}.pid`, { force: true });
-  const session = await Session.create(driver.base, { binary: recordExit, args: [] });
-  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
-  await session.waitForShownWindow();
-  await session.closeStarterCatalog();
-  // A plain toast stays 2.8 s; on a loaded machine one poll can take longer, so every toast text
-  // the page shows is kept for the checks to find.
-  await session.execute(`
-    window.__seenToasts = [];
-    new MutationObserver(() => {
-      for (const toast of document.querySelectorAll(".toast")) window.__seenToasts.push(toast.textContent);
-    }).observe(document.body, { childList: true, subtree: true, characterData: true });
-  `);
-  return session;
-}
-
-/** The exit code the program ended with, once it has ended. */
-async function exitCode(user) {
-  const file = `${user.record}.exit`;
-  await waitUntil(() => existsSync(file) && readFileSync(file, "utf8").trim() !== "", "the program's exit code", 15_000);
-  return Number(readFileSync(file, "utf8").trim());
-}
-
-/** Clicks, through WebDriver, the first element under SELECTOR whose text holds TEXT. */
-async function clickText(session, selector, text) {
-  const found = await session.execute(
-    `const match = [...document.querySelectorAll(arguments[0])].find((node) => node.textContent.includes(arguments[1]));
-     if (!match) return false;
-     document.querySelectorAll('[data-e2e-target]').forEach((node) => node.removeAttribute('data-e2e-target'));
-     match.setAttribute('data-e2e-target', '1');
-     return true;`,
-    selector,
-    text,
-  );
-  if (!found) throw new Error(`no ${selector} reads ${text}`);
-  await session.click('[data-e2e-target="1"]');
-}
-
-async function answerDialogs(session, answers) {
-  const reply = await session.post("kavri_test_answer_file_dialogs", { answers });
-  if (reply !== "1null") throw new Error(`the dialog door refused: ${reply}`);
-}
-
-async function openDataDialog(session) {
-  await session.click(".menu-root:nth-child(1) .menu-title");
-  await clickText(session, ".menu-dropdown .menu-entry", "Данные и хранение");
-  await session.waitFor("document.querySelector('.data-dialog')", "the data dialog");
-}
-
-/** Waits for a toast that holds TEXT (a text, or a pattern given as a RegExp). */
-async function waitForToast(session, text) {
-  const pattern = text instanceof RegExp ? text.source : text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
-  return session
-    .waitFor(
-      `[...(window.__seenToasts ?? []), ...[...document.querySelectorAll('.toast')].map((toast) => toast.textContent)].some((shown) => new RegExp(${JSON.stringify(pattern)}).test(shown))`,
-      `the toast ${text}`,
-      20_000,
-    )
-    .then(() => true)
-    .catch(() => false);
-}
-
-async function dataError(session) {
-  return session.execute("return document.querySelector('.data-dialog .error-box')?.textContent ?? ''");
-}
-
-// Feed hosts in 192.0.0.0/16 and 198.18.0.0/15: the page's own address rule lets them into
-// backups and lists, and the host's refuses them before any name is looked up or any connection
-// made, so the refreshes that start-up and the import start fail at once and touch no network.
-const HOSTS = { alpha: "192.0.2.1", beta: "192.0.2.2", gamma: "198.18.0.3" };
-
-// The seeded library: two folders, three feeds, four articles, one of them a favourite.
-function seededState(state) {
-  const at = "2026-01-05T10:00:00.000Z";
-  const feed = (id, name, folderId) => ({
-    id,
-    name,
-    url: `https://${HOSTS[id]}/feed.xml`,
-    siteUrl: `https://${HOSTS[id]}/`,
-    folderId,
-    icon: "news",
-    color: "#075bd8",
-    faviconUrl: "",
-    useFavicon: false,
-    status: "ok",
-    lastUpdated: at,
-    historyPage: 1,
-    historyExhausted: false,
-    subscribed: true,
-    etag: "",
-    lastModified: "",
-  });
-  const article = (id, feedId, extra = {}) => ({
-    id,
-    feedId,
-    title: `Статья ${id}`,
-    url: `https://${HOSTS[feedId]}/${id}`,
-    publishedAt: `2026-01-0${id.length + 1}T08:00:00.000Z`,
-    excerpt: `Кратко о ${id}`,
-    content: `Текст статьи ${id} & <всё> "прочее"`,
-    imageUrl: "",
-    readerHtml: "",
-    readerTitle: "",
-    readerByline: "",
-    readerSiteName: "",
-    readerFetchedAt: "",
-    read: false,
-    favoriteAt: null,
-    readLaterAt: null,
-    ...extra,
-  });
-  return {
-    ...state,
-    folders: [
-      { id: "tech", name: "Техника", position: 0, createdAt: at },
-      { id: "news", name: "Новости & «мир»", position: 1, createdAt: at },
-    ],
-    feeds: [feed("alpha", "Альфа & Ко", "tech"), feed("beta", 'Бета "B"', "news"), feed("gamma", "Гамма", "")],
-    articles: [
-      article("a1", "alpha"),
-      article("a22", "alpha", { read: true }),
-      article("b333", "beta", { favoriteAt: at }),
-      article("c4444", "gamma"),
-    ],
-  };
-}
-
-const owner = newHome("kavri-data-");
-const empty = newHome("kavri-data-empty-");
+const owner = newHome("kavri-data-", app);
+const empty = newHome("kavri-data-empty-", app);
 const backupPath = join(owner.home, "chosen", "library-backup");
 const opmlPath = join(owner.home, "chosen", "subscriptions.opml");
 const folderA = join(owner.home, "chosen", "backups-a");
@@ -208,9 +58,7 @@ function backupsIn(folder, kind) {
 async function seedAndCloseWithCaption(driver) {
   const session = await open(driver, owner);
   try {
-    const loaded = await session.post("load_persisted_state", { includeAllBodies: true });
-    if (!loaded.startsWith("1")) throw new Error(`load_persisted_state: ${loaded}`);
-    const saved = await session.post("save_persisted_state", { state: seededState(JSON.parse(loaded.slice(1))) });
+    const saved = await seedTheLibrary(session);
     check("the library is seeded through save_persisted_state", saved === "1null", saved);
     await session.click(".theme-switch");
     const theme = await session.execute("return document.documentElement.getAttribute('data-theme')");

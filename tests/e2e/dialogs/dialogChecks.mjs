@@ -6,7 +6,7 @@
 //   node dialogChecks.mjs --app BUILD/kavri --out BUILD/e2e/dialogs
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { KEY, Session, checkReport, readSettings, removeFolder, sleep, startDriver, userFolders, appAndOutFolder } from "../page/webdriver.mjs";
+import { KEY, checkReport, openDesktop, readSettings, removeFolder, sleep, startDriver, userFolders, appAndOutFolder } from "../page/webdriver.mjs";
 
 const { app, out } = appAndOutFolder("dialogChecks.mjs");
 const { check, finish } = checkReport();
@@ -15,12 +15,8 @@ const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
 const F5 = "\uE035";
 
 
-async function open(driver) {
-  const session = await Session.create(driver.base, { binary: app, args: [] });
-  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
-  await session.waitForShownWindow();
-  return session;
-}
+// The starter catalog is among the dialogs these checks look at: it stays as it opens.
+const open = (driver) => openDesktop(driver, app, { keepCatalog: true });
 
 
 /** Clicks the menu bar's title, then the entry with the given text. */

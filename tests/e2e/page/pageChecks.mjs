@@ -66,8 +66,9 @@ async function open(driver) {
     app ? { binary: app, args: [] } : { binary: "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser", args: ["--automation"] },
   );
   if (dev) await session.navigate(dev);
-  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
-  if (app) await session.waitForShownWindow();
+  // Generous bounds: a start on a loaded machine can take long, and these checks are not about speed.
+  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load", 60_000);
+  if (app) await session.waitForShownWindow(30_000);
   await session.closeStarterCatalog();
   return session;
 }
@@ -77,15 +78,6 @@ const readPalette = `
   const names = arguments[0];
   return Object.fromEntries(names.map((name) => [name, style.getPropertyValue('--' + name).trim().toLowerCase()]));
 `;
-
-async function pickScheme(session, id) {
-  await session.execute(`
-    if (!document.querySelector('.theme-picker')) document.querySelector('.scheme-gallery-button').click();
-  `);
-  await session.waitFor(`document.querySelector('[data-scheme-id="${id}"]')`, `the option ${id}`);
-  await session.click(`[data-scheme-id="${id}"]`);
-  await session.waitFor(`document.documentElement.getAttribute('data-scheme') === '${id}'`, `scheme ${id}`);
-}
 
 async function firstRun(driver) {
   const session = await open(driver);
@@ -108,7 +100,7 @@ async function firstRun(driver) {
     const names = Object.keys(palettes["light-classic"]);
     const wrong = [];
     for (const [id, expected] of Object.entries(palettes)) {
-      await pickScheme(session, id);
+      await session.pickScheme(id);
       const actual = await session.execute(readPalette, names);
       for (const name of names) if (actual[name] !== expected[name]) wrong.push(`${id} --${name}: ${actual[name]} (want ${expected[name]})`);
     }
@@ -120,7 +112,7 @@ async function firstRun(driver) {
       if (lifted !== "1null") check("the window's minimum size can be lifted for the narrow screenshots", false, lifted);
     }
     for (const theme of ["light", "dark"]) {
-      await pickScheme(session, theme === "light" ? "light-classic" : "dark-terminal");
+      await session.pickScheme(theme === "light" ? "light-classic" : "dark-terminal");
       await session.execute("document.querySelector('.theme-picker .dialog-close')?.click()");
       for (const width of [1380, 1050, 760, 520]) {
         await session.setWindowRect({ width, height: 860 });

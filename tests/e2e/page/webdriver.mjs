@@ -53,30 +53,29 @@ export function removeFolder(path) {
   }
 }
 
-/** The settings table of a library database as the host wrote it; empty before the first write. */
-export function readSettings(database) {
+/** The rows SQL answers from a library database (read-only); empty while it cannot be read yet. */
+export function queryDatabase(database, sql) {
   try {
-    const rows = execFileSync("sqlite3", ["-readonly", "-json", database, "SELECT key, value FROM settings"], {
+    const rows = execFileSync("sqlite3", ["-readonly", "-json", database, sql], {
       encoding: "utf8",
       stdio: ["ignore", "pipe", "ignore"],
     });
-    return Object.fromEntries((rows.trim() === "" ? [] : JSON.parse(rows)).map((row) => [row.key, row.value]));
+    return rows.trim() === "" ? [] : JSON.parse(rows);
   } catch {
-    return {};
+    return [];
   }
 }
 
-/** PASS / FAIL lines, one per check; `finish` prints the count and ends with 0 only when all passed. */
+/** The settings table of a library database as the host wrote it; empty before the first write. */
+export function readSettings(database) {
+  return Object.fromEntries(queryDatabase(database, "SELECT key, value FROM settings").map((row) => [row.key, row.value]));
+}
+
 /**
  * The two options every check program takes: the program under test and the folder its
  * screenshots go to (made here). A missing one prints the usage line and ends the run.
  */
 export function appAndOutFolder(script) {
-  const args = process.argv.slice(2);
-  const option = (name) => {
-    const index = args.indexOf(name);
-    return index >= 0 ? args[index + 1] : undefined;
-  };
   const app = option("--app");
   const out = option("--out");
   if (!app || !out) {
@@ -87,6 +86,23 @@ export function appAndOutFolder(script) {
   return { app, out };
 }
 
+/** The program under test, for a check program that takes no screenshots. */
+export function appFromArguments(script) {
+  const app = option("--app");
+  if (!app) {
+    console.error(`usage: ${script} --app BINARY`);
+    process.exit(2);
+  }
+  return app;
+}
+
+function option(name) {
+  const args = process.argv.slice(2);
+  const index = args.indexOf(name);
+  return index >= 0 ? args[index + 1] : undefined;
+}
+
+/** PASS / FAIL lines, one per check; `finish` prints the count and ends with 0 only when all passed. */
 export function checkReport() {
   const results = [];
   return {
@@ -301,6 +317,21 @@ export class Session {
     }
   }
 
+  /** Picks a colour scheme in the theme picker and waits until the page wears it. */
+  async pickScheme(id) {
+    await this.execute(`
+      if (!document.querySelector('.theme-picker')) document.querySelector('.scheme-gallery-button').click();
+    `);
+    await this.waitFor(`document.querySelector('[data-scheme-id="${id}"]')`, `the option ${id}`);
+    await this.click(`[data-scheme-id="${id}"]`);
+    await this.waitFor(`document.documentElement.getAttribute('data-scheme') === '${id}'`, `scheme ${id}`);
+  }
+
+  /** A host command over the bridge; answers its value, or fails with the host's refusal. */
+  async command(cmd, args = {}) {
+    return hostAnswer(await this.post(cmd, args));
+  }
+
   /**
    * The starter catalog opens by itself with the desktop while nothing is subscribed and it was
    * never dismissed; checks that are not about it close it with its "×", which keeps it unseen.
@@ -352,7 +383,27 @@ function request(base, method, path, body) {
   });
 }
 
-// Whether the application behind SESSION ends within 8 s: its scripts stop answering.
+/**
+ * Starts BINARY under the driver and waits until its desktop is drawn and its window shown (only
+ * a shown window takes pointer input); the starter catalog, which opens by itself over an empty
+ * library, is closed unless the checks want it. The bounds are generous: a start on a loaded
+ * machine can take long, and no check here is about how fast it is.
+ */
+export async function openDesktop(driver, binary, { args = [], bootMs = 60_000, shownMs = 30_000, keepCatalog = false } = {}) {
+  const session = await Session.create(driver.base, { binary, args });
+  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load", bootMs);
+  await session.waitForShownWindow(shownMs);
+  if (!keepCatalog) await session.closeStarterCatalog();
+  return session;
+}
+
+/** A reply of the host over the page's bridge: "1" and the JSON answer, or "0" and the error text. */
+export function hostAnswer(reply) {
+  if (typeof reply !== "string" || !reply.startsWith("1")) throw new Error(`the host refused: ${reply}`);
+  return JSON.parse(reply.slice(1));
+}
+
+// Whether the application behind SESSION ends within TIMEOUT_MS: its scripts stop answering.
 export async function sessionEnded(session, timeoutMs = 8000) {
   const started = Date.now();
   while (Date.now() - started < timeoutMs) {
@@ -364,6 +415,13 @@ export async function sessionEnded(session, timeoutMs = 8000) {
     await sleep(100);
   }
   return false;
+}
+
+/** Whether the application ends within TIMEOUT_MS; the session is closed either way. */
+export async function sessionEndedAndClosed(session, timeoutMs = 8000) {
+  const ended = await sessionEnded(session, timeoutMs);
+  await session.close();
+  return ended;
 }
 
 export { sleep };

@@ -4,26 +4,25 @@
 // close button, File › Exit and Alt+F4. The next start shows the window where it was left.
 //
 //   node geometryOnEveryExit.mjs --app BUILD/kavri   (on an X display with a window manager)
-import { readFileSync } from "node:fs";
-import { join } from "node:path";
 import {
-  Session,
+  appFromArguments,
   checkReport,
+  openDesktop,
   removeFolder,
-  sleep,
+  sessionEndedAndClosed,
   startDriver,
   userFolders,
 } from "../page/webdriver.mjs";
+import {
+  readWindowState,
+  sameRect as same,
+  waitForWindowState,
+  windowStateFile,
+} from "../page/windowState.mjs";
 
-const args = process.argv.slice(2);
-const app = args[args.indexOf("--app") + 1];
-if (!args.includes("--app") || !app) {
-  console.error("usage: geometryOnEveryExit.mjs --app BINARY");
-  process.exit(2);
-}
-
+const app = appFromArguments("geometryOnEveryExit.mjs");
 const { home, env } = userFolders("kavri-quick-exit-");
-const stateFile = join(home, "state", "ru.kavri.app", "window-state-v1.json");
+const stateFile = windowStateFile(home);
 const { check, finish } = checkReport();
 const ALT = "\uE00A";
 const F4 = "\uE034";
@@ -59,56 +58,17 @@ const ways = {
       .catch(() => {}),
 };
 
-async function waitForRecorded(test, what) {
-  const started = Date.now();
-  while (!test(readState())) {
-    if (Date.now() - started > 10_000)
-      throw new Error(
-        `timed out waiting for ${what}: ${JSON.stringify(readState())}`,
-      );
-    await sleep(50);
-  }
-}
+const waitForRecorded = (test, what) =>
+  waitForWindowState(stateFile, test, what);
 
-const same = (a, b) =>
-  a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
-
-async function open(driver) {
-  const session = await Session.create(driver.base, { binary: app, args: [] });
-  // Generous bounds: this checks where the window comes back, not how fast.
-  await session.waitFor(
-    "document.querySelector('main.desktop')",
-    "the desktop after the boot load",
-    120_000,
-  );
-  await session.waitForShownWindow(60_000);
-  await session.closeStarterCatalog();
-  return session;
-}
+// Generous bounds: this checks where the window comes back, not how fast.
+const open = (driver) =>
+  openDesktop(driver, app, { bootMs: 120_000, shownMs: 60_000 });
 
 // True once the application has ended (its session answers no more).
-async function ended(session) {
-  const started = Date.now();
-  while (Date.now() - started < 15_000) {
-    try {
-      await session.execute("return 1");
-    } catch {
-      await session.close();
-      return true;
-    }
-    await sleep(100);
-  }
-  await session.close();
-  return false;
-}
+const ended = (session) => sessionEndedAndClosed(session, 15_000);
 
-function readState() {
-  try {
-    return JSON.parse(readFileSync(stateFile, "utf8"));
-  } catch {
-    return null;
-  }
-}
+const readState = () => readWindowState(stateFile);
 
 // Makes a change with CHANGE(attempt), then leaves through WAY at once, while the worker's save
 // of the change still waits for its quiet time (the file does not show it yet). A machine so

@@ -4,14 +4,18 @@
 // close of the window handed to the page's close flow.
 //
 //   node pageOperations.mjs --app BUILD/kavri
-import { Session, checkReport, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import {
+  appFromArguments,
+  checkReport,
+  openDesktop,
+  removeFolder,
+  sessionEnded,
+  sleep,
+  startDriver,
+  userFolders,
+} from "../page/webdriver.mjs";
 
-const args = process.argv.slice(2);
-const app = args[args.indexOf("--app") + 1];
-if (!args.includes("--app") || !app) {
-  console.error("usage: pageOperations.mjs --app BINARY");
-  process.exit(2);
-}
+const app = appFromArguments("pageOperations.mjs");
 
 const { home, env } = userFolders("kavri-pageops-");
 const { check, finish } = checkReport();
@@ -114,11 +118,8 @@ async function checks(session) {
 
 const driver = await startDriver(env);
 try {
-  const session = await Session.create(driver.base, { binary: app, args: [] });
+  const session = await openDesktop(driver, app);
   try {
-    await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
-    await session.waitForShownWindow();
-    await session.closeStarterCatalog();
     await checks(session);
   } finally {
     await session.close();

@@ -4,65 +4,34 @@
 // centred at its default size again.
 //
 //   node windowGeometry.mjs --app BUILD/kavri   (on an X display with a window manager)
-import { existsSync, readFileSync } from "node:fs";
-import { join } from "node:path";
-import { Session, checkReport, removeFolder, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import { existsSync } from "node:fs";
+import {
+  appFromArguments,
+  checkReport,
+  openDesktop,
+  removeFolder,
+  sessionEndedAndClosed,
+  startDriver,
+  userFolders,
+} from "../page/webdriver.mjs";
+import { sameRect as same, waitForWindowState, windowStateFile } from "../page/windowState.mjs";
 
-const args = process.argv.slice(2);
-const app = args[args.indexOf("--app") + 1];
-if (!args.includes("--app") || !app) {
-  console.error("usage: windowGeometry.mjs --app BINARY");
-  process.exit(2);
-}
-
+const app = appFromArguments("windowGeometry.mjs");
 const { home, env } = userFolders("kavri-geometry-");
-const stateFile = join(home, "state", "ru.kavri.app", "window-state-v1.json");
+const stateFile = windowStateFile(home);
 
 const { check, finish } = checkReport();
 
-async function open(driver) {
-  const session = await Session.create(driver.base, { binary: app, args: [] });
-  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
-  await session.waitForShownWindow();
-  await session.closeStarterCatalog();
-  return session;
-}
+const open = (driver) => openDesktop(driver, app);
 
-function readState() {
-  try {
-    return JSON.parse(readFileSync(stateFile, "utf8"));
-  } catch {
-    return null;
-  }
-}
-
-async function waitForState(test, what) {
-  const started = Date.now();
-  for (;;) {
-    const state = readState();
-    if (state && test(state)) return state;
-    if (Date.now() - started > 5000) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(state)}`);
-    await sleep(50);
-  }
-}
+const waitForState = (test, what) => waitForWindowState(stateFile, test, what, 5000);
 
 // Closes through the page's own close flow (the caption's close button) and waits for the end.
 // The button is pressed from the page: a WebDriver click right after the window was maximised
 // at times fails inside the driver before it reaches the page.
 async function closeThroughPage(session) {
   await session.execute("document.querySelector('.caption-close').click()");
-  const started = Date.now();
-  while (Date.now() - started < 8000) {
-    try {
-      await session.execute("return 1");
-    } catch {
-      await session.close();
-      return true;
-    }
-    await sleep(100);
-  }
-  await session.close();
-  return false;
+  return sessionEndedAndClosed(session);
 }
 
 const invokeHost = `
@@ -72,7 +41,6 @@ const invokeHost = `
     .then((reply) => done(String(reply)), (error) => done("0" + String(error)));
 `;
 
-const same = (a, b) => a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
 const placed = { x: 150, y: 90, width: 1100, height: 720 };
 
 async function movedAndResized(driver) {

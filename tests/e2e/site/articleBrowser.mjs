@@ -10,7 +10,7 @@
 import { existsSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
-import { Session, checkReport, removeFolder, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import { checkReport, openDesktop, removeFolder, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
 
 const args = process.argv.slice(2);
 const app = args[args.indexOf("--app") + 1];
@@ -86,9 +86,7 @@ const { home, env } = userFolders("kavri-article-");
 const driver = await startDriver(env);
 let session;
 try {
-  session = await Session.create(driver.base, { binary: app, args: [`--kavri-test-public-server=127.0.0.1:${site.port}`] });
-  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
-  await session.waitForShownWindow();
+  session = await openDesktop(driver, app, { args: [`--kavri-test-public-server=127.0.0.1:${site.port}`], keepCatalog: true });
   await session.execute(`
     window.__articleEvents = [];
     const deliver = window.__kavriEvent;

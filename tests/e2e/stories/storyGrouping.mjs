@@ -5,10 +5,20 @@
 // list, light and dark, in the narrow layout.
 //
 //   node storyGrouping.mjs --app BUILD/kavri --out BUILD/e2e/stories
-import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { Session, checkReport, removeFolder, sessionEnded, sleep, startDriver, userFolders, appAndOutFolder } from "../page/webdriver.mjs";
+import {
+  checkReport,
+  removeFolder,
+  sessionEnded,
+  sleep,
+  startDriver,
+  userFolders,
+  appAndOutFolder,
+  openDesktop,
+  queryDatabase,
+} from "../page/webdriver.mjs";
+import { articleRecord, feedRecord, seedLibrary } from "../page/records.mjs";
 
 const { app, out } = appAndOutFolder("storyGrouping.mjs");
 
@@ -18,15 +28,7 @@ const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
 
 /** The read marks of the stored articles, by id; empty when the file cannot be read yet. */
 function storedReadMarks() {
-  try {
-    const rows = execFileSync("sqlite3", ["-readonly", "-json", database, "SELECT id, is_read FROM articles"], {
-      encoding: "utf8",
-      stdio: ["ignore", "pipe", "ignore"],
-    });
-    return Object.fromEntries((rows.trim() === "" ? [] : JSON.parse(rows)).map((row) => [row.id, row.is_read]));
-  } catch {
-    return {};
-  }
+  return Object.fromEntries(queryDatabase(database, "SELECT id, is_read FROM articles").map((row) => [row.id, row.is_read]));
 }
 
 async function waitForStoredRead(ids) {
@@ -38,54 +40,14 @@ async function waitForStoredRead(ids) {
   }
 }
 
-/** A reply of the host over the page's bridge: "1" and the JSON answer, or "0" and the error text. */
-function answer(reply) {
-  if (typeof reply !== "string" || !reply.startsWith("1")) throw new Error(`the host refused: ${reply}`);
-  return JSON.parse(reply.slice(1));
-}
-
 const hoursAgo = (hours) => new Date(Date.now() - hours * 3_600_000).toISOString();
 
 function feed(id, name, icon, color) {
-  return {
-    id,
-    name,
-    url: `https://${id}.example.org/rss.xml`,
-    siteUrl: `https://${id}.example.org/`,
-    folderId: "",
-    icon,
-    color,
-    faviconUrl: "",
-    useFavicon: false,
-    status: "ok",
-    lastUpdated: hoursAgo(0),
-    historyPage: 1,
-    historyExhausted: false,
-    subscribed: true,
-    etag: "",
-    lastModified: "",
-  };
+  return feedRecord(id, { name, url: `https://${id}.example.org/rss.xml`, icon, color, lastUpdated: hoursAgo(0) });
 }
 
 function article(id, feedId, title, excerpt, hours) {
-  return {
-    id,
-    feedId,
-    title,
-    url: `https://${feedId}.example.org/${id}`,
-    publishedAt: hoursAgo(hours),
-    excerpt,
-    content: `<p>${excerpt}</p>`,
-    imageUrl: "",
-    readerHtml: "",
-    readerTitle: "",
-    readerByline: "",
-    readerSiteName: "",
-    readerFetchedAt: "",
-    read: false,
-    favoriteAt: null,
-    readLaterAt: null,
-  };
+  return articleRecord(id, feedId, { title, publishedAt: hoursAgo(hours), excerpt, content: `<p>${excerpt}</p>` });
 }
 
 const STORY = ["ru-gta", "en-gta"];
@@ -105,20 +67,17 @@ const library = {
 };
 
 async function pickScheme(session, id) {
-  await session.execute(`
-    if (!document.querySelector('.theme-picker')) document.querySelector('.scheme-gallery-button').click();
-  `);
-  await session.waitFor(`document.querySelector('[data-scheme-id="${id}"]')`, `the option ${id}`);
-  await session.click(`[data-scheme-id="${id}"]`);
-  await session.waitFor(`document.documentElement.getAttribute('data-scheme') === '${id}'`, `scheme ${id}`);
+  await session.pickScheme(id);
   await session.execute("document.querySelector('.theme-picker .dialog-close')?.click()");
 }
 
 async function checks(session) {
-  const loaded = answer(await session.post("load_persisted_state", { includeAllBodies: true }));
   // No refresh at start: the feeds' addresses lead nowhere in a test.
-  const ui = { ...loaded.ui, refreshFeedsOnStartup: false, periodicRefreshEnabled: false, starterCatalogSeen: true };
-  const saved = await session.post("save_persisted_state", { state: { ...loaded, ...library, ui } });
+  const saved = await seedLibrary(session, (loaded) => ({
+    ...loaded,
+    ...library,
+    ui: { ...loaded.ui, refreshFeedsOnStartup: false, periodicRefreshEnabled: false, starterCatalogSeen: true },
+  }));
   check("the library is written through the store's command", saved === "1null", saved);
   await session.execute("location.reload()");
   await session.waitFor("document.querySelector('main.desktop') && document.querySelectorAll('.article-list-row').length > 0", "the reloaded list");
@@ -185,9 +144,7 @@ async function checks(session) {
 const driver = await startDriver(env);
 let session = null;
 try {
-  session = await Session.create(driver.base, { binary: app, args: [] });
-  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
-  await session.waitForShownWindow();
+  session = await openDesktop(driver, app, { keepCatalog: true });
   await checks(session);
 } catch (error) {
   check("story grouping checks ran to the end", false, String(error && error.stack ? error.stack : error));

@@ -9,6 +9,10 @@ import type { Texts } from "../texts/useTexts";
 import type { DataController, DataDialogState, DataOperation } from "./dataController";
 import type { CacheBudget } from "../reader/cacheBudget";
 import { CacheConfirmationDialog, CacheSection } from "../reader/CacheSection";
+import { libraryCounts } from "../library/libraryCounts";
+import type { ResetController, ResetDialogState } from "../storage/resetController";
+import { ResetSection } from "../storage/ResetSection";
+import { ResetDialog } from "../storage/ResetDialog";
 import "./data.css";
 
 export interface DataDialogProps {
@@ -17,6 +21,8 @@ export interface DataDialogProps {
   readonly data: DataController;
   readonly state: DataDialogState;
   readonly cache: CacheBudget;
+  readonly reset: ResetController;
+  readonly resetState: ResetDialogState;
 }
 
 function lastBackupText(texts: Texts, lastBackupAt: string | null): string {
@@ -26,7 +32,7 @@ function lastBackupText(texts: Texts, lastBackupAt: string | null): string {
   return texts.t("Последняя копия: {date}", { date });
 }
 
-export function DataDialog({ texts, library, data, state, cache }: DataDialogProps) {
+export function DataDialog({ texts, library, data, state, cache, reset, resetState }: DataDialogProps) {
   const { t } = texts;
   const { operation, error } = state;
   const cacheState = useSyncExternalStore(cache.subscribe, cache.get);
@@ -34,9 +40,7 @@ export function DataDialog({ texts, library, data, state, cache }: DataDialogPro
   const dialog = useRef<HTMLDivElement | null>(null);
   useEffect(() => dialog.current?.querySelector<HTMLButtonElement>(".data-dialog .dialog-close")?.focus(), []);
 
-  const subscribed = library.feeds.filter((feed) => feed.subscribed).length;
-  const favorites = library.articles.filter((article) => article.favoriteAt !== null).length;
-  const readLater = library.articles.filter((article) => article.readLaterAt !== null).length;
+  const { sources: subscribed, favorites, readLater } = libraryCounts(library);
   const number = (value: number) => value.toLocaleString(localeTag(texts.locale));
   const label = (running: DataOperation, idle: string, during: string) => t(operation === running ? during : idle);
   const backup = library.backup;
@@ -154,6 +158,8 @@ export function DataDialog({ texts, library, data, state, cache }: DataDialogPro
             busy={operation !== null}
           />
 
+          <ResetSection texts={texts} reset={reset} busy={busy} running={operation === "reset-all"} />
+
           {error !== "" || cacheState.error !== "" ? (
             <p className="error-box" role="alert">
               <b aria-hidden="true">!</b> {error !== "" ? error : cacheState.error}
@@ -175,6 +181,9 @@ export function DataDialog({ texts, library, data, state, cache }: DataDialogPro
           onClose={() => cache.closeConfirmation()}
           onConfirm={() => void (cacheState.confirmation === "cache" ? cache.clearCache() : cache.deleteSiteData())}
         />
+      ) : null}
+      {resetState.open ? (
+        <ResetDialog texts={texts} library={library} reset={reset} state={resetState} busy={busy} error={error} />
       ) : null}
     </div>
   );

@@ -149,6 +149,16 @@ export class DataController extends StateCell<DataDialogState> {
     }
   }
 
+  /** Runs an operation of another section of the dialog under the same rule and error box. */
+  runOperation(operation: DataOperation, work: () => Promise<void>): Promise<void> {
+    return this.run(operation, work);
+  }
+
+  /** Shows a failure of another section of the dialog in its error box. */
+  showError(error: unknown): void {
+    this.set({ error: dataErrorMessage(this.locale, error) });
+  }
+
   /** The whole library as the store holds it, after the pending changes are written. */
   async buildBackupText(): Promise<string> {
     await this.deps.persistence.persistNow();

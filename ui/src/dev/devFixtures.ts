@@ -171,8 +171,14 @@ const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The file choosers of the data dialog: a save lands in a made-up home after a moment (long
 // enough to see the busy buttons), an open is cancelled, and with `?fixture=errors` the backup
-// folder is gone.
+// folder is gone and the reset's list of database files cannot be read (which otherwise comes
+// after a moment, to show its loading line).
 function installFileCommands(host: FakeHost, fixture: string): void {
+  host.on("get_reset_scope", async () => {
+    await sleep(1500);
+    if (fixture === "errors") throw "Инвентарь копий базы повреждён.";
+    return { databaseFiles: host.databaseFiles };
+  });
   host.on("save_export_file", async (args) => {
     await sleep(1500);
     return `/home/you/${String(args.suggestedName)}`;

@@ -47,6 +47,12 @@ export class FakeHost implements ShellApi {
   theme: string | null = null;
   backup: Record<string, unknown> = { automatic: false, directory: "", lastBackupAt: null };
   ui: Record<string, unknown> = {};
+  /** The database files the full reset deletes, as the placement's inventory lists them. */
+  databaseFiles: string[] = [
+    "/home/user/.local/share/ru.kavri.app/kavri-v3.db",
+    "/home/user/.local/share/ru.kavri.app/kavri-v3.db-wal",
+    "/home/user/.local/share/ru.kavri.app/kavri-v3.db-shm",
+  ];
 
   private readonly failures = new Map<string, unknown[]>();
   private readonly held = new Map<string, Array<() => void>>();
@@ -65,6 +71,10 @@ export class FakeHost implements ShellApi {
     this.handlers.set("save_persisted_state", (args) => this.saveState(args.state as Record<string, unknown>));
     this.handlers.set("apply_persisted_changes", (args) => this.applyChanges(args.changes as PersistedChanges));
     this.handlers.set("load_article_body", (args) => clone(this.bodies.get(String(args.articleId)) ?? null));
+    this.handlers.set("get_reset_scope", () => ({ databaseFiles: this.databaseFiles }));
+    this.handlers.set("reset_all_known_database_data", () => this.resetAll());
+    this.handlers.set("close_article_webview", () => null);
+    this.handlers.set("clear_embedded_browser_site_data", () => null);
     this.handlers.set("arm_shutdown_watchdog", () => null);
     this.handlers.set("clear_window_state", () => null);
     this.handlers.set("exit_application", () => null);
@@ -230,6 +240,19 @@ export class FakeHost implements ShellApi {
     this.theme = (state.theme as string | null) ?? null;
     this.backup = state.backup as Record<string, unknown>;
     this.ui = state.ui as Record<string, unknown>;
+    return null;
+  }
+
+  /** Every known database gone: the next load starts an empty library in the default folder. */
+  private resetAll(): null {
+    this.folders.clear();
+    this.feeds.clear();
+    this.articles.clear();
+    this.bodies.clear();
+    this.theme = null;
+    this.backup = { automatic: false, directory: "", lastBackupAt: null };
+    this.ui = {};
+    this.databaseFiles = [];
     return null;
   }
 

@@ -162,6 +162,20 @@ describe("change scheduling", () => {
     expect(changesSent(host)).toHaveLength(2);
   });
 
+  test("retired from an emptied database, the driver writes nothing of the page's library, not even on demand", async () => {
+    const { host, store, driver } = await loaded();
+    host.on("reset_all_known_database_data", () => null);
+    await driver.resetAllKnownDatabaseData();
+    driver.retire();
+    driver.setPersistenceEnabled(true);
+    expect(driver.persistenceEnabled).toBe(false);
+    store.update(markRead("a:0"));
+    await vi.advanceTimersByTimeAsync(1000);
+    await driver.persistNow();
+    await expect(driver.saveSnapshot(store.get())).rejects.toThrow();
+    expect(host.calls.map((call) => call.command)).toEqual(["reset_all_known_database_data"]);
+  });
+
   test("writes run one at a time in order on the save chain", async () => {
     const { host, store, driver } = await loaded();
     const release = host.hold("apply_persisted_changes");

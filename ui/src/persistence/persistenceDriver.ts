@@ -46,6 +46,7 @@ export class PersistenceDriver {
   private enabled = false;
   private loaded = false;
   private snapshotSaving = false;
+  private retired = false;
   private readonly delayMs: number;
   private readonly prefersDark: () => boolean;
 
@@ -139,12 +140,25 @@ export class PersistenceDriver {
 
   /** Off for the cache clearing, a database move and the full reset; on again when they end. */
   setPersistenceEnabled(on: boolean): void {
-    if (on && !this.loaded) return;
+    if (on && (!this.loaded || this.retired)) return;
     if (this.enabled === on) return;
     this.enabled = on;
     if (!on) this.cancelTimer();
     this.schedule();
     this.notify();
+  }
+
+  /**
+   * The database under the page was emptied or replaced: what this page holds no longer matches
+   * it, so nothing of it is written again (not even by the close flow); the page reloads next.
+   */
+  retire(): void {
+    this.retired = true;
+    this.setPersistenceEnabled(false);
+  }
+
+  get retiredFromDatabase(): boolean {
+    return this.retired;
   }
 
   private cancelTimer(): void {
@@ -187,6 +201,7 @@ export class PersistenceDriver {
 
   /** Sends the difference on the save chain; with none, answers the last queued write. */
   applyChanges(base: Snapshot, next: Snapshot): Promise<void> {
+    if (this.retired) return Promise.resolve();
     const changes = buildChangeSet(base, next, { bodyLoaded: (id) => this.loadedBodies.has(id) });
     if (!changes) return this.lastWrite.then(noop);
     return this.enqueue(() => this.client.applyPersistedChanges(changes));
@@ -197,6 +212,7 @@ export class PersistenceDriver {
    * is scheduled meanwhile; when the write fails, what changed during it is scheduled as usual.
    */
   async saveSnapshot(snapshot: Snapshot): Promise<void> {
+    if (this.retired) throw new Error("The library no longer matches the database; it is not written.");
     this.cancelTimer();
     this.snapshotSaving = true;
     try {

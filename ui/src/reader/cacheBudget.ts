@@ -201,7 +201,7 @@ export class CacheBudget {
       if (generation !== this.measurement) return;
       this.set({ storedBytes: stored, browser, measuredOnce: true });
     } catch (error) {
-      console.error("Не удалось измерить кэш WebView2", error);
+      console.error("Не удалось измерить кэш WebKitGTK", error);
     } finally {
       if (inDialog && generation === this.measurement) this.set({ measuring: false });
     }

@@ -2,7 +2,7 @@ import { StorageController } from "./storageController";
 import type { StorageDeps, StorageHost } from "./storageController";
 import { STORAGE_MOVED_KEY, takeMoveNotice } from "./storageNotice";
 import type { NoticeStorage } from "./storageNotice";
-import { holdPersistence } from "./persistenceHold";
+import { PersistenceHold } from "./persistenceHold";
 import type { DatabaseLocationInfo, DatabaseRelocationResult } from "../host/hostClient";
 import type { ConfirmationRequest } from "../feedback/confirmation";
 import type { Locale } from "../library/records";
@@ -72,6 +72,7 @@ function setup(options: Options = {}) {
     host,
     persistence: {
       setPersistenceEnabled: (on) => steps.push(on ? "persistence on" : "persistence off"),
+      retire: () => steps.push("retired"),
       persistNow: () => step("persist-now", "persist", () => ({}) as never),
     },
     confirmations: {
@@ -112,6 +113,7 @@ describe("moving the database to a chosen folder", () => {
       "close-browser",
       "persist-now",
       "relocate /srv/kavri",
+      "retired",
       "reload",
     ]);
     expect(questions[0]).toMatchObject({ title: "ПЕРЕНОС ЛОКАЛЬНОЙ БАЗЫ", confirmLabel: "ПЕРЕНЕСТИ", danger: false });
@@ -133,6 +135,7 @@ describe("moving the database to a chosen folder", () => {
       "build-backup",
       "backup /home/u/backups kavri-before-storage-2026-03-04T05-06-07-089Z.kavribackup",
       "relocate /srv/kavri",
+      "retired",
       "reload",
     ]);
   });
@@ -215,6 +218,7 @@ describe("moving the database back to the default folder", () => {
       "close-browser",
       "persist-now",
       "restore-default",
+      "retired",
       "reload",
     ]);
     expect(questions[0]).toMatchObject({ title: "СТАНДАРТНАЯ ПАПКА БАЗЫ", confirmLabel: "ВЕРНУТЬ" });
@@ -283,18 +287,25 @@ describe("the notice across the reload", () => {
 });
 
 describe("the persistence hold", () => {
-  test("released, writing resumes once; reloaded, it stays off", () => {
+  test("resumed before a change, writing is on again once; after a change or a reload it stays off", () => {
     const switched: boolean[] = [];
+    const retired: number[] = [];
     const reloads: number[] = [];
-    const persistence = { setPersistenceEnabled: (on: boolean) => void switched.push(on) };
-    const released = holdPersistence(persistence, () => reloads.push(1));
-    released.release();
-    released.release();
+    const persistence = {
+      setPersistenceEnabled: (on: boolean) => void switched.push(on),
+      retire: () => void retired.push(1),
+    };
+    const resumed = PersistenceHold.stop(persistence, () => reloads.push(1));
+    expect(resumed.resume()).toBe(true);
     expect(switched).toEqual([false, true]);
-    const reloaded = holdPersistence(persistence, () => reloads.push(1));
-    reloaded.reload();
-    reloaded.release();
-    expect(switched).toEqual([false, true, false]);
+    const changed = PersistenceHold.stop(persistence, () => reloads.push(1));
+    changed.databaseChanged();
+    expect(changed.resume()).toBe(false);
+    const reloaded = PersistenceHold.stop(persistence, () => reloads.push(1));
+    reloaded.reloadPage();
+    expect(reloaded.resume()).toBe(false);
+    expect(switched).toEqual([false, true, false, false]);
+    expect(retired).toEqual([1, 1]);
     expect(reloads).toEqual([1]);
   });
 });

@@ -11,7 +11,7 @@ import type { PersistenceDriver } from "../persistence/persistenceDriver";
 import type { Confirmations } from "../feedback/confirmation";
 import { backupFileName } from "../data/backupFormat";
 import { errorMessage, pick, translate } from "../texts/translate";
-import { holdPersistence } from "./persistenceHold";
+import { PersistenceHold } from "./persistenceHold";
 import type { PersistenceSwitch } from "./persistenceHold";
 import { rememberMoveNotice } from "./storageNotice";
 import type { NoticeStorage } from "./storageNotice";
@@ -180,7 +180,7 @@ export class StorageController extends StateCell<StorageState> {
     const { deps } = this;
     const locale = deps.locale();
     this.set({ operation: directory === null ? "default" : "move", error: "" });
-    const hold = holdPersistence(deps.persistence, deps.reloadPage);
+    const hold = PersistenceHold.stop(deps.persistence, deps.reloadPage);
     try {
       deps.invalidateFetches();
       await deps.closeArticleBrowser();
@@ -196,12 +196,12 @@ export class StorageController extends StateCell<StorageState> {
         directory === null ? await deps.host.restoreDefaultDatabaseLocation() : await deps.host.relocateDatabase(directory);
       this.set({ location: result.location });
     } catch (error) {
-      hold.release();
+      hold.resume();
       throw error;
     }
     // The database in use is the new one now: whatever follows, the page starts again from it.
     this.reloading = true;
     rememberMoveNotice(deps.notices, pick(locale, MOVED_NOTICE[0], MOVED_NOTICE[1]));
-    hold.reload();
+    hold.reloadPage();
   }
 }

@@ -15,6 +15,7 @@ import { FOLDER_MANAGER_TRANSLATIONS } from "./folderManagerTranslations";
 import { HELP_TRANSLATIONS } from "./helpTranslations";
 import { READER_TRANSLATIONS } from "./readerTranslations";
 import { SETTINGS_TRANSLATIONS } from "./settingsTranslations";
+import { RESET_TRANSLATIONS } from "./resetTranslations";
 
 export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>([
   // Window caption, title-bar buttons and theme picker
@@ -413,6 +414,7 @@ export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>
   ...HELP_TRANSLATIONS,
   ...READER_TRANSLATIONS,
   ...SETTINGS_TRANSLATIONS,
+  ...RESET_TRANSLATIONS,
 ]);
 
 /** Texts passed to `translate` that have no English entry: they read in Russian in both languages. */

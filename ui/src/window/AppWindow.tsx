@@ -38,6 +38,7 @@ import { DataDialog } from "../data/DataDialog";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { StorageSection } from "../storage/StorageSection";
 import { useStorage } from "../storage/useStorage";
+import { useFullReset } from "../storage/resetServices";
 import { useSettingsFilterLists } from "./useSettingsFilterLists";
 
 /** What closing the article browser waits for after the host closed it. */
@@ -91,11 +92,21 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
     [readingServices],
   );
   const { data, state: dataState } = useDataDialog(runtime, dataReading, workspaceWidth);
-
   const closeArticleBrowser = useCallback(async () => {
     await runtime.client.closeArticleWebview().catch(() => undefined);
     await new Promise((resolve) => setTimeout(resolve, ARTICLE_BROWSER_SETTLE_MS));
   }, [runtime]);
+  const { reset, state: resetState } = useFullReset({
+    data,
+    host: runtime.client,
+    persistence: runtime.persistence,
+    invalidateFetches: () => {
+      dataReading.tokens.invalidateFetches();
+      dataReading.clearOlderPageLoading();
+    },
+    closeArticleBrowser,
+  });
+
   const storageSteps = useMemo(
     () => ({
       invalidateFetches: () => {
@@ -251,7 +262,17 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       </section>
       {panes.layers}
       {dialogs.layers(texts, library, panes.state.selectedArticleId)}
-      {dataState.open ? <DataDialog texts={texts} library={library} data={data} state={dataState} cache={cache} /> : null}
+      {dataState.open ? (
+        <DataDialog
+          texts={texts}
+          library={library}
+          data={data}
+          state={dataState}
+          cache={cache}
+          reset={reset}
+          resetState={resetState}
+        />
+      ) : null}
       {dialogs.settingsOpen ? (
         <SettingsDialog
           texts={texts}
