@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "rss/html_tokenizer.h"
 #include "rss/html_tree.h"
 #include "rss/unicode_text.h"
@@ -504,6 +508,30 @@ constexpr std::array<bool, 256> kRunByte = [] {
   return table;
 }();
 
+#if defined(__SSE2__)
+// The bytes that are not run bytes, among the sixteen of X.
+__m128i non_run_bytes(__m128i x) {
+  const auto in_range = [](__m128i v, char low, char span) {
+    const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(low));
+    return _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(span)), shifted);
+  };
+  return _mm_or_si128(_mm_or_si128(in_range(x, 0x09, 4), _mm_cmpeq_epi8(x, _mm_set1_epi8(' '))),
+                      _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xC2))),
+                                   in_range(x, static_cast<char>(0xE1), 2)));
+}
+
+// Which of the sixteen bytes at P end a run: the bytes that are not run bytes, but for a space
+// that a run byte follows (reads P[0..16]).
+unsigned run_breaks(const char* p) {
+  const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  const __m128i joining_space =
+      _mm_andnot_si128(non_run_bytes(next), _mm_cmpeq_epi8(here, _mm_set1_epi8(' ')));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_andnot_si128(joining_space, non_run_bytes(here))));
+}
+#endif
+
 }  // namespace
 
 std::optional<std::string> fast_fragment_text(std::string_view html) {
@@ -523,6 +551,16 @@ std::optional<std::string> fast_fragment_text(std::string_view html) {
         // A run of characters that cannot be white space goes in at once, and so do the single
         // spaces between such runs, which the joining would write back as they are.
         std::size_t end = i + 1;
+#if defined(__SSE2__)
+        while (end + 17 <= text.size()) {
+          const unsigned breaks = run_breaks(text.data() + end);
+          if (breaks != 0) {
+            end += static_cast<std::size_t>(__builtin_ctz(breaks));
+            break;
+          }
+          end += 16;
+        }
+#endif
         while (end < text.size()) {
           const auto c = static_cast<unsigned char>(text[end]);
           if (kRunByte[c]) {

@@ -118,15 +118,28 @@ std::optional<std::string> entry_image(const FeedEntry& entry,
                           [&](std::string_view v) { return resolve_public_url(&base, v, policy); });
 }
 
-// The longest candidate text; the later part wins a tie.
+// The longest candidate text; the later part wins a tie. A text of B bytes holds between B / 4
+// and B scalars, which settles most comparisons without counting.
 std::optional<std::string> chosen_text(const std::vector<std::string>& parts) {
   std::optional<std::string> chosen;
-  std::size_t chosen_length = 0;
+  std::optional<std::size_t> chosen_length;
   for (const auto& part : parts) {
     std::string candidate = strip_read_more_suffix(html_to_text(part));
     if (candidate.empty()) continue;
-    const std::size_t length = count_scalars(candidate);
-    if (!chosen || length >= chosen_length) {
+    bool wins = !chosen;
+    std::optional<std::size_t> length;
+    if (!wins) {
+      const std::size_t bytes = candidate.size();
+      const std::size_t chosen_bytes = chosen->size();
+      if ((bytes + 3) / 4 >= chosen_bytes) {
+        wins = true;
+      } else if (bytes >= (chosen_bytes + 3) / 4) {
+        if (!chosen_length) chosen_length = count_scalars(*chosen);
+        length = count_scalars(candidate);
+        wins = *length >= *chosen_length;
+      }
+    }
+    if (wins) {
       chosen = std::move(candidate);
       chosen_length = length;
     }

@@ -118,6 +118,36 @@ TEST(HtmlFastReader, AgreesWithTheTreeWhereItAnswers) {
   EXPECT_TRUE(fast_fragment_text("<p>Привет … 😀 ©</p>").has_value());
 }
 
+// Long runs are scanned many bytes at a time: each kind of break, at every offset of a run long
+// enough to span several such blocks, reads as the tree reads it.
+TEST(HtmlFastReader, ReadsLongRunsLikeTheTree) {
+  const char* breaks[] = {" ",
+                          "  ",
+                          "\t",
+                          "\n",
+                          " \n",
+                          "\r\n",
+                          "\xC2\xA0",
+                          "\xC2\xA9",
+                          " \xC2\xA0 ",
+                          "\xE3\x80\x80",
+                          "\xE2\x80\x94",
+                          "\xE1\x9A\x80",
+                          "\xE2\x80\xA8",
+                          "\xD0\xB6 ",
+                          " \xE2\x80\x83x"};
+  const std::string run = "abcdefgh ijklmnop qrstuvwx yz0123456789 ABCDEFGHIJKLMNOP";
+  for (const char* b : breaks) {
+    for (std::size_t at = 0; at <= run.size(); ++at) {
+      const std::string html =
+          "<p>" + run.substr(0, at) + b + run.substr(at) + "</p>" + run.substr(0, at) + b;
+      auto fast = fast_fragment_text(html);
+      ASSERT_TRUE(fast.has_value()) << html;
+      EXPECT_EQ(*fast, html_fragment_text_by_tree(html)) << html;
+    }
+  }
+}
+
 TEST(HtmlTree, SurvivesDeepNesting) {
   std::string deep;
   while (deep.size() < 10'000'000) deep += "<div>";
