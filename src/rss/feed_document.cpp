@@ -106,7 +106,7 @@ FeedItem normalize_feed_entry(const JsonFeedItem& item, std::size_t index, const
       chosen_length = length;
     }
   }
-  set_item_text(out, chosen);
+  set_item_text(out, std::move(chosen));
   // Image.
   std::optional<std::string> image;
   for (const auto* field : {&item.image, &item.banner_image}) {

@@ -389,7 +389,7 @@ TEST(FeedFixtures, KeepsFortyItems) {
   for (int i = 0; i < 50; ++i) rss += "<item><title>t" + std::to_string(i) + "</title></item>";
   rss += "</channel></rss>";
   auto result = parse(rss);
-  ASSERT_TRUE(result.ok());
+  ASSERT_TRUE(result.ok()) << result.error().message;
   EXPECT_EQ(result->items.size(), 40u);
   EXPECT_EQ(result->items.back().title, "t39");
   // Generated identifiers are a real hash of the fields: the same in every run and build.
