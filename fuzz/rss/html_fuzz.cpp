@@ -23,6 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (rss::html_first_image(html, resolve) != rss::html_first_image_by_tree(html, resolve)) {
     std::abort();
   }
+  // The image that the walk for a first text finds is the first image of the texts joined.
+  const std::string first = html.substr(0, html.size() / 2);
+  std::optional<std::string> walked;
+  if (rss::html_to_text_and_image(first, resolve, walked) != rss::html_to_text(first)) std::abort();
+  if (walked &&
+      walked != rss::html_first_image_by_tree(first + "\n" + html.substr(first.size()), resolve)) {
+    std::abort();
+  }
   (void)rss::html_to_text(html);
   (void)rss::strip_read_more_suffix(html);
   static const url::Url page = *url::Url::parse("https://fuzz.example.com/blog/post");

@@ -1,6 +1,7 @@
 #include "rss/feed_document.h"
 
 #include "base/ascii.h"
+#include "base/byte_scan.h"
 #include "json/parse.h"
 #include "rss/feed_dates.h"
 #include "rss/html_text.h"
@@ -13,15 +14,7 @@ namespace {
 constexpr std::string_view kJsonFeedMarker = "jsonfeed.org/version/";
 
 bool contains_ci(std::string_view text, std::string_view needle) {
-  if (needle.size() > text.size()) return false;
-  const char first = needle[0];
-  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
-    if (to_ascii_lower(text[i]) != first) continue;
-    std::size_t k = 1;
-    while (k < needle.size() && to_ascii_lower(text[i + k]) == needle[k]) ++k;
-    if (k == needle.size()) return true;
-  }
-  return false;
+  return find_ascii_ci(text, needle) != std::string_view::npos;
 }
 
 bool looks_like_json_feed(std::string_view body) {
@@ -113,7 +106,7 @@ FeedItem normalize_feed_entry(const JsonFeedItem& item, std::size_t index, const
       chosen_length = length;
     }
   }
-  set_item_text(out, chosen);
+  set_item_text(out, std::move(chosen));
   // Image.
   std::optional<std::string> image;
   for (const auto* field : {&item.image, &item.banner_image}) {

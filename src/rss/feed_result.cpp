@@ -63,13 +63,15 @@ std::string item_title(std::string_view text) {
   return std::string(first_scalars(text.empty() ? kUntitledItem : text, 500));
 }
 
-void set_item_text(FeedItem& item, const std::optional<std::string>& chosen) {
+void set_item_text(FeedItem& item, std::optional<std::string> chosen) {
   if (!chosen) {
     item.content = std::string(kNoTeaser);
     item.excerpt = item.content;
     return;
   }
-  item.content = std::string(first_scalars(*chosen, 200'000));
+  const std::size_t kept = first_scalars(*chosen, 200'000).size();
+  chosen->resize(kept);
+  item.content = std::move(*chosen);
   if (first_scalars(item.content, 281).size() == item.content.size()) {  // at most 280
     item.excerpt = item.content;
   } else {

@@ -40,7 +40,7 @@ inline constexpr std::string_view kNoTeaser = "У этой публикации 
 // The title rule: the default when empty, then the first 500 characters.
 std::string item_title(std::string_view text);
 // Content (first 200,000 characters, or the default) and excerpt (280, else 277 trimmed + "…").
-void set_item_text(FeedItem& item, const std::optional<std::string>& chosen);
+void set_item_text(FeedItem& item, std::optional<std::string> chosen);
 // The entry's own identifier when not blank, else title:link:index; the first 600 characters.
 std::string item_identifier(std::string_view own, std::string_view title_before_cut,
                             std::string_view link, std::size_t index);

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "rss/html_tokenizer.h"
 #include "rss/html_tree.h"
 #include "rss/unicode_text.h"
@@ -186,11 +190,27 @@ constexpr Named kKnown[] = {
     {"xmp", Kind::kBail},
 };
 
+// Where the names of each first letter start in the sorted table (the end of 'z' last), so that a
+// look-up compares a name only with the few of its letter.
+constexpr std::array<std::size_t, 27> kLetterStarts = [] {
+  std::array<std::size_t, 27> starts{};
+  std::size_t k = 0;
+  for (int letter = 0; letter < 26; ++letter) {
+    starts[letter] = k;
+    while (k < std::size(kKnown) && kKnown[k].name[0] == 'a' + letter) ++k;
+  }
+  starts[26] = k;
+  return starts;
+}();
+static_assert(kLetterStarts[26] == std::size(kKnown), "every known name starts with a letter");
+
 Kind kind_of(std::string_view name) {
-  const auto* end = std::end(kKnown);
-  const auto* it = std::lower_bound(std::begin(kKnown), end, name,
-                                    [](const Named& e, std::string_view n) { return e.name < n; });
-  if (it != end && it->name == name) return it->kind;
+  if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') {
+    const int letter = name[0] - 'a';
+    for (std::size_t k = kLetterStarts[letter]; k < kLetterStarts[letter + 1]; ++k) {
+      if (kKnown[k].name == name) return kKnown[k].kind;
+    }
+  }
   // Names the tree builder does not know are ordinary elements; a name that is not plain
   // letters, digits and hyphens may be compared differently by it, so it is left to gumbo.
   for (char c : name) {
@@ -348,35 +368,60 @@ bool replaced_at(const unsigned char* bytes, std::size_t size, std::size_t i) {
   return false;
 }
 
-// Whether the text holds such a code point. Such fragments are left to gumbo, so both readers
-// agree on them. Eight bytes at a time are screened for a byte that may start one (below 0x20,
-// 0x7F, 0xC2, 0xEF or from 0xF0); only such a word is looked at byte by byte.
-bool has_replaced_code_points(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  // Nonzero exactly when some byte of V is zero, or below N (N at most 0x80).
-  const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-  const auto has_less = [](std::uint64_t v, std::uint64_t n) {
-    return (v - kOnes * n) & ~v & kHigh;
-  };
+// Whether the text is well-formed UTF-8 free of replaced code points. Sixteen bytes are taken at
+// once where they hold only ASCII and two-byte sequences (Latin, Cyrillic, Greek...); any other
+// block is walked one scalar at a time.
+bool is_clean_text(std::string_view text) {
   std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, bytes + i, 8);
-    const std::uint64_t suspect = has_less(x, 0x20) | has_zero(x ^ (kOnes * 0x7F)) |
-                                  has_zero(x ^ (kOnes * 0xC2)) | has_zero(x ^ (kOnes * 0xEF)) |
-                                  has_zero((x & (kOnes * 0xF0)) ^ (kOnes * 0xF0));
-    if (suspect == 0) continue;
-    for (std::size_t k = 0; k < 8; ++k) {
-      if (replaced_at(bytes, size, i + k)) return true;
+  const std::size_t size = text.size();
+#if defined(__SSE2__)
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const auto in_range = [](__m128i v, int low, int span) {
+    const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(low)));
+    return _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(static_cast<char>(span))), shifted);
+  };
+  while (i + 17 <= size) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    // Controls but tab, line feed, form feed and carriage return, and DEL, are replaced.
+    const __m128i control = _mm_andnot_si128(
+        _mm_or_si128(in_range(x, '\t', 1), in_range(x, '\f', 1)),
+        _mm_or_si128(in_range(x, 0x00, 0x1F), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F))));
+    if (_mm_movemask_epi8(control) != 0) return false;
+    if (_mm_movemask_epi8(x) == 0) {
+      i += 16;
+      continue;
     }
+    // Bytes that start a longer sequence, or never start one, leave the block to the walk below.
+    const __m128i other = _mm_or_si128(in_range(x, 0xE0, 0x1F), in_range(x, 0xC0, 1));
+    if (_mm_movemask_epi8(other) != 0) {
+      const std::size_t block_end = i + 16;
+      while (i < block_end) {
+        const Utf8Scalar scalar = decode_utf8_scalar(text, i);
+        if (!scalar.well_formed || replaced_at(bytes, size, i)) return false;
+        i += scalar.length;
+      }
+      continue;
+    }
+    // Each lead byte (0xC2..0xDF) has a continuation byte just after it, and no other byte is one
+    // (the first starts no sequence); U+0080..U+009F (0xC2 0x80..0x9F) are replaced.
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
+    const int leads = _mm_movemask_epi8(in_range(x, 0xC2, 0x1D));
+    const int continued = _mm_movemask_epi8(in_range(next, 0x80, 0x3F));
+    if (leads != continued || (_mm_movemask_epi8(in_range(x, 0x80, 0x3F)) & 1) != 0) return false;
+    const __m128i c1 = _mm_and_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xC2))),
+                                     in_range(next, 0x80, 0x1F));
+    if (_mm_movemask_epi8(c1) != 0) return false;
+    i += (leads & 0x8000) != 0 ? 17 : 16;
   }
-  for (; i < size; ++i) {
-    if (replaced_at(bytes, size, i)) return true;
+#else
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+#endif
+  while (i < size) {
+    const Utf8Scalar scalar = decode_utf8_scalar(text, i);
+    if (!scalar.well_formed || replaced_at(bytes, size, i)) return false;
+    i += scalar.length;
   }
-  return false;
+  return true;
 }
 
 // Gumbo reads ill-formed UTF-8 and the replaced code points as U+FFFD; fragments holding them
@@ -394,7 +439,7 @@ class ScreenedInput {
     while (stop < html_.size() && static_cast<unsigned char>(html_[stop]) >= 0x80) ++stop;
     stop = std::min(stop, html_.size());
     const std::string_view part = html_.substr(screened_, stop - screened_);
-    if (has_replaced_code_points(part) || !is_valid_utf8(part)) return false;
+    if (!is_clean_text(part)) return false;
     screened_ = stop;
     return true;
   }
@@ -504,9 +549,32 @@ constexpr std::array<bool, 256> kRunByte = [] {
   return table;
 }();
 
-}  // namespace
+#if defined(__SSE2__)
+// The bytes that are not run bytes, among the sixteen of X.
+__m128i non_run_bytes(__m128i x) {
+  const auto in_range = [](__m128i v, char low, char span) {
+    const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(low));
+    return _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(span)), shifted);
+  };
+  return _mm_or_si128(_mm_or_si128(in_range(x, 0x09, 4), _mm_cmpeq_epi8(x, _mm_set1_epi8(' '))),
+                      _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xC2))),
+                                   in_range(x, static_cast<char>(0xE1), 2)));
+}
 
-std::optional<std::string> fast_fragment_text(std::string_view html) {
+// Which of the sixteen bytes at P end a run: the bytes that are not run bytes, but for a space
+// that a run byte follows (reads P[0..16]).
+unsigned run_breaks(const char* p) {
+  const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  const __m128i joining_space =
+      _mm_andnot_si128(non_run_bytes(next), _mm_cmpeq_epi8(here, _mm_set1_epi8(' ')));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_andnot_si128(joining_space, non_run_bytes(here))));
+}
+#endif
+
+template <typename OnStart>
+std::optional<std::string> fragment_text(std::string_view html, OnStart&& on_start) {
   std::string out;
   out.reserve(html.size());
   bool pending_space = false;
@@ -523,6 +591,16 @@ std::optional<std::string> fast_fragment_text(std::string_view html) {
         // A run of characters that cannot be white space goes in at once, and so do the single
         // spaces between such runs, which the joining would write back as they are.
         std::size_t end = i + 1;
+#if defined(__SSE2__)
+        while (end + 17 <= text.size()) {
+          const unsigned breaks = run_breaks(text.data() + end);
+          if (breaks != 0) {
+            end += static_cast<std::size_t>(__builtin_ctz(breaks));
+            break;
+          }
+          end += 16;
+        }
+#endif
         while (end < text.size()) {
           const auto c = static_cast<unsigned char>(text[end]);
           if (kRunByte[c]) {
@@ -550,24 +628,26 @@ std::optional<std::string> fast_fragment_text(std::string_view html) {
     }
   };
   bool stopped = false;
-  if (!walk(
-          html, on_text, [](const HtmlToken&) { return false; }, stopped))
-    return std::nullopt;
+  if (!walk(html, on_text, on_start, stopped)) return std::nullopt;
   return out;
 }
 
-bool fast_fragment_images(std::string_view html,
-                          const std::function<bool(const ImageAttributeLookup&)>& visit) {
-  bool stopped = false;
-  bool bad_reference = false;
-  auto on_start = [&](const HtmlToken& token) {
+// Offers the img elements of a walk to `visit` until it accepts one, or until an attribute holds
+// a reference that only gumbo reads right.
+class ImageSearch {
+ public:
+  explicit ImageSearch(const std::function<bool(const ImageAttributeLookup&)>& visit)
+      : visit_(visit) {}
+
+  // Looks at one start tag; true once the search is over.
+  bool offer(const HtmlToken& token) {
     if (token.name != "img") return false;
     const ImageAttributeLookup lookup = [&](std::string_view name) -> std::optional<std::string> {
       for (const auto& a : token.attributes) {
         if (a.name == name) {
           std::string value;
           if (!decode_html_text(a.value, true, value)) {
-            bad_reference = true;
+            bad_reference_ = true;
             return std::nullopt;
           }
           return without_carriage_returns(std::move(value));
@@ -575,13 +655,46 @@ bool fast_fragment_images(std::string_view html,
       }
       return std::nullopt;
     };
-    const bool accepted = visit(lookup);
-    if (bad_reference) return true;  // stop; the answer is left to gumbo
-    return accepted;
-  };
+    accepted_ = visit_(lookup);
+    return over();
+  }
+
+  bool over() const { return accepted_ || bad_reference_; }
+  bool accepted() const { return accepted_ && !bad_reference_; }
+  bool bad_reference() const { return bad_reference_; }
+
+ private:
+  const std::function<bool(const ImageAttributeLookup&)>& visit_;
+  bool accepted_ = false;
+  bool bad_reference_ = false;
+};
+
+}  // namespace
+
+std::optional<std::string> fast_fragment_text(std::string_view html) {
+  return fragment_text(html, [](const HtmlToken&) { return false; });
+}
+
+std::optional<std::string> fast_fragment_text(
+    std::string_view html, const std::function<bool(const ImageAttributeLookup&)>& visit,
+    bool& image_accepted) {
+  ImageSearch search(visit);
+  auto text = fragment_text(html, [&](const HtmlToken& token) {
+    if (!search.over()) search.offer(token);
+    return false;  // the text goes on past the image
+  });
+  image_accepted = search.accepted();
+  return text;
+}
+
+bool fast_fragment_images(std::string_view html,
+                          const std::function<bool(const ImageAttributeLookup&)>& visit) {
+  bool stopped = false;
+  ImageSearch search(visit);
   const bool complete = walk(
-      html, [](std::string_view) {}, on_start, stopped);
-  if (bad_reference) return false;
+      html, [](std::string_view) {}, [&](const HtmlToken& token) { return search.offer(token); },
+      stopped);
+  if (search.bad_reference()) return false;
   return complete || stopped;
 }
 

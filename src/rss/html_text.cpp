@@ -53,6 +53,18 @@ std::string one_pass(std::string_view html) {
   return html_fragment_text_by_tree(html);
 }
 
+// The passes after the first (CURRENT, the first pass over HTML). A pass's output is already
+// collapsed, so without markup the next pass would give it back unchanged; that pass is skipped.
+std::string later_passes(std::string_view html, std::string current) {
+  if (current == html || !has_markup(current)) return current;
+  for (int pass = 1; pass < 3; ++pass) {
+    std::string out = one_pass(current);
+    if (out == current || !has_markup(out)) return out;
+    current = std::move(out);
+  }
+  return current;
+}
+
 // The first white-space separated word of the part of `value` before its first comma.
 std::string_view first_source_candidate(std::string_view value) {
   const std::size_t comma = value.find(',');
@@ -103,17 +115,22 @@ std::string html_fragment_text_by_tree(std::string_view html) {
   return out;
 }
 
-std::string html_to_text(std::string_view html) {
-  std::string current = one_pass(html);
-  // A pass's output is already collapsed, so without markup the next pass would give it back
-  // unchanged; that pass is skipped.
-  if (current == html || !has_markup(current)) return current;
-  for (int pass = 1; pass < 3; ++pass) {
-    std::string out = one_pass(current);
-    if (out == current || !has_markup(out)) return out;
-    current = std::move(out);
-  }
-  return current;
+std::string html_to_text(std::string_view html) { return later_passes(html, one_pass(html)); }
+
+std::string html_to_text_and_image(std::string_view html, const ImageAddressResolver& resolve,
+                                   std::optional<std::string>& image) {
+  if (!has_markup(html)) return later_passes(html, collapse_words(html));
+  std::optional<std::string> found;
+  bool accepted = false;
+  auto fast = fast_fragment_text(
+      html,
+      [&](const ImageAttributeLookup& lookup) {
+        found = image_of_element([&](const char* name) { return lookup(name); }, resolve);
+        return found.has_value();
+      },
+      accepted);
+  if (accepted) image = std::move(found);
+  return later_passes(html, fast ? std::move(*fast) : html_fragment_text_by_tree(html));
 }
 
 std::string strip_read_more_suffix(std::string_view text) {

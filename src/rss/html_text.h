@@ -14,14 +14,20 @@ namespace kavri::rss {
 // passes) while a pass still changes its input, to undo markup that was escaped again.
 std::string html_to_text(std::string_view html);
 
+// Resolves an attribute value to a usable image address, or nothing.
+using ImageAddressResolver = std::function<std::optional<std::string>(std::string_view value)>;
+
+// html_to_text, and on the way the first usable image of the fragment when the walk for its text
+// can tell it: then IMAGE is what html_first_image gives for HTML or for any text that starts with
+// HTML. IMAGE is left as it is otherwise.
+std::string html_to_text_and_image(std::string_view html, const ImageAddressResolver& resolve,
+                                   std::optional<std::string>& image);
+
 // One pass of html_to_text, by gumbo alone (the reference for the fast reader).
 std::string html_fragment_text_by_tree(std::string_view html);
 
 // Removes trailing "read more" phrases (Russian and English) from a teaser.
 std::string strip_read_more_suffix(std::string_view text);
-
-// Resolves an attribute value to a usable image address, or nothing.
-using ImageAddressResolver = std::function<std::optional<std::string>(std::string_view value)>;
 
 // The first usable image of the fragment: src, data-src, data-original, then the first candidate
 // of srcset (and of data-srcset, when srcset gives none).

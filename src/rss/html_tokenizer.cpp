@@ -1,6 +1,7 @@
 #include "rss/html_tokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -22,6 +23,20 @@ constexpr Entity kEntities[] = {
 
 constexpr std::size_t kLongestEntity = 32;
 
+// Where the names of each first byte start in the sorted table (the table's end last), so that a
+// look-up searches only the names of its first letter.
+constexpr std::array<std::size_t, 257> kFirstByteStarts = [] {
+  std::array<std::size_t, 257> starts{};
+  std::size_t k = 0;
+  for (int b = 0; b < 256; ++b) {
+    starts[b] = k;
+    while (k < std::size(kEntities) && static_cast<unsigned char>(kEntities[k].name[0]) == b) ++k;
+  }
+  starts[256] = k;
+  return starts;
+}();
+static_assert(kFirstByteStarts[256] == std::size(kEntities), "the names are sorted by first byte");
+
 bool is_tag_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == ' ' || c == '\r'; }
 
 bool starts_with_ci(std::string_view text, std::size_t at, std::string_view prefix) {
@@ -35,8 +50,11 @@ bool starts_with_ci(std::string_view text, std::size_t at, std::string_view pref
 }  // namespace
 
 std::string_view lookup_html_entity(std::string_view name) {
-  const auto* end = std::end(kEntities);
-  const auto* it = std::lower_bound(std::begin(kEntities), end, name,
+  if (name.empty()) return {};
+  const auto first = static_cast<unsigned char>(name[0]);
+  const auto* begin = std::begin(kEntities) + kFirstByteStarts[first];
+  const auto* end = std::begin(kEntities) + kFirstByteStarts[first + 1];
+  const auto* it = std::lower_bound(begin, end, name,
                                     [](const Entity& e, std::string_view n) { return e.name < n; });
   if (it != end && it->name == name) return it->text;
   return {};

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/byte_scan.h"
 #include "rss/html_tokenizer.h"
 #include "rss/unicode_text.h"
 
@@ -16,8 +17,6 @@ namespace {
 
 // Bound on the text that entities may add to the document, whichever way they are expanded.
 constexpr std::size_t kMaxEntityExpansion = 10'000'000;
-
-bool is_control_junk(unsigned char b) { return b < 0x20 && b != '\t' && b != '\n' && b != '\r'; }
 
 bool is_name_char(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -148,8 +147,9 @@ bool rewrite_for_parser(std::string_view text, std::string& out, bool& changed) 
     out.reserve(text.size() + text.size() / 16);
   };
   auto flush = [&](std::size_t to) {
-    for (std::size_t k = copied; k < to; ++k) {
-      if (!is_control_junk(static_cast<unsigned char>(text[k]))) continue;
+    const std::string_view region = text.substr(0, to);
+    for (std::size_t k = find_xml_forbidden_control(region, copied); k != std::string_view::npos;
+         k = find_xml_forbidden_control(region, k + 1)) {
       start();
       out.append(text.substr(copied, k - copied));
       out += "\xEF\xBF\xBD";
@@ -172,7 +172,7 @@ bool rewrite_for_parser(std::string_view text, std::string& out, bool& changed) 
   };
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t next = text.find_first_of("<&", i);
+    const std::size_t next = find_either_byte(text, i, '<', '&');
     if (next == std::string_view::npos) break;
     i = next;
     if (text[i] == '<') {

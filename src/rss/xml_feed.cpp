@@ -67,9 +67,9 @@ url::Url site_url(const FeedModel& feed, const url::Url& final_url,
 }
 
 // The texts an entry's content and excerpt are chosen from, in order.
-std::vector<std::string> text_parts(const FeedEntry& entry,
-                                    const std::vector<std::string>* extension_texts) {
-  std::vector<std::string> parts;
+std::vector<std::string_view> text_parts(const FeedEntry& entry,
+                                         const std::vector<std::string>* extension_texts) {
+  std::vector<std::string_view> parts;
   if (entry.content && entry.content->body) parts.push_back(*entry.content->body);
   if (entry.summary) parts.push_back(*entry.summary);
   if (extension_texts != nullptr) {
@@ -93,9 +93,9 @@ std::optional<std::string> media_image(const FeedEntry& entry, const url::Url& b
   return std::nullopt;
 }
 
-std::optional<std::string> entry_image(const FeedEntry& entry,
-                                       const std::vector<std::string>& parts,
-                                       const url::Url& link_url, const url::AddressPolicy& policy) {
+// The entry's image from its media, content and links, before any image in its texts.
+std::optional<std::string> declared_image(const FeedEntry& entry, const url::Url& link_url,
+                                          const url::AddressPolicy& policy) {
   if (auto image = media_image(entry, link_url, policy)) return image;
   if (entry.content && entry.content->src && entry.content->type.rfind("image/", 0) == 0) {
     if (auto image = resolve_public_url(&link_url, *entry.content->src, policy)) return image;
@@ -106,27 +106,31 @@ std::optional<std::string> entry_image(const FeedEntry& entry,
     if (!candidate) continue;
     if (auto image = resolve_public_url(&link_url, l.href, policy)) return image;
   }
-  if (parts.empty()) return std::nullopt;
-  std::string joined;
-  for (std::size_t p = 0; p < parts.size(); ++p) {
-    if (p > 0) joined.push_back('\n');
-    joined += parts[p];
-  }
-  // Images in the texts resolve against the xml:base of the texts, where one is declared.
-  const url::Url& base = entry.text_base ? *entry.text_base : link_url;
-  return html_first_image(joined,
-                          [&](std::string_view v) { return resolve_public_url(&base, v, policy); });
+  return std::nullopt;
 }
 
-// The longest candidate text; the later part wins a tie.
-std::optional<std::string> chosen_text(const std::vector<std::string>& parts) {
+// The longest candidate text; the later part wins a tie. A text of B bytes holds between B / 4
+// and B scalars, which settles most comparisons without counting.
+std::optional<std::string> chosen_text(std::vector<std::string> texts) {
   std::optional<std::string> chosen;
-  std::size_t chosen_length = 0;
-  for (const auto& part : parts) {
-    std::string candidate = strip_read_more_suffix(html_to_text(part));
+  std::optional<std::size_t> chosen_length;
+  for (auto& text : texts) {
+    std::string candidate = strip_read_more_suffix(text);
     if (candidate.empty()) continue;
-    const std::size_t length = count_scalars(candidate);
-    if (!chosen || length >= chosen_length) {
+    bool wins = !chosen;
+    std::optional<std::size_t> length;
+    if (!wins) {
+      const std::size_t bytes = candidate.size();
+      const std::size_t chosen_bytes = chosen->size();
+      if ((bytes + 3) / 4 >= chosen_bytes) {
+        wins = true;
+      } else if (bytes >= (chosen_bytes + 3) / 4) {
+        if (!chosen_length) chosen_length = count_scalars(*chosen);
+        length = count_scalars(candidate);
+        wins = *length >= *chosen_length;
+      }
+    }
+    if (wins) {
       chosen = std::move(candidate);
       chosen_length = length;
     }
@@ -145,9 +149,33 @@ FeedItem entry_item(const FeedEntry& entry, std::size_t index,
   auto link_parsed = url::Url::parse(link_text);
   const url::Url link_url = link_parsed ? std::move(link_parsed).value() : site;
 
-  const std::vector<std::string> parts = text_parts(entry, extension_texts);
-  item.image_url = entry_image(entry, parts, link_url, policy).value_or("");
-  set_item_text(item, chosen_text(parts));
+  const std::vector<std::string_view> parts = text_parts(entry, extension_texts);
+  std::optional<std::string> image = declared_image(entry, link_url, policy);
+  // Images in the texts resolve against the xml:base of the texts, where one is declared. The
+  // first image of the texts is looked for in the walk over the first one's text; only when that
+  // walk cannot tell it are the texts read again for it, joined.
+  const url::Url& text_base = entry.text_base ? *entry.text_base : link_url;
+  const ImageAddressResolver resolve_in_texts = [&](std::string_view v) {
+    return resolve_public_url(&text_base, v, policy);
+  };
+  const bool image_wanted = !image && !parts.empty();
+  std::vector<std::string> texts;
+  texts.reserve(parts.size());
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    texts.push_back(p == 0 && image_wanted
+                        ? html_to_text_and_image(parts[0], resolve_in_texts, image)
+                        : html_to_text(parts[p]));
+  }
+  if (image_wanted && !image) {
+    std::string joined;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      if (p > 0) joined.push_back('\n');
+      joined += parts[p];
+    }
+    image = html_first_image(joined, resolve_in_texts);
+  }
+  item.image_url = image.value_or("");
+  set_item_text(item, chosen_text(std::move(texts)));
   const std::optional<DateTime>& when = entry.published ? entry.published : entry.updated;
   item.published_at = format_rfc3339(when ? *when : date_time_from(now), false);
   const std::string full_title = title_text.empty() ? std::string(kUntitledItem) : title_text;

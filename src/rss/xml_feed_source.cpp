@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/ascii.h"
+#include "base/byte_scan.h"
 #include "rss/feed_result.h"
 #include "rss/unicode_text.h"
 
@@ -46,16 +48,27 @@ std::string_view without_leading_junk(std::string_view body) {
   return body.substr(start);
 }
 
-// Which prefixes of the table appear as "<prefix:", in one pass over the tags.
-PrefixUse used_prefixes(std::string_view lower) {
+// Whether TEXT at AT starts with NEEDLE (ASCII, lower case) in either case of its letters.
+bool starts_with_ascii_ci(std::string_view text, std::size_t at, std::string_view needle) {
+  if (text.size() - at < needle.size()) return false;
+  for (std::size_t k = 0; k < needle.size(); ++k) {
+    if (to_ascii_lower(text[at + k]) != needle[k]) return false;
+  }
+  return true;
+}
+
+bool is_declared(std::string_view text, const NamespaceRow& row) {
+  return find_ascii_ci(text, "xmlns:" + std::string(row.prefix)) != std::string_view::npos;
+}
+
+// Which prefixes of the table appear as "<prefix:" (in either case), in one pass over the tags.
+PrefixUse used_prefixes(std::string_view text) {
   PrefixUse used{};
-  for (std::size_t at = lower.find('<'); at != std::string_view::npos;
-       at = lower.find('<', at + 1)) {
-    const std::string_view rest = lower.substr(at + 1);
+  for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
     for (std::size_t r = 0; r < used.size(); ++r) {
       const std::string_view prefix = kNamespaceRows[r].prefix;
-      if (!used[r] && rest.size() > prefix.size() && rest[prefix.size()] == ':' &&
-          rest.compare(0, prefix.size(), prefix) == 0) {
+      if (!used[r] && text.size() - at - 1 > prefix.size() && text[at + 1 + prefix.size()] == ':' &&
+          starts_with_ascii_ci(text, at + 1, prefix)) {
         used[r] = true;
       }
     }
@@ -63,37 +76,30 @@ PrefixUse used_prefixes(std::string_view lower) {
   return used;
 }
 
-bool needs_declarations(std::string_view lower, const PrefixUse& used) {
+bool needs_declarations(std::string_view text, const PrefixUse& used) {
   for (std::size_t r = 0; r < used.size(); ++r) {
-    if (used[r] &&
-        lower.find("xmlns:" + std::string(kNamespaceRows[r].prefix)) == std::string_view::npos) {
-      return true;
-    }
+    if (used[r] && !is_declared(text, kNamespaceRows[r])) return true;
   }
   return false;
 }
 
 // Declares every used and undeclared prefix as the first attribute of the root element. A
 // declaration holds no "<", so the prefixes found in use stay the same after each insertion.
-void declare_used_prefixes(std::string& text, std::string& lower, const PrefixUse& used) {
+void declare_used_prefixes(std::string& text, const PrefixUse& used) {
   for (std::size_t r = 0; r < used.size(); ++r) {
     const auto& row = kNamespaceRows[r];
-    if (!used[r] || lower.find("xmlns:" + std::string(row.prefix)) != std::string::npos) continue;
+    if (!used[r] || is_declared(text, row)) continue;
     std::size_t root = std::string::npos;
     std::size_t marker_length = 0;
     for (auto marker : kRootMarkers) {
-      const std::size_t at = lower.find(marker);
+      const std::size_t at = find_ascii_ci(text, marker);
       if (at < root) {
         root = at;
         marker_length = marker.size();
       }
     }
     if (root == std::string::npos) continue;
-    const std::string insert = " xmlns:" + std::string(row.prefix) + "=\"" + row.uri + "\"";
-    std::string insert_lower = insert;
-    lower_ascii_in_place(insert_lower);
-    text.insert(root + marker_length, insert);
-    lower.insert(root + marker_length, insert_lower);
+    text.insert(root + marker_length, " xmlns:" + std::string(row.prefix) + "=\"" + row.uri + "\"");
   }
 }
 
@@ -135,12 +141,12 @@ std::vector<std::string> extension_texts(std::string_view block) {
 
 // Blocks only carry extension texts, and each extension element needs its prefix in use: without
 // any such element, no block is worth collecting.
-bool has_extension_elements(std::string_view lower, const PrefixUse& used) {
+bool has_extension_elements(std::string_view text, const PrefixUse& used) {
   for (const std::string_view name : kExtensionElements) {
     const std::string_view prefix = name.substr(0, name.find(':'));
     for (std::size_t r = 0; r < used.size(); ++r) {
       if (kNamespaceRows[r].prefix == prefix && used[r] &&
-          lower.find("<" + std::string(name)) != std::string_view::npos) {
+          find_ascii_ci(text, "<" + std::string(name)) != std::string_view::npos) {
         return true;
       }
     }
@@ -148,21 +154,21 @@ bool has_extension_elements(std::string_view lower, const PrefixUse& used) {
   return false;
 }
 
-std::vector<std::vector<std::string>> raw_block_texts(std::string_view text,
-                                                      std::string_view lower) {
+std::vector<std::vector<std::string>> raw_block_texts(std::string_view text) {
   std::vector<std::vector<std::string>> blocks;
-  const std::string tag = lower.find("<entry") != std::string_view::npos ? "entry" : "item";
+  const std::string tag =
+      find_ascii_ci(text, "<entry") != std::string_view::npos ? "entry" : "item";
   const std::string open = "<" + tag;
   const std::string close = "</" + tag + ">";
   for (std::size_t at = 0; blocks.size() < kMaxItems;) {
-    const std::size_t found = lower.find(open, at);
+    const std::size_t found = find_ascii_ci(text, open, at);
     if (found == std::string_view::npos) break;
     const std::size_t after = found + open.size();
-    if (after >= lower.size() || !tag_end_char(lower[after])) {
+    if (after >= text.size() || !tag_end_char(text[after])) {
       at = after;
       continue;
     }
-    const std::size_t end = lower.find(close, after);
+    const std::size_t end = find_ascii_ci(text, close, after);
     if (end == std::string_view::npos) break;
     blocks.push_back(extension_texts(text.substr(found, end + close.size() - found)));
     at = end + close.size();
@@ -175,15 +181,13 @@ std::vector<std::vector<std::string>> raw_block_texts(std::string_view text,
 FeedSource prepare_feed_source(std::string_view body) {
   FeedSource source;
   source.view = without_leading_junk(body);
-  std::string lower(source.view);
-  lower_ascii_in_place(lower);
-  const PrefixUse used = used_prefixes(lower);
-  if (needs_declarations(lower, used)) {
+  const PrefixUse used = used_prefixes(source.view);
+  if (needs_declarations(source.view, used)) {
     source.owned.emplace(source.view);
-    declare_used_prefixes(*source.owned, lower, used);
+    declare_used_prefixes(*source.owned, used);
   }
-  if (has_extension_elements(lower, used)) {
-    source.block_texts = raw_block_texts(source.text(), lower);
+  if (has_extension_elements(source.text(), used)) {
+    source.block_texts = raw_block_texts(source.text());
   }
   return source;
 }

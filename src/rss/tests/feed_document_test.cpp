@@ -357,12 +357,39 @@ TEST(FeedFixtures, PlainInternalEntitiesAreRead) {
   EXPECT_EQ(result->items.at(0).title, "Example news");
 }
 
+// The longest text is the one of most characters, not of most bytes; the later one wins a tie.
+TEST(FeedFixtures, ChoosesTheTextOfMostCharacters) {
+  struct Case {
+    const char* content;
+    const char* description;
+    const char* chosen;
+  };
+  const Case cases[] = {
+      {"abc", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "abc"},  // 3 characters beat 2 of 8 bytes
+      {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "abc", "abc"},  // a tie
+      {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "abc",
+       "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
+      {"abcdefghijklm", "abc", "abcdefghijklm"},
+      {"abc", "abcdefghijklm", "abcdefghijklm"},
+      {"\xD0\xB6\xD0\xB6\xD0\xB6\xD0\xB6\xD0\xB6\xD0\xB6\xD0\xB6\xD0\xB6", "abcdefgh", "abcdefgh"},
+  };
+  for (const auto& c : cases) {
+    auto result = parse(std::string("<rss version=\"2.0\" xmlns:content=\"http://purl.org/rss/1.0/"
+                                    "modules/content/\"><channel><item><title>t</title>"
+                                    "<content:encoded>") +
+                        c.content + "</content:encoded><description>" + c.description +
+                        "</description></item></channel></rss>");
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(result->items.at(0).content, c.chosen) << c.content << " / " << c.description;
+  }
+}
+
 TEST(FeedFixtures, KeepsFortyItems) {
   std::string rss = "<rss version=\"2.0\"><channel>";
   for (int i = 0; i < 50; ++i) rss += "<item><title>t" + std::to_string(i) + "</title></item>";
   rss += "</channel></rss>";
   auto result = parse(rss);
-  ASSERT_TRUE(result.ok());
+  ASSERT_TRUE(result.ok()) << result.error().message;
   EXPECT_EQ(result->items.size(), 40u);
   EXPECT_EQ(result->items.back().title, "t39");
   // Generated identifiers are a real hash of the fields: the same in every run and build.

@@ -118,6 +118,59 @@ TEST(HtmlFastReader, AgreesWithTheTreeWhereItAnswers) {
   EXPECT_TRUE(fast_fragment_text("<p>Привет … 😀 ©</p>").has_value());
 }
 
+// Long runs are scanned many bytes at a time: each kind of break, at every offset of a run long
+// enough to span several such blocks, reads as the tree reads it.
+TEST(HtmlFastReader, ReadsLongRunsLikeTheTree) {
+  const char* breaks[] = {" ",
+                          "  ",
+                          "\t",
+                          "\n",
+                          " \n",
+                          "\r\n",
+                          "\xC2\xA0",
+                          "\xC2\xA9",
+                          " \xC2\xA0 ",
+                          "\xE3\x80\x80",
+                          "\xE2\x80\x94",
+                          "\xE1\x9A\x80",
+                          "\xE2\x80\xA8",
+                          "\xD0\xB6 ",
+                          " \xE2\x80\x83x"};
+  const std::string run = "abcdefgh ijklmnop qrstuvwx yz0123456789 ABCDEFGHIJKLMNOP";
+  for (const char* b : breaks) {
+    for (std::size_t at = 0; at <= run.size(); ++at) {
+      const std::string html =
+          "<p>" + run.substr(0, at) + b + run.substr(at) + "</p>" + run.substr(0, at) + b;
+      auto fast = fast_fragment_text(html);
+      ASSERT_TRUE(fast.has_value()) << html;
+      EXPECT_EQ(*fast, html_fragment_text_by_tree(html)) << html;
+    }
+  }
+  // Bytes that the tree reads as U+FFFD (ill-formed, controls, C1 controls, noncharacters) leave
+  // the fragment to it, wherever they stand.
+  const char* replaced[] = {
+      "\x01",     "\x7F",         "\x0B",         "\xC2\x85",     "\xC2\x9F",
+      "\x80",     "\xBF\xBF",     "\xC3",         "\xC3 ",        "\xC0\x80",
+      "\xE2\x80", "\xED\xA0\x80", "\xEF\xBF\xBE", "\xEF\xB7\x90", "\xF0\x9F\xBF\xBE",
+      "\xF8"};
+  for (const char* b : replaced) {
+    for (std::size_t at = 0; at <= run.size(); ++at) {
+      const std::string html = "<p>" + run.substr(0, at) + b + run.substr(at) + "</p>";
+      EXPECT_FALSE(fast_fragment_text(html).has_value()) << html;
+      EXPECT_EQ(html_to_text(html), html_fragment_text_by_tree(html)) << html;
+    }
+  }
+  // Two-byte sequences at every alignment, and one split by a bad byte.
+  for (std::size_t shift = 0; shift <= 17; ++shift) {
+    const std::string text = std::string(shift, 'a') + "Новости дня: число людей растёт, история";
+    const std::string html = "<p>" + text + "</p>";
+    ASSERT_TRUE(fast_fragment_text(html).has_value()) << html;
+    EXPECT_EQ(*fast_fragment_text(html), html_fragment_text_by_tree(html)) << html;
+    const std::string split = "<p>" + text.substr(0, shift + 5) + "\x41" + text.substr(shift + 5);
+    EXPECT_FALSE(fast_fragment_text(split).has_value()) << split;
+  }
+}
+
 TEST(HtmlTree, SurvivesDeepNesting) {
   std::string deep;
   while (deep.size() < 10'000'000) deep += "<div>";
@@ -168,6 +221,46 @@ TEST(HtmlFastReader, LeavesARepeatedAttributeToTheTree) {
     EXPECT_EQ(html_first_image(html, resolve), html_first_image_by_tree(html, resolve)) << html;
     EXPECT_FALSE(fast_fragment_text(html).has_value()) << html;
   }
+}
+
+// The image found in the walk for a text is the first image of that text and of any text that
+// starts with it; where the walk cannot tell, it leaves the image unset.
+TEST(HtmlFirstImage, TheWalkForTheTextFindsTheFirstImage) {
+  const ImageAddressResolver resolve = [](std::string_view v) -> std::optional<std::string> {
+    if (v.rfind("https://", 0) == 0) return std::string(v);
+    return std::nullopt;
+  };
+  const char* fragments[] = {
+      "<p>a <img src='https://a/1.png'> b</p>",
+      "<p>a <img src=x><img data-src=https://a/2.png></p><table><td>t</table>",
+      "<table><td><img src=https://a/3.png></table>",  // left to the tree
+      "<p>a</p><img src='https://a/4.png",             // a tag cut off by the end
+      "<p>a</p><img src=https://a/5.png",
+      "<img src=\"https://a/&bogus\"><img src=https://a/6.png>",
+      "<img src=\"https://a/&amp\">",
+      "plain text",
+      "<p>no image</p><!-- <img src=https://a/7.png> -->",
+      "<script><img src=https://a/8.png></script><img src=https://a/9.png>",
+      "<p>\xC2\x85<img src=https://a/10.png></p>",
+  };
+  const char* tails[] = {"", "<img src=https://b/1.png>", ">tail <img src=https://b/2.png>",
+                         "<table><td><img src=https://b/3.png></table>"};
+  for (const char* html : fragments) {
+    std::optional<std::string> image;
+    EXPECT_EQ(html_to_text_and_image(html, resolve, image), html_to_text(html)) << html;
+    if (!image) continue;
+    for (const char* tail : tails) {
+      const std::string joined = std::string(html) + "\n" + tail;
+      EXPECT_EQ(image, html_first_image(joined, resolve)) << joined;
+      EXPECT_EQ(image, html_first_image_by_tree(joined, resolve)) << joined;
+    }
+  }
+  std::optional<std::string> image;
+  html_to_text_and_image("<p>a <img src='https://a/1.png'> b</p>", resolve, image);
+  EXPECT_EQ(image, "https://a/1.png");
+  image.reset();
+  html_to_text_and_image("<p>a</p><img src=https://a/5.png", resolve, image);
+  EXPECT_EQ(image, std::nullopt);
 }
 
 TEST(HtmlFirstImage, FollowsTheAttributeOrder) {
