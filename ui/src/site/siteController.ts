@@ -127,7 +127,8 @@ export class SiteController extends StateCell<SiteState> {
   private zoomKey = "";
   private syncQueued = false;
   private disposed = false;
-  private readonly detach: Array<() => void> = [];
+  private readonly events: Array<() => void> = [];
+  private readonly following: ReadonlyArray<() => void>;
   private readonly frame: (callback: () => void) => () => void;
   private readonly delay: (ms: number) => Promise<void>;
 
@@ -136,21 +137,23 @@ export class SiteController extends StateCell<SiteState> {
     this.frame = deps.frame ?? browserFrame;
     this.delay = deps.delay ?? ((ms) => new Promise((resolve) => setTimeout(resolve, ms)));
     const follow = () => this.follow();
-    this.detach.push(
+    // These follow the page's own stores for the page's life; the events only while the window shows.
+    this.following = [
       deps.store.subscribe(follow),
       deps.reading.subscribe(follow),
       deps.reader.subscribe(follow),
       deps.blocker.subscribe(follow),
       this.subscribe(follow),
       deps.reader.onViewModeChanged((mode, opened) => this.viewModeChanged(mode, opened)),
-    );
+    ];
   }
 
-  /** Registers the browser's three events; the window calls it once it shows. */
-  start(): void {
+  /** Registers the browser's three events while the window shows; answers the window's going away. */
+  start(): () => void {
+    this.disposed = false;
     const { driver } = this.deps;
     const listen = (subscribing: Promise<Unlisten>, failure: string) =>
-      this.detach.push(
+      this.events.push(
         holdSubscription(
           subscribing.catch((error: unknown) => {
             console.error(failure, error);
@@ -170,6 +173,9 @@ export class SiteController extends StateCell<SiteState> {
       driver.onZoomRequest((action) => this.handleZoomRequest(action)),
       "Не удалось подключить управление масштабом встроенной страницы",
     );
+    this.syncKey = "";
+    this.follow();
+    return () => this.dispose();
   }
 
   /** The window goes away: no run stays in force and the browser closes. */
@@ -178,8 +184,14 @@ export class SiteController extends StateCell<SiteState> {
     this.disposed = true;
     this.generation += 1;
     this.stopWatching();
-    for (const detach of this.detach.splice(0)) detach();
-    this.closeTaken();
+    for (const detach of this.events.splice(0)) detach();
+    void this.closeTaken();
+  }
+
+  /** Ends the controller for good (the page's tests make one per case). */
+  destroy(): void {
+    this.dispose();
+    for (const stop of this.following) stop();
   }
 
   // What the window reads.

@@ -14,6 +14,7 @@ import { CATALOG_TRANSLATIONS } from "./catalogTranslations";
 import { FOLDER_MANAGER_TRANSLATIONS } from "./folderManagerTranslations";
 import { HELP_TRANSLATIONS } from "./helpTranslations";
 import { READER_TRANSLATIONS } from "./readerTranslations";
+import { SITE_TRANSLATIONS } from "./siteTranslations";
 
 export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>([
   // Window caption, title-bar buttons and theme picker
@@ -411,6 +412,7 @@ export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>
   ...FOLDER_MANAGER_TRANSLATIONS,
   ...HELP_TRANSLATIONS,
   ...READER_TRANSLATIONS,
+  ...SITE_TRANSLATIONS,
 ]);
 
 /** Texts passed to `translate` that have no English entry: they read in Russian in both languages. */

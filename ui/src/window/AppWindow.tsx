@@ -35,6 +35,7 @@ import { ClosingOverlay, ConfirmationDialog, ToastView } from "../feedback/Feedb
 import { useDialogFocusTrap } from "../feedback/useDialogFocusTrap";
 import { useDataDialog } from "../data/useDataDialog";
 import { DataDialog } from "../data/DataDialog";
+import { ExternalLinkLayer, useSiteMode } from "../site/useSiteMode";
 
 export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   const library = useLibrary(runtime);
@@ -69,7 +70,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   const panes = useReadingPanes(runtime, library, boot.libraryLoaded, texts, updateUi, dialogs.openers);
   readingRef.current = panes.reading;
   const sectionTab: SectionTab = panes.state.tab;
-  const { reading, reader, cache } = panes;
+  const { reading, reader, cache, site } = panes;
   const currentUi = useCallback(() => runtime.store.get().ui, [runtime]);
   const workspaceWidth = useCallback(() => workspace.current?.clientWidth || window.innerWidth, []);
 
@@ -87,7 +88,25 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
 
   useStartupLoad(runtime.persistence, runtime.toasts);
   useShowWindow(runtime.shell);
-  const { closing, startClose } = useCloseFlow(runtime, t);
+  const { closing, startClose } = useCloseFlow(runtime, t, site.closeArticleBrowser);
+  // For the settings dialog and the database move and reset: `site.closeArticleBrowser` (the
+  // browser's maintenance close), `site.setRememberViewModes` (the view-mode switch) and
+  // `useContentBlocker(panes.blocker)` (the content blocker's status block and its update).
+  const dialogOpen =
+    confirmation !== null ||
+    dialogs.activeDialog !== "" ||
+    panes.state.addSource.open ||
+    dataState.open ||
+    closing ||
+    pickerOpen ||
+    panes.state.datePopoverOpen;
+  useSiteMode(site, panes.blocker, {
+    overlayOpen: dialogOpen || (dialogs.addressMenuOpen && site.showing()),
+    dialogOpen,
+    escapeLayers: dialogs.escapeLayers,
+    bootFinished: boot.bootFinished,
+    locale: ui.locale,
+  });
   useRootAppearance(runtime.shell, theme, scheme, ui, boot.bootFinished);
   useDialogFocusTrap(
     confirmation
@@ -118,6 +137,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       reading,
       reader,
       cache,
+      site,
       libraryLoaded: boot.libraryLoaded,
       dialogs: dialogs.openers,
     }),
@@ -131,6 +151,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       reading,
       reader,
       cache,
+      site,
       dialogs.pressEscape,
       dialogs.openers,
       boot.libraryLoaded,
@@ -217,6 +238,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       {panes.layers}
       {dialogs.layers(texts, library, panes.state.selectedArticleId)}
       {dataState.open ? <DataDialog texts={texts} library={library} data={data} state={dataState} cache={cache} /> : null}
+      <ExternalLinkLayer texts={texts} site={site} />
       <ConfirmationDialog confirmations={runtime.confirmations} texts={texts} />
       <ToastView toasts={runtime.toasts} />
       {closing ? <ClosingOverlay texts={texts} /> : null}

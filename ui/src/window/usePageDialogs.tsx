@@ -50,6 +50,7 @@ export function usePageDialogs(runtime: AppRuntime, reading: () => ReadingContro
   const catalogState = useSyncExternalStore(catalog.subscribe, catalog.get);
   const folderState = useSyncExternalStore(folders.subscribe, folders.get);
   const [helpOpen, setHelpOpen] = useState(false);
+  const [editMenuTarget, setEditMenuTarget] = useState<Element | null>(null);
 
   // The start-up rule: once the library has loaded, in the same turn as the boot screen goes.
   useEffect(() => {
@@ -110,6 +111,7 @@ export function usePageDialogs(runtime: AppRuntime, reading: () => ReadingContro
         showToast={runtime.toasts.showToast}
         openUrl={(url) => runtime.client.openUrl(url)}
         openArticleId={selectedArticleId}
+        onEditMenu={setEditMenuTarget}
         readerArticle={() => {
           const article = library.articles.find((entry) => entry.id === selectedArticleId);
           if (!article) return null;
@@ -121,5 +123,7 @@ export function usePageDialogs(runtime: AppRuntime, reading: () => ReadingContro
   );
 
   const pressEscape = useCallback(() => escape.press(), [escape]);
-  return { openers, escapeLayers: escape, pressEscape, activeDialog, layers };
+  /** The edit menu is open on Site mode's address field, over the article browser. */
+  const addressMenuOpen = editMenuTarget?.closest(".embedded-browser-address") != null;
+  return { openers, escapeLayers: escape, pressEscape, activeDialog, layers, addressMenuOpen };
 }
