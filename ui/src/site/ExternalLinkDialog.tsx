@@ -52,7 +52,13 @@ export function ExternalLinkDialog({ texts, offer, onOpenExternal, onOpenInside,
           </p>
         </div>
         <footer className="dialog-actions">
-          <button type="button" className="dialog-button primary" ref={primary} data-dialog-initial-focus="" onClick={onOpenExternal}>
+          <button
+            type="button"
+            className="dialog-button primary"
+            ref={primary}
+            data-dialog-initial-focus=""
+            onClick={onOpenExternal}
+          >
             {t("В БРАУЗЕРЕ ↗")}
           </button>
           <button type="button" className="dialog-button" onClick={onOpenInside}>

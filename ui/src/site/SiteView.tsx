@@ -79,7 +79,16 @@ function Toggle(props: { className: string; on: boolean; title: string; label: s
   );
 }
 
-function SiteToolbar({ texts, library, site, state, articleUrl, feedId, modeTabs, openUrl }: {
+function SiteToolbar({
+  texts,
+  library,
+  site,
+  state,
+  articleUrl,
+  feedId,
+  modeTabs,
+  openUrl,
+}: {
   texts: Texts;
   library: Snapshot;
   site: SiteController;

@@ -47,9 +47,18 @@ test.each([
 });
 
 test.each([
-  [{ left: -3.2, top: 5, width: 0.4, height: 10 }, { x: 0, y: 5, width: 1, height: 10 }],
-  [{ left: 10.5, top: 2.5, width: 99.5, height: 0 }, { x: 11, y: 3, width: 100, height: 1 }],
-  [{ left: -0.5, top: -7, width: 640.49, height: 480.5 }, { x: 0, y: 0, width: 640, height: 481 }],
+  [
+    { left: -3.2, top: 5, width: 0.4, height: 10 },
+    { x: 0, y: 5, width: 1, height: 10 },
+  ],
+  [
+    { left: 10.5, top: 2.5, width: 99.5, height: 0 },
+    { x: 11, y: 3, width: 100, height: 1 },
+  ],
+  [
+    { left: -0.5, top: -7, width: 640.49, height: 480.5 },
+    { x: 0, y: 0, width: 640, height: 481 },
+  ],
 ])("the stage %o becomes the bounds %o", (rect, bounds) => {
   const rounded = roundBrowserBounds(rect);
   expect(rounded).toEqual(bounds);

@@ -66,7 +66,10 @@ export function fakeArticleBrowser(host: FakeHost): FakeBrowserState {
   );
   host.on("set_article_webview_visible", (args) => needsBrowser(() => (state.visible = args.visible === true))());
   host.on("set_article_webview_muted", (args) => needsBrowser(() => (state.muted = args.muted === true))());
-  host.on("focus_article_webview", needsBrowser(() => undefined));
+  host.on(
+    "focus_article_webview",
+    needsBrowser(() => undefined),
+  );
   host.on("close_article_webview", () => {
     state.open = false;
     return null;

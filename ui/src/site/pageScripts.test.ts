@@ -47,22 +47,55 @@ test("the script is one statement that runs itself, small enough for the host", 
 });
 
 test.each([
-  ["a paragraph with nothing selected", "<p id=t>text</p>", ["Копировать (disabled)", "Искать в Google (disabled)", "Выделить всё", "---", "Перезагрузить"]],
+  [
+    "a paragraph with nothing selected",
+    "<p id=t>text</p>",
+    ["Копировать (disabled)", "Искать в Google (disabled)", "Выделить всё", "---", "Перезагрузить"],
+  ],
   [
     "a read-only text field",
     "<input id=t type=text readonly value=abc>",
-    ["Копировать (disabled)", "Искать в Google (disabled)", "Вырезать (disabled)", "Вставить (disabled)", "Выделить всё", "---", "Перезагрузить"],
+    [
+      "Копировать (disabled)",
+      "Искать в Google (disabled)",
+      "Вырезать (disabled)",
+      "Вставить (disabled)",
+      "Выделить всё",
+      "---",
+      "Перезагрузить",
+    ],
   ],
-  ["a password field", "<input id=t type=password value=secret>", ["Копировать (disabled)", "Искать в Google (disabled)", "Выделить всё", "---", "Перезагрузить"]],
+  [
+    "a password field",
+    "<input id=t type=password value=secret>",
+    ["Копировать (disabled)", "Искать в Google (disabled)", "Выделить всё", "---", "Перезагрузить"],
+  ],
   [
     "an image inside a link",
     "<a href='/go'><img id=t src='/pic.png'></a>",
-    ["Копировать (disabled)", "Искать в Google (disabled)", "Выделить всё", "---", "Копировать ссылку", "Копировать адрес изображения", "---", "Перезагрузить"],
+    [
+      "Копировать (disabled)",
+      "Искать в Google (disabled)",
+      "Выделить всё",
+      "---",
+      "Копировать ссылку",
+      "Копировать адрес изображения",
+      "---",
+      "Перезагрузить",
+    ],
   ],
   [
     "an editable area",
     "<div contenteditable='true'><span id=t>x</span></div>",
-    ["Копировать (disabled)", "Искать в Google (disabled)", "Вырезать (disabled)", "Вставить", "Выделить всё", "---", "Перезагрузить"],
+    [
+      "Копировать (disabled)",
+      "Искать в Google (disabled)",
+      "Вырезать (disabled)",
+      "Вставить",
+      "Выделить всё",
+      "---",
+      "Перезагрузить",
+    ],
   ],
 ])("a right-click on %s shows its items", (_what, html, expected) => {
   document.body.innerHTML = html;

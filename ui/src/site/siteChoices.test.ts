@@ -91,8 +91,20 @@ test("safe mode ignores the source's own choices and uses the global ones and th
     sourceWebsiteDarkModes: { f: true },
     sourceWebsiteZoomLevels: { f: 2 },
   });
-  expect(effectiveSiteSettings(settings, "f", "dark", false, 1.1)).toEqual({ adBlock: true, audio: true, mobile: true, dark: true, zoom: 2 });
-  expect(effectiveSiteSettings(settings, "f", "dark", true, 1.1)).toEqual({ adBlock: false, audio: false, mobile: false, dark: false, zoom: 1.1 });
+  expect(effectiveSiteSettings(settings, "f", "dark", false, 1.1)).toEqual({
+    adBlock: true,
+    audio: true,
+    mobile: true,
+    dark: true,
+    zoom: 2,
+  });
+  expect(effectiveSiteSettings(settings, "f", "dark", true, 1.1)).toEqual({
+    adBlock: false,
+    audio: false,
+    mobile: false,
+    dark: false,
+    zoom: 1.1,
+  });
 });
 
 test("toggles write the opposite of the source's present value, defaults included; sound starts off", () => {
@@ -197,7 +209,9 @@ test("the update button: ignored while updating, the notice on success, the erro
   expect(blocker.get().updating).toBe(true);
   release();
   await vi.waitFor(() => expect(blocker.get().updating).toBe(false));
-  expect(host.callsOf("update_content_blocker_filters")).toEqual([{ command: "update_content_blocker_filters", args: { force: true } }]);
+  expect(host.callsOf("update_content_blocker_filters")).toEqual([
+    { command: "update_content_blocker_filters", args: { force: true } },
+  ]);
   expect(blocker.get()).toMatchObject({ status: DOWNLOADED, filterGeneration: "downloaded:2026-12-01T10:00:00Z" });
   expect(toasts).toEqual(["Фильтры рекламы обновлены"]);
   host.failNext("update_content_blocker_filters", "Не удалось записать списки фильтров: диск полон");

@@ -65,7 +65,13 @@ export function effectiveSiteSettings(
   if (safe) {
     return { adBlock: ui.adBlockEnabled, audio: false, mobile: false, dark: darkTheme && ui.darkenWebsites, zoom: temporaryZoom };
   }
-  return { adBlock: choices.adBlock, audio: choices.audio, mobile: choices.mobile, dark: darkTheme && choices.dark, zoom: choices.zoom };
+  return {
+    adBlock: choices.adBlock,
+    audio: choices.audio,
+    mobile: choices.mobile,
+    dark: darkTheme && choices.dark,
+    zoom: choices.zoom,
+  };
 }
 
 function usableKey(sourceId: string): boolean {

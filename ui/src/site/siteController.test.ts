@@ -1,7 +1,11 @@
 // Site mode's synchronisation over the in-memory host: the page's reading side, reader view and
 // Site-mode controller as the window builds them, a stage of known size, frames run by hand.
 import { FakeHost } from "../host/fakeHost";
-import { createAppRuntime } from "../window/appRuntime";
+import { HostClient } from "../host/hostClient";
+import { LibraryStore } from "../library/libraryStore";
+import { PersistenceDriver } from "../persistence/persistenceDriver";
+import { Toasts } from "../feedback/toasts";
+import { Confirmations } from "../feedback/confirmation";
 import { createReadingServices } from "../articles/readingServices";
 import { createReaderServices } from "../reader/readerServices";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
@@ -19,8 +23,15 @@ const ARTICLES = [
 function setUp(library: Partial<Snapshot> = {}) {
   const host = new FakeHost();
   const browser = fakeArticleBrowser(host);
-  const runtime = createAppRuntime(host);
-  runtime.store.replace(makeSnapshot({ feeds: [makeFeed("f1"), makeFeed("f2")], articles: ARTICLES, ...library }));
+  const store = new LibraryStore(makeSnapshot({ feeds: [makeFeed("f1"), makeFeed("f2")], articles: ARTICLES, ...library }));
+  const client = new HostClient(host, () => store.get().ui.locale);
+  const runtime = {
+    store,
+    client,
+    persistence: new PersistenceDriver(client, store),
+    toasts: new Toasts(),
+    confirmations: new Confirmations(),
+  };
   const { reading } = createReadingServices(runtime);
   const { reader } = createReaderServices(runtime, reading);
   let frames: Array<() => void> = [];
@@ -49,7 +60,8 @@ function setUp(library: Partial<Snapshot> = {}) {
   const stop = site.start();
   const stage = document.createElement("div");
   let rect = { left: 240.4, top: 80.5, width: 700, height: 500 };
-  stage.getBoundingClientRect = () => ({ ...rect, x: rect.left, y: rect.top, right: 0, bottom: 0, toJSON: () => rect }) as DOMRect;
+  stage.getBoundingClientRect = () =>
+    ({ ...rect, x: rect.left, y: rect.top, right: 0, bottom: 0, toJSON: () => rect }) as DOMRect;
   const article = (id: string) => runtime.store.get().articles.find((entry) => entry.id === id)!;
   const open = (id: string) => reading.openArticle(article(id));
   const commands = () => host.calls.map((call) => call.command);
@@ -108,7 +120,9 @@ test("the SITE tab opens the article in a new browser over the stage, then shows
 });
 
 test("an article of the same host reuses the browser and navigates it; another host rebuilds it with a new token", async () => {
-  const { browser, showSite, open, settled, host, reader } = setUp({ ui: { ...makeSnapshot().ui, sourceViewModes: { f2: "site" } } });
+  const { browser, showSite, open, settled, host, reader } = setUp({
+    ui: { ...makeSnapshot().ui, sourceViewModes: { f2: "site" } },
+  });
   await showSite("a1");
   const token = browser.token;
   const created = browser.created;
@@ -192,7 +206,8 @@ test("the page's zoom messages step the source's zoom; a payload it does not kno
 test("the page's address: http and https replace the current one, anything else is ignored", async () => {
   const { host, site, showSite } = setUp();
   await showSite("a1");
-  for (const ignored of ["about:blank", "not an address", 42, "file:///etc/passwd"]) host.emit("kavri://article-url-changed", ignored);
+  for (const ignored of ["about:blank", "not an address", 42, "file:///etc/passwd"])
+    host.emit("kavri://article-url-changed", ignored);
   expect(site.get().currentAddress).toBe("https://one.example/a1");
   host.emit("kavri://article-url-changed", "https://one.example/a1/page-2");
   expect(site.get().currentAddress).toBe("https://one.example/a1/page-2");
@@ -212,7 +227,7 @@ test("a reload after following links inside the page loads the requested address
 });
 
 test("external addresses: a same-site link opens inside, a refused one is blocked, another site is offered, a search opens outside", async () => {
-  const { host, site, showSite, settled, toasts, browser } = setUp();
+  const { host, site, showSite, toasts, browser } = setUp();
   await showSite("a1");
   host.emit("kavri://article-external-url", { url: "https://one.example/next", sameSite: true, kind: "link" });
   expect(site.get().requestedAddress).toBe("https://one.example/next");
@@ -259,7 +274,7 @@ test("closing for maintenance while an open runs waits for it, closes its browse
 });
 
 test("a failed open shows its error under the display rule and a retry tries again", async () => {
-  const { host, site, showSite, runtime, settled } = setUp();
+  const { host, site, showSite, runtime } = setUp();
   host.failNext("create_article_webview", "Не удалось создать встроенный браузер: нет окна");
   await showSite("a1");
   expect(site.get()).toMatchObject({ status: "error", error: "Не удалось создать встроенный браузер: нет окна" });
@@ -299,7 +314,10 @@ test("a per-source toggle rebuilds the browser on the page being shown", async (
   site.toggleSiteAdBlock();
   await vi.waitFor(() => expect(browser.adBlock).toBe(false));
   await settled();
-  expect(runtime.store.get().ui).toMatchObject({ sourceWebsiteMobileModes: { f1: true }, sourceWebsiteAdBlockModes: { f1: false } });
+  expect(runtime.store.get().ui).toMatchObject({
+    sourceWebsiteMobileModes: { f1: true },
+    sourceWebsiteAdBlockModes: { f1: false },
+  });
 });
 
 test("in the light theme no page is darkened; switching the UI to dark rebuilds the open browser with the script", async () => {
@@ -330,7 +348,13 @@ test("safe mode uses the global defaults and its own zoom; back to the article l
   const { site, showSite, browser, runtime, settled } = setUp();
   runtime.store.update((state) => ({
     ...state,
-    ui: { ...state.ui, textScale: 1.2, sourceWebsiteAudioModes: { f1: true }, sourceWebsiteMobileModes: { f1: true }, sourceWebsiteZoomLevels: { f1: 1.5 } },
+    ui: {
+      ...state.ui,
+      textScale: 1.2,
+      sourceWebsiteAudioModes: { f1: true },
+      sourceWebsiteMobileModes: { f1: true },
+      sourceWebsiteZoomLevels: { f1: 1.5 },
+    },
   }));
   await showSite("a1");
   expect(browser).toMatchObject({ muted: false, mobileMode: true, zoom: 1.5 });

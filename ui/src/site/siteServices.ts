@@ -37,7 +37,11 @@ export function createSiteServices(
   const { store, client, toasts } = host;
   const { scripts, ...timing } = options;
   const driver = new ArticleWebviewDriver(client, scripts);
-  const blocker = new ContentBlockerController({ host: client, locale: () => store.get().ui.locale, showToast: toasts.showToast });
+  const blocker = new ContentBlockerController({
+    host: client,
+    locale: () => store.get().ui.locale,
+    showToast: toasts.showToast,
+  });
   const site = new SiteController({
     store,
     reading,

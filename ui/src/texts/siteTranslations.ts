@@ -34,7 +34,10 @@ export const SITE_TRANSLATIONS: ReadonlyArray<readonly [string, string]> = [
   ["Уменьшить сайт", "Zoom website out"],
   ["Увеличить сайт", "Zoom website in"],
   ["Сбросить к масштабу интерфейса KAVRI", "Reset to the KAVRI interface scale"],
-  ["Масштаб сайта {percent} процентов. Сбросить к масштабу интерфейса", "Website zoom {percent} percent. Reset to interface scale"],
+  [
+    "Масштаб сайта {percent} процентов. Сбросить к масштабу интерфейса",
+    "Website zoom {percent} percent. Reset to interface scale",
+  ],
   // The stage
   ["ЗАГРУЖАЮ СТРАНИЦУ…", "LOADING PAGE…"],
   ["Сайт откроется в области чтения _kavri.", "The site will open in the _kavri reading pane."],

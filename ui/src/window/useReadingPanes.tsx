@@ -42,7 +42,11 @@ export function useReadingPanes(
   const [{ reader, cache, site, blocker }] = useState(() => {
     // The cache budget closes the article browser before it clears the browsers' files.
     let site: SiteController | null = null;
-    const readerServices = createReaderServices(runtime, services.reading, () => site?.closeArticleBrowser() ?? Promise.resolve());
+    const readerServices = createReaderServices(
+      runtime,
+      services.reading,
+      () => site?.closeArticleBrowser() ?? Promise.resolve(),
+    );
     const siteServices = createSiteServices(runtime, services.reading, readerServices.reader);
     site = siteServices.site;
     return { ...readerServices, site: siteServices.site, blocker: siteServices.blocker };
