@@ -10,7 +10,7 @@ import {
   roundBrowserBounds,
 } from "./articleWebviewDriver";
 import type { OpenOptions } from "./articleWebviewDriver";
-import { fakeArticleBrowser } from "./fakeArticleBrowser";
+import { fakeArticleBrowser } from "../host/fakeArticleBrowser";
 
 const OPTIONS: OpenOptions = {
   adBlockEnabled: true,

@@ -11,7 +11,7 @@ import { createReaderServices } from "../reader/readerServices";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import type { Snapshot } from "../library/records";
 import { createSiteServices } from "./siteServices";
-import { fakeArticleBrowser } from "./fakeArticleBrowser";
+import { fakeArticleBrowser } from "../host/fakeArticleBrowser";
 import { AUDIO_FAILED, LINK_BLOCKED, OPEN_FAILED } from "./siteController";
 
 const ARTICLES = [

@@ -1,7 +1,7 @@
 // The host's article browser as the page's tests see it, over the in-memory host: what the last
 // commands left it showing, every browser created, and the checks the host makes of addresses.
 
-import type { FakeHost } from "../host/fakeHost";
+import type { FakeHost } from "./fakeHost";
 
 export interface FakeBrowserState {
   open: boolean;
