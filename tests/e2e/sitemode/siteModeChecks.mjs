@@ -126,6 +126,18 @@ async function waitBrowser(session, test, what, timeoutMs = 20_000) {
   }
 }
 
+/** Waits until the article browser shows ADDRESS's document, loaded (not the blank one before it). */
+async function pageLoaded(session, address, timeoutMs = 30_000) {
+  const script = `return location.href === ${JSON.stringify(address)} && document.readyState === "complete"`;
+  const started = Date.now();
+  for (;;) {
+    const reply = await session.post("kavri_test_article_script", { script });
+    if (reply === "1true") return;
+    if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for ${address} to load: ${reply}`);
+    await sleep(100);
+  }
+}
+
 async function ctrlKey(session, key) {
   await session.call("POST", "/actions", {
     actions: [
@@ -190,6 +202,7 @@ async function firstRun(driver) {
     state = await waitBrowser(session, (now) => Math.abs(now.zoom - 1.1) < 1e-9, "Ctrl+= to zoom the page");
     const zoomText = await session.execute("return document.querySelector('.website-zoom-value').textContent");
     check("Ctrl+= in the window zooms the site to 110 %", zoomText.includes("110%"), zoomText);
+    await pageLoaded(session, article);
     const pressed = await session.post("kavri_test_article_script", {
       script: `document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "-", ctrlKey: true, bubbles: true, cancelable: true }));
         document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "-", ctrlKey: true, bubbles: true, cancelable: true }));
