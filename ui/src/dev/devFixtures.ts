@@ -192,14 +192,16 @@ function installFileCommands(host: FakeHost, fixture: string): void {
 function installArticleBrowser(host: FakeHost, mode: string): void {
   fakeArticleBrowser(host);
   if (mode === "loading") host.hold("configure_article_content_blocker");
-  if (mode === "error") host.on("create_article_webview", () => Promise.reject("Не удалось создать встроенный браузер: окно занято."));
+  if (mode === "error")
+    host.on("create_article_webview", () => Promise.reject("Не удалось создать встроенный браузер: окно занято."));
   if (mode === "external") {
     let asked = false;
     host.on("configure_article_content_blocker", () => {
       if (asked) return null;
       asked = true;
       setTimeout(
-        () => host.emit("kavri://article-external-url", { url: "https://elsewhere.example/story", sameSite: false, kind: "link" }),
+        () =>
+          host.emit("kavri://article-external-url", { url: "https://elsewhere.example/story", sameSite: false, kind: "link" }),
         300,
       );
       return null;
