@@ -108,10 +108,13 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
     locale: ui.locale,
   });
   useRootAppearance(runtime.shell, theme, scheme, ui, boot.bootFinished);
+  const externalLinkOpen = useSyncExternalStore(site.subscribe, () => site.get().externalOffer !== null);
   useDialogFocusTrap(
     confirmation
       ? "confirmation"
-      : dialogs.activeDialog || (panes.state.addSource.open ? "add-source" : dataState.open ? "data" : ""),
+      : externalLinkOpen
+        ? "external-link"
+        : dialogs.activeDialog || (panes.state.addSource.open ? "add-source" : dataState.open ? "data" : ""),
   );
 
   // A source or folder menu takes the place of an open menu-bar menu.
