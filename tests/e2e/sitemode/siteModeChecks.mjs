@@ -1,8 +1,9 @@
 // Site mode end to end in the real application (test build): a feed and its article pages on a
 // loopback fixture server that the test build counts as public. An article opened with the SITE
 // tab loads in the article browser and its address comes back as an event; the website zoom
-// follows Ctrl+= in the window and the zoom keys inside the page; the per-source dark, mobile,
-// sound and blocking choices reach the browser, and after leaving through the close flow and
+// follows Ctrl+= in the window and the zoom keys inside the page; the dark theme darkens the page
+// with Dark Reader; the per-source dark, mobile, sound and blocking choices reach the browser, and
+// after leaving through the close flow and
 // starting again they are still the source's, and its next article opens in Site mode.
 //
 //   node siteModeChecks.mjs --app BUILD/kavri --out BUILD/e2e/sitemode
@@ -229,6 +230,21 @@ async function firstRun(driver) {
     );
     check("the mobile button rebuilds the browser with the mobile user agent", state.userAgent.includes("Pixel"), state.userAgent);
     await session.click(toggle("adblock"));
+
+    // Dark mode: the dark theme rebuilds the browser with Dark Reader, the source's switch without it.
+    const darkened = `return location.href === ${JSON.stringify(article)} && document.readyState === "complete" &&
+      document.documentElement.style.colorScheme === "dark" && document.querySelector(".darkreader") !== null`;
+    await session.click(".theme-switch");
+    await session.waitFor("document.documentElement.getAttribute('data-theme') === 'dark'", "the dark theme");
+    const started = Date.now();
+    let dark = "";
+    while (Date.now() - started < 30_000) {
+      dark = await session.post("kavri_test_article_script", { script: darkened });
+      if (dark === "1true") break;
+      await sleep(200);
+    }
+    check("in the dark theme the page is darkened by Dark Reader", dark === "1true", dark);
+    await shoot(session, "site-choices-dark");
     await session.click(toggle("dark"));
     await session.waitFor(
       `document.querySelector(${JSON.stringify(toggle("adblock"))}).getAttribute('aria-pressed') === 'false' &&
@@ -237,7 +253,16 @@ async function firstRun(driver) {
     );
     state = await waitBrowser(session, (now) => now.open && now.uri === article && now.muted === false, "the rebuilt browser");
     check("the rebuilt browser keeps the source's sound", state.muted === false, JSON.stringify(state));
-    await shoot(session, "site-choices-light");
+    const undarkened = `return location.href === ${JSON.stringify(article)} && document.readyState === "complete" &&
+      document.documentElement.style.colorScheme !== "dark" && document.querySelector(".darkreader") === null`;
+    const since = Date.now();
+    let plain = "";
+    while (Date.now() - since < 30_000) {
+      plain = await session.post("kavri_test_article_script", { script: undarkened });
+      if (plain === "1true") break;
+      await sleep(200);
+    }
+    check("the source's dark switch turned off rebuilds the browser without Dark Reader", plain === "1true", plain);
     await quit(session);
   } catch (error) {
     await session.close();
