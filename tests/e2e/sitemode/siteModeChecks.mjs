@@ -3,8 +3,8 @@
 // tab loads in the article browser and its address comes back as an event; the website zoom
 // follows Ctrl+= in the window and the zoom keys inside the page; the dark theme darkens the page
 // with Dark Reader; the per-source dark, mobile, sound and blocking choices reach the browser, and
-// after leaving through the close flow and
-// starting again they are still the source's, and its next article opens in Site mode.
+// after leaving through the close flow and starting again they are still the source's, and its
+// next article opens in Site mode.
 //
 //   node siteModeChecks.mjs --app BUILD/kavri --out BUILD/e2e/sitemode
 import { execFileSync, spawnSync } from "node:child_process";
