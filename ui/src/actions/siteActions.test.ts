@@ -1,7 +1,7 @@
 import type { ActionContext } from "./action";
 import { createActionRegistry } from "./menus";
+import { press } from "./testKeys";
 import { actionForKey } from "./shortcuts";
-import type { KeyPress } from "./shortcuts";
 import type { SiteController } from "../site/siteController";
 
 /** Just what the site actions read of the context: Site mode showing or not, and its zoom calls. */
@@ -9,15 +9,6 @@ function contextWith(showing: boolean, calls: string[]): ActionContext {
   const site = { showing: () => showing, handleZoomRequest: (action: string) => void calls.push(action) };
   return { site: site as unknown as SiteController } as ActionContext;
 }
-
-const press = (key: string, modifiers: Partial<KeyPress> = {}): KeyPress => ({
-  key,
-  ctrlKey: false,
-  metaKey: false,
-  altKey: false,
-  shiftKey: false,
-  ...modifiers,
-});
 
 test.each([
   [press("=", { ctrlKey: true }), "in"],
