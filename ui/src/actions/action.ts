@@ -5,6 +5,7 @@
 import type { ReadingController } from "../articles/readingController";
 import type { ReaderController } from "../reader/readerController";
 import type { CacheBudget } from "../reader/cacheBudget";
+import type { SiteController } from "../site/siteController";
 import type { Snapshot, UiSettings } from "../library/records";
 import type { Texts } from "../texts/useTexts";
 
@@ -38,6 +39,8 @@ export interface ActionContext {
   readonly reader: ReaderController;
   /** The storage budget and the data dialog's cache section. */
   readonly cache: CacheBudget;
+  /** Site mode, when the window has it. */
+  readonly site?: SiteController;
   /** False while the library could not be loaded: nothing is fetched or written then. */
   readonly libraryLoaded: boolean;
   readonly dialogs: DialogOpeners;
@@ -59,6 +62,8 @@ export interface Action {
   readonly currentLabel?: (context: ActionContext) => string;
   /** Shown beside the menu entry and matched by the keyboard handler ("Alt+F4", "Ctrl+N", "F5"). */
   readonly shortcut?: string;
+  /** Other keys that stand for the shortcut's key with the same modifiers ("+" and "Add" beside "="). */
+  readonly otherKeys?: readonly string[];
   /** Its shortcut works even while the keyboard shortcuts are switched off in the settings. */
   readonly alwaysActive?: boolean;
   /**

@@ -11,6 +11,7 @@ import { ActionRegistry } from "./registry";
 import type { ReadingController } from "../articles/readingController";
 import type { ReaderController } from "../reader/readerController";
 import type { CacheBudget } from "../reader/cacheBudget";
+import { press } from "./testKeys";
 import { actionForKey, matchesShortcut } from "./shortcuts";
 import type { KeyPress } from "./shortcuts";
 import { makeArticle } from "../library/testRecords";
@@ -90,15 +91,6 @@ function context(ui: Partial<UiSettings> = {}, calls: string[] = [], shape: Read
     },
   };
 }
-
-const press = (key: string, modifiers: Partial<KeyPress> = {}): KeyPress => ({
-  key,
-  ctrlKey: false,
-  metaKey: false,
-  altKey: false,
-  shiftKey: false,
-  ...modifiers,
-});
 
 describe("the menus", () => {
   const registry = createActionRegistry();

@@ -7,6 +7,7 @@ import { ARTICLE_ACTIONS, DENSITIES, densityActionId } from "./articleActions";
 import { DATA_ACTIONS } from "./dataActions";
 import { READER_ACTIONS } from "./readerActions";
 import { ActionRegistry } from "./registry";
+import { SITE_ACTIONS } from "./siteActions";
 import { SOURCE_ACTIONS } from "./sourceActions";
 import { VIEW_ACTIONS } from "./viewActions";
 
@@ -47,6 +48,7 @@ export function createActionRegistry(): ActionRegistry {
     ...DATA_ACTIONS,
     ...VIEW_ACTIONS,
     ...READER_ACTIONS,
+    ...SITE_ACTIONS,
   ]);
 }
 

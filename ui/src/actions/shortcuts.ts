@@ -28,16 +28,26 @@ export function isTypingTarget(target: EventTarget | null): boolean {
   );
 }
 
-export function matchesShortcut(shortcut: string, press: KeyPress): boolean {
-  const parts = shortcut.split("+");
-  const key = parts.pop() ?? "";
-  for (const modifier of parts) {
+function modifiersHeld(modifiers: readonly string[], press: KeyPress): boolean {
+  for (const modifier of modifiers) {
     if (modifier === "Ctrl" && !(press.ctrlKey || press.metaKey)) return false;
     if (modifier === "Alt" && !press.altKey) return false;
     if (modifier === "Shift" && !press.shiftKey) return false;
   }
+  return true;
+}
+
+export function matchesShortcut(shortcut: string, press: KeyPress): boolean {
+  const parts = shortcut.split("+");
+  const key = parts.pop() ?? "";
+  if (!modifiersHeld(parts, press)) return false;
   if (/^[A-Za-z]$/.test(key) && press.code === `Key${key.toUpperCase()}`) return true;
   return press.key.length === 1 ? press.key.toLowerCase() === key.toLowerCase() : press.key === key;
+}
+
+/** Whether the press is one of the other keys with the shortcut's modifiers. */
+function matchesOtherKey(shortcut: string, otherKeys: readonly string[] | undefined, press: KeyPress): boolean {
+  return otherKeys !== undefined && otherKeys.includes(press.key) && modifiersHeld(shortcut.split("+").slice(0, -1), press);
 }
 
 /** The enabled action the key press runs, if any; with shortcuts off only the always-active ones. */
@@ -52,7 +62,7 @@ export function actionForKey(
       action.shortcut !== undefined &&
       (shortcutsOn || action.alwaysActive === true) &&
       (!action.bareKey || !(press.ctrlKey || press.metaKey || press.altKey || press.typing === true)) &&
-      matchesShortcut(action.shortcut, press) &&
+      (matchesShortcut(action.shortcut, press) || matchesOtherKey(action.shortcut, action.otherKeys, press)) &&
       isEnabled(action, context),
   );
 }

@@ -35,7 +35,11 @@ const nextFrame = () =>
     });
   });
 
-export function useCloseFlow(services: CloseFlowServices, t: (text: string) => string): CloseFlow {
+export function useCloseFlow(
+  services: CloseFlowServices,
+  t: (text: string) => string,
+  closeEmbeddedBrowser: () => Promise<void> = async () => undefined,
+): CloseFlow {
   const [closing, setClosing] = useState(false);
   const running = useRef(false);
 
@@ -48,8 +52,7 @@ export function useCloseFlow(services: CloseFlowServices, t: (text: string) => s
     await nextFrame();
     const result = await runCloseSequence({
       persist: () => persistence.persistNow(),
-      // The article browser joins this step once Site mode exists; there is none to close yet.
-      closeEmbeddedBrowser: async () => undefined,
+      closeEmbeddedBrowser,
       closeNativeWindow: () => client.exitApplication(),
       forceCloseNativeWindow: () => {
         closeHook.beginForcedClose();
@@ -68,7 +71,7 @@ export function useCloseFlow(services: CloseFlowServices, t: (text: string) => s
     running.current = false;
     setClosing(false);
     services.toasts.showToast(t("Не удалось закрыть приложение. Повторите попытку."));
-  }, [services, t]);
+  }, [services, t, closeEmbeddedBrowser]);
 
   useEffect(() => holdSubscription(services.closeHook.install(services.shell, () => void startClose())), [services, startClose]);
 

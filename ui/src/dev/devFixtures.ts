@@ -3,6 +3,7 @@
 // without a network. Never part of the built page.
 
 import type { FakeHost } from "../host/fakeHost";
+import { fakeArticleBrowser } from "../host/fakeArticleBrowser";
 import type { Article, Feed, FeedItem, Folder } from "../library/records";
 import { makeArticle, makeFeed } from "../library/testRecords";
 
@@ -234,8 +235,31 @@ function installSettingsCommands(host: FakeHost, fixture: string): void {
   });
 }
 
+// The article browser: with `?site=loading` its configuration never answers, with `?site=error`
+// its creation fails, with `?site=external` its page soon asks about a link to another site.
+function installArticleBrowser(host: FakeHost, mode: string): void {
+  fakeArticleBrowser(host);
+  if (mode === "loading") host.hold("configure_article_content_blocker");
+  if (mode === "error")
+    host.on("create_article_webview", () => Promise.reject("Не удалось создать встроенный браузер: окно занято."));
+  if (mode === "external") {
+    let asked = false;
+    host.on("configure_article_content_blocker", () => {
+      if (asked) return null;
+      asked = true;
+      setTimeout(
+        () =>
+          host.emit("kavri://article-external-url", { url: "https://elsewhere.example/story", sameSite: false, kind: "link" }),
+        300,
+      );
+      return null;
+    });
+  }
+}
+
 export function installDevFixtures(host: FakeHost, search: string): void {
   const fixture = new URLSearchParams(search).get("fixture") ?? "";
+  installArticleBrowser(host, new URLSearchParams(search).get("site") ?? "");
   host.on("fetch_feed", fetchFeed);
   host.on("resolve_safe_media_asset", (args) => fakeImage(String(args.url)));
   installFileCommands(host, fixture);

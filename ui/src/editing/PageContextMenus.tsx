@@ -38,6 +38,8 @@ export interface PageContextMenusProps {
   readonly openUrl: (url: string) => Promise<void>;
   readonly readerArticle: () => ReaderArticleText | null;
   readonly openArticleId: string | null;
+  /** Told the field the edit menu opened on, and null when it closes. */
+  readonly onEditMenu?: (target: Element | null) => void;
 }
 
 interface EditMenuState {
@@ -61,9 +63,11 @@ const clipboard = {
   readClipboard: () => navigator.clipboard.readText(),
 };
 
-export function PageContextMenus({ texts, showToast, openUrl, readerArticle, openArticleId }: PageContextMenusProps) {
+export function PageContextMenus({ texts, showToast, openUrl, readerArticle, openArticleId, onEditMenu }: PageContextMenusProps) {
   const { t } = texts;
   const [edit, setEdit] = useState<EditMenuState | null>(null);
+  const editTarget = edit?.target ?? null;
+  useEffect(() => onEditMenu?.(editTarget), [onEditMenu, editTarget]);
   const [reader, setReader] = useState<ReaderMenuState | null>(null);
   const latest = useRef({ readerArticle });
   latest.current = { readerArticle };

@@ -310,7 +310,8 @@ export class HostClient {
 
   // The article browser.
 
-  validateArticleWebviewUrl(articleUrl: string): Promise<void> {
+  /** The address as the host's checks normalise it. */
+  validateArticleWebviewUrl(articleUrl: string): Promise<unknown> {
     return this.articleBrowserWithUrl("validate_article_webview_url", articleUrl);
   }
 
@@ -318,14 +319,14 @@ export class HostClient {
     return this.articleBrowserWithUrl("navigate_article_webview", articleUrl);
   }
 
-  private articleBrowserWithUrl(command: string, articleUrl: string): Promise<void> {
+  private articleBrowserWithUrl<T>(command: string, articleUrl: string): Promise<T> {
     let normalized: string;
     try {
       normalized = normalizeArticleWebviewUrl(articleUrl);
     } catch (error) {
       return Promise.reject(error);
     }
-    return this.articleBrowser(command, { articleUrl: normalized });
+    return this.articleBrowser<T>(command, { articleUrl: normalized });
   }
 
   createArticleWebview(bounds: ArticleWebviewBounds, mobileMode: boolean): Promise<void> {

@@ -1,5 +1,5 @@
-// The tab strip at the start of the right pane's toolbar: the feed's text, the reader copy and,
-// once the article browser is there, the live site.
+// The tab strip at the start of the right pane's toolbar: the feed's text, the reader copy and
+// the live site.
 
 import type { Texts } from "../texts/useTexts";
 import type { ReaderViewMode } from "./readerController";
@@ -9,11 +9,13 @@ export interface ModeTabsProps {
   readonly mode: ReaderViewMode;
   readonly onRss: () => void;
   readonly onReader: () => void;
+  /** Site mode; without it the SITE tab is shown disabled. */
+  readonly onSite?: () => void;
 }
 
-export function ModeTabs({ texts, mode, onRss, onReader }: ModeTabsProps) {
+export function ModeTabs({ texts, mode, onRss, onReader, onSite }: ModeTabsProps) {
   const { t } = texts;
-  const tab = (own: ReaderViewMode | "site", label: string, choose?: () => void) => (
+  const tab = (own: ReaderViewMode, label: string, choose?: () => void) => (
     <button
       type="button"
       role="tab"
@@ -29,8 +31,7 @@ export function ModeTabs({ texts, mode, onRss, onReader }: ModeTabsProps) {
     <div className="reader-mode-tabs" role="tablist" aria-label={t("Режим отображения публикации")}>
       {tab("rss", "RSS", onRss)}
       {tab("reader", t("ЧТЕНИЕ"), onReader)}
-      {/* Site mode needs the article browser, which is not built yet. */}
-      {tab("site", t("САЙТ"))}
+      {tab("site", t("САЙТ"), onSite)}
     </div>
   );
 }

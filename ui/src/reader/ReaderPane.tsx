@@ -1,5 +1,6 @@
 // The right pane: the article in its view mode, with the mode tabs at the start of its toolbar.
 
+import type { ReactNode } from "react";
 import type { Snapshot } from "../library/records";
 import type { Texts } from "../texts/useTexts";
 import type { ReadingController, ReadingState } from "../articles/readingController";
@@ -16,6 +17,9 @@ export interface ReaderPaneProps {
   readonly reader: ReaderController;
   readonly readerState: ReaderViewState;
   readonly hidden: boolean;
+  /** Site mode: its tab and its view, given the tab strip. */
+  readonly onSite?: () => void;
+  readonly siteView?: (modeTabs: ReactNode) => ReactNode;
 }
 
 export function ReaderPane(props: ReaderPaneProps) {
@@ -26,9 +30,11 @@ export function ReaderPane(props: ReaderPaneProps) {
       mode={readerState.viewMode}
       onRss={() => reader.showRssView()}
       onReader={() => reader.showReaderView()}
+      onSite={props.onSite}
     />
   );
   if (readerState.viewMode === "reader") return <ReaderView {...props} modeTabs={tabs} />;
+  if (readerState.viewMode === "site" && props.siteView) return props.siteView(tabs);
   return (
     <RssView
       texts={texts}

@@ -1,4 +1,5 @@
-// The right pane's view mode (the feed's text or the reader copy) and the reader copies' fetching:
+// The right pane's view mode (the feed's text, the reader copy or the live site) and the reader
+// copies' fetching:
 // which article is being fetched in the foreground, the error of the last failed fetch, and the
 // copies fetched quietly when an article is marked for the library.
 //
@@ -17,8 +18,14 @@ import type { ReadingController } from "../articles/readingController";
 import { extractReaderArticle, feedTextOf, readerErrorText } from "./readerPipeline";
 import type { ReaderExtraction } from "./readerPipeline";
 
-/** The modes this pane can show; Site mode joins them with the article browser. */
-export type ReaderViewMode = Extract<ViewMode, "rss" | "reader">;
+/** The modes this pane can show. */
+export type ReaderViewMode = ViewMode;
+
+/**
+ * The view mode changed: `opened` is the article whose opening chose it, or null when the user
+ * picked a tab (Site mode follows both: it starts with an opened site article and ends on a tab).
+ */
+export type ViewModeListener = (mode: ViewMode, opened: Article | null) => void;
 
 export interface ReaderError {
   readonly articleId: string;
@@ -50,6 +57,7 @@ export class ReaderController {
   private readonly listeners = new Set<() => void>();
   private openToken = 0;
   private readonly detach: Array<() => void>;
+  private readonly modeListeners = new Set<ViewModeListener>();
 
   constructor(private readonly deps: ReaderDeps) {
     this.detach = [
@@ -61,6 +69,17 @@ export class ReaderController {
   dispose(): void {
     for (const detach of this.detach.splice(0)) detach();
     this.listeners.clear();
+    this.modeListeners.clear();
+  }
+
+  onViewModeChanged(listener: ViewModeListener): () => void {
+    this.modeListeners.add(listener);
+    return () => this.modeListeners.delete(listener);
+  }
+
+  private changeMode(viewMode: ViewMode, opened: Article | null, change: Partial<ReaderViewState> = {}): void {
+    this.set({ ...change, viewMode });
+    for (const listener of [...this.modeListeners]) listener(viewMode, opened);
   }
 
   get = (): ReaderViewState => this.state;
@@ -96,13 +115,18 @@ export class ReaderController {
 
   // View modes.
 
-  private chooseViewMode(article: Article): ReaderViewMode {
+  /** The mode an opened article starts in: its source's remembered one, when remembering is on. */
+  chooseViewMode(article: Article): ReaderViewMode {
     const ui = this.deps.store.get().ui;
     if (!ui.rememberSourceViewModes) return "rss";
-    return ui.sourceViewModes[article.feedId] === "reader" ? "reader" : "rss";
+    const remembered = Object.prototype.hasOwnProperty.call(ui.sourceViewModes, article.feedId)
+      ? ui.sourceViewModes[article.feedId]
+      : undefined;
+    return remembered ?? "rss";
   }
 
-  private rememberViewMode(mode: ReaderViewMode): void {
+  /** The mode becomes the selected article's source's remembered one, when remembering is on. */
+  rememberViewMode(mode: ReaderViewMode): void {
     const article = this.selected;
     if (!article) return;
     this.deps.store.update((state) => {
@@ -113,13 +137,22 @@ export class ReaderController {
   }
 
   showRssView(): void {
-    this.set({ viewMode: "rss" });
+    this.changeMode("rss", null);
     this.rememberViewMode("rss");
     this.scrollToTop();
   }
 
+  /** Site mode's own opening: the mode changes, what the site shows is Site mode's to say. */
+  showSiteMode(): void {
+    this.changeMode("site", null);
+  }
+
+  scrollReaderToTop(): void {
+    this.scrollToTop();
+  }
+
   showReaderView(): void {
-    this.set({ viewMode: "reader" });
+    this.changeMode("reader", null);
     this.rememberViewMode("reader");
     this.scrollToTop();
     const article = this.selected;
@@ -133,7 +166,7 @@ export class ReaderController {
       return;
     }
     const viewMode = this.chooseViewMode(article);
-    this.set({ fetchingArticleId: null, error: null, viewMode });
+    this.changeMode(viewMode, article, { fetchingArticleId: null, error: null });
     if (viewMode === "reader" && article.readerHtml === "") void this.fetchReaderCopy(article);
   }
 
@@ -173,7 +206,8 @@ export class ReaderController {
     if (!article || this.state.fetchingArticleId === article.id) return;
     this.openToken += 1;
     const token = this.openToken;
-    this.set({ viewMode: "reader", fetchingArticleId: article.id, error: null });
+    if (this.state.viewMode !== "reader") this.changeMode("reader", null);
+    this.set({ fetchingArticleId: article.id, error: null });
     try {
       const body = await this.deps.ensureArticleBody(article.id);
       if (body && body.readerHtml !== "") {

@@ -21,7 +21,11 @@ export interface ReaderServices {
   readonly cache: CacheBudget;
 }
 
-export function createReaderServices(host: ReaderHost, reading: ReadingController): ReaderServices {
+export function createReaderServices(
+  host: ReaderHost,
+  reading: ReadingController,
+  closeArticleBrowser?: () => Promise<void>,
+): ReaderServices {
   const { store, client, persistence, toasts } = host;
   const reader = new ReaderController({
     store,
@@ -45,6 +49,7 @@ export function createReaderServices(host: ReaderHost, reading: ReadingControlle
       });
     },
     toasts,
+    closeArticleBrowser,
   });
   return { reader, cache };
 }

@@ -85,6 +85,7 @@ function setup(options: Options = {}) {
     locale: () => options.locale ?? "ru",
     backupDirectory: () => options.backupDirectory ?? "",
     buildBackupText: () => step("build-backup", "backup", () => "{}"),
+    backupFileName: (now) => `kavri-before-storage-${now.toISOString()}.kavribackup`,
     invalidateFetches: () => steps.push("invalidate"),
     closeArticleBrowser: () => step("close-browser", "never", () => undefined),
     notices,
@@ -133,7 +134,7 @@ describe("moving the database to a chosen folder", () => {
     await storage.chooseDatabaseFolder();
     expect(steps.slice(steps.indexOf("close-browser") + 1)).toEqual([
       "build-backup",
-      "backup /home/u/backups kavri-before-storage-2026-03-04T05-06-07-089Z.kavribackup",
+      "backup /home/u/backups kavri-before-storage-2026-03-04T05:06:07.089Z.kavribackup",
       "relocate /srv/kavri",
       "retired",
       "reload",

@@ -9,7 +9,6 @@ import type { Locale } from "../library/records";
 import type { DatabaseLocationInfo, HostClient } from "../host/hostClient";
 import type { PersistenceDriver } from "../persistence/persistenceDriver";
 import type { Confirmations } from "../feedback/confirmation";
-import { backupFileName } from "../data/backupFormat";
 import { errorMessage, pick, translate } from "../texts/translate";
 import { PersistenceHold } from "./persistenceHold";
 import type { PersistenceSwitch } from "./persistenceHold";
@@ -44,6 +43,8 @@ export interface StorageDeps {
   readonly backupDirectory: () => string;
   /** The whole library as the store holds it, after the pending changes are written. */
   readonly buildBackupText: () => Promise<string>;
+  /** The file name of the backup written before a move at NOW (the backup format names it). */
+  readonly backupFileName: (now: Date) => string;
   /** Makes every refresh in flight stale, so that its result is dropped. */
   readonly invalidateFetches: () => void;
   /** Closes the article browser and waits for it. */
@@ -188,7 +189,7 @@ export class StorageController extends StateCell<StorageState> {
       if (backupDirectory !== "") {
         const text = await deps.buildBackupText();
         const now = deps.now ? deps.now() : new Date();
-        await deps.host.writeAutomaticBackup(backupDirectory, backupFileName("before-storage", now), text);
+        await deps.host.writeAutomaticBackup(backupDirectory, deps.backupFileName(now), text);
       } else {
         await deps.persistence.persistNow();
       }

@@ -24,6 +24,7 @@ export interface StorageSteps {
   readonly invalidateFetches: () => void;
   readonly closeArticleBrowser: () => Promise<void>;
   readonly buildBackupText: () => Promise<string>;
+  readonly backupFileName: (now: Date) => string;
 }
 
 export function useStorage(
@@ -46,6 +47,7 @@ export function useStorage(
         locale: () => host.store.get().ui.locale,
         backupDirectory: () => host.store.get().backup.directory,
         buildBackupText: () => latest.current.buildBackupText(),
+        backupFileName: (now) => latest.current.backupFileName(now),
         invalidateFetches: () => latest.current.invalidateFetches(),
         closeArticleBrowser: () => latest.current.closeArticleBrowser(),
         notices: sessionNoticeStorage(),

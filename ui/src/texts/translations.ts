@@ -16,6 +16,7 @@ import { HELP_TRANSLATIONS } from "./helpTranslations";
 import { READER_TRANSLATIONS } from "./readerTranslations";
 import { SETTINGS_TRANSLATIONS } from "./settingsTranslations";
 import { RESET_TRANSLATIONS } from "./resetTranslations";
+import { SITE_TRANSLATIONS } from "./siteTranslations";
 
 export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>([
   // Window caption, title-bar buttons and theme picker
@@ -415,6 +416,7 @@ export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>
   ...READER_TRANSLATIONS,
   ...SETTINGS_TRANSLATIONS,
   ...RESET_TRANSLATIONS,
+  ...SITE_TRANSLATIONS,
 ]);
 
 /** Texts passed to `translate` that have no English entry: they read in Russian in both languages. */

@@ -35,14 +35,12 @@ import { ClosingOverlay, ConfirmationDialog, ToastView } from "../feedback/Feedb
 import { useDialogFocusTrap } from "../feedback/useDialogFocusTrap";
 import { useDataDialog } from "../data/useDataDialog";
 import { DataDialog } from "../data/DataDialog";
+import { backupFileName } from "../data/backupFormat";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { StorageSection } from "../storage/StorageSection";
 import { useStorage } from "../storage/useStorage";
 import { useFullReset } from "../storage/resetServices";
-import { useSettingsFilterLists } from "./useSettingsFilterLists";
-
-/** What closing the article browser waits for after the host closed it. */
-const ARTICLE_BROWSER_SETTLE_MS = 80;
+import { ExternalLinkLayer, useContentBlocker, useSiteMode } from "../site/useSiteMode";
 
 export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   const library = useLibrary(runtime);
@@ -77,7 +75,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   const panes = useReadingPanes(runtime, library, boot.libraryLoaded, texts, updateUi, dialogs.openers);
   readingRef.current = panes.reading;
   const sectionTab: SectionTab = panes.state.tab;
-  const { reading, reader, cache } = panes;
+  const { reading, reader, cache, site } = panes;
   const currentUi = useCallback(() => runtime.store.get().ui, [runtime]);
   const workspaceWidth = useCallback(() => workspace.current?.clientWidth || window.innerWidth, []);
 
@@ -92,10 +90,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
     [readingServices],
   );
   const { data, state: dataState } = useDataDialog(runtime, dataReading, workspaceWidth);
-  const closeArticleBrowser = useCallback(async () => {
-    await runtime.client.closeArticleWebview().catch(() => undefined);
-    await new Promise((resolve) => setTimeout(resolve, ARTICLE_BROWSER_SETTLE_MS));
-  }, [runtime]);
+  const { closeArticleBrowser, setRememberViewModes } = site;
   const { reset, state: resetState } = useFullReset({
     data,
     host: runtime.client,
@@ -115,17 +110,13 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       },
       closeArticleBrowser,
       buildBackupText: () => data.buildBackupText(),
+      backupFileName: (now: Date) => backupFileName("before-storage", now),
     }),
     [readingServices, closeArticleBrowser, data],
   );
   const { storage, state: storageState } = useStorage(runtime, storageSteps, boot.bootFinished, ui.locale);
-  const filterLists = useSettingsFilterLists(runtime.client, runtime.toasts, () => runtime.store.get().ui.locale);
+  const filterLists = useContentBlocker(panes.blocker);
   const { refreshStatusForSettings } = filterLists;
-  const setRememberViewModes = useCallback(
-    (on: boolean) =>
-      updateUi((settings) => (settings.rememberSourceViewModes === on ? settings : { ...settings, rememberSourceViewModes: on })),
-    [updateUi],
-  );
   // Each opening asks the host for the content blocker's status once more.
   useEffect(() => {
     if (dialogs.settingsOpen) refreshStatusForSettings();
@@ -133,12 +124,30 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
 
   useStartupLoad(runtime.persistence, runtime.toasts);
   useShowWindow(runtime.shell);
-  const { closing, startClose } = useCloseFlow(runtime, t);
+  const { closing, startClose } = useCloseFlow(runtime, t, site.closeArticleBrowser);
+  const dialogOpen =
+    confirmation !== null ||
+    dialogs.activeDialog !== "" ||
+    panes.state.addSource.open ||
+    dataState.open ||
+    closing ||
+    pickerOpen ||
+    panes.state.datePopoverOpen;
+  useSiteMode(site, panes.blocker, {
+    overlayOpen: dialogOpen || (dialogs.addressMenuOpen && site.showing()),
+    dialogOpen,
+    escapeLayers: dialogs.escapeLayers,
+    bootFinished: boot.bootFinished,
+    locale: ui.locale,
+  });
   useRootAppearance(runtime.shell, theme, scheme, ui, boot.bootFinished);
+  const externalLinkOpen = useSyncExternalStore(site.subscribe, () => site.get().externalOffer !== null);
   useDialogFocusTrap(
     confirmation
       ? "confirmation"
-      : dialogs.activeDialog || (panes.state.addSource.open ? "add-source" : dataState.open ? "data" : ""),
+      : externalLinkOpen
+        ? "external-link"
+        : dialogs.activeDialog || (panes.state.addSource.open ? "add-source" : dataState.open ? "data" : ""),
   );
 
   // A source or folder menu takes the place of an open menu-bar menu.
@@ -164,6 +173,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       reading,
       reader,
       cache,
+      site,
       libraryLoaded: boot.libraryLoaded,
       dialogs: dialogs.openers,
     }),
@@ -177,6 +187,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       reading,
       reader,
       cache,
+      site,
       dialogs.pressEscape,
       dialogs.openers,
       boot.libraryLoaded,
@@ -291,6 +302,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
           onClose={dialogs.closeSettings}
         />
       ) : null}
+      <ExternalLinkLayer texts={texts} site={site} />
       <ConfirmationDialog confirmations={runtime.confirmations} texts={texts} />
       <ToastView toasts={runtime.toasts} />
       {closing ? <ClosingOverlay texts={texts} /> : null}

@@ -319,8 +319,9 @@ test("a move through the dialog backs up into the backup folder, moves, and leav
   await until("the notice left for the next page", () => sessionStorage.getItem(STORAGE_MOVED_KEY) !== null);
   const order = host.calls
     .map((call) => call.command)
-    .filter((command) => ["close_article_webview", "write_automatic_backup", "relocate_database"].includes(command));
-  expect(order).toEqual(["close_article_webview", "write_automatic_backup", "relocate_database"]);
+    .filter((command) => ["write_automatic_backup", "relocate_database"].includes(command));
+  // No article browser was open, so closing it sends nothing before the backup and the move.
+  expect(order).toEqual(["write_automatic_backup", "relocate_database"]);
   const backup = host.callsOf("write_automatic_backup")[0]!.args!;
   expect(backup.directory).toBe("/home/u/backups");
   expect(String(backup.fileName)).toMatch(/^kavri-before-storage-.*\.kavribackup$/);

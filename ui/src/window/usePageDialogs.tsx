@@ -51,6 +51,7 @@ export function usePageDialogs(runtime: AppRuntime, reading: () => ReadingContro
   const folderState = useSyncExternalStore(folders.subscribe, folders.get);
   const [helpOpen, setHelpOpen] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
+  const [editMenuTarget, setEditMenuTarget] = useState<Element | null>(null);
 
   // The start-up rule: once the library has loaded, in the same turn as the boot screen goes.
   useEffect(() => {
@@ -124,6 +125,7 @@ export function usePageDialogs(runtime: AppRuntime, reading: () => ReadingContro
         showToast={runtime.toasts.showToast}
         openUrl={(url) => runtime.client.openUrl(url)}
         openArticleId={selectedArticleId}
+        onEditMenu={setEditMenuTarget}
         readerArticle={() => {
           const article = library.articles.find((entry) => entry.id === selectedArticleId);
           if (!article) return null;
@@ -136,5 +138,7 @@ export function usePageDialogs(runtime: AppRuntime, reading: () => ReadingContro
 
   const pressEscape = useCallback(() => escape.press(), [escape]);
   const closeSettings = useCallback(() => setSettingsOpen(false), []);
-  return { openers, escapeLayers: escape, pressEscape, activeDialog, layers, settingsOpen, closeSettings };
+  /** The edit menu is open on Site mode's address field, over the article browser. */
+  const addressMenuOpen = editMenuTarget?.closest(".embedded-browser-address") != null;
+  return { openers, escapeLayers: escape, pressEscape, activeDialog, layers, settingsOpen, closeSettings, addressMenuOpen };
 }

@@ -21,6 +21,9 @@ import { useRefreshSchedule } from "../refresh/useRefreshSchedule";
 import { SearchBox } from "../search/SearchBox";
 import { DateFilterControl } from "../search/DateFilterControl";
 import { useStoryPlan } from "../stories/useStoryPlan";
+import { createSiteServices } from "../site/siteServices";
+import type { SiteController } from "../site/siteController";
+import { SiteView } from "../site/SiteView";
 import type { DialogOpeners } from "../actions/action";
 
 type UpdateUi = (change: (settings: UiSettings) => UiSettings) => void;
@@ -36,7 +39,18 @@ export function useReadingPanes(
   const [services] = useState(() => createReadingServices(runtime));
   const { reading, refresher, stories } = services;
   const storyPlan = useStoryPlan(stories, library);
-  const [{ reader, cache }] = useState(() => createReaderServices(runtime, services.reading));
+  const [{ reader, cache, site, blocker }] = useState(() => {
+    // The cache budget closes the article browser before it clears the browsers' files.
+    let site: SiteController | null = null;
+    const readerServices = createReaderServices(
+      runtime,
+      services.reading,
+      () => site?.closeArticleBrowser() ?? Promise.resolve(),
+    );
+    const siteServices = createSiteServices(runtime, services.reading, readerServices.reader);
+    site = siteServices.site;
+    return { ...readerServices, site: siteServices.site, blocker: siteServices.blocker };
+  });
   const state = useSyncExternalStore(reading.subscribe, reading.get);
   const readerState = useSyncExternalStore(reader.subscribe, reader.get);
   useSyncExternalStore(refresher.subscribe, () => refresher.isRunning);
@@ -82,6 +96,18 @@ export function useReadingPanes(
             reader={reader}
             readerState={readerState}
             hidden={hidden}
+            onSite={() => site.openSiteView()}
+            siteView={(modeTabs) => (
+              <SiteView
+                texts={texts}
+                library={library}
+                reading={reading}
+                state={state}
+                site={site}
+                hidden={hidden}
+                modeTabs={modeTabs}
+              />
+            )}
           />
         );
     }
@@ -92,6 +118,8 @@ export function useReadingPanes(
     services,
     reader,
     cache,
+    site,
+    blocker,
     state,
     setTab: (tab: SectionTab) => reading.setTab(tab),
     pane,

@@ -1,0 +1,318 @@
+// Site mode end to end in the real application (test build): a feed and its article pages on a
+// loopback fixture server that the test build counts as public. An article opened with the SITE
+// tab loads in the article browser and its address comes back as an event; the website zoom
+// follows Ctrl+= in the window and the zoom keys inside the page; the dark theme darkens the page
+// with Dark Reader; the per-source dark, mobile, sound and blocking choices reach the browser, and
+// after leaving through the close flow and starting again they are still the source's, and its
+// next article opens in Site mode.
+//
+//   node siteModeChecks.mjs --app BUILD/kavri --out BUILD/e2e/sitemode
+import { execFileSync, spawnSync } from "node:child_process";
+import { readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { join } from "node:path";
+import {
+  Session,
+  appAndOutFolder,
+  checkReport,
+  readSettings,
+  removeFolder,
+  sessionEnded,
+  sleep,
+  startDriver,
+  userFolders,
+} from "../page/webdriver.mjs";
+
+const { app, out } = appAndOutFolder("siteModeChecks.mjs");
+const { check, finish } = checkReport();
+
+const ARTICLES = [
+  { slug: "first", title: "First harbour story", published: "2026-05-20T10:00:00Z" },
+  { slug: "second", title: "Second harbour story", published: "2026-05-19T10:00:00Z" },
+];
+const server = createServer((request, response) => {
+  const path = new URL(request.url, "http://fixture").pathname;
+  const base = `http://127.0.0.1:${server.address().port}`;
+  if (path === "/feed.xml") {
+    const items = ARTICLES.map(
+      (article) =>
+        `<item><title>${article.title}</title><link>${base}/article/${article.slug}</link><guid>${article.slug}</guid>` +
+        `<pubDate>${new Date(article.published).toUTCString()}</pubDate><description>About ${article.slug}.</description></item>`,
+    ).join("");
+    response.writeHead(200, { "Content-Type": "application/rss+xml" });
+    response.end(`<?xml version="1.0"?><rss version="2.0"><channel><title>Harbour Gazette</title><link>${base}/</link>${items}</channel></rss>`);
+    return;
+  }
+  const article = ARTICLES.find((entry) => path === `/article/${entry.slug}`);
+  if (article) {
+    response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+    response.end(`<!doctype html><html><head><meta charset="utf-8"><title>${article.title}</title></head>
+      <body><h1>${article.title}</h1><p>${"The harbour lights came back. ".repeat(40)}</p></body></html>`);
+    return;
+  }
+  response.writeHead(404, { "Content-Type": "text/plain" });
+  response.end("not here");
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const port = server.address().port;
+const origin = `http://127.0.0.1:${port}`;
+const publicServer = `--kavri-test-public-server=127.0.0.1:${port}`;
+
+const { home, env } = userFolders("kavri-sitemode-");
+const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
+
+function instanceLocks(folder = env.XDG_RUNTIME_DIR) {
+  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) return instanceLocks(path);
+    return entry.name.endsWith(".lock") ? [path] : [];
+  });
+}
+
+function ourProgramRuns() {
+  return readdirSync("/proc").some((entry) => {
+    if (!/^\d+$/.test(entry)) return false;
+    try {
+      return readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0").includes(publicServer);
+    } catch {
+      return false;
+    }
+  });
+}
+
+/** Waits until no process holds the instance lock and this run's program is gone. */
+async function instanceGone(timeoutMs = 120_000) {
+  const started = Date.now();
+  for (;;) {
+    const held = instanceLocks().filter((lock) => spawnSync("flock", ["-n", lock, "true"]).status !== 0);
+    const gone = held.length === 0 && !ourProgramRuns();
+    if (gone || Date.now() - started > timeoutMs) return gone;
+    await sleep(100);
+  }
+}
+
+async function open(driver) {
+  const session = await Session.create(driver.base, { binary: app, args: [publicServer] });
+  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load", 30_000);
+  await session.waitForShownWindow(30_000);
+  await session.closeStarterCatalog();
+  await session.execute(`
+    window.__articleEvents = [];
+    const deliver = window.__kavriEvent;
+    window.__kavriEvent = (name, payload) => {
+      if (name.startsWith("kavri://article-")) window.__articleEvents.push([name, JSON.parse(payload)]);
+      return deliver(name, payload);
+    };`);
+  return session;
+}
+
+const cardOf = (title) =>
+  `[...document.querySelectorAll('.article-card')].find((card) => card.textContent.includes(${JSON.stringify(title)}))`;
+const SITE_TAB = ".reader-mode-tabs [role=tab]:nth-child(3)";
+const toggle = (name) => `.embedded-browser-source-controls .website-${name}-toggle`;
+
+async function browserState(session) {
+  const reply = await session.post("kavri_test_article_state");
+  return reply.startsWith("1") ? JSON.parse(reply.slice(1)) : { open: false, reply };
+}
+
+/** Polls the article browser's state (read back from WebKit) until TEST holds. */
+async function waitBrowser(session, test, what, timeoutMs = 20_000) {
+  const started = Date.now();
+  for (;;) {
+    const state = await browserState(session);
+    if (test(state)) return state;
+    if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(state)}`);
+    await sleep(100);
+  }
+}
+
+/** Waits until the article browser shows ADDRESS's document, loaded (not the blank one before it). */
+async function pageLoaded(session, address, timeoutMs = 30_000) {
+  const script = `return location.href === ${JSON.stringify(address)} && document.readyState === "complete"`;
+  const started = Date.now();
+  for (;;) {
+    const reply = await session.post("kavri_test_article_script", { script });
+    if (reply === "1true") return;
+    if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for ${address} to load: ${reply}`);
+    await sleep(100);
+  }
+}
+
+async function ctrlKey(session, key) {
+  await session.call("POST", "/actions", {
+    actions: [
+      {
+        type: "key",
+        id: "keyboard",
+        actions: [
+          { type: "keyDown", value: "\uE009" },
+          { type: "keyDown", value: key },
+          { type: "keyUp", value: key },
+          { type: "keyUp", value: "\uE009" },
+        ],
+      },
+    ],
+  });
+  await session.call("DELETE", "/actions");
+}
+
+async function shoot(session, name) {
+  writeFileSync(join(out, `${name}.png`), await session.screenshot());
+  console.log(`screenshot ${name}.png`);
+}
+
+async function quit(session) {
+  await session.click(".caption-close");
+  check("the application ends through the close flow", (await sessionEnded(session)) && (await instanceGone()), "");
+  await session.close();
+}
+
+async function firstRun(driver) {
+  const session = await open(driver);
+  try {
+    await session.click(".toolbar-button.primary");
+    await session.keys("#add-source-address", `${origin}/feed.xml`);
+    await session.click(".add-source-dialog button[type=submit]");
+    await session.waitFor(`${cardOf("First harbour story")} !== undefined`, "the fixture feed's articles", 30_000);
+    await session.execute(`${cardOf("First harbour story")}.click()`);
+    await session.click(SITE_TAB);
+    const article = `${origin}/article/first`;
+    let state = await waitBrowser(session, (now) => now.open && now.uri === article && now.visible, "the article in the browser");
+    check("the SITE tab opens the article in the article browser over the stage", true, JSON.stringify(state));
+    const stage = await session.execute(`const r = document.querySelector('.embedded-webview-stage').getBoundingClientRect();
+      return { x: Math.round(r.left), y: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) };`);
+    check(
+      "the browser lies over the stage's rectangle",
+      state.x === stage.x && state.y === stage.y && state.width === stage.width && state.height === stage.height,
+      JSON.stringify({ stage, state }),
+    );
+    check("the browser starts muted and unzoomed", state.muted === true && Math.abs(state.zoom - 1) < 1e-9, JSON.stringify(state));
+    await session.waitFor(
+      `window.__articleEvents.some(([name, payload]) => name === "kavri://article-url-changed" && payload === ${JSON.stringify(article)})`,
+      "the page's address event",
+      20_000,
+    );
+    const shown = await session.execute("return document.querySelector('.embedded-browser-address input').value");
+    check("the page's address arrives as article-url-changed and shows in the address field", shown === article, shown);
+    await session.waitFor("document.querySelector('.embedded-webview-stage .embedded-browser-message') === null", "the stage's ready state");
+    await shoot(session, "site-ready-light");
+
+    // Zoom: Ctrl+= in the window, then the zoom keys inside the page.
+    await ctrlKey(session, "=");
+    state = await waitBrowser(session, (now) => Math.abs(now.zoom - 1.1) < 1e-9, "Ctrl+= to zoom the page");
+    const zoomText = await session.execute("return document.querySelector('.website-zoom-value').textContent");
+    check("Ctrl+= in the window zooms the site to 110 %", zoomText.includes("110%"), zoomText);
+    await pageLoaded(session, article);
+    const pressed = await session.post("kavri_test_article_script", {
+      script: `document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "-", ctrlKey: true, bubbles: true, cancelable: true }));
+        document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "-", ctrlKey: true, bubbles: true, cancelable: true }));
+        return true;`,
+    });
+    check("the page takes the zoom keys", pressed.startsWith("1"), pressed);
+    await session.waitFor(
+      `window.__articleEvents.filter(([name, payload]) => name === "kavri://article-zoom-request" && payload === "out").length === 2`,
+      "the page's two zoom messages",
+    );
+    state = await waitBrowser(session, (now) => Math.abs(now.zoom - 0.9) < 1e-9, "the page's zoom messages to zoom out");
+    check("the page's zoom messages step the site's zoom", true, String(state.zoom));
+
+    // The per-source choices.
+    await session.click(toggle("audio"));
+    state = await waitBrowser(session, (now) => now.muted === false, "the sound switched on");
+    check("the sound button unmutes the browser at once", true);
+    const before = state;
+    await session.click(toggle("mobile"));
+    state = await waitBrowser(
+      session,
+      (now) => now.open && now.userAgent !== before.userAgent && now.uri === article,
+      "the browser rebuilt in its mobile version",
+    );
+    check("the mobile button rebuilds the browser with the mobile user agent", state.userAgent.includes("Pixel"), state.userAgent);
+    await session.click(toggle("adblock"));
+
+    // Dark mode: the dark theme rebuilds the browser with Dark Reader, the source's switch without it.
+    const darkened = `return location.href === ${JSON.stringify(article)} && document.readyState === "complete" &&
+      document.documentElement.style.colorScheme === "dark" && document.querySelector(".darkreader") !== null`;
+    await session.click(".theme-switch");
+    await session.waitFor("document.documentElement.getAttribute('data-theme') === 'dark'", "the dark theme");
+    const started = Date.now();
+    let dark = "";
+    while (Date.now() - started < 30_000) {
+      dark = await session.post("kavri_test_article_script", { script: darkened });
+      if (dark === "1true") break;
+      await sleep(200);
+    }
+    check("in the dark theme the page is darkened by Dark Reader", dark === "1true", dark);
+    await shoot(session, "site-choices-dark");
+    await session.click(toggle("dark"));
+    await session.waitFor(
+      `document.querySelector(${JSON.stringify(toggle("adblock"))}).getAttribute('aria-pressed') === 'false' &&
+       document.querySelector(${JSON.stringify(toggle("dark"))}).getAttribute('aria-pressed') === 'false'`,
+      "the filter and dark buttons off",
+    );
+    state = await waitBrowser(session, (now) => now.open && now.uri === article && now.muted === false, "the rebuilt browser");
+    check("the rebuilt browser keeps the source's sound", state.muted === false, JSON.stringify(state));
+    const undarkened = `return location.href === ${JSON.stringify(article)} && document.readyState === "complete" &&
+      document.documentElement.style.colorScheme !== "dark" && document.querySelector(".darkreader") === null`;
+    const since = Date.now();
+    let plain = "";
+    while (Date.now() - since < 30_000) {
+      plain = await session.post("kavri_test_article_script", { script: undarkened });
+      if (plain === "1true") break;
+      await sleep(200);
+    }
+    check("the source's dark switch turned off rebuilds the browser without Dark Reader", plain === "1true", plain);
+    await quit(session);
+  } catch (error) {
+    await session.close();
+    throw error;
+  }
+}
+
+async function secondRun(driver) {
+  const settings = readSettings(database);
+  const feedId = execFileSync("sqlite3", ["-readonly", database, "SELECT id FROM feeds LIMIT 1"], { encoding: "utf8" }).trim();
+  const stored = (key) => JSON.parse(settings[key] ?? "{}")[feedId];
+  check(
+    "the store holds the source's dark, mobile, sound and blocking choices and its SITE tab",
+    stored("source_website_dark_modes") === false &&
+      stored("source_website_mobile_modes") === true &&
+      stored("source_website_audio_modes") === true &&
+      stored("source_website_ad_block_modes") === false &&
+      stored("source_view_modes") === "site",
+    JSON.stringify(settings),
+  );
+  const session = await open(driver);
+  try {
+    await session.waitFor(`${cardOf("Second harbour story")} !== undefined`, "the stored articles", 30_000);
+    await session.execute(`${cardOf("Second harbour story")}.click()`);
+    const article = `${origin}/article/second`;
+    const state = await waitBrowser(session, (now) => now.open && now.uri === article, "the next article opening in Site mode");
+    check(
+      "after the restart the source's next article opens in Site mode with its choices",
+      state.userAgent.includes("Pixel") && state.muted === false,
+      JSON.stringify(state),
+    );
+    const pressedStates = await session.execute(`return ['dark', 'mobile', 'audio', 'adblock'].map((name) =>
+      document.querySelector('.website-' + name + '-toggle').getAttribute('aria-pressed'))`);
+    check("the buttons show the remembered choices", pressedStates.join() === "false,true,true,false", pressedStates.join());
+    await quit(session);
+  } catch (error) {
+    await session.close();
+    throw error;
+  }
+}
+
+const driver = await startDriver(env);
+try {
+  await firstRun(driver);
+  await secondRun(driver);
+} catch (error) {
+  check("the Site-mode checks ran to the end", false, error.stack ?? String(error));
+} finally {
+  await driver.stop();
+  server.close();
+  removeFolder(home);
+}
+finish();
