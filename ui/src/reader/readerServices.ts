@@ -28,6 +28,7 @@ export function createReaderServices(host: ReaderHost, reading: ReadingControlle
     reading,
     fetchFullArticle: (url) => client.fetchFullArticle(url),
     ensureArticleBody: (id) => persistence.ensureArticleBody(id),
+    isBodyLoaded: (id) => persistence.isBodyLoaded(id),
     toasts,
   });
   const cache = new CacheBudget({
