@@ -13,22 +13,19 @@ namespace {
 
 constexpr const char kHandlerName[] = "kavri";
 
-// The script context the answers are made in: the program's own, made on the main thread at the
-// first answer and kept to the end of the process. WebKit lets go of the context it hands a
-// message in after a few idle seconds and tears its engine down then; an answer made there (the
-// first load of a large library is hundreds of megabytes) would be left to that teardown.
-JSCContext* answer_context() {
-  static JSCContext* const context = jsc_context_new();
-  return context;
-}
-
-// The pending reply of one message: WebKit's reply object, kept referenced until the answer is
-// given on the main thread, and let go of there.
+// The pending reply of one message: WebKit's reply object and the script context its answer
+// value is made in. Both are kept referenced until the answer is given on the main thread, and
+// are let go of there.
 struct PendingReply {
   WebKitScriptMessageReply* reply;
+  JSCContext* context;
 
-  explicit PendingReply(WebKitScriptMessageReply* r) : reply(webkit_script_message_reply_ref(r)) {}
-  ~PendingReply() { webkit_script_message_reply_unref(reply); }
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
@@ -36,7 +33,7 @@ struct PendingReply {
     auto* text = new std::string(reply_text(answer));
     GBytes* bytes = g_bytes_new_with_free_func(
         text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text);
-    JSCValue* value = jsc_value_new_string_from_bytes(answer_context(), bytes);
+    JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
     g_bytes_unref(bytes);
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
@@ -80,9 +77,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   BridgeMessage message = std::move(parsed).value();
 
   // A sync command answers on the main thread already; a task's answer is carried there, and
-  // the reply is let go of there too.
-  command::Responder responder(message.command,
-                               main_thread_sink(std::make_shared<PendingReply>(reply)));
+  // the reply with its script context is let go of there too.
+  command::Responder responder(message.command, main_thread_sink(std::make_shared<PendingReply>(
+                                                    reply, jsc_value_get_context(value))));
 
   if (is_page_operation(message.command)) {
     static const json::Value kNoArguments = json::Value::empty_object();

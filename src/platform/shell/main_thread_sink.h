@@ -1,9 +1,9 @@
 // A responder's sink for an answer that must reach a main-thread object (WebKit's reply to a
 // script message). A task answers on its own thread and drops its responder there afterwards; a
 // sink that merely copied its hold on the target into the job it posts could then let go of the
-// target last on that thread, and with it WebKit's reply, which is not safe to release off the
-// main thread. This sink hands its one hold over to the job, so the target is used and let go of
-// on the main thread only.
+// target last on that thread, and with it WebKit's reply and the script context, whose engine is
+// not safe to release off the main thread. This sink hands its one hold over to the job, so the
+// target is used and let go of on the main thread only.
 #pragma once
 
 #include <functional>
