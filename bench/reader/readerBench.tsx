@@ -81,6 +81,7 @@ async function ours(url: string): Promise<number> {
       return page;
     },
     ensureArticleBody: async () => null,
+    isBodyLoaded: () => true,
     toasts: { showToast: () => undefined },
   });
   let started = 0;

@@ -18,4 +18,6 @@ void post_to_main(std::function<void()> job) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_job, new std::function<void()>(std::move(job)), nullptr);
 }
 
+bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()) != FALSE; }
+
 }  // namespace kavri::platform

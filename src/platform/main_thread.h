@@ -12,6 +12,9 @@ namespace kavri::platform {
 // Runs JOB on the main thread at its next turn of the default main context. Any thread.
 void post_to_main(std::function<void()> job);
 
+// Whether the calling thread is the main thread (it owns the default main context).
+bool on_main_thread();
+
 // Runs JOB on the main thread and waits for its result. Never call it on the main thread.
 template <typename Job>
 auto run_on_main_and_wait(Job job) -> decltype(job()) {

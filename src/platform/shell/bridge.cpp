@@ -5,8 +5,8 @@
 #include <memory>
 #include <utility>
 
-#include "platform/main_thread.h"
 #include "platform/shell/bridge_message.h"
+#include "platform/shell/main_thread_sink.h"
 
 namespace kavri::platform {
 namespace {
@@ -14,7 +14,8 @@ namespace {
 constexpr const char kHandlerName[] = "kavri";
 
 // The pending reply of one message: WebKit's reply object and the script context its answer
-// value is made in. Both are kept referenced until the answer is given on the main thread.
+// value is made in. Both are kept referenced until the answer is given on the main thread, and
+// are let go of there.
 struct PendingReply {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
@@ -75,15 +76,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   }
   BridgeMessage message = std::move(parsed).value();
 
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  command::Responder responder(message.command, [pending](command::Answer answer) {
-    // A sync command answers on the main thread already; a task's answer is carried there.
-    if (g_main_context_is_owner(g_main_context_default())) {
-      pending->answer(answer);
-    } else {
-      post_to_main([pending, answer = std::move(answer)] { pending->answer(answer); });
-    }
-  });
+  // A sync command answers on the main thread already; a task's answer is carried there, and
+  // the reply with its script context is let go of there too.
+  command::Responder responder(message.command, main_thread_sink(std::make_shared<PendingReply>(
+                                                    reply, jsc_value_get_context(value))));
 
   if (is_page_operation(message.command)) {
     static const json::Value kNoArguments = json::Value::empty_object();

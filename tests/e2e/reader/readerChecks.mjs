@@ -328,8 +328,9 @@ async function secondRun(driver) {
 
 // Older articles whose copies only the store holds: 34 ordinary ones of 8 million characters
 // (together just over 500 MB as both sides count them, so that the oldest two must go), and a
-// favourite and a read-later article older than all. Fifty newer articles keep those bodies out
-// of the first load. Each copy goes in a message of its own.
+// favourite and a read-later article older than all. Fifty newer articles without bodies stand
+// before them in the list; the first load still carries the newest fifty bodies, these among
+// them. Each copy goes in a message of its own.
 const BIG = 8_000_000;
 const BIG_COUNT = 34;
 const bigId = (index) => `big-${String(index).padStart(2, "0")}`;

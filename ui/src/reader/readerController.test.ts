@@ -68,6 +68,7 @@ function setup(articles: Article[], overrides: Partial<ReaderDeps> = {}, ui: Par
     reading,
     fetchFullArticle,
     ensureArticleBody: async () => null,
+    isBodyLoaded: () => false,
     toasts: { showToast: (text) => toasts.push(text) },
     now: () => new Date("2026-06-01T08:00:00Z"),
     ...overrides,
@@ -194,6 +195,22 @@ describe("stored copies and the view mode", () => {
     await flush();
     expect(fetched).toEqual([]);
     expect(reader.get()).toMatchObject({ viewMode: "reader", fetchingArticleId: null, error: null });
+  });
+
+  test("the page is asked for at once when the body is in memory, and only after the body's load otherwise", async () => {
+    const inMemory = setup(two(), { isBodyLoaded: () => true }, { sourceViewModes: { f: "reader" } });
+    inMemory.reading.openArticle(inMemory.article("a"));
+    expect(inMemory.fetched).toEqual(["https://site.example/alpha"]);
+
+    const load = deferred<ArticleBodyChange | null>();
+    const stored = setup(two(), { ensureArticleBody: () => load.promise }, { sourceViewModes: { f: "reader" } });
+    stored.reading.openArticle(stored.article("a"));
+    await flush();
+    expect(stored.fetched).toEqual([]);
+    load.resolve(null);
+    await flush();
+    expect(stored.fetched).toEqual(["https://site.example/alpha"]);
+    expect(stored.article("a").readerHtml).not.toBe("");
   });
 
   test("the READER tab is remembered for the source and opens its next article there", async () => {

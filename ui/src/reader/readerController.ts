@@ -46,6 +46,8 @@ export interface ReaderDeps {
   readonly reading: ReadingController;
   readonly fetchFullArticle: (url: string) => Promise<FullArticlePage>;
   readonly ensureArticleBody: (articleId: string) => Promise<ArticleBodyChange | null>;
+  /** Whether the article's stored body is in memory already, so that loading it answers nothing. */
+  readonly isBodyLoaded: (articleId: string) => boolean;
   readonly toasts: Pick<Toasts, "showToast">;
   readonly now?: () => Date;
 }
@@ -209,7 +211,9 @@ export class ReaderController {
     if (this.state.viewMode !== "reader") this.changeMode("reader", null);
     this.set({ fetchingArticleId: article.id, error: null });
     try {
-      const body = await this.deps.ensureArticleBody(article.id);
+      // A body in memory already answers nothing; waiting for that answer would only let the
+      // opening's render and layout run before the page is even asked for.
+      const body = this.deps.isBodyLoaded(article.id) ? null : await this.deps.ensureArticleBody(article.id);
       if (body && body.readerHtml !== "") {
         this.scrollToTop();
         return;

@@ -32,6 +32,7 @@ export function createReaderServices(
     reading,
     fetchFullArticle: (url) => client.fetchFullArticle(url),
     ensureArticleBody: (id) => persistence.ensureArticleBody(id),
+    isBodyLoaded: (id) => persistence.isBodyLoaded(id),
     toasts,
   });
   const cache = new CacheBudget({
