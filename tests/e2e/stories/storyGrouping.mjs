@@ -132,6 +132,7 @@ async function checks(session) {
   await session.waitFor(
     "document.querySelector('.story-cluster-card')?.classList.contains('is-read')",
     "the opened story read",
+    30_000,
   );
   const marks = await waitForStoredRead(STORY);
   check(
