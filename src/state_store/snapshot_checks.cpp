@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 
 #include "base/unicode_text.h"
 
@@ -27,8 +28,19 @@ bool one_of(std::string_view value, const std::array<std::string_view, N>& allow
   return false;
 }
 
-Status check_folders(const std::vector<Folder>& folders,
-                     std::unordered_set<std::string_view>& ids) {
+// The checks read a few texts of every record, and in a large library those lie far beyond the
+// caches, each a wait for memory. Asking for the texts of a record some records ahead, and for
+// the id set's slot of a nearer one (whose id is then on its way), lets those waits overlap, so
+// that a record costs the same whatever the library's size.
+constexpr std::size_t kPrefetchAhead = 16;
+constexpr std::size_t kSlotAhead = 8;
+
+template <typename... Texts>
+void prefetch_texts(const Texts&... texts) {
+  (__builtin_prefetch(texts.data()), ...);
+}
+
+Status check_folders(const std::vector<Folder>& folders, IdSet& ids) {
   // Name keys are made text (trimmed and lower-cased), so this set owns them.
   std::unordered_set<std::string> name_keys;
   name_keys.reserve(folders.size());
@@ -45,10 +57,14 @@ Status check_folders(const std::vector<Folder>& folders,
   return {};
 }
 
-Status check_feeds(const std::vector<Feed>& feeds,
-                   const std::unordered_set<std::string_view>& folder_ids,
-                   std::unordered_set<std::string_view>& ids) {
-  for (const Feed& feed : feeds) {
+Status check_feeds(const std::vector<Feed>& feeds, const IdSet& folder_ids, IdSet& ids) {
+  for (std::size_t i = 0; i < feeds.size(); ++i) {
+    if (i + kPrefetchAhead < feeds.size()) {
+      const Feed& ahead = feeds[i + kPrefetchAhead];
+      prefetch_texts(ahead.id, ahead.name, ahead.url, ahead.last_updated, ahead.folder_id);
+    }
+    if (i + kSlotAhead < feeds.size()) ids.prefetch(feeds[i + kSlotAhead].id);
+    const Feed& feed = feeds[i];
     KAVRI_TRY(require_unique_nonempty(ids, "feed id", feed.id));
     if (is_blank(feed.name)) return must_not_be_empty("feed name");
     if (is_blank(feed.url)) return must_not_be_empty("feed URL");
@@ -60,10 +76,14 @@ Status check_feeds(const std::vector<Feed>& feeds,
   return {};
 }
 
-Status check_articles(const std::vector<Article>& articles,
-                      const std::unordered_set<std::string_view>& feed_ids,
-                      std::unordered_set<std::string_view>& ids) {
-  for (const Article& article : articles) {
+Status check_articles(const std::vector<Article>& articles, const IdSet& feed_ids, IdSet& ids) {
+  for (std::size_t i = 0; i < articles.size(); ++i) {
+    if (i + kPrefetchAhead < articles.size()) {
+      const Article& ahead = articles[i + kPrefetchAhead];
+      prefetch_texts(ahead.id, ahead.feed_id, ahead.title, ahead.url, ahead.published_at);
+    }
+    if (i + kSlotAhead < articles.size()) ids.prefetch(articles[i + kSlotAhead].id);
+    const Article& article = articles[i];
     KAVRI_TRY(require_unique_nonempty(ids, "article id", article.id));
     if (is_blank(article.feed_id)) return must_not_be_empty("article feed id");
     if (is_blank(article.title)) return must_not_be_empty("article title");
@@ -102,10 +122,9 @@ Status check_preferences(const PersistedState& state) {
 
 }  // namespace
 
-Status require_unique_nonempty(std::unordered_set<std::string_view>& ids, std::string_view label,
-                               std::string_view value) {
+Status require_unique_nonempty(IdSet& ids, std::string_view label, std::string_view value) {
   if (is_blank(value)) return must_not_be_empty(label);
-  if (!ids.insert(value).second) {
+  if (!ids.insert(value)) {
     std::string out = "duplicate ";
     out += label;
     out += ": ";
@@ -117,14 +136,11 @@ Status require_unique_nonempty(std::unordered_set<std::string_view>& ids, std::s
 
 Status validate_state_snapshot(const PersistedState& state) {
   // The sets hold views into STATE, which nothing changes during the check.
-  std::unordered_set<std::string_view> folder_ids;
-  folder_ids.reserve(state.folders.size());
+  IdSet folder_ids(state.folders.size());
   KAVRI_TRY(check_folders(state.folders, folder_ids));
-  std::unordered_set<std::string_view> feed_ids;
-  feed_ids.reserve(state.feeds.size());
+  IdSet feed_ids(state.feeds.size());
   KAVRI_TRY(check_feeds(state.feeds, folder_ids, feed_ids));
-  std::unordered_set<std::string_view> article_ids;
-  article_ids.reserve(state.articles.size());
+  IdSet article_ids(state.articles.size());
   KAVRI_TRY(check_articles(state.articles, feed_ids, article_ids));
   return check_preferences(state);
 }
