@@ -3,7 +3,9 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <unordered_set>
+#include <vector>
 
 #include "base/unicode_text.h"
 
@@ -35,9 +37,14 @@ bool one_of(std::string_view value, const std::array<std::string_view, N>& allow
 constexpr std::size_t kPrefetchAhead = 16;
 constexpr std::size_t kSlotAhead = 8;
 
-template <typename... Texts>
-void prefetch_texts(const Texts&... texts) {
-  (__builtin_prefetch(texts.data()), ...);
+// Before record I of RECORDS is checked. TEXTS gives the texts of a record that its check reads.
+template <typename R, typename Texts>
+void prefetch_ahead(const std::vector<R>& records, std::size_t i, const IdSet& ids, Texts texts) {
+  if (i + kPrefetchAhead < records.size()) {
+    std::apply([](const auto&... text) { (__builtin_prefetch(text.data()), ...); },
+               texts(records[i + kPrefetchAhead]));
+  }
+  if (i + kSlotAhead < records.size()) ids.prefetch(records[i + kSlotAhead].id);
 }
 
 Status check_folders(const std::vector<Folder>& folders, IdSet& ids) {
@@ -59,11 +66,9 @@ Status check_folders(const std::vector<Folder>& folders, IdSet& ids) {
 
 Status check_feeds(const std::vector<Feed>& feeds, const IdSet& folder_ids, IdSet& ids) {
   for (std::size_t i = 0; i < feeds.size(); ++i) {
-    if (i + kPrefetchAhead < feeds.size()) {
-      const Feed& ahead = feeds[i + kPrefetchAhead];
-      prefetch_texts(ahead.id, ahead.name, ahead.url, ahead.last_updated, ahead.folder_id);
-    }
-    if (i + kSlotAhead < feeds.size()) ids.prefetch(feeds[i + kSlotAhead].id);
+    prefetch_ahead(feeds, i, ids, [](const Feed& f) {
+      return std::tie(f.id, f.name, f.url, f.last_updated, f.folder_id);
+    });
     const Feed& feed = feeds[i];
     KAVRI_TRY(require_unique_nonempty(ids, "feed id", feed.id));
     if (is_blank(feed.name)) return must_not_be_empty("feed name");
@@ -78,11 +83,9 @@ Status check_feeds(const std::vector<Feed>& feeds, const IdSet& folder_ids, IdSe
 
 Status check_articles(const std::vector<Article>& articles, const IdSet& feed_ids, IdSet& ids) {
   for (std::size_t i = 0; i < articles.size(); ++i) {
-    if (i + kPrefetchAhead < articles.size()) {
-      const Article& ahead = articles[i + kPrefetchAhead];
-      prefetch_texts(ahead.id, ahead.feed_id, ahead.title, ahead.url, ahead.published_at);
-    }
-    if (i + kSlotAhead < articles.size()) ids.prefetch(articles[i + kSlotAhead].id);
+    prefetch_ahead(articles, i, ids, [](const Article& a) {
+      return std::tie(a.id, a.feed_id, a.title, a.url, a.published_at);
+    });
     const Article& article = articles[i];
     KAVRI_TRY(require_unique_nonempty(ids, "article id", article.id));
     if (is_blank(article.feed_id)) return must_not_be_empty("article feed id");
