@@ -10,7 +10,9 @@
 // copy of the text and a parser kept across reads, its best case, while ours also reads the
 // command's arguments object around the snapshot. Last, the growth of the snapshot read plus its
 // checks from a library to one ten times larger in feeds, articles and bodies alike, so that a
-// reader linear in its input scores 1.
+// reader linear in its input scores 1: the small library is read ten times in a row within one
+// timing, so that both timings last about as long and meet the machine's load alike (a short one
+// would more often slip between two disturbances than a long one).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -143,9 +145,12 @@ int main() {
               small.feeds.size(), small.articles.size(),
               static_cast<double>(small_arguments.size()) / (1024.0 * 1024.0),
               static_cast<double>(arguments.size()) / static_cast<double>(small_arguments.size()));
+  const auto small_ten_times = [read = read_and_check(small_arguments)] {
+    for (int i = 0; i < 10; ++i) read();
+  };
   const std::vector<double> checks =
-      best_seconds(rounds, {read_and_check(small_arguments), read_and_check(arguments)});
-  const double small_checks = checks[0];
+      best_seconds(rounds, {small_ten_times, read_and_check(arguments)});
+  const double small_checks = checks[0] / 10.0;
   const double large_checks = checks[1];
   std::printf(
       "read + checks: %.3f s for 1,000 feeds and 10,000 articles, %.3f s for 10,000 and "

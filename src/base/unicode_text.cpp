@@ -42,7 +42,15 @@ std::string_view trim_unicode_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-bool is_blank(std::string_view text) { return trim_unicode_white_space(text).empty(); }
+bool is_blank(std::string_view text) {
+  // Forwards only: a text that is not blank is known at its first other character, and its end,
+  // in another line of memory for a long text, is never read.
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!is_unicode_white_space(next_utf8_scalar(text, &i))) return false;
+  }
+  return true;
+}
 
 LowerCaser::LowerCaser() {
   UErrorCode status = U_ZERO_ERROR;

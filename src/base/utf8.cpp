@@ -1,10 +1,8 @@
 #include "base/utf8.h"
 
-#include <cstdint>
+#include <simdjson.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstdint>
 
 namespace kavri {
 namespace {
@@ -50,41 +48,9 @@ std::size_t sequence_length(std::string_view text, std::size_t i, std::size_t* s
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n) {
-    // Runs of ASCII are the common case; take 32 bytes at a time, then eight.
-#if defined(__SSE2__)
-    while (i + 32 <= n) {
-      const auto* p = reinterpret_cast<const __m128i*>(text.data() + i);
-      const __m128i any = _mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
-      if (_mm_movemask_epi8(any) != 0) break;
-      i += 32;
-    }
-#endif
-    while (i + 8 <= n) {
-      std::uint64_t block;
-      __builtin_memcpy(&block, text.data() + i, 8);
-      if (block & 0x8080808080808080ULL) break;
-      i += 8;
-    }
-    if (i >= n) break;
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    // Two-byte sequences (Cyrillic, Greek, most accented Latin) are checked here, without a call.
-    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < n && is_continuation(text[i + 1])) {
-      i += 2;
-      continue;
-    }
-    std::size_t subpart;
-    const std::size_t length = sequence_length(text, i, &subpart);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
+  // simdjson's validator checks many bytes at a time with the widest vectors the processor has
+  // (chosen when the program runs), several times faster than a byte loop on non-ASCII text.
+  return simdjson::validate_utf8(text.data(), text.size());
 }
 
 std::string repair_utf8(std::string_view text) {

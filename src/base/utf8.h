@@ -1,6 +1,7 @@
 // UTF-8 text helpers shared by every module: validation, lossy repair, and counting or cutting by
-// Unicode scalar values and by UTF-16 code units. Our own code: the rules are short and exact
-// (WHATWG "maximal subpart" replacement), and no packaged library gives all of them on string_view.
+// Unicode scalar values and by UTF-16 code units. Validation is simdjson's vectorised validator
+// (Debian libsimdjson); the rest is our own code: the rules are short and exact (WHATWG "maximal
+// subpart" replacement), and no packaged library gives all of them on string_view.
 //
 // Every walker here stays inside its text and reads a truncated or ill-formed sequence as one
 // U+FFFD per maximal subpart, the way a WHATWG decoder does: text handed back by a library (gumbo

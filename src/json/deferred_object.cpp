@@ -6,14 +6,16 @@ std::optional<DeferredObject> defer_object(TextReader& in, std::shared_ptr<const
   if (in.skip_white_space() != '{') return std::nullopt;
   const int depth = in.depth();
   const std::size_t start = in.offset();
-  if (!in.skip_value_checked()) return std::nullopt;
+  std::vector<ListLength> lists;
+  if (!in.skip_value_checked(lists)) return std::nullopt;
+  for (ListLength& list : lists) list.offset -= start;
   std::string_view text = in.text().substr(start, in.offset() - start);
   if (owner == nullptr) {
     auto copy = std::make_shared<const std::string>(text);
     text = *copy;
     owner = std::move(copy);
   }
-  return DeferredObject{text, std::move(owner), depth};
+  return DeferredObject{text, std::move(owner), depth, std::move(lists)};
 }
 
 Result<Value> parse_deferred(const DeferredObject& object) {

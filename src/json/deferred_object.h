@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "json/arguments.h"
@@ -30,6 +31,9 @@ struct DeferredObject {
   std::shared_ptr<const void> owner;
   // How many arrays and objects enclosed it where it was read.
   int depth = 0;
+  // The lengths of its long lists (offsets within TEXT), counted while it was checked, so that
+  // a record list read from it is reserved once at its final size.
+  std::vector<ListLength> lists;
 };
 
 // Skips the object at IN's position ("{" next) with every check of the value parser and gives
@@ -50,6 +54,7 @@ bool read_member_from_text(const DeferredObject& object, std::string_view key,
   TextReader in(object.text, object.depth);
   // Every string of a kept text was checked, and nothing but strings may hold other than ASCII.
   in.trust_utf8();
+  in.know_list_lengths(object.lists);
   found = false;
   if (in.skip_white_space() != '{' || !in.enter_nested()) return false;
   in.eat();

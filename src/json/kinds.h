@@ -388,10 +388,13 @@ struct List {
     if (c < 0) return false;
     if (c != '[') return in.fail_invalid_type(expected());
     if (!in.enter_nested()) return false;
+    const std::size_t at = in.offset();
     in.eat();
     out.clear();
     bool first = true;
-    std::size_t guessed = 0;
+    // A length counted when the text was checked beats a guess from the first element.
+    std::size_t guessed = in.known_list_length(at, sizeof(typename K::Type));
+    if (guessed > 0) out.reserve(guessed);
     for (;;) {
       const int next = in.next_element(first);
       if (next < 0) return false;
@@ -401,7 +404,7 @@ struct List {
         out.clear();
         return false;
       }
-      if (out.size() == 1) {
+      if (out.size() == 1 && guessed == 0) {
         const std::size_t guess =
             in.guess_list_length(in.offset() - start, sizeof(typename K::Type));
         if (guess > 1) {

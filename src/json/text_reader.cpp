@@ -76,11 +76,19 @@ std::int64_t decimal_magnitude(std::string_view text) {
 }  // namespace
 
 TextReader::TextReader(std::string_view text, int depth)
-    : text_(text), budget_(kNestingBudget - depth) {
+    : text_(text), budget_(kNestingBudget - depth) {}
+
+bool TextReader::valid_string_utf8(std::size_t from, std::size_t to) {
   // Quotes and backslashes never occur inside a multi-byte sequence, so in a valid text every
-  // string is valid too; one pass over a large text is cheaper than one call per string. A text
-  // with a fault keeps the checks string by string, which find the first faulty string.
-  utf8_checked_ = text.size() >= kWholeTextCheck && is_valid_utf8(text);
+  // string is valid too; one pass over a large text is cheaper than one call per string. It is
+  // made at the first string that needs it, so that an ASCII text or a trusted one never pays
+  // it. A text with a fault keeps the checks string by string, which find the first faulty one.
+  if (!whole_text_tried_ && text_.size() >= kWholeTextCheck) {
+    whole_text_tried_ = true;
+    utf8_checked_ = is_valid_utf8(text_);
+    if (utf8_checked_) return true;
+  }
+  return is_valid_utf8(text_.substr(from, to - from));
 }
 
 int TextReader::skip_white_space() {
@@ -267,7 +275,7 @@ bool TextReader::scan_string(std::string* out, bool keep) {
   for (;;) {
     bool high = false;
     const std::size_t i = find_string_special(index_, &high);
-    if (high && !utf8_checked_ && !is_valid_utf8(text_.substr(start, i - start))) bad_utf8 = true;
+    if (high && !utf8_checked_ && !valid_string_utf8(start, i)) bad_utf8 = true;
     index_ = i;
     if (i == text_.size()) return fail_here("EOF while parsing a string");
     const char c = text_[i];
@@ -288,6 +296,9 @@ bool TextReader::scan_string(std::string* out, bool keep) {
     if (c == '\\') {
       if (keep) {
         if (!escaped && !copy_always) buffer->clear();
+        // The decoded text is never longer than the rest of the string's text: one allocation,
+        // where appending piece by piece would grow the buffer again and again.
+        if (!escaped && copy_always) buffer->reserve(find_string_end(i) - start);
         buffer->append(text_.data() + start, i - start);
       }
       escaped = true;
@@ -299,6 +310,15 @@ bool TextReader::scan_string(std::string* out, bool keep) {
     index_ = i + 1;
     return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
   }
+}
+
+std::size_t TextReader::find_string_end(std::size_t backslash) const {
+  std::size_t i = backslash;
+  bool ignored = false;
+  while (i < text_.size() && text_[i] == '\\') {
+    i = find_string_special(std::min(i + 2, text_.size()), &ignored);
+  }
+  return i;
 }
 
 bool TextReader::parse_string(std::string& out) {
@@ -446,6 +466,16 @@ std::size_t TextReader::guess_list_length(std::size_t first_bytes, std::size_t e
   return count;
 }
 
+std::size_t TextReader::known_list_length(std::size_t offset, std::size_t element_size) {
+  const auto known =
+      std::lower_bound(known_lengths_.begin(), known_lengths_.end(), offset,
+                       [](const ListLength& length, std::size_t at) { return length.offset < at; });
+  if (known == known_lengths_.end() || known->offset != offset || element_size == 0) return 0;
+  const std::size_t count = std::min(known->count, guess_budget_ / element_size);
+  guess_budget_ -= count * element_size;
+  return count;
+}
+
 bool TextReader::enter_nested() {
   if (--budget_ == 0) {
     ++budget_;
@@ -587,13 +617,25 @@ bool TextReader::fail_invalid_type(std::string_view expected) {
   }
 }
 
-bool TextReader::skip_value(bool checked) {
+bool TextReader::skip_value(bool checked, std::vector<ListLength>* lengths) {
   // The open containers, innermost last: '[' or '{'. Kept on the heap, so depth costs no stack.
   skip_stack_.clear();
   // A checked skip spends the budget on every container, empty ones too, as the parser does.
   const auto close = [&] {
     if (checked) leave_nested();
     skip_stack_.pop_back();
+  };
+  // A counting skip follows each open array's commas; an array closes after its inner ones, so
+  // the lengths it notes are sorted once at the end.
+  const std::size_t first_length = lengths != nullptr ? lengths->size() : 0;
+  open_lists_.clear();
+  const auto close_list = [&](bool empty) {
+    close();
+    if (lengths == nullptr) return;
+    ListLength list = open_lists_.back();
+    open_lists_.pop_back();
+    if (!empty) ++list.count;
+    if (list.count >= kCountedList) lengths->push_back(list);
   };
   for (;;) {
     // A value starts here.
@@ -619,12 +661,13 @@ bool TextReader::skip_value(bool checked) {
         break;
       case '[':
         if (checked && !enter_nested()) return false;
+        if (lengths != nullptr) open_lists_.push_back({index_, 0});
         eat();
         skip_stack_.push_back('[');
         c = skip_white_space();
         if (c == ']') {
           eat();
-          close();
+          close_list(true);
           break;
         }
         if (c < 0) return fail_at_peek("EOF while parsing a list");
@@ -660,15 +703,22 @@ bool TextReader::skip_value(bool checked) {
     }
     // A value ended: close what it ends, or move on to the next element or member.
     for (;;) {
-      if (skip_stack_.empty()) return true;
+      if (skip_stack_.empty()) {
+        if (lengths != nullptr) {
+          std::sort(lengths->begin() + static_cast<std::ptrdiff_t>(first_length), lengths->end(),
+                    [](const ListLength& a, const ListLength& b) { return a.offset < b.offset; });
+        }
+        return true;
+      }
       c = skip_white_space();
       if (skip_stack_.back() == '[') {
         if (c == ']') {
           eat();
-          close();
+          close_list(false);
           continue;
         }
         if (c == ',') {
+          if (lengths != nullptr) ++open_lists_.back().count;
           eat();
           c = skip_white_space();
           if (c == ']') return fail_at_peek("trailing comma");

@@ -10,8 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavri::json {
 
@@ -27,12 +29,21 @@ struct Number {
 
 std::string describe_number(const Number& number);
 
+// How many elements the array whose "[" stands at OFFSET holds, as a checked skip counted them.
+struct ListLength {
+  std::size_t offset = 0;
+  std::size_t count = 0;
+  friend bool operator==(const ListLength&, const ListLength&) = default;
+};
+
 class TextReader {
  public:
   // Arrays and objects nest at most this many levels minus one; opening the 128th fails.
   static constexpr int kNestingBudget = 128;
-  // From this size on the whole text's UTF-8 is checked at once.
+  // From this size on the whole text's UTF-8 is checked at once, at its first non-ASCII string.
   static constexpr std::size_t kWholeTextCheck = 4096;
+  // A checked skip that counts lists notes those of at least this many elements.
+  static constexpr std::size_t kCountedList = 16;
 
   explicit TextReader(std::string_view text) : TextReader(text, 0) {}
   // A text that stood DEPTH containers deep in the text it was cut from: its nesting has that
@@ -76,10 +87,13 @@ class TextReader {
   // A number at its "-" or first digit.
   bool parse_number(Number& out);
   // Skips one well-formed value of any depth, without recursion and without nesting budget.
-  bool skip_value() { return skip_value(false); }
+  bool skip_value() { return skip_value(false, nullptr); }
   // Skips one value, refusing all that the value parser refuses: the nesting budget is spent on
   // its arrays and objects, and its numbers must convert.
-  bool skip_value_checked() { return skip_value(true); }
+  bool skip_value_checked() { return skip_value(true, nullptr); }
+  // The same, noting in LENGTHS (appended, in the order of their offsets) the lists of at least
+  // kCountedList elements, so that a later reader of the same text can size them at once.
+  bool skip_value_checked(std::vector<ListLength>& lengths) { return skip_value(true, &lengths); }
 
   // ---- Containers (the protocol the record readers follow).
   // Spends one unit of the nesting budget before an array or object is opened.
@@ -105,14 +119,22 @@ class TextReader {
   // a list that came out shorter than its guess gives the rest back.
   std::size_t guess_list_length(std::size_t first_bytes, std::size_t element_size);
   void give_back_guess(std::size_t bytes) { guess_budget_ += bytes; }
+  // Lists whose lengths a checked skip over this text counted (offsets in this text). They must
+  // outlive the reader.
+  void know_list_lengths(std::span<const ListLength> lengths) { known_lengths_ = lengths; }
+  // For the list whose "[" stands at OFFSET: the number of ELEMENT_SIZE elements to reserve when
+  // its length is known, or 0. Spends the same budget as the guesses.
+  std::size_t known_list_length(std::size_t offset, std::size_t element_size);
 
   // Reads the scalar that stands next (or looks at the bracket) and fails with "invalid type:
   // {found}, expected {expected}"; a character that starts no value gives "expected value".
   bool fail_invalid_type(std::string_view expected);
 
  private:
-  bool skip_value(bool checked);
+  bool skip_value(bool checked, std::vector<ListLength>* lengths);
   bool scan_string(std::string* out, bool keep);
+  bool valid_string_utf8(std::size_t from, std::size_t to);
+  std::size_t find_string_end(std::size_t backslash) const;
   bool parse_escape(std::string* out);
   bool decode_hex_escape(std::uint32_t& out);
   bool parse_integer(bool positive, std::size_t start, Number& out, bool convert);
@@ -130,9 +152,13 @@ class TextReader {
   std::size_t scratch_view_length_ = 0;
   bool scratch_view_borrowed_ = false;
   std::string skip_stack_;
+  // For a counting skip: the "[" offset and commas so far of each open array.
+  std::vector<ListLength> open_lists_;
+  std::span<const ListLength> known_lengths_;
   std::size_t guess_budget_ = 2 * text_.size();
   // Whether the whole text is valid UTF-8, so that no string needs its own check.
   bool utf8_checked_ = false;
+  bool whole_text_tried_ = false;
   bool failed_ = false;
   std::string reason_;
   std::size_t error_index_ = 0;

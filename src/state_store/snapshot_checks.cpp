@@ -3,6 +3,9 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <tuple>
+#include <unordered_set>
+#include <vector>
 
 #include "base/unicode_text.h"
 
@@ -27,8 +30,24 @@ bool one_of(std::string_view value, const std::array<std::string_view, N>& allow
   return false;
 }
 
-Status check_folders(const std::vector<Folder>& folders,
-                     std::unordered_set<std::string_view>& ids) {
+// The checks read a few texts of every record, and in a large library those lie far beyond the
+// caches, each a wait for memory. Asking for the texts of a record some records ahead, and for
+// the id set's slot of a nearer one (whose id is then on its way), lets those waits overlap, so
+// that a record costs the same whatever the library's size.
+constexpr std::size_t kPrefetchAhead = 16;
+constexpr std::size_t kSlotAhead = 8;
+
+// Before record I of RECORDS is checked. TEXTS gives the texts of a record that its check reads.
+template <typename R, typename Texts>
+void prefetch_ahead(const std::vector<R>& records, std::size_t i, const IdSet& ids, Texts texts) {
+  if (i + kPrefetchAhead < records.size()) {
+    std::apply([](const auto&... text) { (__builtin_prefetch(text.data()), ...); },
+               texts(records[i + kPrefetchAhead]));
+  }
+  if (i + kSlotAhead < records.size()) ids.prefetch(records[i + kSlotAhead].id);
+}
+
+Status check_folders(const std::vector<Folder>& folders, IdSet& ids) {
   // Name keys are made text (trimmed and lower-cased), so this set owns them.
   std::unordered_set<std::string> name_keys;
   name_keys.reserve(folders.size());
@@ -45,10 +64,12 @@ Status check_folders(const std::vector<Folder>& folders,
   return {};
 }
 
-Status check_feeds(const std::vector<Feed>& feeds,
-                   const std::unordered_set<std::string_view>& folder_ids,
-                   std::unordered_set<std::string_view>& ids) {
-  for (const Feed& feed : feeds) {
+Status check_feeds(const std::vector<Feed>& feeds, const IdSet& folder_ids, IdSet& ids) {
+  for (std::size_t i = 0; i < feeds.size(); ++i) {
+    prefetch_ahead(feeds, i, ids, [](const Feed& f) {
+      return std::tie(f.id, f.name, f.url, f.last_updated, f.folder_id);
+    });
+    const Feed& feed = feeds[i];
     KAVRI_TRY(require_unique_nonempty(ids, "feed id", feed.id));
     if (is_blank(feed.name)) return must_not_be_empty("feed name");
     if (is_blank(feed.url)) return must_not_be_empty("feed URL");
@@ -60,10 +81,12 @@ Status check_feeds(const std::vector<Feed>& feeds,
   return {};
 }
 
-Status check_articles(const std::vector<Article>& articles,
-                      const std::unordered_set<std::string_view>& feed_ids,
-                      std::unordered_set<std::string_view>& ids) {
-  for (const Article& article : articles) {
+Status check_articles(const std::vector<Article>& articles, const IdSet& feed_ids, IdSet& ids) {
+  for (std::size_t i = 0; i < articles.size(); ++i) {
+    prefetch_ahead(articles, i, ids, [](const Article& a) {
+      return std::tie(a.id, a.feed_id, a.title, a.url, a.published_at);
+    });
+    const Article& article = articles[i];
     KAVRI_TRY(require_unique_nonempty(ids, "article id", article.id));
     if (is_blank(article.feed_id)) return must_not_be_empty("article feed id");
     if (is_blank(article.title)) return must_not_be_empty("article title");
@@ -102,10 +125,9 @@ Status check_preferences(const PersistedState& state) {
 
 }  // namespace
 
-Status require_unique_nonempty(std::unordered_set<std::string_view>& ids, std::string_view label,
-                               std::string_view value) {
+Status require_unique_nonempty(IdSet& ids, std::string_view label, std::string_view value) {
   if (is_blank(value)) return must_not_be_empty(label);
-  if (!ids.insert(value).second) {
+  if (!ids.insert(value)) {
     std::string out = "duplicate ";
     out += label;
     out += ": ";
@@ -117,14 +139,11 @@ Status require_unique_nonempty(std::unordered_set<std::string_view>& ids, std::s
 
 Status validate_state_snapshot(const PersistedState& state) {
   // The sets hold views into STATE, which nothing changes during the check.
-  std::unordered_set<std::string_view> folder_ids;
-  folder_ids.reserve(state.folders.size());
+  IdSet folder_ids(state.folders.size());
   KAVRI_TRY(check_folders(state.folders, folder_ids));
-  std::unordered_set<std::string_view> feed_ids;
-  feed_ids.reserve(state.feeds.size());
+  IdSet feed_ids(state.feeds.size());
   KAVRI_TRY(check_feeds(state.feeds, folder_ids, feed_ids));
-  std::unordered_set<std::string_view> article_ids;
-  article_ids.reserve(state.articles.size());
+  IdSet article_ids(state.articles.size());
   KAVRI_TRY(check_articles(state.articles, feed_ids, article_ids));
   return check_preferences(state);
 }

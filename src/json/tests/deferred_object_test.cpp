@@ -89,6 +89,37 @@ TEST(DeferredObject, ReadsEachMemberAsTheTreeDoes) {
   }
 }
 
+// A long list is counted when its object is kept, at its place within the kept text, and read
+// from the text as the tree reads it, whole or up to a wrong element.
+TEST(DeferredObject, CountsLongListsAndReadsThemAsTheTreeDoes) {
+  std::string flags;
+  for (int i = 0; i < 40; ++i) flags += std::string(i == 0 ? "" : ",") + R"({"k":true})";
+  const std::string texts[] = {
+      R"({"l":[)" + flags + "]}",
+      R"({"a":"x","l":[)" + flags + R"(,{"k":1}]})",
+      R"({"l":[)" + flags + R"(,{"k":true},]})",
+  };
+  for (const std::string& text : texts) expect_same<kind::List<kind::Map<kind::Flag>>>(text, "l");
+
+  const std::string whole = R"({"cmd":"x","args":{"a":"x","l":[)" + flags + "]}}";
+  TextReader in(whole);
+  enter_first_member(in);
+  std::string ignored;
+  ASSERT_TRUE(in.skip_value());
+  bool first = false;
+  ASSERT_EQ(in.next_key(first), 1);
+  in.eat();
+  ASSERT_TRUE(in.parse_string(ignored) && in.parse_colon());
+  auto deferred = defer_object(in, nullptr);
+  ASSERT_TRUE(deferred.has_value());
+  ASSERT_EQ(deferred->lists.size(), 1U);
+  EXPECT_EQ(deferred->lists[0].offset, deferred->text.find('['));
+  EXPECT_EQ(deferred->lists[0].count, 40U);
+  auto read = decode_deferred_argument<kind::List<kind::Map<kind::Flag>>>(*deferred, "cmd", "l");
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  EXPECT_EQ(read->size(), 40U);
+}
+
 // The kept text keeps the depth it had: what nests too deep within the whole is refused.
 TEST(DeferredObject, KeepsTheNestingLimitOfTheWholeText) {
   // The whole text nests two levels more than the member: 128 in all, one too many.

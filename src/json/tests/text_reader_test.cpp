@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "json/json.h"
 
@@ -177,6 +178,66 @@ TEST(TextReader, CheckedSkipRefusesWhatTheParserRefuses) {
       }
     }
   }
+}
+
+// A list of N elements with the texts ITEM gives, as "[a,b,...]".
+std::string list_of(std::size_t n, const std::string& item) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < n; ++i) out += (i == 0 ? "" : ",") + item;
+  return out + "]";
+}
+
+// A counting skip notes every list of at least kCountedList elements, at its "[" and in text
+// order, whatever its elements hold; brackets and commas inside strings are no elements.
+TEST(TextReader, CountingSkipNotesTheLengthsOfLongLists) {
+  const std::size_t n = TextReader::kCountedList;
+  const std::string strings = list_of(n, R"(",]\"[")");
+  const std::string inner = list_of(n + 3, "[]");
+  const std::string short_list = list_of(n - 1, "1");
+  const std::string nested = "{\"a\":" + inner + ",\"b\":[" + strings + "," + short_list + "]}";
+  const std::string lists = list_of(n, inner);
+  std::vector<ListLength> in_lists = {{0, n}};
+  for (std::size_t i = 0; i < n; ++i) in_lists.push_back({1 + i * (inner.size() + 1), n + 3});
+  struct Case {
+    std::string text;
+    std::vector<ListLength> lengths;
+  };
+  const Case cases[] = {
+      {list_of(n, "1"), {{0, n}}},
+      {short_list, {}},
+      {"[]", {}},
+      {strings, {{0, n}}},
+      {nested, {{nested.find('['), n + 3}, {nested.find(strings), n}}},
+      {lists, in_lists},
+  };
+  for (const Case& c : cases) {
+    // Lengths noted before are kept.
+    std::vector<ListLength> lengths = {{99, 99}};
+    TextReader in(c.text);
+    ASSERT_TRUE(in.skip_value_checked(lengths)) << c.text;
+    ASSERT_FALSE(lengths.empty());
+    EXPECT_EQ(lengths.front(), (ListLength{99, 99}));
+    lengths.erase(lengths.begin());
+    EXPECT_EQ(lengths, c.lengths) << c.text;
+  }
+}
+
+// A known length sizes a list only at its own "[" and within the reader's budget of twice the
+// text's bytes.
+TEST(TextReader, KnownListLengthsStayWithinTheBudget) {
+  const std::string text = "[" + list_of(40, "0") + "]";
+  std::vector<ListLength> lengths;
+  TextReader counter(text);
+  ASSERT_TRUE(counter.skip_value_checked(lengths));
+  ASSERT_EQ(lengths, (std::vector<ListLength>{{1, 40}}));
+  TextReader in(text);
+  in.know_list_lengths(lengths);
+  EXPECT_EQ(in.known_list_length(0, 1), 0U);
+  EXPECT_EQ(in.known_list_length(2, 1), 0U);
+  EXPECT_EQ(in.known_list_length(1, 1), 40U);
+  // 2 * 83 bytes of budget, of which 40 are spent.
+  EXPECT_EQ(in.known_list_length(1, 8), 15U);
+  EXPECT_EQ(in.known_list_length(1, 8), 0U);
 }
 
 // A large valid text is checked for UTF-8 once; a fault in it still names its own string.

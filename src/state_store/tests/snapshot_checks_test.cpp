@@ -5,6 +5,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace kavri::store {
 namespace {
@@ -221,13 +224,38 @@ TEST(SnapshotChecks, ReportTheFirstFailingCheckInOrder) {
 }
 
 TEST(SnapshotChecks, RequireUniqueNonemptyKeepsUntrimmedValues) {
-  std::unordered_set<std::string_view> ids;
+  IdSet ids;
   EXPECT_TRUE(require_unique_nonempty(ids, "feed id", "a").ok());
   EXPECT_TRUE(require_unique_nonempty(ids, "feed id", " a").ok());
   EXPECT_EQ(require_unique_nonempty(ids, "feed id", "a").error().message, "duplicate feed id: a");
   EXPECT_EQ(require_unique_nonempty(ids, "feed id", "\xE2\x80\x83").error().message,
             "feed id must not be empty");
   EXPECT_EQ(ids.size(), 2u);
+}
+
+// The id set answers as a set of texts does, past the size it was made for and for the empty
+// id too; ids are compared by their bytes, not by where they lie.
+TEST(SnapshotChecks, IdSetKeepsEachTextOnce) {
+  for (const std::size_t expected : {0, 10, 5000}) {
+    IdSet ids(expected);
+    std::vector<std::string> texts;
+    // Every id twice or more, in a scattered order.
+    for (int i = 0; i < 3000; ++i) texts.push_back("feed-" + std::to_string(i * 7919 % 1500));
+    texts.emplace_back();
+    texts.emplace_back();
+    std::set<std::string> reference;
+    for (const std::string& text : texts) {
+      ids.prefetch(text);
+      EXPECT_EQ(ids.insert(text), reference.insert(text).second) << text;
+    }
+    EXPECT_EQ(ids.size(), reference.size());
+    for (int i = 0; i < 1600; ++i) {
+      const std::string copy = "feed-" + std::to_string(i);
+      EXPECT_EQ(ids.contains(copy), reference.contains(copy)) << copy;
+    }
+    EXPECT_TRUE(ids.contains(""));
+    EXPECT_FALSE(ids.contains("feed-"));
+  }
 }
 
 }  // namespace
