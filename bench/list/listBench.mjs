@@ -8,15 +8,17 @@
 // the list is scrolled 120 px in every animation frame for 300 frames, as a fast fling would,
 // with the page loading further rows as the end of the drawn part comes near.
 // Floor: a bare page (floor.html) in the same view of the same program, on the same origin, with
-// the same library read through the same bridge command, a scroll box of the same place and size
-// and rows as tall as ours: the same click makes it keep the selection's articles, sort them newest
-// first and write the visible rows as plain elements; each scroll event writes the rows of the
-// new place. No framework.
+// the same library read through the same bridge command, a scroll box of the same place and size,
+// and the program's own stylesheet, look and card markup with rows as tall as ours: the same click
+// makes it keep the selection's articles, sort them newest first and write the visible rows as
+// plain elements; each scroll event writes the rows of the new place. No framework.
 // Fair because both sides run in the same web view, window and display, one after the other in
 // each round (the order alternating), start from a fresh load of their page with the library in
-// memory, and are timed by the same script: time to the first painted row is from the click to
-// the second animation frame after the first row is in the document; the worst frame is the
-// longest gap between two animation frames while the same script scrolls the same distance.
+// memory, paint the same rows in the same look, and are timed by the same script: time to the
+// first painted row is from the click to the second animation frame after the first new row is in
+// the document; the worst frame is the longest gap between two animation frames while the same
+// script scrolls the same distance. Beside them each run prints where the time went: the click's
+// own script, the scroll handlers' and the style and layout per frame.
 //
 // Ends with
 //   goal list_open: R (ours X ms vs floor Y ms)
@@ -121,12 +123,16 @@ const MEASURE = `
     document.addEventListener("scroll", handlerFirst, { capture: true, passive: true });
     box.addEventListener("scroll", handlerLast, { passive: true });
     const gaps = [];
+    const layouts = [];
     let last = await frame();
     last = performance.now();
     for (let i = 0; i < frames; i += 1) {
       box.scrollTop += step;
       await frame();
       const now = performance.now();
+      // Style and layout of the frame, done here rather than right after the frame callbacks.
+      void box.getBoundingClientRect().height, document.body.offsetHeight;
+      layouts.push(performance.now() - now);
       gaps.push(now - last);
       last = now;
     }
@@ -136,13 +142,15 @@ const MEASURE = `
     const handlerWorstMs = handlers[handlers.length - 1];
     const handlerP95Ms = handlers[Math.floor(handlers.length * 0.95)];
     gaps.sort((a, b) => a - b);
-    return { openMs, scriptMs, handlerWorstMs, handlerP95Ms, worstMs: gaps[gaps.length - 1], p95Ms: gaps[Math.floor(gaps.length * 0.95)], scrolled: box.scrollTop, rows: document.querySelectorAll(row).length };
+    layouts.sort((a, b) => a - b);
+    const layoutP95Ms = layouts[Math.floor(layouts.length * 0.95)];
+    return { openMs, scriptMs, handlerWorstMs, handlerP95Ms, layoutP95Ms, worstMs: gaps[gaps.length - 1], p95Ms: gaps[Math.floor(gaps.length * 0.95)], scrolled: box.scrollTop, rows: document.querySelectorAll(row).length };
   })().then(done, (error) => done("failed: " + error));
 `;
 
 const SIDES = {
   ours: { open: [".selection-row", "Все публикации"], from: [".selection-row", "Избранное"], row: ".article-list-row .article-card", list: ".article-list" },
-  floor: { open: [".floor-selection", "Все публикации"], from: [".floor-selection", "Избранное"], row: "#inner .row", list: "#list" },
+  floor: { open: [".floor-selection", "Все публикации"], from: [".floor-selection", "Избранное"], row: "#inner .article-card", list: "#list" },
 };
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -165,15 +173,21 @@ try {
   const seeded = await session.executeAsync(SEED, ARTICLES);
   if (seeded !== ARTICLES) throw new Error(`seeding: ${seeded}`);
   await bootOurs(session);
-  // The floor's scroll box takes the place and size of ours, and its rows the height of our cards.
+  // The floor's scroll box takes the place and size of ours, its rows the height of our cards, and
+  // its page our stylesheets and look.
   const geometry = await session.execute(`
     const list = document.querySelector('.article-list').getBoundingClientRect();
     const rows = [...document.querySelectorAll('.article-list-row')].filter((row) => row.querySelector('.article-card'));
     const row = rows.reduce((sum, element) => sum + element.getBoundingClientRect().height, 0) / rows.length;
     return { left: list.left, top: list.top, width: list.width, height: list.height, row: Math.round(row) };
   `);
-  console.log(`geometry: ${JSON.stringify(geometry)}`);
-  const floorAddress = `${FLOOR}?${new URLSearchParams(Object.entries(geometry).map(([key, value]) => [key, String(Math.round(value))]))}`;
+  const look = await session.execute(`
+    const root = Object.fromEntries([...document.documentElement.attributes].map((attribute) => [attribute.name, attribute.value]));
+    const styles = [...document.querySelectorAll('link[rel=stylesheet]')].map((link) => new URL(link.href).pathname);
+    return { root: JSON.stringify(root), styles: JSON.stringify(styles), body: document.body.className, glyph: document.querySelector('.article-card .source-glyph')?.textContent ?? '' };
+  `);
+  console.log(`geometry: ${JSON.stringify(geometry)}, look: ${JSON.stringify(look)}`);
+  const floorAddress = `${FLOOR}?${new URLSearchParams([...Object.entries(geometry).map(([key, value]) => [key, String(Math.round(value))]), ...Object.entries(look)])}`;
   const results = { ours: [], floor: [] };
   for (let round = 0; round <= ROUNDS; round += 1) {
     for (const side of round % 2 === 0 ? ["ours", "floor"] : ["floor", "ours"]) {

@@ -95,6 +95,7 @@ describe("a newest-first list gives the entries any other order of it gives", ()
       [a, x1, x2, x3],
     ],
     ["a story as new as two singles", [single("x1"), story(["x2", "x3"], "x2"), single("b"), single("x3x")], [b, x1, x2, x3]],
+    ["a story as new as a single after it in the plan", [story(["x2", "x3"], "x2"), single("x1"), single("b")], [b, x1, x2, x3]],
     ["a story with one visible member", [story(["a", "zz"], "a"), single("b"), single("c")], [a, b, c]],
     ["articles the plan does not cover", [single("a"), single("c")], [d, a, b, c]],
     [

@@ -108,7 +108,11 @@ function applyToOrderedList(plan: StoryPlan, visible: readonly Article[]): ListE
   const places = planPlaces(plan);
   if (!places) return null;
   const times = publishedTimes(visible);
-  const alone: Placed[] = [];
+  // The articles alone in their entry, as list positions and plan places: no record per article
+  // until the entries themselves are made.
+  const alone = new Int32Array(visible.length);
+  const alonePlace = new Int32Array(visible.length);
+  let count = 0;
   const taken = new Uint8Array(plan.length);
   const inGroups = new Map<string, Article>();
   for (let index = 0; index < visible.length; index += 1) {
@@ -123,18 +127,27 @@ function applyToOrderedList(plan: StoryPlan, visible: readonly Article[]): ListE
     // An article listed twice would stand once on the full road.
     if (taken[place] === 1) return null;
     taken[place] = 1;
-    if (Number.isNaN(time) || (alone.length > 0 && time > alone[alone.length - 1]!.time)) return null;
-    alone.push({ entry: { kind: "article", id: article.id, article }, time, place });
+    if (Number.isNaN(time) || (count > 0 && time > times[alone[count - 1]!]!)) return null;
+    alone[count] = index;
+    alonePlace[count] = place;
+    count += 1;
   }
   // Runs of one time go in plan order, as the full sort's tie-break puts them.
-  for (let start = 0; start < alone.length;) {
-    let end = start + 1;
-    while (end < alone.length && alone[end]!.time === alone[start]!.time) end += 1;
-    if (end - start > 1) {
-      const run = alone.slice(start, end).sort(newerOrEarlier);
-      for (let offset = 0; offset < run.length; offset += 1) alone[start + offset] = run[offset]!;
+  for (let first = 0; first < count;) {
+    let end = first + 1;
+    while (end < count && times[alone[end]!] === times[alone[first]!]) end += 1;
+    if (end - first > 1) {
+      const run = Array.from({ length: end - first }, (_, offset) => first + offset).sort(
+        (a, b) => alonePlace[a]! - alonePlace[b]!,
+      );
+      const indices = run.map((at) => alone[at]!);
+      const runPlaces = run.map((at) => alonePlace[at]!);
+      for (let offset = 0; offset < run.length; offset += 1) {
+        alone[first + offset] = indices[offset]!;
+        alonePlace[first + offset] = runPlaces[offset]!;
+      }
     }
-    start = end;
+    first = end;
   }
   const groups: Placed[] = [];
   for (const place of places.grouped) {
@@ -148,13 +161,19 @@ function applyToOrderedList(plan: StoryPlan, visible: readonly Article[]): ListE
     if (entry) groups.push({ entry, time: timestampOf(entryDate(entry)), place });
   }
   groups.sort(newerOrEarlier);
-  const entries: ListEntry[] = [];
+  const entries: ListEntry[] = new Array(count + groups.length);
   let next = 0;
-  for (const single of alone) {
-    while (next < groups.length && newerOrEarlier(groups[next]!, single) < 0) entries.push(groups[next++]!.entry);
-    entries.push(single.entry);
+  let written = 0;
+  for (let at = 0; at < count; at += 1) {
+    const time = times[alone[at]!]!;
+    const place = alonePlace[at]!;
+    while (next < groups.length && (groups[next]!.time > time || (groups[next]!.time === time && groups[next]!.place < place))) {
+      entries[written++] = groups[next++]!.entry;
+    }
+    const article = visible[alone[at]!]!;
+    entries[written++] = { kind: "article", id: article.id, article };
   }
-  while (next < groups.length) entries.push(groups[next++]!.entry);
+  while (next < groups.length) entries[written++] = groups[next++]!.entry;
   return entries;
 }
 
