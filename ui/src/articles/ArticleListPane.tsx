@@ -12,7 +12,7 @@ import { dateFilterLabel } from "../search/dateFilter";
 import { selectionTitle, isLibrarySelection } from "./selection";
 import { underButton } from "./menuPosition";
 import type { ReadingController, ReadingState } from "./readingController";
-import { articleTimeLabel, dayIndex, entryRows, listViewArticles, viewKey } from "./listView";
+import { articleTimeLabel, dayIndex, entryRows, viewKey } from "./listView";
 import type { ListRow } from "./listView";
 import { applyStoryPlan, singleEntries } from "../stories/storyEntries";
 import type { StoryPlan } from "../stories/storyPlan";
@@ -171,13 +171,13 @@ export function ArticleListPane({
   const cardTexts = useMemo(() => texts, [texts.t, texts.pair, texts.locale]);
   const articles = useMemo(
     () =>
-      listViewArticles(
+      reading.listedArticlesOf(
         deferredLibrary,
         { selection: state.selection, search: deferredSearch, dateFilter: state.dateFilter },
         new Date(),
       ),
     // The day is part of the test ("today"), so a new day recomputes the list.
-    [deferredLibrary, state.selection, deferredSearch, state.dateFilter, dayStamp],
+    [reading, deferredLibrary, state.selection, deferredSearch, state.dateFilter, dayStamp],
   );
   const entries = useMemo(
     () => (ui.groupSimilar && storyPlan ? applyStoryPlan(storyPlan, articles) : singleEntries(articles)),

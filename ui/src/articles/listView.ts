@@ -10,6 +10,7 @@ import type { DateFilter } from "../search/dateFilter";
 import { dateKeyOf, localDateKey, noonOfKey, yesterdayKey } from "../search/dateKey";
 import { matchesQuery, normalizedQuery } from "../search/searchMatch";
 import { entryDate, singleEntries } from "../stories/storyEntries";
+import { parseTimes, publishedTimes, rememberTimes } from "../library/publishedTimes";
 import type { ClusterListEntry, ListEntry } from "../stories/storyEntries";
 
 export interface ViewFilters {
@@ -27,14 +28,25 @@ export function viewKey(view: View): string {
   return [view.selection, view.search, JSON.stringify(view.dateFilter), view.density, String(view.grouping)].join("\u001f");
 }
 
-function timeOf(article: Article): number {
-  return Date.parse(article.publishedAt);
-}
-
-/** Newest first; a time that does not parse compares equal to every other, so it keeps its place. */
-function newestFirst(a: Article, b: Article): number {
-  const difference = timeOf(b) - timeOf(a);
-  return Number.isNaN(difference) ? 0 : difference;
+/**
+ * Newest first; a time that does not parse compares equal to every other, so it keeps its place.
+ * Each time is parsed once, before the sort, rather than twice in each of its comparisons: the same
+ * comparisons, so the same order, for a fraction of the work on a big library. The sorted times
+ * stay with the list for the steps after it.
+ */
+function sortNewestFirst(articles: Article[]): Article[] {
+  const times = parseTimes(articles);
+  const order = Array.from({ length: articles.length }, (_, index) => index);
+  order.sort((a, b) => {
+    const difference = times[b]! - times[a]!;
+    return Number.isNaN(difference) ? 0 : difference;
+  });
+  const sorted = order.map((index) => articles[index]!);
+  rememberTimes(
+    sorted,
+    Float64Array.from(order, (index) => times[index]!),
+  );
+  return sorted;
 }
 
 export function listViewArticles(library: Snapshot, filters: ViewFilters, now: Date): Article[] {
@@ -50,7 +62,43 @@ export function listViewArticles(library: Snapshot, filters: ViewFilters, now: D
       matchesQuery(article, feed, query, locale)
     );
   });
-  return listed.sort(newestFirst);
+  return sortNewestFirst(listed);
+}
+
+interface ListedView {
+  readonly library: Snapshot;
+  readonly filters: ViewFilters;
+  readonly day: string;
+  readonly articles: Article[];
+}
+
+/**
+ * The articles of a view, kept for the last few views asked: the list pane and the actions that
+ * read the current list (the toolbar asks on every draw) share one filtering and sorting of the
+ * library instead of doing it each. Kept while the library record, the filters and the day are
+ * the same; the day is part of the key because "today" and the date filter depend on it.
+ */
+export class ListedArticles {
+  private readonly views: ListedView[] = [];
+
+  constructor(private readonly limit = 2) {}
+
+  get(library: Snapshot, filters: ViewFilters, now: Date): Article[] {
+    const day = now.toDateString();
+    const found = this.views.find(
+      (view) =>
+        view.library === library &&
+        view.day === day &&
+        view.filters.selection === filters.selection &&
+        view.filters.search === filters.search &&
+        view.filters.dateFilter === filters.dateFilter,
+    );
+    if (found) return found.articles;
+    const articles = listViewArticles(library, filters, now);
+    this.views.unshift({ library, filters, day, articles });
+    this.views.length = Math.min(this.views.length, this.limit);
+    return articles;
+  }
 }
 
 export type ListRow =
@@ -76,11 +124,44 @@ export interface DayIndex {
   readonly perDay: ReadonlyMap<string, number>;
 }
 
-/** Day keys and counts of a whole list, made once per list rather than per page shown. */
+/**
+ * Day keys and counts of a whole list, made once per list rather than per page shown. The list is
+ * newest first, so neighbours mostly share a day: while a time stays inside the local day of the
+ * one before, that day's key is taken again without turning the time into a local date.
+ */
 export function dayIndex(articles: readonly Article[]): DayIndex {
-  const keys = articles.map((article) => localDateKey(article.publishedAt));
+  const keys: string[] = new Array(articles.length);
   const perDay = new Map<string, number>();
-  for (const key of keys) perDay.set(key, (perDay.get(key) ?? 0) + 1);
+  let dayStart = Number.NaN;
+  let dayEnd = Number.NaN;
+  let dayKey = "";
+  const times = publishedTimes(articles);
+  for (let index = 0; index < articles.length; index += 1) {
+    const millis = times[index]!;
+    let key: string;
+    if (Number.isNaN(millis)) {
+      key = "";
+    } else if (millis >= dayStart && millis < dayEnd) {
+      key = dayKey;
+    } else {
+      const date = new Date(millis);
+      key = dateKeyOf(date);
+      // The first instants of this local day and of the next. Midnight may fall in a clock change,
+      // so the span is only kept when both of its ends are seen to be on this day.
+      const start = new Date(date.getFullYear(), date.getMonth(), date.getDate()).getTime();
+      const end = new Date(date.getFullYear(), date.getMonth(), date.getDate() + 1).getTime();
+      const holds =
+        dateKeyOf(new Date(start)) === key &&
+        dateKeyOf(new Date(end - 1)) === key &&
+        dateKeyOf(new Date(start - 1)) !== key &&
+        dateKeyOf(new Date(end)) !== key;
+      dayStart = holds ? start : Number.NaN;
+      dayEnd = holds ? end : Number.NaN;
+      dayKey = key;
+    }
+    keys[index] = key;
+    perDay.set(key, (perDay.get(key) ?? 0) + 1);
+  }
   return { keys, perDay };
 }
 

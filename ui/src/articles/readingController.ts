@@ -34,8 +34,8 @@ import type { AddSourceForm } from "../refresh/addSource";
 import type { FetchTokens } from "../refresh/fetchTokens";
 import type { Refresher } from "../refresh/refreshAll";
 import type { OlderPages } from "../refresh/olderPages";
-import { LIST_PAGE, ListMemory, listViewArticles, viewKey } from "./listView";
-import type { View } from "./listView";
+import { LIST_PAGE, ListMemory, ListedArticles, viewKey } from "./listView";
+import type { View, ViewFilters } from "./listView";
 import { setMark, toggleMark, toggleRead } from "./marking";
 import type { MarkField } from "./marking";
 
@@ -135,14 +135,7 @@ export class ReadingController {
   private readonly memory = new ListMemory();
   private scrollTop: () => number = () => 0;
   private focusSearchBox: () => void = () => undefined;
-  private listed: {
-    readonly library: Snapshot;
-    readonly selection: SelectionKey;
-    readonly search: string;
-    readonly dateFilter: DateFilter;
-    readonly day: string;
-    readonly articles: Article[];
-  } | null = null;
+  private readonly listed = new ListedArticles();
 
   constructor(private readonly deps: ReadingDeps) {
     this.state = initialState(this.now());
@@ -232,24 +225,13 @@ export class ReadingController {
 
   /** The current list; kept while the library, the filters and the day stay the same (menus ask often). */
   listedArticles(): Article[] {
-    const library = this.library;
-    const now = this.now();
-    const day = now.toDateString();
     const { selection, search, dateFilter } = this.state;
-    const cached = this.listed;
-    if (
-      cached &&
-      cached.library === library &&
-      cached.selection === selection &&
-      cached.search === search &&
-      cached.dateFilter === dateFilter &&
-      cached.day === day
-    ) {
-      return cached.articles;
-    }
-    const articles = listViewArticles(library, { selection, search, dateFilter }, now);
-    this.listed = { library, selection, search, dateFilter, day, articles };
-    return articles;
+    return this.listed.get(this.library, { selection, search, dateFilter }, this.now());
+  }
+
+  /** The list of a view the list pane draws (its library and search may lag behind while typing). */
+  listedArticlesOf(library: Snapshot, filters: ViewFilters, now: Date): Article[] {
+    return this.listed.get(library, filters, now);
   }
 
   lastOpenedArticleId(): string {

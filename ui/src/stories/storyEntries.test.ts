@@ -79,3 +79,52 @@ test("versions: a cluster of three shows 3 ВЕРСИИ and 3 VERSIONS; one is 1
     "5 ВЕРСИЙ",
   ]);
 });
+
+describe("a newest-first list gives the entries any other order of it gives", () => {
+  const same = (hour: number, id: string, feed = "f") => makeArticle(id, feed, { publishedAt: at(hour) });
+  const single = (id: string): StoryPlan[number] => ({ kind: "article", id, articleIds: [id] });
+  const newestFirst = (articles: ReturnType<typeof makeArticle>[]) =>
+    [...articles].sort((x, y) => Date.parse(y.publishedAt) - Date.parse(x.publishedAt));
+  const x1 = same(7, "x1");
+  const x2 = same(7, "x2", "g");
+  const x3 = same(7, "x3", "h");
+  const cases: Array<[string, StoryPlan, ReturnType<typeof makeArticle>[]]> = [
+    [
+      "singles of one time in another order than the plan's",
+      [single("x3"), single("a"), single("x1"), single("x2")],
+      [a, x1, x2, x3],
+    ],
+    ["a story as new as two singles", [single("x1"), story(["x2", "x3"], "x2"), single("b"), single("x3x")], [b, x1, x2, x3]],
+    ["a story as new as a single after it in the plan", [story(["x2", "x3"], "x2"), single("x1"), single("b")], [b, x1, x2, x3]],
+    ["a story with one visible member", [story(["a", "zz"], "a"), single("b"), single("c")], [a, b, c]],
+    ["articles the plan does not cover", [single("a"), single("c")], [d, a, b, c]],
+    [
+      "stories and singles interleaved",
+      [story(["d", "c"], "d"), single("a"), story(["b", "x1"], "b"), single("x2")],
+      [d, a, b, c, x1, x2],
+    ],
+    [
+      "a story half an hour newer than the single after it",
+      [single("a"), story(["m1", "m2"], "m1"), single("b"), single("c")],
+      [
+        a,
+        b,
+        c,
+        makeArticle("m1", "g", { publishedAt: "2026-03-10T09:30:00.000Z" }),
+        makeArticle("m2", "h", { publishedAt: at(9) }),
+      ],
+    ],
+    ["an undated article", [single("u"), single("a"), single("b")], [makeArticle("u", "f", { publishedAt: "" }), a, b]],
+  ];
+  test.each(cases)("%s", (_, plan, articles) => {
+    const ordered = applyStoryPlan(plan, newestFirst(articles));
+    const reversed = applyStoryPlan(plan, newestFirst(articles).reverse());
+    expect(ordered).toEqual(reversed);
+    expect(ordered.length).toBeGreaterThan(0);
+  });
+
+  test("an article listed twice stands once, as on any road", () => {
+    const plan: StoryPlan = [single("a"), single("b")];
+    expect(applyStoryPlan(plan, [a, a, b]).map((entry) => entry.id)).toEqual(["a", "b"]);
+  });
+});

@@ -13,6 +13,7 @@ import { ArticleListPane } from "../articles/ArticleListPane";
 import { createReaderServices } from "../reader/readerServices";
 import { ReaderPane } from "../reader/ReaderPane";
 import { dayCounts } from "../articles/dayCounts";
+import { isLibrarySelection } from "../articles/selection";
 import { SourcesPane } from "../sources/SourcesPane";
 import { SourceMenu } from "../sources/SourceMenu";
 import { FolderMenu } from "../sources/FolderMenu";
@@ -27,6 +28,8 @@ import { SiteView } from "../site/SiteView";
 import type { DialogOpeners } from "../actions/action";
 
 type UpdateUi = (change: (settings: UiSettings) => UiSettings) => void;
+
+const NO_DAY_COUNTS: ReadonlyMap<string, number> = new Map();
 
 export function useReadingPanes(
   runtime: AppRuntime,
@@ -56,7 +59,13 @@ export function useReadingPanes(
   useSyncExternalStore(refresher.subscribe, () => refresher.isRunning);
   useRefreshSchedule(refresher, library, libraryLoaded);
 
-  const counts = useMemo(() => dayCounts(library, state.selection), [library, state.selection]);
+  // The calendar's counts go over the whole library: made only while the calendar is open, and
+  // again only when the library or the kind of selection (library or subscribed feeds) changes.
+  const countsSelection = isLibrarySelection(state.selection) ? state.selection : "all";
+  const counts = useMemo(
+    () => (state.datePopoverOpen ? dayCounts(library, countsSelection) : NO_DAY_COUNTS),
+    [library, countsSelection, state.datePopoverOpen],
+  );
   const attachSearch = useCallback((focus: () => void) => reading.attachSearchBox(focus), [reading]);
   const closeDate = useCallback(() => reading.closeDatePopover(), [reading]);
 

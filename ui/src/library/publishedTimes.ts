@@ -1,0 +1,24 @@
+// The parsed `publishedAt` of each article of a list, kept with the list that was made from them,
+// so that the steps after the listing (the day dividers, the story entries) do not parse a big
+// library's times again. Only lists that are never changed after they are made are remembered.
+
+import type { Article } from "./records";
+
+const remembered = new WeakMap<readonly Article[], Float64Array>();
+
+/** Date.parse of each article's time, in list order (NaN where it does not parse). */
+export function parseTimes(articles: readonly Article[]): Float64Array {
+  const times = new Float64Array(articles.length);
+  for (let index = 0; index < articles.length; index += 1) times[index] = Date.parse(articles[index]!.publishedAt);
+  return times;
+}
+
+/** Keeps the times of a list its maker hands out and never changes again. */
+export function rememberTimes(articles: readonly Article[], times: Float64Array): void {
+  remembered.set(articles, times);
+}
+
+/** The times of a list: the remembered ones, else parsed now. */
+export function publishedTimes(articles: readonly Article[]): Float64Array {
+  return remembered.get(articles) ?? parseTimes(articles);
+}
