@@ -4,8 +4,9 @@
 // test build's door, and the seeded library.
 import { existsSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { openDesktop, queryDatabase, sleep, userFolders } from "../page/webdriver.mjs";
+import { clickText, openDesktop, queryDatabase, sleep, userFolders } from "../page/webdriver.mjs";
 import { articleRecord, feedRecord, seedLibrary } from "../page/records.mjs";
+export { clickText };
 
 const recordExit = new URL("./recordExit", import.meta.url).pathname;
 
@@ -56,20 +57,6 @@ export async function exitCode(user) {
   return Number(readFileSync(file, "utf8").trim());
 }
 
-/** Clicks, through WebDriver, the first element under SELECTOR whose text holds TEXT. */
-export async function clickText(session, selector, text) {
-  const found = await session.execute(
-    `const match = [...document.querySelectorAll(arguments[0])].find((node) => node.textContent.includes(arguments[1]));
-     if (!match) return false;
-     document.querySelectorAll('[data-e2e-target]').forEach((node) => node.removeAttribute('data-e2e-target'));
-     match.setAttribute('data-e2e-target', '1');
-     return true;`,
-    selector,
-    text,
-  );
-  if (!found) throw new Error(`no ${selector} reads ${text}`);
-  await session.click('[data-e2e-target="1"]');
-}
 
 export async function answerDialogs(session, answers) {
   const reply = await session.post("kavri_test_answer_file_dialogs", { answers });

@@ -425,3 +425,25 @@ export async function sessionEndedAndClosed(session, timeoutMs = 8000) {
 }
 
 export { sleep };
+
+/** Clicks, through WebDriver, the first element under SELECTOR whose text holds TEXT. */
+export async function clickText(session, selector, text) {
+  const found = await session.execute(
+    `const match = [...document.querySelectorAll(arguments[0])].find((node) => node.textContent.includes(arguments[1]));
+     if (!match) return false;
+     document.querySelectorAll('[data-e2e-target]').forEach((node) => node.removeAttribute('data-e2e-target'));
+     match.setAttribute('data-e2e-target', '1');
+     return true;`,
+    selector,
+    text,
+  );
+  if (!found) throw new Error(`no ${selector} reads ${text}`);
+  try {
+    await session.click('[data-e2e-target="1"]');
+  } catch (error) {
+    const over = await session.execute(`const rect = document.querySelector('[data-e2e-target="1"]').getBoundingClientRect();
+      const top = document.elementFromPoint(rect.x + rect.width / 2, rect.y + rect.height / 2);
+      return top ? top.outerHTML.slice(0, 300) : 'nothing';`);
+    throw new Error(`${error.message} (clicking ${text}, over it: ${over})`);
+  }
+}
