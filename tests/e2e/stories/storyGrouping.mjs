@@ -128,12 +128,38 @@ async function checks(session) {
   await session.setWindowRect({ width: 1380, height: 860 });
   await session.waitFor("innerWidth === 1380", "the wide window");
 
-  await session.click(".story-cluster-card");
+  // After the screenshots' resizes and scheme changes the row must have stopped moving and nothing
+  // (the closing theme picker) may lie over it, or the click lands beside it.
   await session.waitFor(
-    "document.querySelector('.story-cluster-card')?.classList.contains('is-read')",
-    "the opened story read",
-    30_000,
+    `(() => {
+      const card = document.querySelector('.story-cluster-card');
+      if (!card || document.querySelector('.theme-picker')) return false;
+      const r = card.getBoundingClientRect();
+      const key = [r.x, r.y, r.width, r.height].join();
+      const same = window.__storyCardRect === key;
+      window.__storyCardRect = key;
+      const top = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+      return same && top !== null && card.contains(top);
+    })()`,
+    "the story row settled and uncovered",
+    20_000,
   );
+  await session.click(".story-cluster-card");
+  try {
+    await session.waitFor(
+      "document.querySelector('.story-cluster-card')?.classList.contains('is-read')",
+      "the opened story read",
+      30_000,
+    );
+  } catch (error) {
+    const state = await session.execute(`return {
+      card: document.querySelector('.story-cluster-card')?.className ?? 'none',
+      selected: document.querySelector('.article-list-row .selected, .selected')?.textContent?.slice(0, 80) ?? 'none',
+      dialog: document.querySelector('[role="dialog"], [role="alertdialog"]')?.className ?? 'none',
+      reader: document.querySelector('.reader-pane, .reader-view')?.textContent?.slice(0, 80) ?? 'none',
+    };`);
+    throw new Error(`${error.message}: ${JSON.stringify(state)}`);
+  }
   const marks = await waitForStoredRead(STORY);
   check(
     "opening the story marks both of its articles read, in the database too",
