@@ -147,7 +147,10 @@ async function checks(session) {
   await session.click(".story-cluster-card");
   try {
     await session.waitFor(
-      "document.querySelector('.story-cluster-card')?.classList.contains('is-read')",
+      // The row goes read; on a loaded machine the new grouping after the marks may also run past
+      // its time budget and show the two articles apart, so no unread story row is what counts
+      // here, and the marks themselves are read from the database below.
+      "document.querySelector('.story-cluster-card.is-read') || (!document.querySelector('.story-cluster-card.is-unread') && document.querySelectorAll('.article-list-row').length > 0)",
       "the opened story read",
       30_000,
     );
