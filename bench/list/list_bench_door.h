@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/run_hooks.h"
+#include "content_blocker/literal_address_list_client.h"
 
 namespace kavri::bench_list {
 
@@ -17,6 +18,10 @@ extern const char kFloorPage[];
 class ListBenchDoor final : public app::RunHooks {
  public:
   void adjust_page(platform::MainPageOptions& page) override;
+  // The benchmark talks to no host: the filter lists are never downloaded.
+  content_blocker::FilterListClientFactory filter_list_clients() override {
+    return content_blocker::literal_address_list_clients(url::public_address_policy());
+  }
 };
 
 }  // namespace kavri::bench_list

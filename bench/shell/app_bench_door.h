@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/run_hooks.h"
+#include "content_blocker/literal_address_list_client.h"
 
 namespace kavri::bench_shell {
 
@@ -23,6 +24,11 @@ class AppBenchDoor final : public app::RunHooks {
   // The 100 MB answer is made on the application's task pool, as the program's own large
   // answers are. The report, and in the start-up run the first mark, end the program.
   bool handle_command(command::Invocation& invocation, app::RunningApplication& app) override;
+
+  // The benchmark talks to no host: the filter lists are never downloaded.
+  content_blocker::FilterListClientFactory filter_list_clients() override {
+    return content_blocker::literal_address_list_clients(url::public_address_policy());
+  }
 
  private:
   AppBench mode_ = AppBench::kNone;

@@ -22,7 +22,6 @@
 #include "base/rfc3339.h"
 #include "base/user_folders.h"
 #include "content_blocker/content_blocker.h"
-#include "content_blocker/curl_list_client.h"
 #include "database_storage/folder_roots.h"
 #include "database_storage/placement_services.h"
 #include "media/image_fetcher.h"
@@ -205,7 +204,7 @@ Status make_services(Application& app) {
     return std::filesystem::path(UserFolders::application_folder(roaming));
   };
   blocker.clock = [&app] { return timestamp_from(app.clock.now()); };
-  blocker.make_client = content_blocker::make_curl_list_client;
+  blocker.make_client = app.hooks->filter_list_clients();
   app.filter_builds = std::make_unique<BlockingPool>("kavri-filters", 1);
   blocker.build_pool = app.filter_builds.get();
   app.content_blocker = std::make_unique<content_blocker::ContentBlocker>(std::move(blocker));

@@ -9,6 +9,7 @@
 
 #include "app/command_services.h"
 #include "base/result.h"
+#include "content_blocker/curl_list_client.h"
 #include "database_storage/folder_dialog.h"
 #include "media/image_store.h"
 #include "platform/article_browser/webkit_article_browser.h"
@@ -51,6 +52,10 @@ class RunHooks {
   // The outgoing-address rules of the feed engine, the image proxy and the site relay, asked for
   // once while the services are made; the answer must live until the process ends.
   virtual const url::AddressPolicy& address_policy() { return url::public_address_policy(); }
+  // The content blocker's filter-list downloads, asked for once while the services are made.
+  virtual content_blocker::FilterListClientFactory filter_list_clients() {
+    return content_blocker::make_curl_list_client;
+  }
 };
 
 }  // namespace kavri::app

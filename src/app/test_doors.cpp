@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "content_blocker/literal_address_list_client.h"
 #include "json/writer.h"
 #include "media/image_store.h"
 #include "media/media_address.h"
@@ -113,6 +114,10 @@ TestDoors::TestDoors(int argc, char** argv) {
 const url::AddressPolicy& TestDoors::address_policy() {
   if (public_server_) return *public_server_;
   return url::public_address_policy();
+}
+
+content_blocker::FilterListClientFactory TestDoors::filter_list_clients() {
+  return content_blocker::literal_address_list_clients(address_policy());
 }
 
 void TestDoors::adjust_article_browser(platform::ArticleBrowserOptions& browser) {

@@ -11,7 +11,8 @@
 //
 // --kavri-test-public-server=127.0.0.1:PORT admits that one loopback server (address and port) as
 // a public site for feeds, pages, images, the site relay and the article browser's request
-// filter, so that the checks can serve them.
+// filter, so that the checks can serve them. The content blocker's lists are asked of no other
+// address either, and no name is looked up for them.
 #pragma once
 
 #include <deque>
@@ -58,6 +59,8 @@ class TestDoors final : public RunHooks {
   portability::FileDialogs* file_dialogs() override { return &dialogs_; }
   storage::FolderDialog* folder_dialog() override { return &dialogs_; }
   const url::AddressPolicy& address_policy() override;
+  // The lists are asked only of the fixture server: a name is never looked up.
+  content_blocker::FilterListClientFactory filter_list_clients() override;
   // The article browser's request filter admits the fixture server's address too.
   void adjust_article_browser(platform::ArticleBrowserOptions& browser) override;
 

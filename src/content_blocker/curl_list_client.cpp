@@ -84,9 +84,7 @@ class CurlListClient final : public FilterListClient {
   std::unique_ptr<CURL, EasyDeleter> handle_;
 };
 
-}  // namespace
-
-Result<std::unique_ptr<FilterListClient>> make_curl_list_client() {
+Result<std::unique_ptr<FilterListClient>> make_client(bool direct) {
   static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
   if (global != CURLE_OK) return make_error(curl_easy_strerror(global));
   CURL* handle = curl_easy_init();
@@ -94,14 +92,27 @@ Result<std::unique_ptr<FilterListClient>> make_curl_list_client() {
   std::unique_ptr<FilterListClient> client = std::make_unique<CurlListClient>(handle);
   curl_easy_setopt(handle, CURLOPT_USERAGENT, kUserAgent);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTimeoutSeconds);
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+  if (direct) {
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_PROXY, "");  // none, whatever the environment says
+  } else {
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+  }
   curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_FAILONERROR, 0L);
   return client;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<FilterListClient>> make_curl_list_client() { return make_client(false); }
+
+Result<std::unique_ptr<FilterListClient>> make_direct_curl_list_client() {
+  return make_client(true);
 }
 
 }  // namespace kavri::content_blocker

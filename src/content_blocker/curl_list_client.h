@@ -9,5 +9,8 @@
 namespace kavri::content_blocker {
 
 Result<std::unique_ptr<FilterListClient>> make_curl_list_client();
+// The same without a proxy and without following redirects: the client asks exactly the address
+// it is given (see literal_address_list_client.h).
+Result<std::unique_ptr<FilterListClient>> make_direct_curl_list_client();
 
 }  // namespace kavri::content_blocker

@@ -220,6 +220,14 @@ async function changeEverything(driver) {
   const session = await open(driver);
   try {
     await openSettings(session);
+    // The update at start asks for the filter lists; the test build refuses their host's name
+    // itself, so that no lookup leaves the machine, and says so where the update's error shows.
+    const filterError = await session.waitFor("document.querySelector('.content-filter-error')?.textContent", "the filter update's error");
+    check(
+      "the filter lists' host is refused by name, never looked up",
+      filterError.includes("this build looks up no names: filters.adtidy.org") && !/resolve/i.test(filterError),
+      filterError,
+    );
     const first = await shownChoices(session);
     check(
       "a fresh library shows every switch on, 30 minutes and PT Mono",
