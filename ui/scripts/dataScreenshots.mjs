@@ -5,6 +5,7 @@
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
+import { openFixturePage } from "./fixturePage.mjs";
 
 const out = process.argv[2] ?? "../build/screenshots";
 const base = process.env.KAVRI_DEV_URL ?? "http://127.0.0.1:1420/";
@@ -14,20 +15,12 @@ const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? 
 const shots = [];
 
 async function shot(name, fixture, theme, width, height, locale, act) {
-  const context = await browser.newContext({ viewport: { width, height }, colorScheme: theme });
-  const tab = await context.newPage();
-  await tab.addInitScript(
-    ([wanted, language]) => {
-      localStorage.setItem(
-        "kavri:v3:visual-bootstrap",
-        JSON.stringify({ theme: wanted, locale: language, scheme: wanted === "dark" ? "dark-terminal" : "light-classic" }),
-      );
-    },
-    [theme, locale],
-  );
-  await tab.goto(`${base}?fixture=${fixture}`);
-  await tab.waitForSelector(".workspace");
-  if (locale === "en" && (await tab.textContent(".language-switch")).includes("RU")) await tab.click(".language-switch");
+  const { tab, context } = await openFixturePage(browser, { base, query: `fixture=${fixture}`, theme, width, height, locale });
+  // An empty library opens with the starter catalog over the window.
+  if (fixture === "") {
+    await tab.waitForSelector(".starter-dialog");
+    await tab.click(".starter-dialog .dialog-close");
+  }
   await tab.click(".menu-root >> nth=0");
   await tab.click(".menu-entry:has-text('Данные и хранение'), .menu-entry:has-text('Data and storage')");
   await tab.waitForSelector(".data-dialog");

@@ -4,6 +4,7 @@
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
+import { openFixturePage } from "./fixturePage.mjs";
 
 const out = process.argv[2] ?? "../build/screenshots";
 const base = process.env.KAVRI_DEV_URL ?? "http://127.0.0.1:1420/";
@@ -14,20 +15,7 @@ const shots = [];
 const SECTIONS = ["viewing", "feed", "site", "interface", "storage", "controls"];
 
 async function opened(fixture, theme, width, height, locale) {
-  const context = await browser.newContext({ viewport: { width, height }, colorScheme: theme });
-  const tab = await context.newPage();
-  await tab.addInitScript(
-    ([wanted, language]) => {
-      localStorage.setItem(
-        "kavri:v3:visual-bootstrap",
-        JSON.stringify({ theme: wanted, locale: language, scheme: wanted === "dark" ? "dark-terminal" : "light-classic" }),
-      );
-    },
-    [theme, locale],
-  );
-  await tab.goto(`${base}?fixture=${fixture}`);
-  await tab.waitForSelector(".workspace");
-  if (locale === "en" && (await tab.textContent(".language-switch")).includes("RU")) await tab.click(".language-switch");
+  const { tab, context } = await openFixturePage(browser, { base, query: `fixture=${fixture}`, theme, width, height, locale });
   await tab.click(".menu-bar > button.menu-title");
   await tab.waitForSelector(".settings-dialog");
   return { tab, context };

@@ -6,6 +6,7 @@
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
+import { openFixturePage } from "./fixturePage.mjs";
 
 const out = process.argv[2] ?? "../build/screenshots/site";
 const base = process.env.KAVRI_DEV_URL ?? "http://127.0.0.1:1420/";
@@ -15,16 +16,7 @@ const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? 
 const shots = [];
 
 async function shot(name, site, theme, width, act) {
-  const context = await browser.newContext({ viewport: { width, height: 800 }, colorScheme: theme });
-  const tab = await context.newPage();
-  await tab.addInitScript((wanted) => {
-    localStorage.setItem(
-      "kavri:v3:visual-bootstrap",
-      JSON.stringify({ theme: wanted, locale: "ru", scheme: wanted === "dark" ? "dark-terminal" : "light-classic" }),
-    );
-  }, theme);
-  await tab.goto(`${base}?fixture=many&site=${site}`);
-  await tab.waitForSelector(".workspace");
+  const { tab, context } = await openFixturePage(browser, { base, query: `fixture=many&site=${site}`, theme, width });
   await tab.click(".article-card >> nth=1");
   await tab.click(".reader-mode-tabs [role=tab] >> nth=2");
   await tab.waitForSelector(".embedded-browser-toolbar");

@@ -1,6 +1,6 @@
 // A small W3C WebDriver client for WebKitWebDriver: enough to drive the page end to end.
-import { execFileSync, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { request as httpRequest } from "node:http";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -425,6 +425,42 @@ export async function sessionEndedAndClosed(session, timeoutMs = 8000) {
 }
 
 export { sleep };
+
+/** The single-instance lock files under a runtime folder. */
+function instanceLocks(folder) {
+  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) return instanceLocks(path);
+    return entry.name.endsWith(".lock") ? [path] : [];
+  });
+}
+
+/** Whether a process started with this run's own switch (no other run passes the same) lives. */
+function processWithSwitchRuns(switchText) {
+  return readdirSync("/proc").some((entry) => {
+    if (!/^\d+$/.test(entry)) return false;
+    try {
+      return readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0").includes(switchText);
+    } catch {
+      return false;
+    }
+  });
+}
+
+/**
+ * Waits until the program has ended for good: no process holds a single-instance lock under
+ * RUNTIME_FOLDER (a next start would hand over to it) and the process started with SWITCH_TEXT is
+ * gone (it lets go of the lock before its last teardown).
+ */
+export async function instanceGone(runtimeFolder, switchText, timeoutMs = 120_000) {
+  const started = Date.now();
+  for (;;) {
+    const held = instanceLocks(runtimeFolder).filter((lock) => spawnSync("flock", ["-n", lock, "true"]).status !== 0);
+    const gone = held.length === 0 && !processWithSwitchRuns(switchText);
+    if (gone || Date.now() - started > timeoutMs) return gone;
+    await sleep(100);
+  }
+}
 
 /** Clicks, through WebDriver, the first element under SELECTOR whose text holds TEXT. */
 export async function clickText(session, selector, text) {

@@ -7,13 +7,13 @@
 // read-later copies stay. Screenshots of the states go to --out.
 //
 //   node readerChecks.mjs --app BUILD/kavri --out BUILD/e2e/reader
-import { execFileSync, spawnSync } from "node:child_process";
-import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { crc32, deflateSync } from "node:zlib";
-import { Session, checkReport, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import { Session, checkReport, instanceGone, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
 
 const args = process.argv.slice(2);
 const option = (name) => {
@@ -142,46 +142,9 @@ async function open(driver, bootMs = 20_000) {
   return session;
 }
 
-/** The single-instance lock files under the test's runtime folder. */
-function instanceLocks(folder = env.XDG_RUNTIME_DIR) {
-  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
-    const path = join(folder, entry.name);
-    if (entry.isDirectory()) return instanceLocks(path);
-    return entry.name.endsWith(".lock") ? [path] : [];
-  });
-}
-
-/** Whether a process started with this run's own switch (its port is this run's) still lives. */
-function ourProgramRuns() {
-  const switchText = `--kavri-test-public-server=127.0.0.1:${port}`;
-  return readdirSync("/proc").some((entry) => {
-    if (!/^\d+$/.test(entry)) return false;
-    try {
-      return readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0").includes(switchText);
-    } catch {
-      return false;
-    }
-  });
-}
-
-/**
- * Waits until the program has ended for good: no process holds the instance lock (a next start
- * would hand over to it) and the process itself is gone (it lets go of the lock before its last
- * teardown).
- */
-async function instanceGone(timeoutMs = 120_000) {
-  const started = Date.now();
-  for (;;) {
-    const held = instanceLocks().filter((lock) => spawnSync("flock", ["-n", lock, "true"]).status !== 0);
-    const gone = held.length === 0 && !ourProgramRuns();
-    if (gone || Date.now() - started > timeoutMs) return gone;
-    await sleep(100);
-  }
-}
-
 async function quit(session) {
   await session.click(".caption-close");
-  check("the application ends for the restart", (await sessionEnded(session)) && (await instanceGone()), "");
+  check("the application ends for the restart", (await sessionEnded(session)) && (await instanceGone(env.XDG_RUNTIME_DIR, `--kavri-test-public-server=127.0.0.1:${port}`)), "");
   await session.close();
 }
 

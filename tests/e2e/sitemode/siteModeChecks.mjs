@@ -7,14 +7,15 @@
 // next article opens in Site mode.
 //
 //   node siteModeChecks.mjs --app BUILD/kavri --out BUILD/e2e/sitemode
-import { execFileSync, spawnSync } from "node:child_process";
-import { readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import {
   Session,
   appAndOutFolder,
   checkReport,
+  instanceGone,
   readSettings,
   removeFolder,
   sessionEnded,
@@ -60,36 +61,6 @@ const publicServer = `--kavri-test-public-server=127.0.0.1:${port}`;
 
 const { home, env } = userFolders("kavri-sitemode-");
 const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
-
-function instanceLocks(folder = env.XDG_RUNTIME_DIR) {
-  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
-    const path = join(folder, entry.name);
-    if (entry.isDirectory()) return instanceLocks(path);
-    return entry.name.endsWith(".lock") ? [path] : [];
-  });
-}
-
-function ourProgramRuns() {
-  return readdirSync("/proc").some((entry) => {
-    if (!/^\d+$/.test(entry)) return false;
-    try {
-      return readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0").includes(publicServer);
-    } catch {
-      return false;
-    }
-  });
-}
-
-/** Waits until no process holds the instance lock and this run's program is gone. */
-async function instanceGone(timeoutMs = 120_000) {
-  const started = Date.now();
-  for (;;) {
-    const held = instanceLocks().filter((lock) => spawnSync("flock", ["-n", lock, "true"]).status !== 0);
-    const gone = held.length === 0 && !ourProgramRuns();
-    if (gone || Date.now() - started > timeoutMs) return gone;
-    await sleep(100);
-  }
-}
 
 async function open(driver) {
   const session = await Session.create(driver.base, { binary: app, args: [publicServer] });
@@ -164,7 +135,7 @@ async function shoot(session, name) {
 
 async function quit(session) {
   await session.click(".caption-close");
-  check("the application ends through the close flow", (await sessionEnded(session)) && (await instanceGone()), "");
+  check("the application ends through the close flow", (await sessionEnded(session)) && (await instanceGone(env.XDG_RUNTIME_DIR, publicServer)), "");
   await session.close();
 }
 
