@@ -108,10 +108,13 @@ Result<std::unique_ptr<MainShell>> MainShell::create(const MainWindowOptions& wi
         if (!request.path.starts_with(kAnswerPath)) return page_handler(request);
         std::optional<std::string> text = answers->take(request.path);
         if (!text) return SchemeReply{404, {{"Content-Type", "text/plain"}}, {}};
-        return SchemeReply{
-            200,
-            {{"Content-Type", "application/json; charset=utf-8"}, {"Cache-Control", "no-store"}},
-            std::move(*text)};
+        // The page of the development server reads it from its own origin; the path is a
+        // one-time secret.
+        return SchemeReply{200,
+                           {{"Content-Type", "application/json; charset=utf-8"},
+                            {"Cache-Control", "no-store"},
+                            {"Access-Control-Allow-Origin", "*"}},
+                           std::move(*text)};
       });
 
   shell->content_ = webkit_user_content_manager_new();
