@@ -2,6 +2,7 @@
 # single-instance hand-over. Its pure parts are tested without a display.
 target_link_libraries(kavri_platform PUBLIC kavri_json)
 kavri_test(platform_shell_tests SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/answer_handover_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/bridge_message_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/main_thread_sink_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/single_instance_test.cpp

@@ -3,8 +3,10 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 
+#include "platform/shell/answer_handover.h"
 #include "platform/shell/bridge_message.h"
 #include "platform/shell/main_thread_sink.h"
 
@@ -15,13 +17,20 @@ constexpr const char kHandlerName[] = "kavri";
 
 // The pending reply of one message: WebKit's reply object and the script context its answer
 // value is made in. Both are kept referenced until the answer is given on the main thread, and
-// are let go of there.
+// are let go of there. A large answer goes by the page scheme (answer_handover.h); the reply
+// value then holds only its address.
 struct PendingReply {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
+  std::shared_ptr<AnswerHandover> answers;
+  std::string origin;
 
-  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
-      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c, std::shared_ptr<AnswerHandover> a,
+               std::string o)
+      : reply(webkit_script_message_reply_ref(r)),
+        context(JSC_CONTEXT(g_object_ref(c))),
+        answers(std::move(a)),
+        origin(std::move(o)) {}
   ~PendingReply() {
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);
@@ -29,8 +38,9 @@ struct PendingReply {
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
-  void answer(const command::Answer& answer) {
-    auto* text = new std::string(reply_text(answer));
+  void answer(command::Answer answer) {
+    auto* text = new std::string(
+        answers != nullptr ? page_reply(std::move(answer), *answers, origin) : reply_text(answer));
     GBytes* bytes = g_bytes_new_with_free_func(
         text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text);
     JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
@@ -78,8 +88,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
   // A sync command answers on the main thread already; a task's answer is carried there, and
   // the reply with its script context is let go of there too.
-  command::Responder responder(message.command, main_thread_sink(std::make_shared<PendingReply>(
-                                                    reply, jsc_value_get_context(value))));
+  command::Responder responder(
+      message.command, main_thread_sink(std::make_shared<PendingReply>(
+                           reply, jsc_value_get_context(value), options.answers,
+                           options.origins.empty() ? std::string() : options.origins.front())));
 
   if (is_page_operation(message.command)) {
     static const json::Value kNoArguments = json::Value::empty_object();

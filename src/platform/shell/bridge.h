@@ -5,11 +5,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "command/invocation.h"
 #include "json/value.h"
+#include "platform/shell/answer_handover.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
@@ -28,8 +30,12 @@ struct BridgeRoutes {
 struct BridgeOptions {
   WebKitWebView* view = nullptr;                // the main view; the bridge answers only it
   WebKitUserContentManager* content = nullptr;  // the main view's content manager
-  std::vector<std::string> origins;             // where the page may call from
+  std::vector<std::string> origins;             // where the page may call from; the first serves
+                                                // the page scheme
   BridgeRoutes routes;
+  // Where large answers wait for the page to read them by the page scheme (MainShell::answers);
+  // without it every answer goes in the reply itself.
+  std::shared_ptr<AnswerHandover> answers;
 };
 
 // Registers the handler. The options live as long as the content manager. Main thread only.

@@ -99,6 +99,14 @@ std::string reply_text(const command::Answer& answer) {
   return "0" + answer.error().message;
 }
 
+std::string page_reply(command::Answer answer, AnswerHandover& handover, std::string_view origin) {
+  if (!answer.ok() || answer.value().size() < kHandedOverAnswerBytes) return reply_text(answer);
+  std::string reply = "2";
+  reply += origin;
+  reply += handover.put(std::move(answer).value());
+  return reply;
+}
+
 bool address_on_origin(std::string_view address, std::string_view origin) {
   if (origin.empty() || !address.starts_with(origin)) return false;
   if (address.size() == origin.size()) return true;

@@ -3,6 +3,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "platform/shell/bridge_message.h"
 #include "platform/shell/stage_cover.h"
 
@@ -14,6 +19,15 @@ struct Walls {
 };
 
 void free_walls(gpointer data, GClosure*) { delete static_cast<Walls*>(data); }
+
+// What a page loaded before could still read is gone with it.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_STARTED) (*static_cast<std::shared_ptr<AnswerHandover>*>(data))->clear();
+}
+
+void free_answers(gpointer data, GClosure*) {
+  delete static_cast<std::shared_ptr<AnswerHandover>*>(data);
+}
 
 // Navigation (top level and subframes) stays on the page's origins; new windows never open.
 // A file dropped on the view is a navigation to its file: address and is refused here too.
@@ -88,7 +102,20 @@ Result<std::unique_ptr<MainShell>> MainShell::create(const MainWindowOptions& wi
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, page.page_scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_secure(security, page.media_scheme.c_str());
   register_scheme(context, page.media_scheme.c_str(), page.media);
-  register_scheme(context, page.page_scheme.c_str(), page.page);
+  register_scheme(
+      context, page.page_scheme.c_str(),
+      [answers = shell->answers_, page_handler = page.page](const SchemeRequest& request) {
+        if (!request.path.starts_with(kAnswerPath)) return page_handler(request);
+        std::optional<std::string> text = answers->take(request.path);
+        if (!text) return SchemeReply{404, {{"Content-Type", "text/plain"}}, {}};
+        // The page of the development server reads it from its own origin; the path is a
+        // one-time secret.
+        return SchemeReply{200,
+                           {{"Content-Type", "application/json; charset=utf-8"},
+                            {"Cache-Control", "no-store"},
+                            {"Access-Control-Allow-Origin", "*"}},
+                           std::move(*text)};
+      });
 
   shell->content_ = webkit_user_content_manager_new();
   WebKitSettings* settings = webkit_settings_new();
@@ -107,6 +134,9 @@ Result<std::unique_ptr<MainShell>> MainShell::create(const MainWindowOptions& wi
   g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy),
                         new Walls{page.origins}, free_walls, G_CONNECT_DEFAULT);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed),
+                        new std::shared_ptr<AnswerHandover>(shell->answers_), free_answers,
+                        G_CONNECT_DEFAULT);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

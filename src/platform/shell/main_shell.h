@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/shell/answer_handover.h"
 #include "platform/shell/scheme_handler.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -62,6 +63,9 @@ class MainShell {
   WebKitWebContext* context() const { return context_; }
   WebKitUserContentManager* content() const { return content_; }
   const std::vector<std::string>& origins() const { return origins_; }
+  // Large answers waiting for the page, served under kAnswerPath of the page scheme and
+  // forgotten when the view loads a page anew; for the bridge (BridgeOptions::answers).
+  const std::shared_ptr<AnswerHandover>& answers() const { return answers_; }
 
   // Starts loading the page (after the setup hook, so that its window hooks come first).
   void load_page();
@@ -80,6 +84,7 @@ class MainShell {
   WebKitUserContentManager* content_ = nullptr;  // owned
   std::vector<std::string> origins_;
   std::string start_address_;
+  std::shared_ptr<AnswerHandover> answers_ = std::make_shared<AnswerHandover>();
 };
 
 // Whether the main view may show ADDRESS: one of ORIGINS, or the empty page.

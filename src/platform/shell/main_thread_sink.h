@@ -15,7 +15,8 @@
 
 namespace kavri::platform {
 
-// TARGET has `void answer(const command::Answer&)`, to be called on the main thread.
+// TARGET has `void answer(command::Answer)` (or a const reference), to be called on the main
+// thread; the answer is moved on, so that a large one stays one buffer.
 template <typename Target>
 command::Responder::Sink main_thread_sink(std::shared_ptr<Target> target) {
   return [target = std::move(target)](command::Answer answer) mutable {
@@ -23,10 +24,12 @@ command::Responder::Sink main_thread_sink(std::shared_ptr<Target> target) {
     std::shared_ptr<Target> held = std::move(target);
     if (!held) return;
     if (on_main_thread()) {
-      held->answer(answer);
+      held->answer(std::move(answer));
       return;
     }
-    post_to_main([held = std::move(held), answer = std::move(answer)] { held->answer(answer); });
+    post_to_main([held = std::move(held), answer = std::move(answer)]() mutable {
+      held->answer(std::move(answer));
+    });
   };
 }
 

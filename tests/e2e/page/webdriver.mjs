@@ -292,12 +292,19 @@ export class Session {
     }
   }
 
-  /** One raw message over the page's bridge; answers the host's reply text (or the rejection's). */
+  /**
+   * One raw message over the page's bridge; answers the host's reply text (or the rejection's). A
+   * large answer that the host hands over by the page scheme is read here, and given as "1" and
+   * its JSON like any other.
+   */
   post(cmd, args = {}) {
     return this.executeAsync(
       `const done = arguments[arguments.length - 1];
+       const failed = (error) => done("rejected: " + (error && error.message ? error.message : String(error)));
        window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd: arguments[0], args: arguments[1] }))
-         .then(done, (error) => done("rejected: " + (error && error.message ? error.message : String(error))));`,
+         .then((reply) => typeof reply === "string" && reply[0] === "2"
+             ? fetch(reply.slice(1)).then((response) => response.text()).then((text) => done("1" + text), failed)
+             : done(reply), failed);`,
       cmd,
       args,
     );

@@ -121,18 +121,25 @@ try {
   check("an image of the media scheme shows", address.startsWith("kavri-media://") && mediaImage === "3x2", `${address} ${mediaImage}`);
   check("an unknown media key is not an image", missing === "refused", missing);
 
-  // A 150 MB argument goes to the host and comes back whole. Only wholeness is checked, not speed:
-  // a sanitized build on a loaded 2-core machine takes minutes, far past WebDriver's 30 s script
-  // time-out, so this one script may take ten.
+  // A 150 MB argument goes to the host and comes back whole, by the page scheme: the reply holds
+  // only the answer's one-time address. Only wholeness is checked, not speed: a sanitized build
+  // on a loaded 2-core machine takes minutes, far past WebDriver's 30 s script time-out, so this
+  // one script may take ten.
   await session.setTimeouts({ script: 600_000 });
   const big = await session.executeAsync(`
     const done = arguments[arguments.length - 1];
     const text = "ё".repeat(1024) + "x".repeat(150 * 1024 * 1024) + "end";
     window.webkit.messageHandlers.kavri
       .postMessage(JSON.stringify({ cmd: "kavri_test_echo", args: { text } }))
-      .then((reply) => done(reply.length === text.length + 3 && reply === '1"' + text + '"' ? "whole" : "damaged " + reply.length),
-            (error) => done("rejected " + error));`);
-  check("a 150 MB answer arrives whole", big === "whole", big);
+      .then(async (reply) => {
+        if (reply[0] !== "2") return done("in the reply " + reply.length);
+        const answer = await (await fetch(reply.slice(1))).text();
+        const again = await fetch(reply.slice(1));
+        done(answer.length === text.length + 2 && answer === '"' + text + '"' && again.status === 404
+          ? "whole" : "damaged " + answer.length + " " + again.status);
+      })
+      .catch((error) => done("rejected " + error));`);
+  check("a 150 MB answer arrives whole, once", big === "whole", big);
   await session.setTimeouts({ script: 30_000 });
 
   const stays = await session.execute("return [location.href, window.__kavriStays === true, window.__kavriOpened === null]");

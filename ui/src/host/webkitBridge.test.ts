@@ -68,6 +68,37 @@ describe("commands", () => {
     expect(hasWebkitBridge()).toBe(true);
   });
 
+  test("a handed-over answer is read once from its address", async () => {
+    const text = "x".repeat(2 << 20) + "ёж";
+    const fetched: string[] = [];
+    vi.stubGlobal("fetch", async (address: string) => {
+      fetched.push(address);
+      return new Response(JSON.stringify(text), { status: 200 });
+    });
+    try {
+      installHost(async () => "2kavri://app/.kavri-answer/0f");
+      await expect(invokeRaw("load_persisted_state")).resolves.toBe(text);
+      expect(fetched).toEqual(["kavri://app/.kavri-answer/0f"]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  test.each([
+    ["a gone answer", async () => new Response("", { status: 404 }), "status 404"],
+    ["a failed read", () => Promise.reject(new Error("load failed")), "load failed"],
+  ])("a handed-over answer that cannot be read rejects with why: %s", async (_, fetcher, why) => {
+    vi.stubGlobal("fetch", fetcher);
+    try {
+      installHost(async () => "2kavri://app/.kavri-answer/0f");
+      await expect(invokeRaw("load_persisted_state")).rejects.toBe(
+        `the host's answer to command load_persisted_state cannot be read: ${why}`,
+      );
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   test("a large answer arrives whole", async () => {
     const text = "x".repeat(8 << 20) + "end";
     installHost(async () => "1" + JSON.stringify(text));

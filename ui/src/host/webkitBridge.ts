@@ -1,6 +1,8 @@
 // The page's end of the WebKitGTK wire. Commands go to the host's "kavri" script message handler
-// as JSON text and come back as one reply text: "1" and the answer's JSON, or "0" and the error
-// text. Host events arrive as calls of window.__kavriEvent(name, payloadJson).
+// as JSON text and come back as one reply text: "1" and the answer's JSON, "0" and the error text,
+// or, for a large answer, "2" and the one-time address of the page scheme where the answer's JSON
+// waits as bytes (a string that large in the host's script engine once ended the program there).
+// Host events arrive as calls of window.__kavriEvent(name, payloadJson).
 import type { Unlisten } from "./api";
 
 interface KavriMessageHandler {
@@ -45,12 +47,25 @@ export async function invokeRaw(
   } catch (error) {
     throw rejectionText(error);
   }
-  if (typeof reply !== "string" || (reply[0] !== "1" && reply[0] !== "0")) {
+  const mark = typeof reply === "string" ? reply.charAt(0) : "";
+  if (typeof reply !== "string" || !["0", "1", "2"].includes(mark)) {
     throw `the host gave command ${command} a reply the page cannot read`;
   }
   const rest = reply.slice(1);
-  if (reply[0] === "0") throw rest;
-  return JSON.parse(rest);
+  if (mark === "0") throw rest;
+  return JSON.parse(mark === "2" ? await handedOverAnswer(command, rest) : rest);
+}
+
+async function handedOverAnswer(command: string, address: string): Promise<string> {
+  const failure = (why: string) => `the host's answer to command ${command} cannot be read: ${why}`;
+  let response: Response;
+  try {
+    response = await fetch(address, { cache: "no-store" });
+  } catch (error) {
+    throw failure(rejectionText(error));
+  }
+  if (!response.ok) throw failure(`status ${response.status}`);
+  return response.text();
 }
 
 const listeners = new Map<string, Set<EventHandler>>();

@@ -1,6 +1,7 @@
 // The main window and view on a real display: the page scheme with its headers, the bridge's
 // routes and answers, its refusal of a page off its origins, events, the addresses the view may
-// show, and the page's first frames drawn while the window is still hidden.
+// show, the page's first frames drawn while the window is still hidden, and a large answer read
+// by the page scheme.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -30,7 +31,17 @@ post("echo", { text: "ёж" }).then((reply) => post("reply", { reply }));
 post("nope", {}).then((reply) => post("reply", { reply }));
 post("plugin:window|minimize", {}).then((reply) => post("reply", { reply }));
 post("go", {}).then(null, (error) => { document.title = "refused: " + error.message; });
+post("big", {}).then(async (reply) => {
+  const address = reply.slice(1);
+  const text = await (await fetch(address)).text();
+  const again = await fetch(address);
+  post("handed", { mark: reply[0], path: new URL(address).pathname, length: text.length,
+                   end: text.slice(-4), again: again.status });
+});
 </script></body></html>)";
+
+// An answer large enough to go by the page scheme.
+std::string big_answer() { return "\"" + std::string(2 << 20, 'x') + "ёж\""; }
 
 void turn_until(const std::function<bool()>& done) {
   while (!done()) g_main_context_iteration(nullptr, TRUE);
@@ -65,10 +76,13 @@ class MainShellDisplay : public ::testing::Test {
     bridge.view = shell.value()->view();
     bridge.content = shell.value()->content();
     bridge.origins = std::move(bridge_origins);
+    bridge.answers = shell.value()->answers();
     bridge.routes.dispatch = [this](command::Invocation& invocation) {
       const json::Value& args = std::get<json::Value>(invocation.arguments);
       if (invocation.command == "nope") return false;
-      if (invocation.command == "echo") {
+      if (invocation.command == "big") {
+        invocation.responder.answer(big_answer());
+      } else if (invocation.command == "echo") {
         invocation.responder.answer(json::to_json_text(args));
       } else {
         received_.emplace(invocation.command, args);
@@ -118,6 +132,16 @@ TEST_F(MainShellDisplay, ThePageRendersWhileHiddenAndTalksToTheHost) {
                                            "0Command plugin:window|minimize not allowed by ACL",
                                            "1{\"text\":\"ёж\"}"}));
   EXPECT_EQ(operations_, std::vector<std::string>{"plugin:window|minimize"});
+
+  // A large answer is not a string of the reply: the page reads it once from its address.
+  turn_until([&] { return received_.count("handed") > 0; });
+  const json::Value& handed = received_.find("handed")->second;
+  EXPECT_EQ(handed.find("mark")->as_string(), "2");
+  EXPECT_TRUE(handed.find("path")->as_string().starts_with(kAnswerPath));
+  EXPECT_EQ(handed.find("length")->number_as_double(), (2 << 20) + 4);
+  EXPECT_EQ(handed.find("end")->as_string(), "xёж\"");
+  EXPECT_EQ(handed.find("again")->number_as_double(), 404);
+  EXPECT_EQ(shell->answers()->size(), 0u);
 
   // Shown, the view moves into the window and goes on working.
   gtk_widget_show(GTK_WIDGET(shell->window()));
