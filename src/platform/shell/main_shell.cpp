@@ -29,6 +29,26 @@ void free_answers(gpointer data, GClosure*) {
   delete static_cast<std::shared_ptr<AnswerHandover>*>(data);
 }
 
+// The page scheme's handler, which also serves each handed-over answer once under kAnswerPath;
+// READING_ORIGIN, when not empty, is the one other origin let read them.
+SchemeHandler with_handed_over_answers(SchemeHandler page, std::shared_ptr<AnswerHandover> answers,
+                                       std::string reading_origin) {
+  return [page = std::move(page), answers = std::move(answers),
+          reading_origin = std::move(reading_origin)](const SchemeRequest& request) {
+    if (!request.path.starts_with(kAnswerPath)) return page(request);
+    std::optional<std::string> text = answers->take(request.path);
+    if (!text) return SchemeReply{404, {{"Content-Type", "text/plain"}}, {}};
+    SchemeReply reply{
+        200,
+        {{"Content-Type", "application/json; charset=utf-8"}, {"Cache-Control", "no-store"}},
+        std::move(*text)};
+    if (!reading_origin.empty()) {
+      reply.headers.emplace_back("Access-Control-Allow-Origin", reading_origin);
+    }
+    return reply;
+  };
+}
+
 // Navigation (top level and subframes) stays on the page's origins; new windows never open.
 // A file dropped on the view is a navigation to its file: address and is refused here too.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -102,20 +122,11 @@ Result<std::unique_ptr<MainShell>> MainShell::create(const MainWindowOptions& wi
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, page.page_scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_secure(security, page.media_scheme.c_str());
   register_scheme(context, page.media_scheme.c_str(), page.media);
-  register_scheme(
-      context, page.page_scheme.c_str(),
-      [answers = shell->answers_, page_handler = page.page](const SchemeRequest& request) {
-        if (!request.path.starts_with(kAnswerPath)) return page_handler(request);
-        std::optional<std::string> text = answers->take(request.path);
-        if (!text) return SchemeReply{404, {{"Content-Type", "text/plain"}}, {}};
-        // The page of the development server reads it from its own origin; the path is a
-        // one-time secret.
-        return SchemeReply{200,
-                           {{"Content-Type", "application/json; charset=utf-8"},
-                            {"Cache-Control", "no-store"},
-                            {"Access-Control-Allow-Origin", "*"}},
-                           std::move(*text)};
-      });
+  // The development server's page, the second of the page's origins, reads handed-over answers
+  // from its own origin; no other origin may.
+  register_scheme(context, page.page_scheme.c_str(),
+                  with_handed_over_answers(page.page, shell->answers_,
+                                           page.origins.size() > 1 ? page.origins[1] : ""));
 
   shell->content_ = webkit_user_content_manager_new();
   WebKitSettings* settings = webkit_settings_new();

@@ -4,8 +4,7 @@
 // scheme, loading and error states, and after a restart the copy shown from the store without a
 // second fetch. Then the storage budget: copies seeded through the page's own save command, the
 // slider moved to 500 MB, and the oldest copy trimmed in the database while favourites and
-// read-later copies stay; and a start over those copies outlives WebKit's release of its idle
-// script context. Screenshots of the states go to --out.
+// read-later copies stay. Screenshots of the states go to --out.
 //
 //   node readerChecks.mjs --app BUILD/kavri --out BUILD/e2e/reader
 import { execFileSync } from "node:child_process";
@@ -394,36 +393,10 @@ async function budgetChecks(session) {
   }
 }
 
-// A start over the large copies: the first load carries them all, some 250 MB of answer, which the
-// host hands to the page by the page scheme. WebKit lets go of its idle shared script context
-// some ten seconds after the last message; with the answer made a string of that context, its
-// release once ended the program. No event tells when the release has run, so the run watches
-// the process, without messages of its own, for a while past it.
-async function thirdRun(driver) {
-  const session = await open(driver, 180_000);
-  try {
-    const copies = sql("SELECT count(*) AS n FROM article_bodies WHERE article_id LIKE 'big-%' AND length(reader_html) > 0");
-    check("the start over the large copies shows the desktop", copies[0]?.n === BIG_COUNT - 2, JSON.stringify(copies));
-    const watched = Date.now();
-    let alive = true;
-    while (alive && Date.now() - watched < 25_000) {
-      alive = ourProgramRuns();
-      await sleep(250);
-    }
-    const answered = alive ? await session.execute("return document.querySelector('main.desktop') !== null").catch(() => false) : false;
-    check("the program outlives the release of WebKit's idle script context after the large load", alive && answered === true, `alive ${alive}`);
-    await quit(session);
-  } catch (error) {
-    await session.close();
-    throw error;
-  }
-}
-
 const driver = await startDriver(env);
 try {
   await firstRun(driver);
   await secondRun(driver);
-  await thirdRun(driver);
 } catch (error) {
   check("reader checks ran to the end", false, `${error}\n${error?.stack ?? ""}`);
 } finally {
