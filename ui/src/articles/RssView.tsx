@@ -29,8 +29,13 @@ export function selectedArticle(library: Snapshot, state: ReadingState): { artic
   return article && feed ? { article, feed } : null;
 }
 
-/** Scrolls to the top whenever the key changes, at once and again two frames later, when late layout moved it. */
+/**
+ * Scrolls to the top whenever the key changes, at once and again two frames later, when late layout
+ * moved it. An element met for the first time is at its top already: setting its offsets would only
+ * force a layout of the view in the middle of its first commit, so it gets the later reset alone.
+ */
 export function useScrollToTop(element: RefObject<HTMLElement | null>, key: unknown): void {
+  const seen = useRef<HTMLElement | null>(null);
   useLayoutEffect(() => {
     const target = element.current;
     if (!target) return;
@@ -38,7 +43,8 @@ export function useScrollToTop(element: RefObject<HTMLElement | null>, key: unkn
       target.scrollTop = 0;
       target.scrollLeft = 0;
     };
-    top();
+    if (seen.current === target) top();
+    seen.current = target;
     let second = 0;
     const first = requestAnimationFrame(() => {
       second = requestAnimationFrame(top);

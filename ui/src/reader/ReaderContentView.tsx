@@ -3,11 +3,16 @@
 // media queue: an image shows only once the host answered its media-scheme address, and one the
 // host cannot serve is left out of the shown copy (the stored copy stays as it is). The area is
 // empty until every image has settled, so the text does not jump as pictures arrive.
+//
+// The sanitised tree itself is what the area shows: its nodes are moved in from DOMPurify's inert
+// document rather than serialised and parsed a third time. They are moved in after the view's
+// commit, once the view has scrolled back to its top, so that the scroll reset lays out only what
+// the view showed before and never the new copy (the next frame lays that out once).
 
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import type { MouseEvent } from "react";
 import { requestMedia } from "../media/mediaQueue";
-import { SOURCE_ATTRIBUTE, sanitizeReaderHtml } from "./readerPipeline";
+import { SOURCE_ATTRIBUTE, sanitizeReaderTree } from "./readerPipeline";
 
 export interface ReaderContentViewProps {
   readonly html: string;
@@ -15,9 +20,9 @@ export interface ReaderContentViewProps {
   readonly onOpenLink: (url: string) => void;
 }
 
-interface Shown {
-  readonly prepared: string;
-  readonly html: string;
+interface Resolved {
+  readonly prepared: HTMLElement;
+  readonly tree: HTMLElement;
 }
 
 function removeFromCopy(image: Element): void {
@@ -26,12 +31,14 @@ function removeFromCopy(image: Element): void {
   else image.remove();
 }
 
-/** The copy with every image's media address in place, or without the images that have none. */
-export async function resolveCopyImages(prepared: string): Promise<string> {
-  const main = document.implementation.createHTMLDocument("").createElement("main");
-  main.innerHTML = prepared;
-  const images = Array.from(main.querySelectorAll(`img[${SOURCE_ATTRIBUTE}]`));
-  if (images.length === 0) return prepared;
+/**
+ * A copy of the prepared tree with every image's media address in place, or without the images
+ * that have none. The prepared tree itself stays as it is. The copy stays in the inert document
+ * until it is shown, so no address is asked for before its answer is in place.
+ */
+export async function resolveCopyImages(prepared: HTMLElement): Promise<HTMLElement> {
+  const tree = prepared.cloneNode(true) as HTMLElement;
+  const images = Array.from(tree.querySelectorAll(`img[${SOURCE_ATTRIBUTE}]`));
   await Promise.all(
     images.map(async (image) => {
       const answer = await requestMedia(image.getAttribute(SOURCE_ATTRIBUTE) ?? "", { priority: "content" });
@@ -44,27 +51,46 @@ export async function resolveCopyImages(prepared: string): Promise<string> {
       image.removeAttribute("srcset");
     }),
   );
-  return main.innerHTML;
+  return tree;
 }
 
-const hasImages = (prepared: string) => prepared.includes(`${SOURCE_ATTRIBUTE}=`);
+const hasImages = (prepared: HTMLElement) => prepared.querySelector(`img[${SOURCE_ATTRIBUTE}]`) !== null;
 
 export function ReaderContentView({ html, base, onOpenLink }: ReaderContentViewProps) {
-  const prepared = useMemo(() => sanitizeReaderHtml(html, base, { sourceFallback: true }), [html, base]);
-  const [shown, setShown] = useState<Shown | null>(null);
+  const prepared = useMemo(() => sanitizeReaderTree(html, base, { sourceFallback: true }), [html, base]);
+  const withImages = useMemo(() => hasImages(prepared), [prepared]);
+  const [resolved, setResolved] = useState<Resolved | null>(null);
+  const area = useRef<HTMLDivElement | null>(null);
+  // The tree whose nodes the area holds now; a second run of the effect for it moves nothing.
+  const shownTree = useRef<HTMLElement | null>(null);
 
   useEffect(() => {
-    if (!hasImages(prepared)) return;
+    if (!withImages) return;
     let current = true;
-    void resolveCopyImages(prepared).then((resolved) => {
-      if (current) setShown({ prepared, html: resolved });
+    void resolveCopyImages(prepared).then((tree) => {
+      if (current) setResolved({ prepared, tree });
     });
     return () => {
       current = false;
     };
-  }, [prepared]);
+  }, [prepared, withImages]);
 
-  const markup = !hasImages(prepared) ? prepared : shown?.prepared === prepared ? shown.html : "";
+  const tree = !withImages ? prepared : resolved?.prepared === prepared ? resolved.tree : null;
+
+  useEffect(() => {
+    const element = area.current;
+    if (!element || shownTree.current === tree) return;
+    shownTree.current = tree;
+    if (!tree) {
+      element.replaceChildren();
+      return;
+    }
+    // Gathered in a fragment of the tree's own document first: one move into the page, however
+    // many nodes the copy has at its top.
+    const fragment = tree.ownerDocument.createDocumentFragment();
+    while (tree.firstChild) fragment.append(tree.firstChild);
+    element.replaceChildren(fragment);
+  }, [tree]);
 
   const openLink = (event: MouseEvent<HTMLDivElement>) => {
     const target = event.target instanceof Element ? event.target.closest("a[href]") : null;
@@ -73,12 +99,5 @@ export function ReaderContentView({ html, base, onOpenLink }: ReaderContentViewP
     onOpenLink(target.getAttribute("href") ?? "");
   };
 
-  return (
-    <div
-      className="reader-extracted-content"
-      aria-busy={markup === "" && prepared !== ""}
-      onClick={openLink}
-      dangerouslySetInnerHTML={{ __html: markup }}
-    />
-  );
+  return <div ref={area} className="reader-extracted-content" aria-busy={tree === null} onClick={openLink} />;
 }

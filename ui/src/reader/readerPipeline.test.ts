@@ -12,6 +12,7 @@ import {
   metaHeroImage,
   minimumReaderTextLength,
   readerErrorText,
+  readerTextLength,
   resolveWebUrl,
   sanitizeReaderHtml,
 } from "./readerPipeline";
@@ -184,6 +185,16 @@ describe("addresses", () => {
     expect(metaHeroImage(parse("<p>x</p>"), "https://s.example/")).toBe("");
   });
 
+  test("the hero tags count in their own order, not in the page's", () => {
+    const page = parse(`<head>
+      <meta name="twitter:image" content="/twitter.jpg">
+      <meta property="og:image" content="/og.jpg">
+    </head><body><meta property="og:image:secure_url" content="/secure.jpg"></body>`);
+    expect(metaHeroImage(page, "https://s.example/")).toBe("https://s.example/secure.jpg");
+    page.querySelector('meta[property="og:image:secure_url"]')!.remove();
+    expect(metaHeroImage(page, "https://s.example/")).toBe("https://s.example/og.jpg");
+  });
+
   test("the hero goes first as a figure, and only when the article has no image", () => {
     expect(insertHeroImage("<p>t</p>", "https://s.example/h.jpg", "Title")).toBe(
       `<figure><img src="https://s.example/h.jpg" alt="Title"></figure><p>t</p>`,
@@ -217,6 +228,17 @@ describe("acceptance", () => {
     const feed = feedTextOf("", "b".repeat(2000));
     expect(() => extractReaderArticle(pageWithText(499), "https://s.example/", feed)).toThrow(PIPELINE_ERRORS.tooShort);
     expect(extractReaderArticle(pageWithText(500), "https://s.example/", feed).length).toBe(500);
+  });
+
+  test.each([
+    ["plain paragraphs", `<p>${words(40)}</p>\n\n<p>  ${words(30)}  </p>`],
+    ["a pre whose text opens with a line feed", `<p>${words(40)}</p><pre>\n\nline one\n  line two</pre><p>end</p>`],
+    ["a table with stray text", `<p>${words(40)}</p><table><tr><td>cell</td></tr></table><p>after <em>it</em></p>`],
+    ["entities and markup-like text", `<p>${words(40)} &lt;b&gt; &amp;amp; &nbsp; x</p><ul><li>one</li><li>two</li></ul>`],
+  ])("the measured length of %s is the text of the stored markup", (_name, body) => {
+    const page = `<html><head><title>T</title></head><body><article>${body}</article></body></html>`;
+    const result = extractReaderArticle(page, "https://s.example/");
+    expect(result.length).toBe(readerTextLength(result.html));
   });
 
   test("an empty page and a page without an article fail with their own messages", () => {

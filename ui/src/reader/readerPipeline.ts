@@ -167,8 +167,10 @@ export function fixLazyImages(document: Document, base: string): void {
 }
 
 export function metaHeroImage(document: Document, base: string): string {
+  // One walk over a page of megabytes, not one for each of the four tags.
+  const candidates = Array.from(document.querySelectorAll(HERO_META_SELECTORS.join(", ")));
   for (const selector of HERO_META_SELECTORS) {
-    const address = resolveWebUrl(document.querySelector(selector)?.getAttribute("content"), base);
+    const address = resolveWebUrl(candidates.find((meta) => meta.matches(selector))?.getAttribute("content"), base);
     if (address !== "" && !isTrackingImage(address)) return address;
   }
   return "";
@@ -255,8 +257,11 @@ export interface SanitizeOptions {
   readonly sourceFallback?: boolean;
 }
 
-export function sanitizeReaderHtml(html: string, base: string, options: SanitizeOptions = {}): string {
-  // The sanitised tree itself, still in DOMPurify's own inert document: no second parse.
+/**
+ * The sanitised copy as a tree: a `main` element of DOMPurify's own inert document holding it, so
+ * that a caller who shows it can move its nodes instead of serialising them and parsing them again.
+ */
+export function sanitizeReaderTree(html: string, base: string, options: SanitizeOptions = {}): HTMLElement {
   const clean = DOMPurify.sanitize(html, {
     ALLOWED_TAGS: [...ALLOWED_TAGS],
     ALLOWED_ATTR: [...ALLOWED_ATTRIBUTES],
@@ -291,13 +296,26 @@ export function sanitizeReaderHtml(html: string, base: string, options: Sanitize
   for (const element of Array.from(main.querySelectorAll("div, span"))) {
     for (const name of ["class", "id", "style"]) element.removeAttribute(name);
   }
-  return main.innerHTML.trim();
+  return main;
+}
+
+export function sanitizeReaderHtml(html: string, base: string, options: SanitizeOptions = {}): string {
+  return sanitizeReaderTree(html, base, options).innerHTML.trim();
 }
 
 /** The characters of the text a piece of markup shows, white space collapsed. */
 export function readerTextLength(html: string): number {
   const parsed = new DOMParser().parseFromString(html, "text/html");
   return collapse(parsed.body?.textContent).length;
+}
+
+/**
+ * The same count over a sanitised tree and its markup, read from the tree itself: it came from the
+ * parser, so parsing its markup again gives the same text, except that a line feed opening a `pre`
+ * is dropped by the parser; a copy holding a `pre` is therefore parsed again and counted as markup.
+ */
+function sanitizedTextLength(tree: HTMLElement, html: string): number {
+  return tree.querySelector("pre") ? readerTextLength(html) : collapse(tree.textContent).length;
 }
 
 export function extractReaderArticle(html: string, finalUrl: string, feedText = "", now: Date = new Date()): ReaderExtraction {
@@ -312,8 +330,9 @@ export function extractReaderArticle(html: string, finalUrl: string, feedText = 
   const hero = metaHeroImage(page, finalUrl);
   const article = new Readability(page, { charThreshold: 160, keepClasses: false }).parse();
   if (!article || !article.content) throw new Error(PIPELINE_ERRORS.noArticle);
-  const sanitized = sanitizeReaderHtml(insertHeroImage(article.content, hero, article.title ?? ""), finalUrl);
-  const length = readerTextLength(sanitized);
+  const tree = sanitizeReaderTree(insertHeroImage(article.content, hero, article.title ?? ""), finalUrl);
+  const sanitized = tree.innerHTML.trim();
+  const length = sanitizedTextLength(tree, sanitized);
   if (length < minimumReaderTextLength(readerTextLength(feedText))) throw new Error(PIPELINE_ERRORS.tooShort);
   return {
     html: sanitized,
