@@ -362,6 +362,16 @@ async function budgetChecks(session) {
     const shown = await session.execute("return document.querySelector('.cache-totals output').textContent");
     check("the dialog counts the stored copies", /МБ|ГБ/.test(shown), shown);
     await shoot(session, "data-dialog-cache-light");
+    // A toast lasts a few seconds, and the trim may take longer on a loaded machine: every toast
+    // shown from here on is kept for the check below.
+    await session.execute(`
+      window.__seenToasts = [];
+      new MutationObserver(() => {
+        for (const toast of document.querySelectorAll('.toast')) {
+          if (!window.__seenToasts.includes(toast.textContent)) window.__seenToasts.push(toast.textContent);
+        }
+      }).observe(document.body, { childList: true, subtree: true, characterData: true });
+    `);
     await session.execute(`
       const slider = document.querySelector('.cache-slider');
       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(slider, '0');
@@ -381,7 +391,9 @@ async function budgetChecks(session) {
       trimmed.join(),
     );
     check("favourite and read-later copies are never trimmed", sizes["kept-favourite"] > 0 && sizes["kept-later"] > 0, JSON.stringify(sizes));
-    const toast = await session.waitFor("document.querySelector('.toast')?.textContent", "the limit's toast").catch(() => "");
+    const toast = await session
+      .waitFor("window.__seenToasts.find((text) => text.includes('Лимит кэша применён'))", "the limit's toast")
+      .catch(async () => (await session.execute("return window.__seenToasts.join(' | ')")) ?? "");
     check("the limit says it was applied", toast.includes("Лимит кэша применён"), toast);
     const limit = await waitForRows("SELECT value FROM settings WHERE key = 'cache_limit_mb'", (found) => found[0]?.value === "500");
     check("the chosen limit is stored", limit[0]?.value === "500", JSON.stringify(limit));
