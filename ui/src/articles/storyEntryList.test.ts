@@ -1,6 +1,6 @@
 // The story entries of a view's listed articles, made as far as the list draws them: the road
 // through the positions kept with the listing gives what the full road gives.
-import { applyStoryPlan, keptEntryList, storyEntryList } from "../stories/storyEntries";
+import { applyStoryPlan, keptEntryList, planShown, storyEntryList } from "../stories/storyEntries";
 import type { StoryPlan } from "../stories/storyPlan";
 import { listViewArticles } from "./listView";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
@@ -44,6 +44,29 @@ describe("entries made as far as the list draws them", () => {
     expect(list.length).toBe(full.length);
     for (const count of [0, 1, 3, full.length, full.length + 5]) expect(list.first(count)).toEqual(full.slice(0, count));
     expect(list.first(2)[1]).toBe(list.first(full.length)[1]);
+  });
+
+  // The plan shown is the job's plan with the rest of the library after it, alone.
+  test.each([
+    ["no plan stored yet", []],
+    ["a stored plan of a story and a single", [story(["p4", "p5"], "p4"), single("p2")]],
+    ["a stored plan of one time's singles", [single("p3"), single("p2")]],
+  ] as Array<[string, StoryPlan]>)("the plan shown over %s: the same entries as the full road", (_, stored) => {
+    const plan = planShown({ signature: "s", plan: stored }, "s", library.articles);
+    const full = applyStoryPlan(plan, [...listed].reverse());
+    expect(storyEntryList(plan, listed).first(full.length)).toEqual(full);
+  });
+
+  test("a library with two records of one id takes the full road", () => {
+    const twice = makeSnapshot({
+      feeds: library.feeds,
+      articles: [...articles, makeArticle("p1", "g", { publishedAt: hour(6) })],
+    });
+    const shown = listViewArticles(twice, { selection: "all", search: "", dateFilter: { mode: "any" } }, new Date(2026, 2, 11));
+    const plan = planShown({ signature: "s", plan: [story(["p4", "p5"], "p4")] }, "s", twice.articles);
+    // A copy keeps no positions; with two records of one id the full road keeps the later one.
+    const full = applyStoryPlan(plan, [...shown]);
+    expect(storyEntryList(plan, shown).first(full.length)).toEqual(full);
   });
 
   test("a kept list is the same for the same plan and articles, and another for another plan", () => {

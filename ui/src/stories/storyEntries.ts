@@ -3,7 +3,7 @@
 // through (a cluster with one visible member is listed as that article alone).
 
 import type { Article } from "../library/records";
-import { everyArticleAlone, singleEntry, sortNewestFirst, timestampOf } from "./storyPlan";
+import { singleEntry, sortNewestFirst, timestampOf } from "./storyPlan";
 import type { PlanEntry, StoryPlan } from "./storyPlan";
 import { libraryPositions, publishedTimes } from "../library/publishedTimes";
 
@@ -37,12 +37,28 @@ export type ListEntry = SingleListEntry | ClusterListEntry;
  * grouping stays until a newer job answers; every article it does not cover follows alone.
  */
 export function planShown(stored: StoredPlan, signature: string, articles: readonly Article[]): StoryPlan {
-  const base = stored.signature === signature || stored.plan.length > 0 ? stored.plan : everyArticleAlone(articles);
+  const base = stored.signature === signature || stored.plan.length > 0 ? stored.plan : NO_PLAN;
   const covered = new Set<string>();
   for (const entry of base) for (const id of entry.articleIds) covered.add(id);
   const missing = articles.filter((article) => !covered.has(article.id));
-  return missing.length === 0 ? base : [...base, ...missing.map((article) => singleEntry(article.id))];
+  if (missing.length === 0) return base;
+  const plan = [...base, ...missing.map((article) => singleEntry(article.id))];
+  shapes.set(plan, { base, source: articles });
+  return plan;
 }
+
+const NO_PLAN: StoryPlan = [];
+
+/** A plan made of `base` and, after it, every article of `source` that base does not cover, alone. */
+interface PlanShape {
+  readonly base: StoryPlan;
+  readonly source: readonly Article[];
+}
+
+// The shape of each plan the list is shown with: the job's plan covers a few thousand articles
+// and the rest of a big library follows alone, so the places of that rest are their order in the
+// library, found without a map of every article.
+const shapes = new WeakMap<StoryPlan, PlanShape>();
 
 export function entryDate(entry: ListEntry): string {
   return entry.kind === "cluster" ? entry.newestPublishedAt : entry.article.publishedAt;
@@ -159,19 +175,54 @@ interface LibraryPlaces {
   readonly source: readonly Article[];
   /** The plan place of each article of `source`; -1 where the plan does not cover it. */
   readonly placeAt: Int32Array;
+  readonly grouped: readonly number[];
+  /** 1 at the place of each entry of two or more articles. */
+  readonly isGrouped: Uint8Array;
 }
 
 // The plan places of one library's articles by position, made once per plan and library: every
 // view of that library then finds its articles' places without looking each one up by id.
-const libraryPlacesOfPlans = new WeakMap<StoryPlan, LibraryPlaces>();
+const libraryPlacesOfPlans = new WeakMap<StoryPlan, LibraryPlaces | null>();
+const uniqueIdLists = new WeakMap<readonly Article[], boolean>();
 
-function libraryPlaces(plan: StoryPlan, places: PlanPlaces, source: readonly Article[]): Int32Array {
+/** Whether no two articles of a library share an id; asked once per library record list. */
+function idsUnique(articles: readonly Article[]): boolean {
+  let unique = uniqueIdLists.get(articles);
+  if (unique === undefined) {
+    unique = new Set(articles.map((article) => article.id)).size === articles.length;
+    uniqueIdLists.set(articles, unique);
+  }
+  return unique;
+}
+
+/** The places of a library's articles in a plan; null when an article stands in two entries. */
+function libraryPlaces(plan: StoryPlan, source: readonly Article[]): LibraryPlaces | null {
   const known = libraryPlacesOfPlans.get(plan);
-  if (known && known.source === source) return known.placeAt;
+  if (known !== undefined && (known === null || known.source === source)) return known;
   const placeAt = new Int32Array(source.length);
-  for (let index = 0; index < source.length; index += 1) placeAt[index] = places.place.get(source[index]!.id) ?? -1;
-  libraryPlacesOfPlans.set(plan, { source, placeAt });
-  return placeAt;
+  const shape = shapes.get(plan);
+  let found: LibraryPlaces | null = null;
+  if (shape && shape.source === source && idsUnique(source)) {
+    // The base's own places, then the rest alone in library order.
+    const base = planPlaces(shape.base);
+    if (base) {
+      let rest = shape.base.length;
+      for (let index = 0; index < source.length; index += 1) {
+        placeAt[index] = base.place.get(source[index]!.id) ?? rest++;
+      }
+      const isGrouped = new Uint8Array(plan.length);
+      isGrouped.set(base.isGrouped);
+      found = { source, placeAt, grouped: base.grouped, isGrouped };
+    }
+  } else {
+    const places = planPlaces(plan);
+    if (places) {
+      for (let index = 0; index < source.length; index += 1) placeAt[index] = places.place.get(source[index]!.id) ?? -1;
+      found = { source, placeAt, grouped: places.grouped, isGrouped: places.isGrouped };
+    }
+  }
+  libraryPlacesOfPlans.set(plan, found);
+  return found;
 }
 
 interface Placed {
@@ -190,11 +241,15 @@ const newerOrEarlier = (a: Placed, b: Placed) => b.time - a.time || a.place - b.
  * used (a time out of order or unreadable, an article in two entries): the full road then.
  */
 function applyToOrderedList(plan: StoryPlan, visible: readonly Article[]): EntryList | null {
-  const places = planPlaces(plan);
+  const picked = libraryPositions(visible);
+  const inLibrary = picked ? libraryPlaces(plan, picked.source) : null;
+  const places = inLibrary ?? planPlaces(plan);
   if (!places) return null;
   const times = publishedTimes(visible);
-  const picked = libraryPositions(visible);
-  const placeAt = picked ? libraryPlaces(plan, places, picked.source) : null;
+  // By library position where the list's were kept, else by id.
+  const placeAt = inLibrary?.placeAt;
+  const positions = picked?.positions;
+  const byId = "place" in places ? places.place : null;
   // The articles alone in their entry, as list positions and plan places: no record per article
   // until the entries themselves are made.
   const alone = new Int32Array(visible.length);
@@ -204,7 +259,7 @@ function applyToOrderedList(plan: StoryPlan, visible: readonly Article[]): Entry
   const inGroups = new Map<string, Article>();
   let ties = false;
   for (let index = 0; index < visible.length; index += 1) {
-    const place = placeAt ? placeAt[picked!.positions[index]!]! : (places.place.get(visible[index]!.id) ?? -1);
+    const place = placeAt && positions ? placeAt[positions[index]!]! : (byId!.get(visible[index]!.id) ?? -1);
     if (place < 0) continue;
     if (places.isGrouped[place] === 1) {
       const article = visible[index]!;
