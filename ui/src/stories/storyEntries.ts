@@ -83,7 +83,10 @@ function singleListEntry(article: Article): SingleListEntry {
  */
 export interface EntryList {
   readonly length: number;
-  /** The first `count` entries (all of them when the list is shorter); the same records on each ask. */
+  /**
+   * The first `count` entries (all of them when the list is shorter), the same records on each ask.
+   * The array may be the list's own, which later asks for more make longer: read it, do not keep it.
+   */
   first(count: number): readonly ListEntry[];
 }
 
