@@ -11,10 +11,10 @@ import { ArticleArtwork, SourceGlyph } from "../media/MediaImage";
 import { dateFilterLabel } from "../search/dateFilter";
 import { selectionTitle, isLibrarySelection } from "./selection";
 import { underButton } from "./menuPosition";
-import type { ReadingController, ReadingState } from "./readingController";
-import { articleTimeLabel, dayIndex, entryRows, viewKey } from "./listView";
+import type { ReadingController, SharedReadingState } from "./readingController";
+import { articleTimeLabel, entryRows, keptDayIndex, keptUnreadCount, viewKey } from "./listView";
 import type { ListRow } from "./listView";
-import { applyStoryPlan, singleEntries } from "../stories/storyEntries";
+import { keptEntryList } from "../stories/storyEntries";
 import type { StoryPlan } from "../stories/storyPlan";
 import { StoryClusterCard } from "./StoryClusterCard";
 import "./articles.css";
@@ -23,7 +23,7 @@ export interface ArticleListPaneProps {
   readonly texts: Texts;
   readonly library: Snapshot;
   readonly reading: ReadingController;
-  readonly state: ReadingState;
+  readonly state: SharedReadingState;
   readonly hidden: boolean;
   readonly onOpenCatalog?: () => void;
   /** The story plan while grouping is on; without one every article stands alone. */
@@ -162,6 +162,8 @@ export function ArticleListPane({
 }: ArticleListPaneProps) {
   const { t } = texts;
   const ui = library.ui;
+  // The list's own place, read here: growing the list or putting its place back draws this pane alone.
+  const place = useSyncExternalStore(reading.subscribe, reading.get);
   const deferredLibrary = useDeferredValue(library);
   const deferredSearch = useDeferredValue(state.search);
   const dayStamp = new Date().toDateString();
@@ -180,16 +182,16 @@ export function ArticleListPane({
     [reading, deferredLibrary, state.selection, deferredSearch, state.dateFilter, dayStamp],
   );
   const entries = useMemo(
-    () => (ui.groupSimilar && storyPlan ? applyStoryPlan(storyPlan, articles) : singleEntries(articles)),
+    () => keptEntryList(ui.groupSimilar ? storyPlan : null, articles),
     [ui.groupSimilar, storyPlan, articles],
   );
-  const shown = Math.min(state.visibleCount, entries.length);
-  const days = useMemo(() => dayIndex(articles), [articles]);
+  const shown = Math.min(place.visibleCount, entries.length);
+  const days = useMemo(() => keptDayIndex(articles), [articles]);
   const rows = useMemo(
-    () => entryRows(entries, shown, state.selection, new Date(), texts.locale, days),
+    () => entryRows(entries.first(shown), shown, state.selection, new Date(), texts.locale, days),
     [entries, shown, state.selection, texts.locale, days],
   );
-  const unread = useMemo(() => articles.reduce((count, article) => count + (article.read ? 0 : 1), 0), [articles]);
+  const unread = useMemo(() => keptUnreadCount(articles), [articles]);
   const key = viewKey({
     selection: state.selection,
     search: state.search,
@@ -216,7 +218,7 @@ export function ArticleListPane({
   });
 
   // Putting back the remembered place of the view: at once and once more on the next frame.
-  const restore = state.scrollRestore;
+  const restore = place.scrollRestore;
   useLayoutEffect(() => {
     if (!restore || restore.key !== key) return;
     const element = scroller.current;

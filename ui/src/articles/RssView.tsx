@@ -6,7 +6,7 @@ import type { Article, Feed, Snapshot } from "../library/records";
 import type { Texts } from "../texts/useTexts";
 import { ArticleArtwork, SourceGlyph } from "../media/MediaImage";
 import { siteHost } from "./selection";
-import type { ReadingController, ReadingState } from "./readingController";
+import type { ReadingController, SharedReadingState } from "./readingController";
 import { bylineTime } from "./listView";
 import { rssText } from "./rssText";
 
@@ -14,7 +14,7 @@ export interface RssViewProps {
   readonly texts: Texts;
   readonly library: Snapshot;
   readonly reading: ReadingController;
-  readonly state: ReadingState;
+  readonly state: SharedReadingState;
   readonly hidden: boolean;
   /** The view-mode tabs at the start of the toolbar. */
   readonly modeTabs?: ReactNode;
@@ -23,7 +23,7 @@ export interface RssViewProps {
 }
 
 /** The selected article and its source, when both exist. */
-export function selectedArticle(library: Snapshot, state: ReadingState): { article: Article; feed: Feed } | null {
+export function selectedArticle(library: Snapshot, state: SharedReadingState): { article: Article; feed: Feed } | null {
   const article = state.selectedArticleId ? library.articles.find((entry) => entry.id === state.selectedArticleId) : undefined;
   const feed = article ? library.feeds.find((entry) => entry.id === article.feedId) : undefined;
   return article && feed ? { article, feed } : null;

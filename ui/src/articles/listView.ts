@@ -9,8 +9,8 @@ import { dateFilterMatches } from "../search/dateFilter";
 import type { DateFilter } from "../search/dateFilter";
 import { dateKeyOf, localDateKey, noonOfKey, yesterdayKey } from "../search/dateKey";
 import { matchesQuery, normalizedQuery } from "../search/searchMatch";
-import { entryDate, singleEntries } from "../stories/storyEntries";
-import { parseTimes, publishedTimes, rememberTimes } from "../library/publishedTimes";
+import { entryDate, singleEntryList } from "../stories/storyEntries";
+import { parseTimes, publishedTimes, rememberPositions, rememberTimes } from "../library/publishedTimes";
 import type { ClusterListEntry, ListEntry } from "../stories/storyEntries";
 
 export interface ViewFilters {
@@ -34,7 +34,7 @@ export function viewKey(view: View): string {
  * comparisons, so the same order, for a fraction of the work on a big library. The sorted times
  * stay with the list for the steps after it.
  */
-function sortNewestFirst(articles: Article[]): Article[] {
+function sortNewestFirst(articles: Article[], source: readonly Article[], positions: Int32Array): Article[] {
   const times = parseTimes(articles);
   const order = Array.from({ length: articles.length }, (_, index) => index);
   order.sort((a, b) => {
@@ -46,6 +46,7 @@ function sortNewestFirst(articles: Article[]): Article[] {
     sorted,
     Float64Array.from(order, (index) => times[index]!),
   );
+  rememberPositions(sorted, { source, positions: Int32Array.from(order, (index) => positions[index]!) });
   return sorted;
 }
 
@@ -54,15 +55,22 @@ export function listViewArticles(library: Snapshot, filters: ViewFilters, now: D
   const today = dateKeyOf(now);
   const locale = library.ui.locale;
   const query = normalizedQuery(filters.search, locale);
-  const listed = library.articles.filter((article) => {
+  const source = library.articles;
+  const listed: Article[] = [];
+  const positions = new Int32Array(source.length);
+  for (let index = 0; index < source.length; index += 1) {
+    const article = source[index]!;
     const feed = feeds.get(article.feedId);
-    return (
+    if (
       selectionKeeps(filters.selection, article, feed, today) &&
       dateFilterMatches(article.publishedAt, filters.dateFilter, now) &&
       matchesQuery(article, feed, query, locale)
-    );
-  });
-  return sortNewestFirst(listed);
+    ) {
+      positions[listed.length] = index;
+      listed.push(article);
+    }
+  }
+  return sortNewestFirst(listed, source, positions);
 }
 
 interface ListedView {
@@ -135,6 +143,8 @@ export function dayIndex(articles: readonly Article[]): DayIndex {
   let dayStart = Number.NaN;
   let dayEnd = Number.NaN;
   let dayKey = "";
+  let runKey = "";
+  let runCount = 0;
   const times = publishedTimes(articles);
   for (let index = 0; index < articles.length; index += 1) {
     const millis = times[index]!;
@@ -160,9 +170,40 @@ export function dayIndex(articles: readonly Article[]): DayIndex {
       dayKey = key;
     }
     keys[index] = key;
-    perDay.set(key, (perDay.get(key) ?? 0) + 1);
+    // Counted by runs of one day, so that the map is asked once per run rather than per article.
+    if (key !== runKey) {
+      if (runCount > 0) perDay.set(runKey, (perDay.get(runKey) ?? 0) + runCount);
+      runKey = key;
+      runCount = 0;
+    }
+    runCount += 1;
   }
+  if (runCount > 0) perDay.set(runKey, (perDay.get(runKey) ?? 0) + runCount);
   return { keys, perDay };
+}
+
+// Kept with lists that are never changed after they are made (a view's listed articles, kept
+// while the library and the filters stay), so that going back to a view does not go over a big
+// library's articles again.
+const keptDayIndexes = new WeakMap<readonly Article[], DayIndex>();
+const keptUnreadCounts = new WeakMap<readonly Article[], number>();
+
+/** `dayIndex` of a list never changed after it is made, kept with it. */
+export function keptDayIndex(articles: readonly Article[]): DayIndex {
+  let days = keptDayIndexes.get(articles);
+  if (!days) keptDayIndexes.set(articles, (days = dayIndex(articles)));
+  return days;
+}
+
+/** The unread articles of a list never changed after it is made, counted once. */
+export function keptUnreadCount(articles: readonly Article[]): number {
+  let unread = keptUnreadCounts.get(articles);
+  if (unread === undefined) {
+    unread = 0;
+    for (const article of articles) if (!article.read) unread += 1;
+    keptUnreadCounts.set(articles, unread);
+  }
+  return unread;
 }
 
 /** The first `shown` articles with a divider before each new day (none in the library selections). */
@@ -174,7 +215,7 @@ export function listRows(
   locale: Locale,
   days: DayIndex = dayIndex(articles),
 ): ListRow[] {
-  return entryRows(singleEntries(articles), shown, selection, now, locale, days);
+  return entryRows(singleEntryList(articles).first(shown), shown, selection, now, locale, days);
 }
 
 /**

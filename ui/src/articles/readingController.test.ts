@@ -73,6 +73,20 @@ describe("views and their remembered places", () => {
     expect(reading.get().scrollRestore?.top).toBe(640);
   });
 
+  test("the window's record stays while only the list grows or puts its place back, and follows every other change", () => {
+    const { reading } = setup(makeSnapshot({ feeds: [makeFeed("a")] }));
+    reading.selectSource("feed:a");
+    const shared = reading.getShared();
+    expect(shared).toBe(reading.get());
+    reading.loadMore(500);
+    reading.scrollRestored(reading.currentViewKey());
+    expect(reading.get()).toMatchObject({ visibleCount: 100, scrollRestore: null });
+    expect(reading.getShared()).toBe(shared);
+    reading.setSearch("мост");
+    expect(reading.getShared()).toBe(reading.get());
+    expect(reading.getShared()).toMatchObject({ selection: "feed:a", search: "мост" });
+  });
+
   test("after 80 other views, all starts again at the top with 50 items", () => {
     const { reading } = setup(makeSnapshot());
     reading.attachList(() => 300);

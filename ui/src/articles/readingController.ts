@@ -81,6 +81,13 @@ export interface ReadingState {
   readonly openCount: number;
 }
 
+/** How far the list is drawn and the place it is to scroll back to: only the list draws these. */
+type ListPlaceField = "visibleCount" | "scrollRestore";
+const LIST_PLACE_FIELDS: ReadonlySet<string> = new Set<ListPlaceField>(["visibleCount", "scrollRestore"]);
+
+/** The reading state the window and its panes draw, without the list's own place. */
+export type SharedReadingState = Omit<ReadingState, ListPlaceField>;
+
 export interface ReadingDeps {
   readonly store: LibraryStore;
   readonly fetchFeed: (url: string, etag: string, lastModified: string, force: boolean) => Promise<FeedFetchResult>;
@@ -129,6 +136,7 @@ export type MarkListener = (articleId: string, field: MarkField, marked: boolean
 
 export class ReadingController {
   private state: ReadingState;
+  private shared: ReadingState;
   private readonly listeners = new Set<() => void>();
   private readonly openListeners = new Set<OpenListener>();
   private readonly markListeners = new Set<MarkListener>();
@@ -139,9 +147,17 @@ export class ReadingController {
 
   constructor(private readonly deps: ReadingDeps) {
     this.state = initialState(this.now());
+    this.shared = this.state;
   }
 
   get = (): ReadingState => this.state;
+
+  /**
+   * The state as the window draws it: the same record while only the list's own place changes,
+   * so that the list growing as it is scrolled, or putting its place back, draws the list pane
+   * alone (which reads `get`) rather than the whole window.
+   */
+  getShared = (): SharedReadingState => this.shared;
 
   subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
@@ -161,6 +177,7 @@ export class ReadingController {
 
   private set(change: Partial<ReadingState>): void {
     this.state = { ...this.state, ...change };
+    if (Object.keys(change).some((field) => !LIST_PLACE_FIELDS.has(field))) this.shared = this.state;
     for (const listener of [...this.listeners]) listener();
   }
 

@@ -1,6 +1,7 @@
-// The parsed `publishedAt` of each article of a list, kept with the list that was made from them,
-// so that the steps after the listing (the day dividers, the story entries) do not parse a big
-// library's times again. Only lists that are never changed after they are made are remembered.
+// The parsed `publishedAt` of each article of a list, and where each stands in the library it was
+// picked from, kept with the list that was made from them, so that the steps after the listing
+// (the day dividers, the story entries) do not parse a big library's times again nor look its
+// articles up by id. Only lists that are never changed after they are made are remembered.
 
 import type { Article } from "./records";
 
@@ -21,4 +22,23 @@ export function rememberTimes(articles: readonly Article[], times: Float64Array)
 /** The times of a list: the remembered ones, else parsed now. */
 export function publishedTimes(articles: readonly Article[]): Float64Array {
   return remembered.get(articles) ?? parseTimes(articles);
+}
+
+/** Where each article of a list stands in the library record list it was picked from. */
+export interface LibraryPositions {
+  readonly source: readonly Article[];
+  /** The index in `source` of each listed article, in list order. */
+  readonly positions: Int32Array;
+}
+
+const rememberedPositions = new WeakMap<readonly Article[], LibraryPositions>();
+
+/** Keeps where the articles of a list its maker never changes again stand in their library. */
+export function rememberPositions(articles: readonly Article[], positions: LibraryPositions): void {
+  rememberedPositions.set(articles, positions);
+}
+
+/** The library positions of a list's articles, when its maker kept them. */
+export function libraryPositions(articles: readonly Article[]): LibraryPositions | undefined {
+  return rememberedPositions.get(articles);
 }

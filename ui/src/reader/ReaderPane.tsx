@@ -3,7 +3,7 @@
 import type { ReactNode } from "react";
 import type { Snapshot } from "../library/records";
 import type { Texts } from "../texts/useTexts";
-import type { ReadingController, ReadingState } from "../articles/readingController";
+import type { ReadingController, SharedReadingState } from "../articles/readingController";
 import { RssView } from "../articles/RssView";
 import type { ReaderController, ReaderViewState } from "./readerController";
 import { ModeTabs } from "./ModeTabs";
@@ -13,7 +13,7 @@ export interface ReaderPaneProps {
   readonly texts: Texts;
   readonly library: Snapshot;
   readonly reading: ReadingController;
-  readonly state: ReadingState;
+  readonly state: SharedReadingState;
   readonly reader: ReaderController;
   readonly readerState: ReaderViewState;
   readonly hidden: boolean;

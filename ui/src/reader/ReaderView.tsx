@@ -7,7 +7,7 @@ import type { ReactNode } from "react";
 import type { Snapshot } from "../library/records";
 import type { Texts } from "../texts/useTexts";
 import { cleanFeedText } from "../library/textCleanup";
-import type { ReadingController, ReadingState } from "../articles/readingController";
+import type { ReadingController, SharedReadingState } from "../articles/readingController";
 import { ArticleSourceLine, ArticleTools, ReadingPlaceholder, selectedArticle, useScrollToTop } from "../articles/RssView";
 import { bylineTime } from "../articles/listView";
 import { rssText } from "../articles/rssText";
@@ -19,7 +19,7 @@ export interface ReaderViewProps {
   readonly texts: Texts;
   readonly library: Snapshot;
   readonly reading: ReadingController;
-  readonly state: ReadingState;
+  readonly state: SharedReadingState;
   readonly reader: ReaderController;
   readonly readerState: ReaderViewState;
   readonly hidden: boolean;

@@ -7,7 +7,7 @@ import { useSyncExternalStore } from "react";
 import type { ReactNode } from "react";
 import type { Snapshot } from "../library/records";
 import type { Texts } from "../texts/useTexts";
-import type { ReadingController, ReadingState } from "../articles/readingController";
+import type { ReadingController, SharedReadingState } from "../articles/readingController";
 import { ArticleSourceLine, ArticleTools, ReadingPlaceholder, selectedArticle } from "../articles/RssView";
 import { bylineTime } from "../articles/listView";
 import { normalizeTextScale } from "../library/uiSettings";
@@ -20,7 +20,7 @@ export interface SiteViewProps {
   readonly texts: Texts;
   readonly library: Snapshot;
   readonly reading: ReadingController;
-  readonly state: ReadingState;
+  readonly state: SharedReadingState;
   readonly site: SiteController;
   readonly hidden: boolean;
   readonly modeTabs: ReactNode;

@@ -6,7 +6,7 @@ import type { Snapshot } from "../library/records";
 import { sortFolders } from "../library/folders";
 import type { Texts } from "../texts/useTexts";
 import { SourceGlyph } from "../media/MediaImage";
-import type { ReadingController, ReadingState } from "../articles/readingController";
+import type { ReadingController, SharedReadingState } from "../articles/readingController";
 import { feedSelection, folderCounts, folderSelection, selectionCounts, sinceUpdated } from "../articles/selection";
 import { sectionLimits, setSectionHeight } from "./sectionHeights";
 import type { SectionKey } from "./sectionHeights";
@@ -18,7 +18,7 @@ export interface SourcesPaneProps {
   readonly texts: Texts;
   readonly library: Snapshot;
   readonly reading: ReadingController;
-  readonly state: ReadingState;
+  readonly state: SharedReadingState;
   readonly hidden: boolean;
   readonly onOpenFolderManager?: (folderId: string) => void;
   readonly updateUi: (change: (settings: Snapshot["ui"]) => Snapshot["ui"]) => void;

@@ -54,7 +54,7 @@ export function useReadingPanes(
     site = siteServices.site;
     return { ...readerServices, site: siteServices.site, blocker: siteServices.blocker };
   });
-  const state = useSyncExternalStore(reading.subscribe, reading.get);
+  const state = useSyncExternalStore(reading.subscribe, reading.getShared);
   const readerState = useSyncExternalStore(reader.subscribe, reader.get);
   useSyncExternalStore(refresher.subscribe, () => refresher.isRunning);
   useRefreshSchedule(refresher, library, libraryLoaded);
