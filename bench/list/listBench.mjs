@@ -45,7 +45,9 @@ const SEED = `
   const done = arguments[arguments.length - 1];
   const count = arguments[0];
   const post = (cmd, args) =>
-    window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd, args })).then((reply) => {
+    window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd, args })).then(async (reply) => {
+      // A large answer comes as the address of its bytes ("2").
+      if (reply.startsWith("2")) return JSON.parse(await (await fetch(reply.slice(1))).text());
       if (!reply.startsWith("1")) throw new Error(cmd + ": " + reply.slice(1));
       return JSON.parse(reply.slice(1));
     });
@@ -58,10 +60,12 @@ const SEED = `
     const now = Date.now();
     const at = new Date(now).toISOString();
     const folders = Array.from({ length: 4 }, (_, i) => ({ id: "folder" + i, name: "Папка " + i, position: i, createdAt: at }));
+    // Every feed has given all its pages: nothing is fetched while the lists are shown (the
+    // benchmark reaches no host), and no older-page load holds the list's growing.
     const feeds = Array.from({ length: 40 }, (_, i) => ({
       id: "feed" + i, name: "Лента " + i + " " + word(), url: "https://feed" + i + ".example.org/rss.xml",
       siteUrl: "https://feed" + i + ".example.org/", folderId: "folder" + (i % 4), icon: "news", color: "#075bd8",
-      faviconUrl: "", useFavicon: false, status: "ok", lastUpdated: at, historyPage: 1, historyExhausted: false,
+      faviconUrl: "", useFavicon: false, status: "ok", lastUpdated: at, historyPage: 1, historyExhausted: true,
       subscribed: true, etag: "", lastModified: "",
     }));
     const articles = Array.from({ length: count }, (_, i) => {
