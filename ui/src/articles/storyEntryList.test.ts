@@ -4,15 +4,9 @@ import { applyStoryPlan, keptEntryList, planShown, storyEntryList } from "../sto
 import type { StoryPlan } from "../stories/storyPlan";
 import { listViewArticles } from "./listView";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
+import { testStory } from "../stories/testStoryPlans";
 
-const story = (ids: string[], leadId: string): StoryPlan[number] => ({
-  kind: "cluster",
-  id: "story:s",
-  leadId,
-  articleIds: ids,
-  confidence: 80,
-  newestPublishedAt: "2026-03-10T12:00:00.000Z",
-});
+const story = (ids: string[], leadId: string) => testStory(ids, leadId, "2026-03-10T12:00:00.000Z");
 
 describe("entries made as far as the list draws them", () => {
   const hour = (value: number) => `2026-03-10T${String(value).padStart(2, "0")}:00:00.000Z`;

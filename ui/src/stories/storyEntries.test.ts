@@ -2,20 +2,14 @@ import { applyStoryPlan, planShown } from "./storyEntries";
 import type { StoryPlan } from "./storyPlan";
 import { sourceCount, versionCount } from "./countForms";
 import { makeArticle } from "../library/testRecords";
+import { testStory } from "./testStoryPlans";
 
 const at = (hour: number) => `2026-03-10T${String(hour).padStart(2, "0")}:00:00.000Z`;
 const a = makeArticle("a", "f", { publishedAt: at(10) });
 const b = makeArticle("b", "g", { publishedAt: at(9) });
 const c = makeArticle("c", "h", { publishedAt: at(8) });
 const d = makeArticle("d", "f", { publishedAt: at(11) });
-const story = (ids: string[], leadId: string): StoryPlan[number] => ({
-  kind: "cluster",
-  id: "story:s",
-  leadId,
-  articleIds: ids,
-  confidence: 80,
-  newestPublishedAt: at(10),
-});
+const story = (ids: string[], leadId: string) => testStory(ids, leadId, at(10));
 
 test("the plan in use: the stored one while current or not empty, uncovered articles appended alone", () => {
   const empty = { signature: "old", plan: [] };
