@@ -433,6 +433,32 @@ export async function sessionEndedAndClosed(session, timeoutMs = 8000) {
 
 export { sleep };
 
+/** The expression of the toolbar button whose text holds LABEL. */
+export const toolbarButton = (label) =>
+  `[...document.querySelectorAll('.toolbar-button')].find((b) => b.textContent.includes(${JSON.stringify(label)}))`;
+
+/** The expression of the article card whose text holds TITLE. */
+export const articleCard = (title) =>
+  `[...document.querySelectorAll('.article-card')].find((card) => card.textContent.includes(${JSON.stringify(title)}))`;
+
+/**
+ * Subscribes through the add-source dialog; answers "added" once the dialog has closed, or the
+ * error it shows instead.
+ */
+export async function addSource(session, address) {
+  await session.execute(`${toolbarButton("ДОБАВИТЬ ИСТОЧНИК")}.click()`);
+  await session.waitFor("document.querySelector('#add-source-address')", "the add-source dialog");
+  await session.keys("#add-source-address", address);
+  await session.click("form.add-source-dialog button[type=submit]");
+  const outcome = await session.waitFor(
+    `document.querySelector('form.add-source-dialog') === null ? 'added'
+       : (document.querySelector('form.add-source-dialog .form-error')?.textContent ?? '')`,
+    `the dialog to close or show an error for ${address}`,
+    30_000,
+  );
+  return outcome === "added" ? "added" : outcome.replace(/^!\s*/, "").trim();
+}
+
 /** The single-instance lock files under a runtime folder. */
 function instanceLocks(folder) {
   return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {

@@ -13,7 +13,7 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { crc32, deflateSync } from "node:zlib";
-import { Session, checkReport, instanceGone, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import { Session, addSource, articleCard, checkReport, instanceGone, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
 
 const args = process.argv.slice(2);
 const option = (name) => {
@@ -148,7 +148,6 @@ async function quit(session) {
   await session.close();
 }
 
-const cardOf = (title) => `[...document.querySelectorAll('.article-card')].find((card) => card.textContent.includes(${JSON.stringify(title)}))`;
 const READER_TAB = ".reader-mode-tabs [role=tab]:nth-child(2)";
 const PAINTED = `(() => {
   const images = [...document.querySelectorAll('.reader-extracted-content img')];
@@ -170,12 +169,10 @@ async function setTheme(session, theme) {
 async function firstRun(driver) {
   const session = await open(driver);
   try {
-    await session.click(".toolbar-button.primary");
-    await session.keys("#add-source-address", `${origin}/feed.xml`);
-    await session.click(".add-source-dialog button[type=submit]");
-    await session.waitFor(`${cardOf("Harbour lights return")} !== undefined`, "the fixture feed's articles", 20_000);
+    check("the fixture feed is subscribed", (await addSource(session, `${origin}/feed.xml`)) === "added");
+    await session.waitFor(`${articleCard("Harbour lights return")} !== undefined`, "the fixture feed's articles", 20_000);
 
-    await session.execute(`${cardOf("Harbour lights return")}.click()`);
+    await session.execute(`${articleCard("Harbour lights return")}.click()`);
     await session.click(READER_TAB);
     await session.waitFor(PAINTED, "the painted reader copy", 30_000);
     const painted = await session.execute(`
@@ -208,14 +205,14 @@ async function firstRun(driver) {
     }
 
     // Loading: the second page is held by the server until the screenshots are taken.
-    await session.execute(`${cardOf("Seed library opens in the station")}.click()`);
+    await session.execute(`${articleCard("Seed library opens in the station")}.click()`);
     await session.waitFor("document.querySelector('.reader-fetch-primary')?.textContent.includes('ЗАГРУЖАЮ')", "the loading state");
     for (const theme of ["dark", "light"]) {
       await setTheme(session, theme);
       await shoot(session, `reader-loading-${theme}`);
     }
     // Switching away while it loads: the late copy must not show in the next article's view.
-    await session.execute(`${cardOf("A page that is gone")}.click()`);
+    await session.execute(`${articleCard("A page that is gone")}.click()`);
     await session.waitFor("document.querySelector('.reader-fetch-error') !== null", "the error of the missing page", 20_000);
     releaseHeld();
     await waitForRows(
@@ -243,7 +240,7 @@ async function firstRun(driver) {
     }
 
     // Narrow: the window below its minimum, which the test build can lift.
-    await session.execute(`${cardOf("Harbour lights return")}.click()`);
+    await session.execute(`${articleCard("Harbour lights return")}.click()`);
     await session.waitFor(PAINTED, "the painted copy again", 20_000);
     const lifted = await session.post("kavri_test_lift_minimum_size");
     if (lifted === "1null") {
@@ -271,8 +268,8 @@ async function secondRun(driver) {
   const fetchedBefore = requests.get("/article/harbour") ?? 0;
   const session = await open(driver);
   try {
-    await session.waitFor(`${cardOf("Harbour lights return")} !== undefined`, "the stored articles");
-    await session.execute(`${cardOf("Harbour lights return")}.click()`);
+    await session.waitFor(`${articleCard("Harbour lights return")} !== undefined`, "the stored articles");
+    await session.execute(`${articleCard("Harbour lights return")}.click()`);
     await session.waitFor(PAINTED, "the stored copy after the restart", 20_000);
     const text = await session.execute("return document.querySelector('.reader-extracted-content').textContent");
     check(

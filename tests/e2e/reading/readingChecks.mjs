@@ -9,7 +9,18 @@
 //   node readingChecks.mjs --app BUILD/kavri --out BUILD/e2e/reading
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { Session, checkReport, removeFolder, sessionEnded, sleep, startDriver, userFolders, appAndOutFolder } from "../page/webdriver.mjs";
+import {
+  Session,
+  addSource,
+  appAndOutFolder,
+  checkReport,
+  removeFolder,
+  sessionEnded,
+  sleep,
+  startDriver,
+  toolbarButton,
+  userFolders,
+} from "../page/webdriver.mjs";
 import { startFixtureServer } from "./fixtureServer.mjs";
 
 const { app, out } = appAndOutFolder("readingChecks.mjs");
@@ -40,23 +51,7 @@ async function open(driver, programArgs) {
   return session;
 }
 
-const toolbarButton = (label) =>
-  `[...document.querySelectorAll('.toolbar-button')].find((b) => b.textContent.includes(${JSON.stringify(label)}))`;
 const listCount = "Number.parseInt(document.querySelector('.list-count')?.textContent ?? 'NaN', 10)";
-
-async function addSource(session, address) {
-  await session.execute(`${toolbarButton("ДОБАВИТЬ ИСТОЧНИК")}.click()`);
-  await session.waitFor("document.querySelector('#add-source-address')", "the add-source dialog");
-  await session.keys("#add-source-address", address);
-  await session.click("form.add-source-dialog button[type=submit]");
-  const outcome = await session.waitFor(
-    `document.querySelector('form.add-source-dialog') === null ? 'added'
-       : (document.querySelector('form.add-source-dialog .form-error')?.textContent ?? '')`,
-    `the dialog to close or show an error for ${address}`,
-    30_000,
-  );
-  return outcome === "added" ? "added" : outcome.replace(/^!\s*/, "").trim();
-}
 
 const showAll = (session) =>
   session.execute(

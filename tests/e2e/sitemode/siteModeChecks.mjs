@@ -13,7 +13,9 @@ import { createServer } from "node:http";
 import { join } from "node:path";
 import {
   Session,
+  addSource,
   appAndOutFolder,
+  articleCard,
   checkReport,
   instanceGone,
   readSettings,
@@ -77,8 +79,6 @@ async function open(driver) {
   return session;
 }
 
-const cardOf = (title) =>
-  `[...document.querySelectorAll('.article-card')].find((card) => card.textContent.includes(${JSON.stringify(title)}))`;
 const SITE_TAB = ".reader-mode-tabs [role=tab]:nth-child(3)";
 const toggle = (name) => `.embedded-browser-source-controls .website-${name}-toggle`;
 
@@ -142,11 +142,9 @@ async function quit(session) {
 async function firstRun(driver) {
   const session = await open(driver);
   try {
-    await session.click(".toolbar-button.primary");
-    await session.keys("#add-source-address", `${origin}/feed.xml`);
-    await session.click(".add-source-dialog button[type=submit]");
-    await session.waitFor(`${cardOf("First harbour story")} !== undefined`, "the fixture feed's articles", 30_000);
-    await session.execute(`${cardOf("First harbour story")}.click()`);
+    check("the fixture feed is subscribed", (await addSource(session, `${origin}/feed.xml`)) === "added");
+    await session.waitFor(`${articleCard("First harbour story")} !== undefined`, "the fixture feed's articles", 30_000);
+    await session.execute(`${articleCard("First harbour story")}.click()`);
     await session.click(SITE_TAB);
     const article = `${origin}/article/first`;
     let state = await waitBrowser(session, (now) => now.open && now.uri === article && now.visible, "the article in the browser");
@@ -256,8 +254,8 @@ async function secondRun(driver) {
   );
   const session = await open(driver);
   try {
-    await session.waitFor(`${cardOf("Second harbour story")} !== undefined`, "the stored articles", 30_000);
-    await session.execute(`${cardOf("Second harbour story")}.click()`);
+    await session.waitFor(`${articleCard("Second harbour story")} !== undefined`, "the stored articles", 30_000);
+    await session.execute(`${articleCard("Second harbour story")}.click()`);
     const article = `${origin}/article/second`;
     const state = await waitBrowser(session, (now) => now.open && now.uri === article, "the next article opening in Site mode");
     check(
