@@ -1,13 +1,17 @@
 // Large command answers handed to the page as bytes of the page scheme instead of as a string
-// value of the script message reply.
+// value of the script message reply; large messages of the page come the other way as the body
+// of a request of the page scheme (posted_message.h), for the same reason.
 //
 // A reply value is a string of WebKit's own script engine in this process: the answer's text is
 // copied into it twice, and the copy is made an atom of that engine while WebKit sends it on. It
 // is freed only when WebKit lets go of its idle shared script context, some seconds later; for
 // the library load over stored reader copies (some hundred megabytes), the engine's atom table
-// was then seen reading the freed string again while it shrank, which ended the program. Bytes
-// served by the page scheme never become a string on this side: the page reads them with
-// fetch() and makes its own string there. Main thread only; plain C++, tested without a display.
+// was then seen reading the freed string again while it shrank, which ended the program. A script
+// message of the page arrives as such a string too (the library's save carries those copies).
+// Bytes served or taken by the page scheme never become a string on this side: the page reads an
+// answer with fetch() and makes its own string there, and posts a large message's text as a
+// request body, which the host reads as bytes. Main thread only; plain C++, tested without a
+// display.
 #pragma once
 
 #include <cstddef>

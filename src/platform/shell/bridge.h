@@ -1,31 +1,22 @@
 // The page's command channel: the "kavri" script message handler with reply on the main view's
-// content manager. Every message is parsed, checked against the main view's current address and
-// handed on as an invocation; its one answer reaches WebKit on the main thread, whichever thread
-// gives it.
+// content manager, and for large messages requests posted to the page scheme (posted_message.h).
+// Every message is checked against the main view's current address, parsed and handed on as an
+// invocation (bridge_dispatch.h); its one answer reaches WebKit on the main thread, whichever
+// thread gives it.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "command/invocation.h"
-#include "json/value.h"
 #include "platform/shell/answer_handover.h"
+#include "platform/shell/bridge_dispatch.h"
+#include "platform/shell/scheme_handler.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace kavri::platform {
-
-struct BridgeRoutes {
-  // The program's own commands: true when handled; false makes the bridge answer
-  // "Command NAME not found".
-  std::function<bool(command::Invocation&)> dispatch;
-  // Names beginning with "plugin:"; the arguments are always an object here.
-  std::function<void(const std::string& name, const json::Value& args, command::Responder)>
-      page_operation;
-};
 
 struct BridgeOptions {
   WebKitWebView* view = nullptr;                // the main view; the bridge answers only it
@@ -36,6 +27,9 @@ struct BridgeOptions {
   // Where large answers wait for the page to read them by the page scheme (MainShell::answers);
   // without it every answer goes in the reply itself.
   std::shared_ptr<AnswerHandover> answers;
+  // Set here to take the messages posted to the page scheme (MainShell::posted_messages); without
+  // it only the script message handler takes messages.
+  std::shared_ptr<SchemeRequestTaker> posted_messages;
 };
 
 // Registers the handler. The options live as long as the content manager. Main thread only.

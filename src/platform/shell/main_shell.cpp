@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/shell/bridge_message.h"
+#include "platform/shell/posted_message.h"
 #include "platform/shell/stage_cover.h"
 
 namespace kavri::platform {
@@ -30,11 +31,13 @@ void free_answers(gpointer data, GClosure*) {
 }
 
 // The page scheme's handler, which also serves each handed-over answer once under kAnswerPath;
-// READING_ORIGIN, when not empty, is the one other origin let read them.
+// READING_ORIGIN, when not empty, is the one other origin let read them. Posted messages are
+// taken before it (MainShell::posted_messages); any other request but a read is refused.
 SchemeHandler with_handed_over_answers(SchemeHandler page, std::shared_ptr<AnswerHandover> answers,
                                        std::string reading_origin) {
   return [page = std::move(page), answers = std::move(answers),
           reading_origin = std::move(reading_origin)](const SchemeRequest& request) {
+    if (auto refused = refuse_unserved_request(request)) return std::move(*refused);
     if (!request.path.starts_with(kAnswerPath)) return page(request);
     std::optional<std::string> text = answers->take(request.path);
     if (!text) return SchemeReply{404, {{"Content-Type", "text/plain"}}, {}};
@@ -124,9 +127,10 @@ Result<std::unique_ptr<MainShell>> MainShell::create(const MainWindowOptions& wi
   register_scheme(context, page.media_scheme.c_str(), page.media);
   // The development server's page, the second of the page's origins, reads handed-over answers
   // from its own origin; no other origin may.
-  register_scheme(context, page.page_scheme.c_str(),
-                  with_handed_over_answers(page.page, shell->answers_,
-                                           page.origins.size() > 1 ? page.origins[1] : ""));
+  register_scheme(
+      context, page.page_scheme.c_str(),
+      with_handed_over_answers(page.page, shell->answers_, other_reading_origin(page.origins)),
+      shell->posted_messages_);
 
   shell->content_ = webkit_user_content_manager_new();
   WebKitSettings* settings = webkit_settings_new();

@@ -66,6 +66,9 @@ class MainShell {
   // Large answers waiting for the page, served under kAnswerPath of the page scheme and
   // forgotten when the view loads a page anew; for the bridge (BridgeOptions::answers).
   const std::shared_ptr<AnswerHandover>& answers() const { return answers_; }
+  // Takes the messages the page posts to the page scheme (posted_message.h); empty until the
+  // bridge sets it (BridgeOptions::posted_messages).
+  const std::shared_ptr<SchemeRequestTaker>& posted_messages() const { return posted_messages_; }
 
   // Starts loading the page (after the setup hook, so that its window hooks come first).
   void load_page();
@@ -85,6 +88,7 @@ class MainShell {
   std::vector<std::string> origins_;
   std::string start_address_;
   std::shared_ptr<AnswerHandover> answers_ = std::make_shared<AnswerHandover>();
+  std::shared_ptr<SchemeRequestTaker> posted_messages_ = std::make_shared<SchemeRequestTaker>();
 };
 
 // Whether the main view may show ADDRESS: one of ORIGINS, or the empty page.

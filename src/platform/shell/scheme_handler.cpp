@@ -8,17 +8,28 @@
 namespace kavri::platform {
 namespace {
 
-void free_handler(gpointer data) { delete static_cast<SchemeHandler*>(data); }
+struct Handlers {
+  SchemeHandler handler;
+  std::shared_ptr<SchemeRequestTaker> taker;
+};
+
+void free_handlers(gpointer data) { delete static_cast<Handlers*>(data); }
 
 void free_body(gpointer data) { delete static_cast<std::string*>(data); }
 
 void answer_request(WebKitURISchemeRequest* request, gpointer data) {
-  const SchemeHandler& handler = *static_cast<SchemeHandler*>(data);
+  const Handlers& handlers = *static_cast<Handlers*>(data);
   SchemeRequest in;
   if (const char* uri = webkit_uri_scheme_request_get_uri(request)) in.uri = uri;
   if (const char* path = webkit_uri_scheme_request_get_path(request)) in.path = path;
-  SchemeReply reply = handler(in);
+  if (const char* method = webkit_uri_scheme_request_get_http_method(request)) in.method = method;
+  if (handlers.taker != nullptr && *handlers.taker && (*handlers.taker)(request, in)) return;
+  finish_scheme_request(request, handlers.handler(in));
+}
 
+}  // namespace
+
+void finish_scheme_request(WebKitURISchemeRequest* request, SchemeReply reply) {
   // The body moves into the stream's bytes without a copy; a 150 MB answer stays one buffer.
   auto* body = new std::string(std::move(reply.body));
   GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), free_body, body);
@@ -43,11 +54,11 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
   g_object_unref(response);
 }
 
-}  // namespace
-
-void register_scheme(WebKitWebContext* context, const char* scheme, SchemeHandler handler) {
+void register_scheme(WebKitWebContext* context, const char* scheme, SchemeHandler handler,
+                     std::shared_ptr<SchemeRequestTaker> taker) {
   webkit_web_context_register_uri_scheme(context, scheme, answer_request,
-                                         new SchemeHandler(std::move(handler)), free_handler);
+                                         new Handlers{std::move(handler), std::move(taker)},
+                                         free_handlers);
 }
 
 }  // namespace kavri::platform

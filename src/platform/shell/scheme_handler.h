@@ -1,13 +1,16 @@
 // Custom URI schemes of a web context, answered synchronously on the main thread by plain C++
-// handlers that know nothing of WebKit.
+// handlers that know nothing of WebKit; a taker may first claim a request to answer it later
+// (a message posted with a body to be read).
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 
 namespace kavri::platform {
 
@@ -21,11 +24,21 @@ struct SchemeReply {
 struct SchemeRequest {
   std::string uri;   // the whole address
   std::string path;  // its path, without query or fragment
+  std::string method = "GET";
 };
 
 using SchemeHandler = std::function<SchemeReply(const SchemeRequest&)>;
 
-// Registers SCHEME on CONTEXT; the handler lives as long as the context. Main thread only.
-void register_scheme(WebKitWebContext* context, const char* scheme, SchemeHandler handler);
+// True when it answers the request itself, now or later (finish_scheme_request or WebKit's own
+// finish), keeping a reference on it until then; false leaves the request to the handler.
+using SchemeRequestTaker = std::function<bool(WebKitURISchemeRequest*, const SchemeRequest&)>;
+
+// Registers SCHEME on CONTEXT; the handler lives as long as the context. TAKER, when given and
+// set, is asked first; it may be set after the scheme is registered. Main thread only.
+void register_scheme(WebKitWebContext* context, const char* scheme, SchemeHandler handler,
+                     std::shared_ptr<SchemeRequestTaker> taker = nullptr);
+
+// Answers REQUEST with REPLY. Main thread only.
+void finish_scheme_request(WebKitURISchemeRequest* request, SchemeReply reply);
 
 }  // namespace kavri::platform

@@ -143,6 +143,22 @@ export async function startDriver(env) {
   throw new Error("WebKitWebDriver did not start");
 }
 
+/**
+ * In-page script text defining sendToHost(text): one message text to the host as the page's
+ * bridge sends it (ui/src/host/webkitBridge.ts), resolving with the host's reply text. From
+ * 1024 * 1024 UTF-16 units on it is posted to the page scheme, below that it goes to the script
+ * message handler; a refused post rejects with its status and text.
+ */
+export const SEND_TO_HOST = `const sendToHost = (text) => text.length < 1024 * 1024
+  ? window.webkit.messageHandlers.kavri.postMessage(text)
+  : fetch(location.origin + "/.kavri-message", { method: "POST", cache: "no-store",
+      headers: { "Content-Type": "text/plain;charset=UTF-8" }, body: text })
+      .then(async (response) => {
+        const reply = await response.text();
+        if (response.status !== 200) throw new Error("status " + response.status + ": " + reply);
+        return reply;
+      });`;
+
 export class Session {
   constructor(base, id) {
     this.base = base;
@@ -293,15 +309,16 @@ export class Session {
   }
 
   /**
-   * One raw message over the page's bridge; answers the host's reply text (or the rejection's). A
-   * large answer that the host hands over by the page scheme is read here, and given as "1" and
-   * its JSON like any other.
+   * One raw message over the page's bridge, sent as the page sends it (SEND_TO_HOST); answers the
+   * host's reply text (or the rejection's). A large answer that the host hands over by the page
+   * scheme is read here, and given as "1" and its JSON like any other.
    */
   post(cmd, args = {}) {
     return this.executeAsync(
       `const done = arguments[arguments.length - 1];
        const failed = (error) => done("rejected: " + (error && error.message ? error.message : String(error)));
-       window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd: arguments[0], args: arguments[1] }))
+       ${SEND_TO_HOST}
+       sendToHost(JSON.stringify({ cmd: arguments[0], args: arguments[1] }))
          .then((reply) => typeof reply === "string" && reply[0] === "2"
              ? fetch(reply.slice(1)).then((response) => response.text()).then((text) => done("1" + text), failed)
              : done(reply), failed);`,

@@ -13,7 +13,7 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { crc32, deflateSync } from "node:zlib";
-import { Session, addSource, articleCard, checkReport, instanceGone, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import { SEND_TO_HOST, Session, addSource, articleCard, checkReport, instanceGone, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
 
 const args = process.argv.slice(2);
 const option = (name) => {
@@ -299,8 +299,9 @@ async function seedLargeCopies(session) {
   const seeded = await session.executeAsync(
     `const done = arguments[arguments.length - 1];
      const BIG = arguments[0];
+     ${SEND_TO_HOST}
      const call = (cmd, args) =>
-       window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd, args })).then((reply) => {
+       sendToHost(JSON.stringify({ cmd, args })).then((reply) => {
          if (reply[0] !== "1") throw new Error(cmd + ": " + reply.slice(1));
          return JSON.parse(reply.slice(1));
        });

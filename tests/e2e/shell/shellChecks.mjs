@@ -1,8 +1,8 @@
 // End-to-end checks of the shell core in the real application (a test build): commands and their
 // errors over the bridge, an event reaching the page, the policy's refusal of a remote image beside
-// a media-scheme image, the main view refusing to leave its origin, a 150 MB answer, a second
-// launch handing over to the first, local storage kept across a restart, and a failing setup hook
-// ending start-up with 101.
+// a media-scheme image, the main view refusing to leave its origin, a 150 MB message and answer
+// by the page scheme, a second launch handing over to the first, local storage kept across a
+// restart, and a failing setup hook ending start-up with 101.
 //
 //   node shellChecks.mjs --app BUILD/kavri   (on an X display with a window manager)
 import { spawn } from "node:child_process";
@@ -121,17 +121,24 @@ try {
   check("an image of the media scheme shows", address.startsWith("kavri-media://") && mediaImage === "3x2", `${address} ${mediaImage}`);
   check("an unknown media key is not an image", missing === "refused", missing);
 
-  // A 150 MB argument goes to the host and comes back whole, by the page scheme: the reply holds
-  // only the answer's one-time address. Only wholeness is checked, not speed: a sanitized build
-  // on a loaded 2-core machine takes minutes, far past WebDriver's 30 s script time-out, so this
-  // one script may take ten.
+  // A 150 MB message goes to the host as the page's bridge sends it, posted to the page scheme, and
+  // comes back whole by the page scheme too: neither the message nor the reply is a string of the
+  // host's script engine; the reply holds only the answer's one-time address. Only wholeness is
+  // checked, not speed: a sanitized build on a loaded 2-core machine takes minutes, far past
+  // WebDriver's 30 s script time-out, so this one script may take ten.
   await session.setTimeouts({ script: 600_000 });
   const big = await session.executeAsync(`
     const done = arguments[arguments.length - 1];
     const text = "ё".repeat(1024) + "x".repeat(150 * 1024 * 1024) + "end";
-    window.webkit.messageHandlers.kavri
-      .postMessage(JSON.stringify({ cmd: "kavri_test_echo", args: { text } }))
-      .then(async (reply) => {
+    fetch(location.origin + "/.kavri-message", {
+      method: "POST",
+      cache: "no-store",
+      headers: { "Content-Type": "text/plain;charset=UTF-8" },
+      body: JSON.stringify({ cmd: "kavri_test_echo", args: { text } }),
+    })
+      .then(async (posted) => {
+        const reply = await posted.text();
+        if (posted.status !== 200) return done("refused " + posted.status + " " + reply);
         if (reply[0] !== "2") return done("in the reply " + reply.length);
         const answer = await (await fetch(reply.slice(1))).text();
         const again = await fetch(reply.slice(1));
@@ -139,7 +146,7 @@ try {
           ? "whole" : "damaged " + answer.length + " " + again.status);
       })
       .catch((error) => done("rejected " + error));`);
-  check("a 150 MB answer arrives whole, once", big === "whole", big);
+  check("a 150 MB message is posted to the page scheme and its answer arrives whole, once", big === "whole", big);
   await session.setTimeouts({ script: 30_000 });
 
   const stays = await session.execute("return [location.href, window.__kavriStays === true, window.__kavriOpened === null]");

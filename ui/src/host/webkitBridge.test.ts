@@ -99,6 +99,86 @@ describe("commands", () => {
     }
   });
 
+  describe("a large message", () => {
+    // {"cmd":"save_library","args":{"t":"…"}} is this many units longer than its text.
+    const overhead = JSON.stringify({ cmd: "save_library", args: { t: "" } }).length;
+    const threshold = 1024 * 1024;
+    const args = (units: number) => ({ t: "ё".repeat(units - overhead) });
+
+    function stubFetch(answer: (address: string, init?: RequestInit) => Promise<Response>) {
+      const fetched: { address: string; init?: RequestInit }[] = [];
+      vi.stubGlobal("fetch", (address: string, init?: RequestInit) => {
+        fetched.push({ address, init });
+        return answer(address, init);
+      });
+      return fetched;
+    }
+
+    afterEach(() => {
+      vi.unstubAllGlobals();
+    });
+
+    test("from its size on goes as the body of a simple request of the page scheme; below it by the handler", async () => {
+      const fetched = stubFetch(async () => new Response("1null", { status: 200 }));
+      const sent = installHost(async () => "1null");
+      await invokeRaw("save_library", args(threshold - 1));
+      expect(sent.map((text) => text.length)).toEqual([threshold - 1]);
+      expect(fetched).toEqual([]);
+
+      await expect(invokeRaw("save_library", args(threshold))).resolves.toBeNull();
+      expect(sent).toHaveLength(1);
+      expect(fetched).toHaveLength(1);
+      const { address, init } = fetched[0]!;
+      expect(address).toBe("kavri://app/.kavri-message");
+      expect(init?.method).toBe("POST");
+      expect(init?.cache).toBe("no-store");
+      expect(init?.headers).toEqual({ "Content-Type": "text/plain;charset=UTF-8" });
+      expect(JSON.parse(init?.body as string)).toEqual({ cmd: "save_library", args: args(threshold) });
+    });
+
+    test.each([
+      ["an answer", '1{"saved":3}', { saved: 3 }],
+      ["a handed-over answer", "2kavri://app/.kavri-answer/0f", "handed"],
+    ])("its reply is read as a handler's reply: %s", async (_, reply, answer) => {
+      const fetched = stubFetch(async (address) =>
+        address.endsWith(".kavri-message") ? new Response(reply, { status: 200 }) : new Response('"handed"', { status: 200 }),
+      );
+      installHost(async () => "1null");
+      await expect(invokeRaw("save_library", args(threshold))).resolves.toEqual(answer);
+      expect(fetched.map((call) => call.address)).toEqual(
+        reply.startsWith("2") ? ["kavri://app/.kavri-message", "kavri://app/.kavri-answer/0f"] : ["kavri://app/.kavri-message"],
+      );
+    });
+
+    test.each([
+      ["a failure reply", async () => new Response("0Command save_library not found"), "Command save_library not found"],
+      [
+        "a refused caller",
+        async () => new Response("the page at this address may not call the host", { status: 403 }),
+        "command save_library cannot be sent to the host: status 403: the page at this address may not call the host",
+      ],
+      [
+        "a refusal without a text",
+        async () => new Response("", { status: 405 }),
+        "command save_library cannot be sent to the host: status 405",
+      ],
+      [
+        "a failed request",
+        () => Promise.reject(new TypeError("Load failed")),
+        "command save_library cannot be sent to the host: Load failed",
+      ],
+      [
+        "a reply without its mark",
+        async () => new Response("null"),
+        "the host gave command save_library a reply the page cannot read",
+      ],
+    ])("rejects with the text for %s", async (_, answer, text) => {
+      stubFetch(answer);
+      installHost(async () => "1null");
+      await expect(invokeRaw("save_library", args(threshold))).rejects.toBe(text);
+    });
+  });
+
   test("a large answer arrives whole", async () => {
     const text = "x".repeat(8 << 20) + "end";
     installHost(async () => "1" + JSON.stringify(text));

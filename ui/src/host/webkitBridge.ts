@@ -1,7 +1,9 @@
-// The page's end of the WebKitGTK wire. Commands go to the host's "kavri" script message handler
-// as JSON text and come back as one reply text: "1" and the answer's JSON, "0" and the error text,
-// or, for a large answer, "2" and the one-time address of the page scheme where the answer's JSON
-// waits as bytes (a string that large in the host's script engine once ended the program there).
+// The page's end of the WebKitGTK wire. Commands go to the host as JSON text and come back as one
+// reply text: "1" and the answer's JSON, "0" and the error text, or, for a large answer, "2" and
+// the one-time address of the page scheme where the answer's JSON waits as bytes. A small message
+// goes to the host's "kavri" script message handler; a large one is posted as the body of a
+// request of the page scheme, whose response body is the same reply text. Either way no string
+// that large is made in the host's own script engine, where one once ended the program.
 // Host events arrive as calls of window.__kavriEvent(name, payloadJson).
 import type { Unlisten } from "./api";
 
@@ -33,6 +35,45 @@ function rejectionText(error: unknown): string {
   return String(error);
 }
 
+// From this length on, a message is posted by the page scheme. The host's script engine would hold
+// a message string as these same UTF-16 code units, so this bounds what is made there at 1 M
+// units; the library's save and change sets over stored reader copies go far past it.
+const LARGE_MESSAGE_UNITS = 1024 * 1024;
+
+// The origin of the page scheme. A page from the development server posts there too: the host
+// lets that one other origin read the replies, and the request stays simple (a text body), so it
+// is sent without a preflight.
+const PAGE_ORIGIN = "kavri://app";
+
+function messageAddress(): string {
+  const here = window.location;
+  return (here.protocol === "kavri:" ? here.origin : PAGE_ORIGIN) + "/.kavri-message";
+}
+
+async function postedReply(command: string, message: string): Promise<string> {
+  const failure = (why: string) => `command ${command} cannot be sent to the host: ${why}`;
+  let response: Response;
+  try {
+    response = await fetch(messageAddress(), {
+      method: "POST",
+      body: message,
+      cache: "no-store",
+      headers: { "Content-Type": "text/plain;charset=UTF-8" },
+    });
+  } catch (error) {
+    throw failure(rejectionText(error));
+  }
+  if (response.status !== 200) {
+    const why = await response.text().catch(() => "");
+    throw failure(why === "" ? `status ${response.status}` : `status ${response.status}: ${why}`);
+  }
+  try {
+    return await response.text();
+  } catch (error) {
+    throw failure(rejectionText(error));
+  }
+}
+
 export async function invokeRaw(
   command: string,
   args?: Record<string, unknown> | ArrayBuffer | ArrayBufferView,
@@ -43,7 +84,7 @@ export async function invokeRaw(
   const message = JSON.stringify(bytes ? { cmd: command, bytes: true } : { cmd: command, args: args ?? {} });
   let reply: unknown;
   try {
-    reply = await handler.postMessage(message);
+    reply = message.length >= LARGE_MESSAGE_UNITS ? await postedReply(command, message) : await handler.postMessage(message);
   } catch (error) {
     throw rejectionText(error);
   }

@@ -1,7 +1,7 @@
 // The main window and view on a real display: the page scheme with its headers, the bridge's
 // routes and answers, its refusal of a page off its origins, events, the addresses the view may
-// show, the page's first frames drawn while the window is still hidden, and a large answer read
-// by the page scheme.
+// show, the page's first frames drawn while the window is still hidden, a large answer read by
+// the page scheme, and a large message posted to it.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -30,7 +30,21 @@ fetch("/data").then((r) => r.text().then((body) => post("fetched", { status: r.s
 post("echo", { text: "ёж" }).then((reply) => post("reply", { reply }));
 post("nope", {}).then((reply) => post("reply", { reply }));
 post("plugin:window|minimize", {}).then((reply) => post("reply", { reply }));
-post("go", {}).then(null, (error) => { document.title = "refused: " + error.message; });
+const postToScheme = (message) => fetch(location.origin + "/.kavri-message", {
+  method: "POST", body: message, cache: "no-store", headers: { "Content-Type": "text/plain;charset=UTF-8" } });
+const posted = postToScheme(JSON.stringify({ cmd: "go", args: {} }))
+  .then(async (r) => r.status + " " + (await r.text()), (error) => "failed " + error);
+post("go", {}).then(null, async (error) => {
+  document.title = "refused: " + error.message + " | posted: " + (await posted);
+});
+const large = JSON.stringify({ cmd: "echo", args: { text: "ё".repeat(1 << 20) + "end" } });
+postToScheme(large).then(async (r) => {
+  const reply = await r.text();
+  const answer = reply[0] === "2" ? await (await fetch(reply.slice(1))).text() : "";
+  const read = await fetch("/.kavri-message");
+  post("posted", { origin: location.origin, status: r.status, mark: reply[0], length: answer.length,
+                   end: answer.slice(-6), read: read.status });
+}, (error) => post("posted", { error: String(error) }));
 post("big", {}).then(async (reply) => {
   const address = reply.slice(1);
   const text = await (await fetch(address)).text();
@@ -77,8 +91,10 @@ class MainShellDisplay : public ::testing::Test {
     bridge.content = shell.value()->content();
     bridge.origins = std::move(bridge_origins);
     bridge.answers = shell.value()->answers();
+    bridge.posted_messages = shell.value()->posted_messages();
     bridge.routes.dispatch = [this](command::Invocation& invocation) {
-      const json::Value& args = std::get<json::Value>(invocation.arguments);
+      // A large message's arguments are read from its text only here.
+      const json::Value& args = *command::arguments_value(invocation.arguments);
       if (invocation.command == "nope") return false;
       if (invocation.command == "big") {
         invocation.responder.answer(big_answer());
@@ -143,6 +159,18 @@ TEST_F(MainShellDisplay, ThePageRendersWhileHiddenAndTalksToTheHost) {
   EXPECT_EQ(handed.find("again")->number_as_double(), 404);
   EXPECT_EQ(shell->answers()->size(), 0u);
 
+  // A large message is posted to the page scheme; its large answer comes back by its address.
+  turn_until([&] { return received_.count("posted") > 0; });
+  const json::Value& posted = received_.find("posted")->second;
+  ASSERT_EQ(posted.find("error"), nullptr) << posted.find("error")->as_string();
+  EXPECT_EQ(posted.find("origin")->as_string(), "kavri://app");
+  EXPECT_EQ(posted.find("status")->number_as_double(), 200);
+  EXPECT_EQ(posted.find("mark")->as_string(), "2");
+  EXPECT_EQ(posted.find("length")->number_as_double(), (1 << 20) + 3 + 11);
+  EXPECT_EQ(posted.find("end")->as_string(), "ёend\"}");
+  EXPECT_EQ(posted.find("read")->number_as_double(), 405);
+  EXPECT_EQ(shell->answers()->size(), 0u);
+
   // Shown, the view moves into the window and goes on working.
   gtk_widget_show(GTK_WIDGET(shell->window()));
   emit_page_event(shell->view(), "kavri-test://ping", R"({"n":1})");
@@ -161,8 +189,10 @@ TEST_F(MainShellDisplay, TheBridgeRefusesAPageOffItsOrigins) {
     const char* title = webkit_web_view_get_title(shell->view());
     return title != nullptr && std::string(title).starts_with("refused");
   });
+  // Posted to the page scheme, a message of that page is refused too.
   EXPECT_STREQ(webkit_web_view_get_title(shell->view()),
-               "refused: the page at this address may not call the host");
+               "refused: the page at this address may not call the host | posted: 403 the page "
+               "at this address may not call the host");
   EXPECT_TRUE(received_.empty());
 }
 

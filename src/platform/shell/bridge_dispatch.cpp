@@ -1,0 +1,42 @@
+#include "platform/shell/bridge_dispatch.h"
+
+#include <utility>
+
+#include "platform/shell/bridge_message.h"
+
+namespace kavri::platform {
+
+bool caller_may_call(std::optional<std::string_view> address,
+                     const std::vector<std::string>& origins) {
+  if (!address) return false;
+  for (const std::string& origin : origins) {
+    if (address_on_origin(*address, origin)) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> dispatch_bridge_message(const BridgeRoutes& routes,
+                                                   std::string_view text,
+                                                   std::shared_ptr<const void> owner,
+                                                   command::Responder::Sink sink) {
+  auto parsed = parse_bridge_message(text, std::move(owner));
+  if (!parsed) return std::move(parsed).error().message;
+  BridgeMessage message = std::move(parsed).value();
+  command::Responder responder(message.command, std::move(sink));
+
+  if (is_page_operation(message.command)) {
+    static const json::Value kNoArguments = json::Value::empty_object();
+    const json::Value* args = command::arguments_value(message.arguments);
+    routes.page_operation(message.command, args != nullptr ? *args : kNoArguments,
+                          std::move(responder));
+    return std::nullopt;
+  }
+  command::Invocation invocation{message.command, std::move(message.arguments), true,
+                                 std::move(responder)};
+  if (!routes.dispatch(invocation)) {
+    invocation.responder.answer(make_error("Command " + message.command + " not found"));
+  }
+  return std::nullopt;
+}
+
+}  // namespace kavri::platform

@@ -1,0 +1,87 @@
+#include "platform/shell/posted_message.h"
+
+#include <utility>
+
+#include "platform/shell/bridge_message.h"
+#include "platform/shell/main_thread_sink.h"
+
+namespace kavri::platform {
+namespace {
+
+// Every reply to a posted message: plain text the page reads as it reads a script message's
+// reply, never cached, and readable by the development server's page too.
+SchemeReply message_reply(int status, std::string body, const std::string& reading_origin) {
+  SchemeReply reply{status,
+                    {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}},
+                    std::move(body)};
+  if (!reading_origin.empty()) {
+    reply.headers.emplace_back("Access-Control-Allow-Origin", reading_origin);
+  }
+  return reply;
+}
+
+// The pending reply of one posted message, answered and let go of on the main thread (as the
+// script message's PendingReply in bridge.cpp); a large answer is handed over by its address.
+struct PostedAnswer {
+  MessageDesk::Finish finish;
+  std::shared_ptr<AnswerHandover> answers;
+  std::string origin;
+  std::string reading_origin;
+
+  void answer(command::Answer answer) {
+    std::string text =
+        answers != nullptr ? page_reply(std::move(answer), *answers, origin) : reply_text(answer);
+    finish(message_reply(200, std::move(text), reading_origin));
+  }
+};
+
+bool is_read(std::string_view method) { return method == "GET" || method == "HEAD"; }
+
+}  // namespace
+
+bool is_posted_message(const SchemeRequest& request) {
+  return request.method == "POST" && request.path == kMessagePath;
+}
+
+std::optional<SchemeReply> refuse_unserved_request(const SchemeRequest& request) {
+  if (is_read(request.method) && request.path != kMessagePath) return std::nullopt;
+  const char* why = request.path == kMessagePath
+                        ? "messages are posted to this address, not read from it"
+                        : "the page scheme answers only GET and HEAD here";
+  return SchemeReply{405,
+                     {{"Content-Type", "text/plain; charset=utf-8"},
+                      {"Allow", request.path == kMessagePath ? "POST" : "GET, HEAD"}},
+                     why};
+}
+
+std::string other_reading_origin(const std::vector<std::string>& origins) {
+  return origins.size() > 1 ? origins[1] : std::string();
+}
+
+MessageDesk::MessageDesk(BridgeRoutes routes, std::vector<std::string> origins,
+                         std::shared_ptr<AnswerHandover> answers)
+    : routes_(std::move(routes)), origins_(std::move(origins)), answers_(std::move(answers)) {}
+
+std::optional<SchemeReply> MessageDesk::refusal(const PostedCaller& caller) const {
+  if (caller.main_view && caller_may_call(caller.address, origins_)) return std::nullopt;
+  return message_reply(403, std::string(kCallerRefused), other_reading_origin(origins_));
+}
+
+void MessageDesk::take(const PostedCaller& caller, std::string_view text,
+                       std::shared_ptr<const void> owner, Finish finish) const {
+  if (auto refused = refusal(caller)) {
+    finish(std::move(*refused));
+    return;
+  }
+  auto pending = std::make_shared<PostedAnswer>(
+      PostedAnswer{finish, answers_, origins_.empty() ? std::string() : origins_.front(),
+                   other_reading_origin(origins_)});
+  // A text that is no message is answered as the script message handler answers it: the page's
+  // call fails with the same text.
+  if (auto refused =
+          dispatch_bridge_message(routes_, text, std::move(owner), main_thread_sink(pending))) {
+    finish(message_reply(200, "0" + *refused, other_reading_origin(origins_)));
+  }
+}
+
+}  // namespace kavri::platform

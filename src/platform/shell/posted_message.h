@@ -1,0 +1,66 @@
+// Large messages of the page posted as the body of a request of the page scheme instead of as a
+// string value of a script message (the other direction of answer_handover.h): a message string
+// is made by WebKit in this process's own script engine, and a request's body never becomes one.
+// The page posts its message text to kMessagePath; the response's body is the same reply text the
+// script message handler gives ("1", "0" or "2" and the rest). Plain C++, tested without a
+// display; bridge.cpp reads the request's body and hands it here.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/shell/answer_handover.h"
+#include "platform/shell/bridge_dispatch.h"
+#include "platform/shell/scheme_handler.h"
+
+namespace kavri::platform {
+
+// The path of the page's origin that messages are posted to.
+inline constexpr std::string_view kMessagePath = "/.kavri-message";
+
+// Whether REQUEST carries a message for the bridge: a POST to kMessagePath.
+bool is_posted_message(const SchemeRequest& request);
+
+// The page scheme's refusal (405) of a request it does not serve: any method but GET and HEAD,
+// and a read of kMessagePath. Nothing for a request the page's own handler answers.
+std::optional<SchemeReply> refuse_unserved_request(const SchemeRequest& request);
+
+// The one origin other than the page's own that may read what the page scheme hands over (the
+// development server's page, second of ORIGINS); empty when there is none.
+std::string other_reading_origin(const std::vector<std::string>& origins);
+
+// The view a message was posted from, as the page scheme's request tells it.
+struct PostedCaller {
+  bool main_view = false;              // the request came from the main view
+  std::optional<std::string> address;  // the address that view shows
+};
+
+class MessageDesk {
+ public:
+  using Finish = std::function<void(SchemeReply)>;
+
+  // ORIGINS as in BridgeOptions: where the page may call from, the first serving the page scheme.
+  // Without ANSWERS every answer goes in the reply itself.
+  MessageDesk(BridgeRoutes routes, std::vector<std::string> origins,
+              std::shared_ptr<AnswerHandover> answers);
+
+  // 403 for a caller that may not call the host, before its message is read; nothing otherwise.
+  std::optional<SchemeReply> refusal(const PostedCaller& caller) const;
+
+  // Checks CALLER again (its view may have gone on to another page while the message was read),
+  // parses TEXT (kept alive by OWNER) and dispatches it. FINISH gets the reply once: here for a
+  // refusal or a command answered at once, later on the main thread for a task's answer.
+  void take(const PostedCaller& caller, std::string_view text, std::shared_ptr<const void> owner,
+            Finish finish) const;
+
+ private:
+  BridgeRoutes routes_;
+  std::vector<std::string> origins_;
+  std::shared_ptr<AnswerHandover> answers_;
+};
+
+}  // namespace kavri::platform
