@@ -31,6 +31,10 @@ const bundle = readFileSync(join(bundleFolder, "readerBench.js"));
 const styles = readdirSync(bundleFolder).filter((name) => name.endsWith(".css")).map((name) => readFileSync(join(bundleFolder, name), "utf8")).join("\n");
 const SIZES = [50, 200, 500, 1000, 2000].map((kb) => kb * 1024);
 const ROUNDS = Number(process.env.READER_BENCH_ROUNDS ?? 7);
+// Runs measured in each page visit after its warm-up run. The engine collects its garbage after a
+// fixed amount of allocation, so with one run a visit the collection falls on the same run of
+// every visit and decides that size's median for one side; three runs a visit spread it.
+const RUNS_PER_VISIT = 3;
 
 const WORDS =
   "harbour lamp quay winter volunteer evening council station seed garden library river bridge market festival ferry tide".split(" ");
@@ -129,9 +133,11 @@ try {
         const url = `${origin}/page/${size}`;
         // A first run in each fresh page warms its code; round 0 only warms.
         await run(side, url);
-        const ms = await run(side, url);
-        if (typeof ms !== "number") throw new Error(`${side} ${size}: ${ms}`);
-        if (round > 0) times[side].set(size, [...(times[side].get(size) ?? []), ms]);
+        for (let measured = 0; measured < RUNS_PER_VISIT; measured += 1) {
+          const ms = await run(side, url);
+          if (typeof ms !== "number") throw new Error(`${side} ${size}: ${ms}`);
+          if (round > 0) times[side].set(size, [...(times[side].get(size) ?? []), ms]);
+        }
         if (round === 1 && side === "ours") console.log(`ours ${size / 1024} KB: ${JSON.stringify(await session.execute("return window.readerBench.oursMarks"))}`);
       }
     }

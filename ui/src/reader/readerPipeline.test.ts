@@ -3,6 +3,7 @@ import { resolve } from "node:path";
 import {
   PIPELINE_ERRORS,
   bestCandidate,
+  collapsedLength,
   extractReaderArticle,
   feedTextOf,
   fixLazyImages,
@@ -239,6 +240,25 @@ describe("acceptance", () => {
     const page = `<html><head><title>T</title></head><body><article>${body}</article></body></html>`;
     const result = extractReaderArticle(page, "https://s.example/");
     expect(result.length).toBe(readerTextLength(result.html));
+  });
+
+  test("the collapsed length is that of the text with its white space runs made one blank and trimmed", () => {
+    // Every code unit `\s` takes, and neighbours it does not (U+180E, U+200B, U+0085, U+00A1).
+    const spaces = "\t\n\v\f\r \u00a0\u1680\u2000\u2005\u200a\u2028\u2029\u202f\u205f\u3000\ufeff";
+    const cases = [
+      "",
+      "   ",
+      "a",
+      " a ",
+      "a b",
+      `a${spaces}b`,
+      `${spaces}a${spaces}`,
+      "a\u180eb\u200bc\u0085d\u00a1e",
+      "x  y\n\nz 😀 ",
+      "пр\u00a0ивет  мир",
+    ];
+    for (const text of cases) expect(collapsedLength(text)).toBe(text.replace(/\s+/g, " ").trim().length);
+    expect(collapsedLength(null)).toBe(0);
   });
 
   test("an empty page and a page without an article fail with their own messages", () => {

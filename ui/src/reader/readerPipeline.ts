@@ -176,7 +176,43 @@ export function metaHeroImage(document: Document, base: string): string {
   return "";
 }
 
-const WHITE_SPACE = /\s/;
+/** Whether a UTF-16 code unit is white space as `\s` of a regular expression has it. */
+function isWhiteSpace(code: number): boolean {
+  if (code <= 0x20) return code === 0x20 || (code >= 0x09 && code <= 0x0d);
+  if (code < 0xa0) return false;
+  return (
+    code === 0xa0 ||
+    code === 0x1680 ||
+    (code >= 0x2000 && code <= 0x200a) ||
+    code === 0x2028 ||
+    code === 0x2029 ||
+    code === 0x202f ||
+    code === 0x205f ||
+    code === 0x3000 ||
+    code === 0xfeff
+  );
+}
+
+/**
+ * The length `text` has once its runs of white space are each one blank and its ends trimmed,
+ * counted without building that text (a copy's text runs to megabytes).
+ */
+export function collapsedLength(text: string | null | undefined): number {
+  const value = text ?? "";
+  let count = 0;
+  let sawText = false;
+  let pendingSpace = false;
+  for (let index = 0; index < value.length; index += 1) {
+    if (isWhiteSpace(value.charCodeAt(index))) {
+      pendingSpace = sawText;
+      continue;
+    }
+    count += pendingSpace ? 2 : 1;
+    pendingSpace = false;
+    sawText = true;
+  }
+  return count;
+}
 
 /**
  * Whether the page's text (tags blanked, white space collapsed, trimmed) is longer than the
@@ -188,8 +224,8 @@ function textLongerThan(html: string, limit: number): boolean {
   let sawText = false;
   let pendingSpace = false;
   for (let index = 0; index < html.length; index += 1) {
-    const char = html[index]!;
-    if (char === "<") {
+    const code = html.charCodeAt(index);
+    if (code === 0x3c) {
       const end = html.indexOf(">", index + 1);
       if (end >= 0) {
         if (sawText) pendingSpace = true;
@@ -197,7 +233,7 @@ function textLongerThan(html: string, limit: number): boolean {
         continue;
       }
     }
-    if (WHITE_SPACE.test(char)) {
+    if (isWhiteSpace(code)) {
       if (sawText) pendingSpace = true;
       continue;
     }
@@ -306,7 +342,7 @@ export function sanitizeReaderHtml(html: string, base: string, options: Sanitize
 /** The characters of the text a piece of markup shows, white space collapsed. */
 export function readerTextLength(html: string): number {
   const parsed = new DOMParser().parseFromString(html, "text/html");
-  return collapse(parsed.body?.textContent).length;
+  return collapsedLength(parsed.body?.textContent);
 }
 
 /**
@@ -315,7 +351,7 @@ export function readerTextLength(html: string): number {
  * is dropped by the parser; a copy holding a `pre` is therefore parsed again and counted as markup.
  */
 function sanitizedTextLength(tree: HTMLElement, html: string): number {
-  return tree.querySelector("pre") ? readerTextLength(html) : collapse(tree.textContent).length;
+  return tree.querySelector("pre") ? readerTextLength(html) : collapsedLength(tree.textContent);
 }
 
 export function extractReaderArticle(html: string, finalUrl: string, feedText = "", now: Date = new Date()): ReaderExtraction {
