@@ -42,8 +42,7 @@ struct PendingReply {
   PendingReply& operator=(const PendingReply&) = delete;
 
   void answer(command::Answer answer) {
-    auto* text = new std::string(
-        answers != nullptr ? page_reply(std::move(answer), *answers, origin) : reply_text(answer));
+    auto* text = new std::string(page_reply(std::move(answer), answers.get(), origin));
     GBytes* bytes = g_bytes_new_with_free_func(
         text->data(), text->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text);
     JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
@@ -89,9 +88,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   std::shared_ptr<const void> bytes = hold_bytes(jsc_value_to_string_as_bytes(value), text);
   // A sync command answers on the main thread already; a task's answer is carried there, and
   // the reply with its script context is let go of there too.
-  auto pending = std::make_shared<PendingReply>(
-      reply, jsc_value_get_context(value), options.answers,
-      options.origins.empty() ? std::string() : options.origins.front());
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value),
+                                                options.answers, page_origin(options.origins));
   if (auto refused = dispatch_bridge_message(options.routes, text, std::move(bytes),
                                              main_thread_sink(std::move(pending)))) {
     reject(reply, *refused);

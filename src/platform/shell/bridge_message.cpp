@@ -99,11 +99,13 @@ std::string reply_text(const command::Answer& answer) {
   return "0" + answer.error().message;
 }
 
-std::string page_reply(command::Answer answer, AnswerHandover& handover, std::string_view origin) {
-  if (!answer.ok() || answer.value().size() < kHandedOverAnswerBytes) return reply_text(answer);
+std::string page_reply(command::Answer answer, AnswerHandover* handover, std::string_view origin) {
+  if (handover == nullptr || !answer.ok() || answer.value().size() < kHandedOverAnswerBytes) {
+    return reply_text(answer);
+  }
   std::string reply = "2";
   reply += origin;
-  reply += handover.put(std::move(answer).value());
+  reply += handover->put(std::move(answer).value());
   return reply;
 }
 

@@ -34,10 +34,11 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text,
 // "1" and the answer's JSON text, or "0" and the error text.
 std::string reply_text(const command::Answer& answer);
 
-// The reply the page gets for ANSWER: reply_text, except that an answer of
-// kHandedOverAnswerBytes or more is kept in HANDOVER, and the reply is "2" and the address
-// (ORIGIN and the kept answer's path) the page reads the answer's JSON text from, once.
-std::string page_reply(command::Answer answer, AnswerHandover& handover, std::string_view origin);
+// The reply the page gets for ANSWER: reply_text, except that with a HANDOVER an answer of
+// kHandedOverAnswerBytes or more is kept there, and the reply is "2" and the address (ORIGIN and
+// the kept answer's path) the page reads the answer's JSON text from, once. Without one every
+// answer goes in the reply itself.
+std::string page_reply(command::Answer answer, AnswerHandover* handover, std::string_view origin);
 
 // Whether ADDRESS is on ORIGIN (scheme://host[:port], no trailing slash): ADDRESS is ORIGIN
 // itself or ORIGIN followed by "/", "?" or "#". A longer host ("kavri://app.evil") is not.

@@ -41,14 +41,7 @@ SchemeHandler with_handed_over_answers(SchemeHandler page, std::shared_ptr<Answe
     if (!request.path.starts_with(kAnswerPath)) return page(request);
     std::optional<std::string> text = answers->take(request.path);
     if (!text) return SchemeReply{404, {{"Content-Type", "text/plain"}}, {}};
-    SchemeReply reply{
-        200,
-        {{"Content-Type", "application/json; charset=utf-8"}, {"Cache-Control", "no-store"}},
-        std::move(*text)};
-    if (!reading_origin.empty()) {
-      reply.headers.emplace_back("Access-Control-Allow-Origin", reading_origin);
-    }
-    return reply;
+    return readable_reply(200, "application/json; charset=utf-8", std::move(*text), reading_origin);
   };
 }
 

@@ -8,16 +8,9 @@
 namespace kavri::platform {
 namespace {
 
-// Every reply to a posted message: plain text the page reads as it reads a script message's
-// reply, never cached, and readable by the development server's page too.
+// Every reply to a posted message: plain text the page reads as it reads a script message's reply.
 SchemeReply message_reply(int status, std::string body, const std::string& reading_origin) {
-  SchemeReply reply{status,
-                    {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}},
-                    std::move(body)};
-  if (!reading_origin.empty()) {
-    reply.headers.emplace_back("Access-Control-Allow-Origin", reading_origin);
-  }
-  return reply;
+  return readable_reply(status, "text/plain; charset=utf-8", std::move(body), reading_origin);
 }
 
 // The pending reply of one posted message, answered and let go of on the main thread (as the
@@ -29,9 +22,8 @@ struct PostedAnswer {
   std::string reading_origin;
 
   void answer(command::Answer answer) {
-    std::string text =
-        answers != nullptr ? page_reply(std::move(answer), *answers, origin) : reply_text(answer);
-    finish(message_reply(200, std::move(text), reading_origin));
+    finish(
+        message_reply(200, page_reply(std::move(answer), answers.get(), origin), reading_origin));
   }
 };
 
@@ -54,8 +46,23 @@ std::optional<SchemeReply> refuse_unserved_request(const SchemeRequest& request)
                      why};
 }
 
+std::string page_origin(const std::vector<std::string>& origins) {
+  return origins.empty() ? std::string() : origins.front();
+}
+
 std::string other_reading_origin(const std::vector<std::string>& origins) {
   return origins.size() > 1 ? origins[1] : std::string();
+}
+
+SchemeReply readable_reply(int status, std::string content_type, std::string body,
+                           const std::string& reading_origin) {
+  SchemeReply reply{status,
+                    {{"Content-Type", std::move(content_type)}, {"Cache-Control", "no-store"}},
+                    std::move(body)};
+  if (!reading_origin.empty()) {
+    reply.headers.emplace_back("Access-Control-Allow-Origin", reading_origin);
+  }
+  return reply;
 }
 
 MessageDesk::MessageDesk(BridgeRoutes routes, std::vector<std::string> origins,
@@ -74,8 +81,7 @@ void MessageDesk::take(const PostedCaller& caller, std::string_view text,
     return;
   }
   auto pending = std::make_shared<PostedAnswer>(
-      PostedAnswer{finish, answers_, origins_.empty() ? std::string() : origins_.front(),
-                   other_reading_origin(origins_)});
+      PostedAnswer{finish, answers_, page_origin(origins_), other_reading_origin(origins_)});
   // A text that is no message is answered as the script message handler answers it: the page's
   // call fails with the same text.
   if (auto refused =

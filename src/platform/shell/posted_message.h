@@ -29,9 +29,17 @@ bool is_posted_message(const SchemeRequest& request);
 // and a read of kMessagePath. Nothing for a request the page's own handler answers.
 std::optional<SchemeReply> refuse_unserved_request(const SchemeRequest& request);
 
+// The origin serving the page scheme, first of ORIGINS; empty when there is none.
+std::string page_origin(const std::vector<std::string>& origins);
+
 // The one origin other than the page's own that may read what the page scheme hands over (the
 // development server's page, second of ORIGINS); empty when there is none.
 std::string other_reading_origin(const std::vector<std::string>& origins);
+
+// A reply of the page scheme that the page reads (a handed-over answer, a posted message's reply):
+// never cached, and readable by READING_ORIGIN too when it is not empty, by no other origin.
+SchemeReply readable_reply(int status, std::string content_type, std::string body,
+                           const std::string& reading_origin);
 
 // The view a message was posted from, as the page scheme's request tells it.
 struct PostedCaller {

@@ -26,7 +26,7 @@ TEST(PageReply, SmallAnswersAndFailuresStayInTheReply) {
        "0" + std::string(kHandedOverAnswerBytes, 'e')},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(page_reply(c.answer, handover, "kavri://app"), c.reply);
+    EXPECT_EQ(page_reply(c.answer, &handover, "kavri://app"), c.reply);
   }
   EXPECT_EQ(handover.size(), 0u);
 }
@@ -34,7 +34,7 @@ TEST(PageReply, SmallAnswersAndFailuresStayInTheReply) {
 TEST(PageReply, ALargeAnswerIsReadOnceFromItsAddress) {
   AnswerHandover handover;
   const std::string text = "[\"" + std::string(kHandedOverAnswerBytes, 'x') + "\"]";
-  const std::string reply = page_reply(std::string(text), handover, "kavri://app");
+  const std::string reply = page_reply(std::string(text), &handover, "kavri://app");
   const std::string prefix = "2kavri://app" + std::string(kAnswerPath);
   ASSERT_TRUE(reply.starts_with(prefix)) << reply.substr(0, 80);
   EXPECT_EQ(reply.size(), prefix.size() + 32);  // 128 random bits as hex
