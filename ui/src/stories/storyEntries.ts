@@ -68,10 +68,6 @@ export function entryArticles(entry: ListEntry): readonly Article[] {
   return entry.kind === "cluster" ? entry.members : [entry.article];
 }
 
-export function singleEntries(articles: readonly Article[]): SingleListEntry[] {
-  return articles.map(singleListEntry);
-}
-
 function singleListEntry(article: Article): SingleListEntry {
   return { kind: "article", id: article.id, article };
 }
