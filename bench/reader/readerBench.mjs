@@ -5,7 +5,9 @@
 // Ours: the page's own road (readerBench.tsx): the reading and reader controllers, the pipeline
 // (lazy images, hero image, Readability, DOMPurify with the allow-list, the acceptance test), the
 // copy stored in the model and the reader view drawn by React, which sanitises the copy again on
-// display. Reference (the floor): the same fetch, Readability with the same options and DOMPurify
+// display. As in the program, the controllers and the pane are made once (here once per page
+// visit), and each run opens an article of its own while the last run's copy is on screen, so the
+// opening also takes that copy away. Reference (the floor): the same fetch, Readability with the same options and DOMPurify
 // with the same allow-list in a bare page, the result put into a div. Fair because both run in the
 // same browser, one after the other in each round, fetch the same page from the same loopback
 // server (no-store, so neither is served from a cache) and stop at the same point: the second
@@ -30,7 +32,7 @@ const bundle = readFileSync(join(bundleFolder, "readerBench.js"));
 // The page's own stylesheet for the reader view; the floor's bare page has none.
 const styles = readdirSync(bundleFolder).filter((name) => name.endsWith(".css")).map((name) => readFileSync(join(bundleFolder, name), "utf8")).join("\n");
 const SIZES = [50, 200, 500, 1000, 2000].map((kb) => kb * 1024);
-const ROUNDS = Number(process.env.READER_BENCH_ROUNDS ?? 7);
+const ROUNDS = Number(process.env.READER_BENCH_ROUNDS ?? 11);
 // Runs measured in each page visit after its warm-up run. The engine collects its garbage after a
 // fixed amount of allocation, so with one run a visit the collection falls on the same run of
 // every visit and decides that size's median for one side; three runs a visit spread it.
@@ -129,9 +131,12 @@ try {
     for (const side of round % 2 === 0 ? ["ours", "floor"] : ["floor", "ours"]) {
       await session.navigate(`${origin}/${side}`);
       await session.waitFor("window.readerBench !== undefined", "the bench page");
+      // Every size is opened once before any is measured, so that the measured runs of the first
+      // sizes meet code as warm as the program's long-lived page has it; round 0 only warms.
+      for (const size of SIZES) await run(side, `${origin}/page/${size}`);
       for (const size of SIZES) {
         const url = `${origin}/page/${size}`;
-        // A first run in each fresh page warms its code; round 0 only warms.
+        // A run of this size just before its measured ones, as a first opening of it.
         await run(side, url);
         for (let measured = 0; measured < RUNS_PER_VISIT; measured += 1) {
           const ms = await run(side, url);

@@ -1,7 +1,8 @@
 // The page side of the reader benchmark, bundled for the browser. Ours: the page's own road from
 // opening an article in READER to its painted copy (the reading and reader controllers, the
 // pipeline with Readability and DOMPurify, the reader view drawn by React, which sanitises the
-// copy again on display). Floor: the same fetch, Readability and DOMPurify in a bare page, the
+// copy again on display), in a pane that lives for the page visit and shows the last run's article
+// when the next is opened. Floor: the same fetch, Readability and DOMPurify in a bare page, the
 // result put into a div. Both end at the second animation frame after the copy is in the document.
 import { createRoot } from "react-dom/client";
 import { flushSync } from "react-dom";
@@ -55,9 +56,24 @@ function Pane({ reading, reader, store }: { reading: ReadingController; reader: 
 /** Where the last run of ours spent its time: fetched, stored in the model, drawn. */
 export const oursMarks: Record<string, number> = {};
 
-async function ours(url: string): Promise<number> {
-  const article = makeArticle("a", "f", { url, title: "Bench", excerpt: "A short note." });
-  const base = makeSnapshot({ feeds: [makeFeed("f")], articles: [article] });
+interface OursWindow {
+  readonly store: LibraryStore;
+  readonly reading: ReadingController;
+  readonly mount: Element;
+  /** Articles made so far, one for each run: every run opens an article of its own. */
+  made: number;
+}
+
+let oursWindow: OursWindow | null = null;
+
+/**
+ * Ours' side of the window, made once in each page visit as the program makes it once: the library,
+ * the reading and reader controllers and the reader pane. A run opens a new article while the last
+ * run's article is shown, as a user does.
+ */
+function openWindow(): OursWindow {
+  if (oursWindow) return oursWindow;
+  const base = makeSnapshot({ feeds: [makeFeed("f")], articles: [] });
   const store = new LibraryStore({ ...base, ui: { ...base.ui, sourceViewModes: { f: "reader" } } });
   const tokens = new FetchTokens();
   const fetchFeed = async () => Promise.reject(new Error("unused"));
@@ -77,34 +93,44 @@ async function ours(url: string): Promise<number> {
     reading,
     fetchFullArticle: async (address) => {
       const page = await fetchPage(address);
-      oursMarks.fetched = performance.now() - started;
+      oursMarks.fetched = performance.now() - oursStarted;
       return page;
     },
     ensureArticleBody: async () => null,
     isBodyLoaded: () => true,
     toasts: { showToast: () => undefined },
   });
-  let started = 0;
   const mount = document.createElement("div");
   document.body.append(mount);
-  const root = createRoot(mount);
-  flushSync(() => root.render(<Pane reading={reading} reader={reader} store={store} />));
+  flushSync(() => createRoot(mount).render(<Pane reading={reading} reader={reader} store={store} />));
+  oursWindow = { store, reading, mount, made: 0 };
+  return oursWindow;
+}
+
+let oursStarted = 0;
+
+async function ours(url: string): Promise<number> {
+  const pane = openWindow();
+  const { store, reading, mount } = pane;
+  const article = makeArticle(`a${pane.made}`, "f", { url, title: "Bench", excerpt: "A short note." });
+  pane.made += 1;
+  // The new article joins the library and the pane has drawn that before the clock starts.
+  flushSync(() => store.update((state) => ({ ...state, articles: [...state.articles, article] })));
+  const stored = () => (store.get().articles.find((each) => each.id === article.id)?.readerHtml ?? "") !== "";
   const unsubscribe = store.subscribe(() => {
-    if (store.get().articles[0]?.readerHtml) oursMarks.stored ??= performance.now() - started;
+    if (stored()) oursMarks.stored ??= performance.now() - oursStarted;
   });
   for (const key of Object.keys(oursMarks)) delete oursMarks[key];
-  started = performance.now();
-  reading.openArticle(store.get().articles[0]!);
+  oursStarted = performance.now();
+  reading.openArticle(article);
+  // The last run's copy stays on screen until the opening takes it away; done is this article's copy.
   const ended = await painted(mount, () => {
-    const drawn = (mount.querySelector(".reader-extracted-content")?.childElementCount ?? 0) > 0;
-    if (drawn) oursMarks.drawn ??= performance.now() - started;
+    const drawn = stored() && (mount.querySelector(".reader-extracted-content")?.childElementCount ?? 0) > 0;
+    if (drawn) oursMarks.drawn ??= performance.now() - oursStarted;
     return drawn;
   });
   unsubscribe();
-  root.unmount();
-  mount.remove();
-  reader.dispose();
-  return ended - started;
+  return ended - oursStarted;
 }
 
 async function floor(url: string): Promise<number> {
