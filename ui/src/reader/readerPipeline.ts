@@ -355,7 +355,9 @@ function sanitizedTextLength(tree: HTMLElement, html: string): number {
 }
 
 export function extractReaderArticle(html: string, finalUrl: string, feedText = "", now: Date = new Date()): ReaderExtraction {
-  if (html.trim() === "") throw new Error(PIPELINE_ERRORS.empty);
+  // Empty after trimming, found without trimming: a page of megabytes ending in a line feed is not
+  // copied whole only to be found not empty.
+  if (!/\S/.test(html)) throw new Error(PIPELINE_ERRORS.empty);
   if (isBrowserVerificationPage(html)) throw new Error(PIPELINE_ERRORS.verification);
   const page = new DOMParser().parseFromString(html, "text/html");
   const base = page.createElement("base");
