@@ -7,11 +7,11 @@
 // copy stored in the model and the reader view drawn by React, which sanitises the copy again on
 // display. As in the program, the controllers and the pane are made once (here once per page
 // visit), and each run opens an article of its own while the last run's copy is on screen, so the
-// opening also takes that copy away. Reference (the floor): the same fetch, Readability with the same options and DOMPurify
-// with the same allow-list in a bare page, the result put into a div. Fair because both run in the
-// same browser, one after the other in each round, fetch the same page from the same loopback
-// server (no-store, so neither is served from a cache) and stop at the same point: the second
-// animation frame after the copy is in the document. The saved pages hold no images, so neither
+// opening also takes that copy away. Reference (the floor): the same fetch, Readability with the
+// same options and DOMPurify with the same allow-list in a bare page, the result put into a div.
+// Fair because both run in the same browser, one after the other in each round, fetch the same
+// page from the same loopback server (no-store, so neither is served from a cache) and stop at the
+// same point: the second animation frame after the copy is in the document. The saved pages hold no images, so neither
 // side waits for pictures (images are the media queue's work, measured by bench/media); the host's
 // own fetch of the page is not part of either side.
 //

@@ -194,55 +194,49 @@ function isWhiteSpace(code: number): boolean {
 }
 
 /**
- * The length `text` has once its runs of white space are each one blank and its ends trimmed,
- * counted without building that text (a copy's text runs to megabytes).
+ * The length `text` has once its runs of white space are each one blank and its ends trimmed, with
+ * every tag (a "<" up to the next ">") read as white space too when `tags` is set. It is counted
+ * without building that text (a copy's text and a page run to megabytes) and given up as soon as it
+ * is above `limit`.
  */
-export function collapsedLength(text: string | null | undefined): number {
-  const value = text ?? "";
+function collapsedCount(text: string, tags: boolean, limit: number): number {
   let count = 0;
   let sawText = false;
   let pendingSpace = false;
-  for (let index = 0; index < value.length; index += 1) {
-    if (isWhiteSpace(value.charCodeAt(index))) {
+  for (let index = 0; index < text.length; index += 1) {
+    const code = text.charCodeAt(index);
+    if (tags && code === 0x3c) {
+      const end = text.indexOf(">", index + 1);
+      if (end >= 0) {
+        pendingSpace = sawText;
+        index = end;
+        continue;
+      }
+    }
+    if (isWhiteSpace(code)) {
       pendingSpace = sawText;
       continue;
     }
     count += pendingSpace ? 2 : 1;
     pendingSpace = false;
     sawText = true;
+    if (count > limit) break;
   }
   return count;
 }
 
+/** The length of `text` with its white space collapsed and its ends trimmed. */
+export function collapsedLength(text: string | null | undefined): number {
+  return collapsedCount(text ?? "", false, Number.POSITIVE_INFINITY);
+}
+
 /**
  * Whether the page's text (tags blanked, white space collapsed, trimmed) is longer than the
- * limit, counted without building it: a real article page passes the limit within its first few
- * kilobytes, so a page of megabytes is not copied and lower-cased whole only to be refused.
+ * limit: a real article page passes the limit within its first few kilobytes, so a page of
+ * megabytes is not copied and lower-cased whole only to be refused.
  */
 function textLongerThan(html: string, limit: number): boolean {
-  let count = 0;
-  let sawText = false;
-  let pendingSpace = false;
-  for (let index = 0; index < html.length; index += 1) {
-    const code = html.charCodeAt(index);
-    if (code === 0x3c) {
-      const end = html.indexOf(">", index + 1);
-      if (end >= 0) {
-        if (sawText) pendingSpace = true;
-        index = end;
-        continue;
-      }
-    }
-    if (isWhiteSpace(code)) {
-      if (sawText) pendingSpace = true;
-      continue;
-    }
-    count += pendingSpace ? 2 : 1;
-    pendingSpace = false;
-    sawText = true;
-    if (count > limit) return true;
-  }
-  return false;
+  return collapsedCount(html, true, limit) > limit;
 }
 
 export function isBrowserVerificationPage(html: string): boolean {
