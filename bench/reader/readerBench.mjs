@@ -11,9 +11,9 @@
 // same options and DOMPurify with the same allow-list in a bare page, the result put into a div.
 // Fair because both run in the same browser, one after the other in each round, fetch the same
 // page from the same loopback server (no-store, so neither is served from a cache) and stop at the
-// same point: the second animation frame after the copy is in the document. The saved pages hold no images, so neither
-// side waits for pictures (images are the media queue's work, measured by bench/media); the host's
-// own fetch of the page is not part of either side.
+// same point: the second animation frame after the copy is in the document. The saved pages hold
+// no images, so neither side waits for pictures (images are the media queue's work, measured by
+// bench/media); the host's own fetch of the page is not part of either side.
 //
 // Ends with one line per page size and the goal line
 //   goal reader_open: R (ours X ms vs floor Y ms)
