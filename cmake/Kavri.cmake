@@ -6,6 +6,10 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
+include(GNUInstallDirs)
+# Where an installed program finds the article browser's web-process extension.
+set(KAVRI_EXTENSION_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/kavri/web-extensions)
+
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 if(KAVRI_TESTS AND NOT KAVRI_FUZZ)

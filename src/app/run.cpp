@@ -276,7 +276,14 @@ int run(int argc, char** argv, RunHooks* hooks) {
 
   app->context = build_context_on_thread();
 
+  // The window's class (WM_CLASS) is the application identifier, the name of the installed
+  // desktop entry, so that the desktop groups the window with its entry and shows its icon.
+  // GTK's start-up sets the class from the program's name with its first letter in capitals, so
+  // the class is set again after it.
+  const std::string identifier(kIdentifier);
+  g_set_prgname(identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) fail_start("the display cannot be opened");
+  gdk_set_program_class(identifier.c_str());
 
   // The hand-over first: a second instance ends here, before any window of its own exists.
   platform::HandOver hand_over;
