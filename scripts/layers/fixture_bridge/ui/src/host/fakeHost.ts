@@ -1,0 +1,2 @@
+this.handlers.set("load_state", () => null);
+host.on("fetch_feed", () => null);
