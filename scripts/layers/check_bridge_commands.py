@@ -14,6 +14,9 @@ import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import check_host_layers  # noqa: E402
+
 TABLE_ENTRY = re.compile(r'\{\s*"([a-z_]+)"\s*,\s*k[A-Z]\w*\s*,')
 # The client's calls: this.invoke("name"), this.articleBrowser<T>("name"), ...
 CLIENT_CALL = re.compile(r'\b(?:invoke|articleBrowser|articleBrowserWithUrl)\s*(?:<[^()]*?>)?\(\s*"([a-z_]+)"')
@@ -65,14 +68,8 @@ def check(root):
 
 def main():
     root = os.path.normpath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", ".."))
-    faults = check(root)
-    for fault in faults:
-        print(fault, file=sys.stderr)
-    if faults:
-        print(f"bridge commands: {len(faults)} fault(s)", file=sys.stderr)
-        return 1
-    print("bridge commands: the page and the host name the same commands")
-    return 0
+    return check_host_layers.report(check(root), "bridge commands",
+                                    "the page and the host name the same commands")
 
 
 if __name__ == "__main__":

@@ -82,13 +82,8 @@ def main():
     parser.add_argument("--table", default=os.path.join(HERE, "host_layers.txt"))
     args = parser.parse_args()
     faults = check(os.path.normpath(args.src), args.table)
-    for fault in faults:
-        print(fault, file=sys.stderr)
-    if faults:
-        print(f"build links: {len(faults)} fault(s)", file=sys.stderr)
-        return 1
-    print("build links: every library a module links follows the layer table")
-    return 0
+    return check_host_layers.report(faults, "build links",
+                                    "every library a module links follows the layer table")
 
 
 if __name__ == "__main__":

@@ -117,6 +117,17 @@ def check(src, table_path, waivers_path):
     return faults
 
 
+def report(faults, check_name, passed):
+    """Prints FAULTS one a line, or PASSED when there are none; the exit status of a check."""
+    for fault in faults:
+        print(fault, file=sys.stderr)
+    if faults:
+        print(f"{check_name}: {len(faults)} fault(s)", file=sys.stderr)
+        return 1
+    print(f"{check_name}: {passed}")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("src", nargs="?", default=os.path.join(HERE, "..", "..", "src"))
@@ -124,13 +135,7 @@ def main():
     parser.add_argument("--waivers", default=os.path.join(HERE, "host_layers_waivers.txt"))
     args = parser.parse_args()
     faults = check(os.path.normpath(args.src), args.table, args.waivers)
-    for fault in faults:
-        print(fault, file=sys.stderr)
-    if faults:
-        print(f"layer check: {len(faults)} fault(s)", file=sys.stderr)
-        return 1
-    print("layer check: every include follows the layer table")
-    return 0
+    return report(faults, "layer check", "every include follows the layer table")
 
 
 if __name__ == "__main__":
