@@ -5,8 +5,10 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "base/byte_scan.h"
 #include "rss/html_tokenizer.h"
@@ -17,6 +19,14 @@ namespace {
 
 // Bound on the text that entities may add to the document, whichever way they are expanded.
 constexpr std::size_t kMaxEntityExpansion = 10'000'000;
+// Real feeds carry a few dozen attributes and namespace declarations on their root at most.
+// libxml2's checks cost the square of these counts on each tag and on each prefixed name, so the
+// bounds are far above real feeds and low enough that a 10 MB document of such tags stays fast.
+constexpr std::size_t kMaxAttributes = 256;
+constexpr std::size_t kMaxNamespacesInScope = 256;
+// Elements and attributes the tree may hold: the channel and 40 entries of real feeds hold a few
+// thousand, tens of thousands with a long XHTML body in every entry.
+constexpr std::size_t kMaxTreeNodes = 100'000;
 
 bool is_name_char(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -24,6 +34,35 @@ bool is_name_char(unsigned char c) {
 }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool is_name_start(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+std::size_t line_at(std::string_view text, std::size_t at) {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < at && i < text.size(); ++i) line += text[i] == '\n';
+  return line;
+}
+
+// The attributes of the start tag at AT ("<" and a name), namespace declarations included: one
+// for each "=" outside a quoted value. The count stops at the tag's end, or at a "<" (not
+// well-formed, which libxml2 refuses), so that every byte is looked at by one tag only.
+std::size_t count_attributes(std::string_view text, std::size_t at) {
+  std::size_t count = 0;
+  for (std::size_t i = at + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '>' || c == '<') break;
+    if (c == '=') {
+      ++count;
+    } else if (c == '"' || c == '\'') {
+      const std::size_t end = text.find_first_of(c == '"' ? "\"<" : "'<", i + 1);
+      if (end == std::string_view::npos || text[end] == '<') break;
+      i = end;
+    }
+  }
+  return count;
+}
 
 // A general entity of the internal subset: its text when the declaration is plain text (no
 // reference, no markup), which is the only kind the parser declares.
@@ -135,8 +174,9 @@ bool is_predefined(std::string_view name) {
 // The text for libxml2: named references resolved as told at the top of the header, CDATA
 // sections, comments and processing instructions copied as they are, forbidden controls as
 // U+FFFD. `out` stays empty (the text is parsed as it stands) until something must change; most
-// feeds need nothing. Gives false when entities would add more than the expansion bound.
-bool rewrite_for_parser(std::string_view text, std::string& out, bool& changed) {
+// feeds need nothing. Refuses a document whose entities would add more than the expansion bound
+// or whose element carries more attributes than any feed needs.
+Result<void> rewrite_for_parser(std::string_view text, std::string& out, bool& changed) {
   DeclaredEntities declared;
   std::size_t expanded = 0;
   std::size_t copied = 0;  // text[copied, i) is still to be copied once `changed`
@@ -189,6 +229,12 @@ bool rewrite_for_parser(std::string_view text, std::string& out, bool& changed) 
         out.append(text.substr(copied, i - copied));
         copied = i = read_doctype(text, i, declared, out);
       } else {
+        if (i + 1 < text.size() && is_name_start(static_cast<unsigned char>(text[i + 1])) &&
+            count_attributes(text, i) > kMaxAttributes) {
+          return make_error("more than " + std::to_string(kMaxAttributes) +
+                            " attributes or namespace declarations on one element (line " +
+                            std::to_string(line_at(text, i)) + ")");
+        }
         ++i;
       }
       continue;
@@ -210,7 +256,7 @@ bool rewrite_for_parser(std::string_view text, std::string& out, bool& changed) 
     const auto found = declared.empty() ? declared.end() : declared.find(std::string(name));
     if (found != declared.end() && found->second.plain) {
       expanded += found->second.text.size();
-      if (expanded > kMaxEntityExpansion) return false;
+      if (expanded > kMaxEntityExpansion) return make_error("entity expansion limit exceeded");
       replace(i, end + 1, [&] { append_plain_text(found->second.text, out); });
       i = end + 1;
       continue;
@@ -220,7 +266,7 @@ bool rewrite_for_parser(std::string_view text, std::string& out, bool& changed) 
     i = end + 1;  // an unknown name is left to libxml2, which refuses it
   }
   flush(text.size());
-  return true;
+  return {};
 }
 
 // ---- libxml2's hooks: what the rewrite leaves (references inside the DOCTYPE, or written so
@@ -231,6 +277,23 @@ struct ParseState {
   bool over_limit = false;
   getEntitySAXFunc default_get_entity = nullptr;
   entityDeclSAXFunc default_entity_decl = nullptr;
+  // The tree's bounds: the entries kept, the namespace declarations of each open element, the
+  // nodes built, and the depth inside an element left out of the tree (0: none).
+  KeptEntries entries;
+  std::size_t entries_seen = 0;
+  std::vector<int> open_namespaces;
+  std::size_t namespaces_in_scope = 0;
+  std::size_t tree_nodes = 0;
+  std::size_t skipped_depth = 0;
+  std::optional<std::string> refused;  // the bound a document passed
+  startElementNsSAX2Func default_start = nullptr;
+  endElementNsSAX2Func default_end = nullptr;
+  charactersSAXFunc default_characters = nullptr;
+  charactersSAXFunc default_blanks = nullptr;
+  cdataBlockSAXFunc default_cdata = nullptr;
+  commentSAXFunc default_comment = nullptr;
+  processingInstructionSAXFunc default_pi = nullptr;
+  referenceSAXFunc default_reference = nullptr;
 };
 
 ParseState* state_of(void* context) {
@@ -277,18 +340,82 @@ void entity_decl(void* context, const xmlChar* name, int type, const xmlChar* pu
 
 void ignore_external_subset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
 
+void refuse(void* context, std::string message) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+  ParseState* state = state_of(context);
+  if (!state->refused) {
+    state->refused =
+        std::move(message) + " (line " + std::to_string(xmlSAX2GetLineNumber(ctxt)) + ")";
+  }
+  xmlStopParser(ctxt);
+}
+
+// Every element passes here, kept or not: the parser has already resolved its prefixes through
+// the declarations in scope, so their count is checked before the next element costs more.
+void start_element(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri,
+                   int nb_namespaces, const xmlChar** namespaces, int nb_attributes,
+                   int nb_defaulted, const xmlChar** attributes) {
+  ParseState* state = state_of(context);
+  state->open_namespaces.push_back(nb_namespaces);
+  state->namespaces_in_scope += static_cast<std::size_t>(nb_namespaces);
+  if (state->namespaces_in_scope > kMaxNamespacesInScope) {
+    refuse(context, "more than " + std::to_string(kMaxNamespacesInScope) +
+                        " namespace declarations in scope");
+    return;
+  }
+  if (state->skipped_depth > 0) {
+    ++state->skipped_depth;
+    return;
+  }
+  const xmlNode* parent = static_cast<xmlParserCtxtPtr>(context)->node;
+  if (state->entries.is_entry != nullptr && state->entries.is_entry(parent, name, uri)) {
+    if (state->entries_seen == state->entries.limit) {
+      state->skipped_depth = 1;
+      return;
+    }
+    ++state->entries_seen;
+  }
+  state->tree_nodes += 1 + static_cast<std::size_t>(nb_attributes);
+  if (state->tree_nodes > kMaxTreeNodes) {
+    refuse(context, "more than " + std::to_string(kMaxTreeNodes) + " elements and attributes");
+    return;
+  }
+  state->default_start(context, name, prefix, uri, nb_namespaces, namespaces, nb_attributes,
+                       nb_defaulted, attributes);
+}
+
+void end_element(void* context, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri) {
+  ParseState* state = state_of(context);
+  if (!state->open_namespaces.empty()) {
+    state->namespaces_in_scope -= static_cast<std::size_t>(state->open_namespaces.back());
+    state->open_namespaces.pop_back();
+  }
+  if (state->skipped_depth > 0) {
+    --state->skipped_depth;
+    return;
+  }
+  state->default_end(context, name, prefix, uri);
+}
+
+// Text, comments and the like of an element left out of the tree are left out with it: the
+// default handler of FIELD runs only outside such an element.
+template <auto Field, typename... Args>
+void when_kept(void* context, Args... args) {
+  ParseState* state = state_of(context);
+  const auto handler = state->*Field;
+  if (state->skipped_depth == 0 && handler != nullptr) handler(context, args...);
+}
+
 struct CtxtFree {
   void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
 };
 
 }  // namespace
 
-Result<XmlDoc> parse_feed_xml(std::string_view source) {
+Result<XmlDoc> parse_feed_xml(std::string_view source, const KeptEntries& entries) {
   std::string rewritten;
   bool changed = false;
-  if (!rewrite_for_parser(source, rewritten, changed)) {
-    return make_error("entity expansion limit exceeded");
-  }
+  KAVRI_TRY(rewrite_for_parser(source, rewritten, changed));
   const std::string_view text = changed ? std::string_view(rewritten) : source;
   std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
   if (!ctxt) return make_error("out of memory");
@@ -298,6 +425,25 @@ Result<XmlDoc> parse_feed_xml(std::string_view source) {
   ctxt->sax->getEntity = get_entity;
   ctxt->sax->entityDecl = entity_decl;
   ctxt->sax->externalSubset = ignore_external_subset;
+  state.entries = entries;
+  xmlSAXHandler* sax = ctxt->sax;
+  state.default_start = sax->startElementNs;
+  state.default_end = sax->endElementNs;
+  state.default_characters = sax->characters;
+  state.default_blanks = sax->ignorableWhitespace;
+  state.default_cdata = sax->cdataBlock;
+  state.default_comment = sax->comment;
+  state.default_pi = sax->processingInstruction;
+  state.default_reference = sax->reference;
+  sax->startElementNs = start_element;
+  sax->endElementNs = end_element;
+  using Text = const xmlChar*;
+  sax->characters = when_kept<&ParseState::default_characters, Text, int>;
+  sax->ignorableWhitespace = when_kept<&ParseState::default_blanks, Text, int>;
+  sax->cdataBlock = when_kept<&ParseState::default_cdata, Text, int>;
+  sax->comment = when_kept<&ParseState::default_comment, Text>;
+  sax->processingInstruction = when_kept<&ParseState::default_pi, Text, Text>;
+  sax->reference = when_kept<&ParseState::default_reference, Text>;
   ctxt->_private = &state;
   const int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR |
                       XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
@@ -306,6 +452,7 @@ Result<XmlDoc> parse_feed_xml(std::string_view source) {
   XmlDoc doc(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr,
                                nullptr, options));
   if (state.over_limit) return make_error("entity expansion limit exceeded");
+  if (state.refused) return make_error(std::move(*state.refused));
   if (!doc || !ctxt->wellFormed) {
     const xmlError* error = xmlCtxtGetLastError(ctxt.get());
     std::string message = error && error->message ? error->message : "not well-formed";

@@ -27,13 +27,24 @@ bool in_ns(const xmlNode* n, const char* ns) {
   return h != nullptr && std::strcmp(h, ns) == 0;
 }
 // The plain elements of RSS: no namespace, or the RSS 0.90 / 1.0 / Userland namespaces.
-bool is_core(const xmlNode* n) {
-  const char* h = ns_of(n);
+bool is_core_ns(const char* h) {
   return h == nullptr || std::strcmp(h, "http://purl.org/rss/1.0/") == 0 ||
          std::strcmp(h, "http://my.netscape.com/rdf/simple/0.9/") == 0 ||
          std::strcmp(h, "http://backend.userland.com/rss2") == 0;
 }
-bool is_atom(const xmlNode* n) { return in_ns(n, kAtomNs) || ns_of(n) == nullptr; }
+bool is_core(const xmlNode* n) { return is_core_ns(ns_of(n)); }
+bool is_atom_ns(const char* h) { return h == nullptr || std::strcmp(h, kAtomNs) == 0; }
+bool is_atom(const xmlNode* n) { return is_atom_ns(ns_of(n)); }
+bool is_root(const xmlNode* n) {
+  return n->parent == nullptr || n->parent->type != XML_ELEMENT_NODE;
+}
+bool is_rdf_root(const xmlNode* root) {
+  return name_of(root) == "RDF" && (in_ns(root, kRdfNs) || ns_of(root) == nullptr);
+}
+
+bool is_entry(const xmlNode* parent, const xmlNode* child) {
+  return is_feed_entry(parent, child->name, child->ns ? child->ns->href : nullptr);
+}
 
 std::string text_of(const xmlNode* n) {
   // The common case, one text child, is copied once instead of through libxml2's buffer.
@@ -400,11 +411,11 @@ class Reader {
       });
       return feed;
     }
-    if (name == "RDF" && (in_ns(root, kRdfNs) || ns_of(root) == nullptr)) {
+    if (is_rdf_root(root)) {
       for_each_child_element(root, [&](const xmlNode* c) {
         if (name_of(c) == "channel") {
           read_channel(c, feed, false);
-        } else if (name_of(c) == "item") {
+        } else if (is_entry(root, c) && feed.entries.size() < kMaxItems) {
           feed.entries.push_back(read_rss_item(c));
         }
       });
@@ -417,7 +428,9 @@ class Reader {
         const std::string_view n = name_of(c);
         if (n == "title" && !feed.title) feed.title = construct_text(c, atom03).value_or("");
         if (n == "link") feed.links.push_back(atom_link(c));
-        if (n == "entry") feed.entries.push_back(read_atom_entry(c, atom03));
+        if (is_entry(root, c) && feed.entries.size() < kMaxItems) {
+          feed.entries.push_back(read_atom_entry(c, atom03));
+        }
       });
       return feed;
     }
@@ -442,7 +455,7 @@ class Reader {
         feed.links.push_back(atom_link(c));
       } else if (in_ns(c, kDcNs) && n == "title" && !dc_title) {
         dc_title = text_of(c);
-      } else if (with_items && is_core(c) && n == "item") {
+      } else if (with_items && is_entry(channel, c) && feed.entries.size() < kMaxItems) {
         feed.entries.push_back(read_rss_item(c));
       }
     });
@@ -454,6 +467,21 @@ class Reader {
 };
 
 }  // namespace
+
+bool is_feed_entry(const xmlNode* parent, const xmlChar* name, const xmlChar* ns) {
+  if (parent == nullptr || parent->type != XML_ELEMENT_NODE) return false;
+  const std::string_view local = reinterpret_cast<const char*>(name);
+  const char* uri = reinterpret_cast<const char*>(ns);
+  if (is_root(parent)) {
+    if (is_rdf_root(parent)) return local == "item";
+    if (name_of(parent) != "feed" || local != "entry") return false;
+    if (in_ns(parent, kAtom03Ns)) return uri != nullptr && std::strcmp(uri, kAtom03Ns) == 0;
+    return is_atom(parent) && is_atom_ns(uri);
+  }
+  const xmlNode* root = parent->parent;
+  return local == "item" && is_core_ns(uri) && name_of(parent) == "channel" && is_root(root) &&
+         name_of(root) == "rss";
+}
 
 Result<FeedModel> read_feed_model(const xmlNode* root, const url::Url& document_url,
                                   bool uses_base) {

@@ -398,5 +398,105 @@ TEST(FeedFixtures, KeepsFortyItems) {
   EXPECT_NE(generated_entry_id("https://a/", "T"), generated_entry_id("https://a/", "U"));
 }
 
+// Shapes that cost libxml2 quadratic time or the tree more memory than any feed needs are refused
+// with the bound they pass; the same shapes just under the bounds parse.
+TEST(FeedBounds, RefusesTagsAndScopesBeyondWhatFeedsNeed) {
+  const auto attributes = [](int n, const char* name) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += " " + std::string(name) + std::to_string(i) + "=\"v\"";
+    return out;
+  };
+  const std::string item = "<item><title>t</title></item>";
+  const auto rss = [&](const std::string& root_attributes, const std::string& channel) {
+    return "<rss version=\"2.0\"" + root_attributes + ">\n<channel>" + channel + "</channel></rss>";
+  };
+  std::string nested_scopes;
+  for (int depth = 0; depth < 3; ++depth) {
+    nested_scopes += "<x" + attributes(90, ("xmlns:n" + std::to_string(depth) + "_").c_str()) + ">";
+  }
+  nested_scopes += "</x></x></x>";
+  std::string many_elements;
+  for (int i = 0; i < 100'001; ++i) many_elements += "<x/>";
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* error;  // nullptr: parses
+  };
+  const Case cases[] = {
+      {"256 attributes", rss("", "<x" + attributes(256, "a") + "/>" + item), nullptr},
+      {"257 attributes", rss("", "<x" + attributes(257, "a") + "/>" + item),
+       "more than 256 attributes or namespace declarations on one element (line 2)"},
+      {"257 attributes, quoted '>' and '=' in values",
+       rss("", "<x q=\"a>b=c\"" + attributes(256, "a") + "/>" + item),
+       "more than 256 attributes or namespace declarations on one element (line 2)"},
+      {"257 declarations on the root", rss(attributes(257, "xmlns:p"), item),
+       "more than 256 attributes or namespace declarations on one element (line 1)"},
+      {"270 declarations in scope", rss("", nested_scopes + item),
+       "more than 256 namespace declarations in scope (line 2)"},
+      {"180 declarations in scope",
+       rss("", nested_scopes.substr(0, nested_scopes.rfind("<x")) + "</x></x>" + item), nullptr},
+      {"100,001 elements before the first entry", rss("", many_elements + item),
+       "more than 100000 elements and attributes (line 2)"},
+      {"100,001 elements after the kept entries",
+       rss("",
+           [&] {
+             std::string forty;
+             for (int i = 0; i < 40; ++i) forty += item;
+             return forty;
+           }() +
+               many_elements),
+       "more than 100000 elements and attributes (line 2)"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = json_of(parse(c.body));
+    if (c.error == nullptr) {
+      EXPECT_EQ(text.rfind("{", 0), 0u) << c.name << ": " << text.substr(0, 200);
+    } else {
+      EXPECT_EQ(text, "error: Не удалось разобрать RSS или Atom: " + std::string(c.error))
+          << c.name;
+    }
+  }
+}
+
+// Entries after the 40th are never built, yet the whole document is still read: it must be
+// well-formed to its end, and the channel's elements after the entries count.
+TEST(FeedBounds, EntriesAfterTheFortiethAreParsedNotBuilt) {
+  std::string items;
+  for (int i = 0; i < 1'000; ++i) {
+    items += "<item><title>t" + std::to_string(i) + "</title><link>/" + std::to_string(i) +
+             "</link><description>d</description></item>\n";
+  }
+  for (const char* root : {"rss", "rdf", "atom"}) {
+    std::string body;
+    if (std::string(root) == "rss") {
+      body = "<rss version=\"2.0\"><channel>" + items + "<title>Late title</title></channel></rss>";
+    } else if (std::string(root) == "rdf") {
+      body =
+          "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+          "xmlns=\"http://purl.org/rss/1.0/\">" +
+          items + "<channel><title>Late title</title></channel></rdf:RDF>";
+    } else {
+      std::string entries;
+      for (int i = 0; i < 1'000; ++i) {
+        entries += "<entry><id>" + std::to_string(i) + "</id><title>t" + std::to_string(i) +
+                   "</title></entry>\n";
+      }
+      body = "<feed xmlns=\"http://www.w3.org/2005/Atom\">" + entries +
+             "<title>Late title</title></feed>";
+    }
+    const auto result = parse(body);
+    ASSERT_TRUE(result.ok()) << root << ": " << result.error().message;
+    EXPECT_EQ(result->items.size(), 40u) << root;
+    EXPECT_EQ(result->items.back().title, "t39") << root;
+    EXPECT_EQ(result->title, "Late title") << root;
+    // A fault in the last entry, which is not built, still fails the document.
+    const std::size_t last_close = body.rfind(std::string(root) == "atom" ? "</entry>" : "</item>");
+    std::string broken = body;
+    broken.insert(last_close, "<b>");
+    EXPECT_EQ(json_of(parse(broken)).rfind("error: Не удалось разобрать RSS или Atom: ", 0), 0u)
+        << root;
+  }
+}
+
 }  // namespace
 }  // namespace kavri::rss
