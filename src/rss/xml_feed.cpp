@@ -72,6 +72,7 @@ std::vector<std::string_view> text_parts(const FeedEntry& entry,
   std::vector<std::string_view> parts;
   if (entry.content && entry.content->body) parts.push_back(*entry.content->body);
   if (entry.summary) parts.push_back(*entry.summary);
+  for (const auto& t : entry.other_texts) parts.push_back(t);
   if (extension_texts != nullptr) {
     for (const auto& t : *extension_texts) parts.push_back(t);
   }

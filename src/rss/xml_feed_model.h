@@ -43,6 +43,11 @@ struct FeedEntry {
   std::vector<FeedLink> links;
   std::optional<EntryContent> content;
   std::optional<std::string> summary;
+  // Texts of the entry's other sources, after its content and summary in this order: an RSS
+  // item's xhtml:body, fullitem and atom:content, any entry's media:description (inside
+  // media:group too), an RSS item's itunes:summary, and last the fallback dc:description of an
+  // RSS item without a description.
+  std::vector<std::string> other_texts;
   std::vector<MediaObject> media;
   std::optional<DateTime> published, updated;
   // The xml:base in force for the entry's texts, when the document declares one.

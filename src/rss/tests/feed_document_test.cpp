@@ -23,6 +23,19 @@ std::string json_of(const Result<FeedFetchResult>& result) {
   return feed_fetch_result_to_json(*result);
 }
 
+// The first item of a case's result; nullptr, and a failure, when the case gave none.
+const FeedItem* first_item(const Result<FeedFetchResult>& result, const char* name) {
+  if (!result) {
+    ADD_FAILURE() << name << ": " << result.error().message;
+    return nullptr;
+  }
+  if (result->items.empty()) {
+    ADD_FAILURE() << name << ": no items";
+    return nullptr;
+  }
+  return &result->items[0];
+}
+
 TEST(FeedFixtures, Rss2WithHtmlEntitiesAndUndeclaredContentPrefix) {
   const std::string rss =
       "\xEF\xBB\xBF\n<?xml version=\"1.0\"?>\n<RSS version=\"2.0\"><channel>"
@@ -263,12 +276,10 @@ TEST(FeedFixtures, WildFeedsToTheirItemFields) {
         "У этой публикации нет текстового анонса.", ""}},
   };
   for (const auto& c : cases) {
-    auto result = parse(c.body);
-    if (!result) {
-      ADD_FAILURE() << c.name << ": " << result.error().message;
-      continue;
-    }
-    const FeedItem& item = result->items.at(0);
+    const auto result = parse(c.body);
+    const FeedItem* first = first_item(result, c.name);
+    if (first == nullptr) continue;
+    const FeedItem& item = *first;
     EXPECT_EQ(result->site_url, c.item.site) << c.name;
     if (c.item.id != nullptr) {
       EXPECT_EQ(item.id, c.item.id) << c.name;
@@ -495,6 +506,88 @@ TEST(FeedBounds, EntriesAfterTheFortiethAreParsedNotBuilt) {
     broken.insert(last_close, "<b>");
     EXPECT_EQ(json_of(parse(broken)).rfind("error: Не удалось разобрать RSS или Atom: ", 0), 0u)
         << root;
+  }
+}
+
+// Each text source and date form real feeds carry, in a minimal document of its own.
+TEST(FeedTexts, ReadsEachTextSourceAndDateForm) {
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* title;
+    const char* content;
+    const char* published_at;
+  };
+  const std::string rss =
+      "<rss version=\"2.0\" xmlns:media=\"http://search.yahoo.com/mrss/\" "
+      "xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\" "
+      "xmlns:xhtml=\"http://www.w3.org/1999/xhtml\" xmlns:atom=\"http://www.w3.org/2005/Atom\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><channel><title>T</title><item><title>I</"
+      "title>";
+  const std::string rss_end = "</item></channel></rss>";
+  const std::string atom =
+      "<feed xmlns=\"http://www.w3.org/2005/Atom\" "
+      "xmlns:media=\"http://search.yahoo.com/mrss/\"><entry><id>e</id>";
+  const std::string atom_end = "</entry></feed>";
+  const char* kNoText = "У этой публикации нет текстового анонса.";
+  const char* kNowDate = "2023-11-14T22:13:20+00:00";
+  const Case cases[] = {
+      {"media:description of an RSS item",
+       rss + "<media:description>Video text</media:description>" + rss_end, "I", "Video text",
+       kNowDate},
+      {"media:description inside media:group of an Atom entry",
+       atom +
+           "<title>V</title><media:group><media:title>V</media:title>"
+           "<media:description>Channel video text</media:description></media:group>" +
+           atom_end,
+       "V", "Channel video text", kNowDate},
+      {"itunes:summary of a podcast episode",
+       rss + "<itunes:summary>Episode notes</itunes:summary>" + rss_end, "I", "Episode notes",
+       kNowDate},
+      {"xhtml:body of an RSS item",
+       rss + "<xhtml:body><xhtml:p>Full <xhtml:b>body</xhtml:b></xhtml:p></xhtml:body>" + rss_end,
+       "I", "Full body", kNowDate},
+      {"fullitem of an RSS item",
+       rss + "<fullitem>&lt;p&gt;Whole text&lt;/p&gt;</fullitem>" + rss_end, "I", "Whole text",
+       kNowDate},
+      {"atom:content of an RSS 2.0 item",
+       rss + "<atom:content type=\"html\">&lt;p&gt;Atom body&lt;/p&gt;</atom:content>" + rss_end,
+       "I", "Atom body", kNowDate},
+      {"atom:published of an RSS 2.0 item",
+       rss + "<atom:published>2024-01-02T10:00:00+03:00</atom:published>" + rss_end, "I", kNoText,
+       "2024-01-02T07:00:00+00:00"},
+      {"pubDate before atom:published",
+       rss +
+           "<pubDate>Wed, 03 Jan 2024 10:00:00 GMT</pubDate>"
+           "<atom:published>2024-01-02T10:00:00Z</atom:published>" +
+           rss_end,
+       "I", kNoText, "2024-01-03T10:00:00+00:00"},
+      {"an Atom title of an unknown type reads as text",
+       atom + "<title type=\"application/x-custom\">test</title>" + atom_end, "test", kNoText,
+       kNowDate},
+      {"an Atom summary of an unknown type reads as text",
+       atom + "<title>S</title><summary type=\"image/png\">plain words</summary>" + atom_end, "S",
+       "plain words", kNowDate},
+      {"an ISO basic date", rss + "<pubDate>20240102T100000Z</pubDate>" + rss_end, "I", kNoText,
+       "2024-01-02T10:00:00+00:00"},
+      {"a date with slashes", rss + "<pubDate>2024/01/02 10:00:00</pubDate>" + rss_end, "I",
+       kNoText, "2024-01-02T10:00:00+00:00"},
+      // Ties go to the later text: the new sources follow the item's description, and the
+      // fallback dc:description follows them.
+      {"media:description after description",
+       rss + "<description>abcd</description><media:description>efgh</media:description>" + rss_end,
+       "I", "efgh", kNowDate},
+      {"dc:description after itunes:summary",
+       rss + "<itunes:summary>abcd</itunes:summary><dc:description>efgh</dc:description>" + rss_end,
+       "I", "efgh", kNowDate},
+  };
+  for (const auto& c : cases) {
+    const auto result = parse(c.body);
+    const FeedItem* item = first_item(result, c.name);
+    if (item == nullptr) continue;
+    EXPECT_EQ(item->title, c.title) << c.name;
+    EXPECT_EQ(item->content, c.content) << c.name;
+    EXPECT_EQ(item->published_at, c.published_at) << c.name;
   }
 }
 
