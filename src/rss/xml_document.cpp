@@ -5,12 +5,14 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "base/byte_scan.h"
+#include "base/utf8.h"
 #include "rss/html_tokenizer.h"
 #include "rss/unicode_text.h"
 
@@ -171,12 +173,28 @@ bool is_predefined(std::string_view name) {
   return name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos";
 }
 
-// The text for libxml2: named references resolved as told at the top of the header, CDATA
-// sections, comments and processing instructions copied as they are, forbidden controls as
-// U+FFFD. `out` stays empty (the text is parsed as it stands) until something must change; most
-// feeds need nothing. Refuses a document whose entities would add more than the expansion bound
-// or whose element carries more attributes than any feed needs.
-Result<void> rewrite_for_parser(std::string_view text, std::string& out, bool& changed) {
+// Whether a CDATA section's text can be kept out of libxml2's way: it holds only characters
+// that XML allows, as libxml2 would have checked (valid UTF-8, no forbidden control, neither
+// U+FFFE nor U+FFFF).
+bool is_plain_cdata(std::string_view text) {
+  if (find_xml_forbidden_control(text, 0) != std::string_view::npos) return false;
+  for (std::size_t k = text.find("\xEF\xBF"); k != std::string_view::npos;
+       k = text.find("\xEF\xBF", k + 1)) {
+    if (k + 2 < text.size() && (text[k + 2] == '\xBE' || text[k + 2] == '\xBF')) return false;
+  }
+  return is_valid_utf8(text);
+}
+
+// The text for libxml2: named references resolved as told at the top of the header, comments
+// and processing instructions copied as they are, forbidden controls as U+FFFD. libxml2 reads a
+// CDATA section one character at a time, at a fraction of the speed of the rest: each section's
+// text is kept in CDATA (nothing when it need not be taken out) and libxml2 gets the section
+// with only its line feeds, so that its line numbers stay those of the document; empty
+// sections are left out. `out` stays empty (the text is parsed as it stands) until something
+// must change. Refuses a document whose entities would add more than the expansion bound or
+// whose element carries more attributes than any feed needs.
+Result<void> rewrite_for_parser(std::string_view text, std::string& out, bool& changed,
+                                std::vector<std::optional<std::string_view>>& cdata) {
   DeclaredEntities declared;
   std::size_t expanded = 0;
   std::size_t copied = 0;  // text[copied, i) is still to be copied once `changed`
@@ -217,7 +235,25 @@ Result<void> rewrite_for_parser(std::string_view text, std::string& out, bool& c
     i = next;
     if (text[i] == '<') {
       if (text.compare(i, 9, "<![CDATA[") == 0) {
-        i = skip_to(i + 9, "]]>");
+        const std::size_t body = i + 9;
+        const std::size_t end = text.find("]]>", body);
+        if (end == std::string_view::npos) {
+          i = text.size();
+          continue;
+        }
+        const std::string_view section = text.substr(body, end - body);
+        if (section.empty()) {
+          replace(i, end + 3, [] {});
+        } else if (is_plain_cdata(section)) {
+          replace(body, end, [&] {
+            const auto lines = std::count(section.begin(), section.end(), '\n');
+            out.append(lines > 0 ? static_cast<std::size_t>(lines) : 1, lines > 0 ? '\n' : ' ');
+          });
+          cdata.emplace_back(section);
+        } else {
+          cdata.emplace_back(std::nullopt);
+        }
+        i = end + 3;
       } else if (text.compare(i, 4, "<!--") == 0) {
         i = skip_to(i + 4, "-->");
       } else if (text.compare(i, 2, "<?") == 0) {
@@ -286,11 +322,13 @@ struct ParseState {
   std::size_t tree_nodes = 0;
   std::size_t skipped_depth = 0;
   std::optional<std::string> refused;  // the bound a document passed
+  // The texts of the CDATA sections in document order, when taken out of libxml2's way.
+  const std::vector<std::optional<std::string_view>>* cdata = nullptr;
+  std::size_t next_cdata = 0;
   startElementNsSAX2Func default_start = nullptr;
   endElementNsSAX2Func default_end = nullptr;
   charactersSAXFunc default_characters = nullptr;
   charactersSAXFunc default_blanks = nullptr;
-  cdataBlockSAXFunc default_cdata = nullptr;
   commentSAXFunc default_comment = nullptr;
   processingInstructionSAXFunc default_pi = nullptr;
   referenceSAXFunc default_reference = nullptr;
@@ -406,6 +444,20 @@ void when_kept(void* context, Args... args) {
   if (state->skipped_depth == 0 && handler != nullptr) handler(context, args...);
 }
 
+// A CDATA section reads as text (as with XML_PARSE_NOCDATA), its own text put back in its place.
+void cdata_section(void* context, const xmlChar* text, int length) {
+  ParseState* state = state_of(context);
+  const std::size_t index = state->next_cdata++;
+  if (state->skipped_depth > 0 || state->default_characters == nullptr) return;
+  if (index < state->cdata->size() && (*state->cdata)[index]) {
+    const std::string_view kept = *(*state->cdata)[index];
+    state->default_characters(context, reinterpret_cast<const xmlChar*>(kept.data()),
+                              static_cast<int>(kept.size()));
+  } else {
+    state->default_characters(context, text, length);
+  }
+}
+
 struct CtxtFree {
   void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
 };
@@ -415,7 +467,8 @@ struct CtxtFree {
 Result<XmlDoc> parse_feed_xml(std::string_view source, const KeptEntries& entries) {
   std::string rewritten;
   bool changed = false;
-  KAVRI_TRY(rewrite_for_parser(source, rewritten, changed));
+  std::vector<std::optional<std::string_view>> cdata;
+  KAVRI_TRY(rewrite_for_parser(source, rewritten, changed, cdata));
   const std::string_view text = changed ? std::string_view(rewritten) : source;
   std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
   if (!ctxt) return make_error("out of memory");
@@ -431,7 +484,6 @@ Result<XmlDoc> parse_feed_xml(std::string_view source, const KeptEntries& entrie
   state.default_end = sax->endElementNs;
   state.default_characters = sax->characters;
   state.default_blanks = sax->ignorableWhitespace;
-  state.default_cdata = sax->cdataBlock;
   state.default_comment = sax->comment;
   state.default_pi = sax->processingInstruction;
   state.default_reference = sax->reference;
@@ -440,13 +492,14 @@ Result<XmlDoc> parse_feed_xml(std::string_view source, const KeptEntries& entrie
   using Text = const xmlChar*;
   sax->characters = when_kept<&ParseState::default_characters, Text, int>;
   sax->ignorableWhitespace = when_kept<&ParseState::default_blanks, Text, int>;
-  sax->cdataBlock = when_kept<&ParseState::default_cdata, Text, int>;
+  sax->cdataBlock = cdata_section;
+  state.cdata = &cdata;
   sax->comment = when_kept<&ParseState::default_comment, Text>;
   sax->processingInstruction = when_kept<&ParseState::default_pi, Text, Text>;
   sax->reference = when_kept<&ParseState::default_reference, Text>;
   ctxt->_private = &state;
   const int options = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR |
-                      XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+                      XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
   // The text is UTF-8 already and its declared encoding is ignored: with no encoding named,
   // libxml2 reads the bytes in place instead of passing them through a UTF-8 converter.
   XmlDoc doc(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr,

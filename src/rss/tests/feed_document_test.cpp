@@ -591,5 +591,52 @@ TEST(FeedTexts, ReadsEachTextSourceAndDateForm) {
   }
 }
 
+// CDATA sections are read apart from libxml2's own scan and put back in their places: in entries
+// that are kept and beside entries that are not, with libxml2's checks and line numbers intact.
+TEST(FeedCdata, SectionsKeepTheirTextsPlacesChecksAndLines) {
+  std::string items;
+  for (int i = 0; i < 45; ++i) {
+    items += "<item><title><![CDATA[t" + std::to_string(i) + "]]></title><description><![CDATA[d" +
+             std::to_string(i) + " <b>bold</b>\n]]></description></item>";
+  }
+  const auto many = parse("<rss version=\"2.0\"><channel>" + items +
+                          "<title><![CDATA[Late]]>&amp;<![CDATA[]]> title</title></channel></rss>");
+  ASSERT_TRUE(many.ok()) << many.error().message;
+  EXPECT_EQ(many->title, "Late& title");
+  EXPECT_EQ(many->items.at(39).title, "t39");
+  EXPECT_EQ(many->items.at(39).content, "d39 bold");
+
+  const std::string rss = "<rss version=\"2.0\"><channel><item><title>T</title><description>";
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* result;  // the item's content, or the error after the parse message
+  };
+  const Case cases[] = {
+      {"a control inside a section",
+       rss + "<![CDATA[a\x01"
+             "b]]></description></item></channel></rss>",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"U+FFFF inside a section",
+       rss + "<![CDATA[a\xEF\xBF\xBF]]></description></item></channel></rss>", nullptr},
+      {"the line of a fault on the line after a section of three lines",
+       rss + "<![CDATA[a\nb\nc]]></description>\n</item></channel></rs>",
+       "Opening and ending tag mismatch: rss line 1 and rs (line 4)"},
+  };
+  for (const auto& c : cases) {
+    const auto result = parse(c.body);
+    if (c.result == nullptr) {
+      EXPECT_FALSE(result.ok()) << c.name;
+    } else if (result.ok()) {
+      EXPECT_EQ(result->items.at(0).content, c.result) << c.name;
+    } else {
+      EXPECT_EQ(result.error().message,
+                "Не удалось разобрать RSS или Atom: " + std::string(c.result))
+          << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kavri::rss
