@@ -175,9 +175,10 @@ bool is_predefined(std::string_view name) {
 
 // Whether a CDATA section's text can be kept out of libxml2's way: it holds only characters
 // that XML allows, as libxml2 would have checked (valid UTF-8, no forbidden control, neither
-// U+FFFE nor U+FFFF).
+// U+FFFE nor U+FFFF), and no carriage return, which libxml2 would turn into a line feed.
 bool is_plain_cdata(std::string_view text) {
   if (find_xml_forbidden_control(text, 0) != std::string_view::npos) return false;
+  if (text.find('\r') != std::string_view::npos) return false;
   for (std::size_t k = text.find("\xEF\xBF"); k != std::string_view::npos;
        k = text.find("\xEF\xBF", k + 1)) {
     if (k + 2 < text.size() && (text[k + 2] == '\xBE' || text[k + 2] == '\xBF')) return false;

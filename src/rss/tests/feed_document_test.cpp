@@ -618,6 +618,8 @@ TEST(FeedCdata, SectionsKeepTheirTextsPlacesChecksAndLines) {
              "b]]></description></item></channel></rss>",
        "a\xEF\xBF\xBD"
        "b"},
+      {"carriage returns inside a section read as line feeds",
+       rss + "<![CDATA[<p>a\r\nb\rc</p>]]></description></item></channel></rss>", "a b c"},
       {"U+FFFF inside a section",
        rss + "<![CDATA[a\xEF\xBF\xBF]]></description></item></channel></rss>", nullptr},
       {"the line of a fault on the line after a section of three lines",
