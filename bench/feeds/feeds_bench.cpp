@@ -6,10 +6,18 @@
 // the best of seven interleaved rounds, so that a busy machine disturbs both sides alike.
 // With `--corpus DIR` it only writes the XML documents to DIR (for the feedparser reference of
 // bench/feeds/run) and prints nothing else.
+// Hostile shapes near the 10 MB fetch limit (many attributes, many declarations, a million items,
+// deep nesting, one huge text node, and tags and scopes just at the parser's bounds) each run in
+// a child process, which reports its best time and its peak memory above the document; ends
+// with goal feed_hostile_worst: R, R = 1 s / the worst of these times.
 #include <libxml/parser.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -157,6 +165,137 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
+// ---- Hostile shapes, each close to the 10 MB fetch limit.
+
+constexpr std::size_t kFetchLimit = 10'000'000;
+
+std::string numbered_attributes(const char* name, std::size_t bytes) {
+  std::string out;
+  for (int i = 0; out.size() < bytes; ++i)
+    out += " " + std::string(name) + std::to_string(i) + "=\"v\"";
+  return out;
+}
+
+struct Shape {
+  const char* name;
+  std::string (*make)();
+};
+
+const Shape kHostileShapes[] = {
+    {"one element of many attributes",
+     [] {
+       return "<rss version=\"2.0\"><channel><item" + numbered_attributes("a", kFetchLimit - 100) +
+              "/></channel></rss>";
+     }},
+    {"a root of many namespace declarations",
+     [] {
+       return "<rss version=\"2.0\"" + numbered_attributes("xmlns:p", kFetchLimit - 100) +
+              "><channel><item/></channel></rss>";
+     }},
+    {"tags of 256 attributes (the bound)",
+     [] {
+       std::string tag = "<x";
+       for (int i = 0; i < 256; ++i) tag += " a" + std::to_string(i) + "=\"\"";
+       tag += "/>";
+       std::string d = "<rss version=\"2.0\"><channel><item><title>t</title></item>";
+       while (d.size() + tag.size() < kFetchLimit - 100) d += tag;
+       return d + "</channel></rss>";
+     }},
+    {"256 declarations in scope (the bound), prefixed names",
+     [] {
+       std::string d = "<rss version=\"2.0\" xmlns:q=\"urn:q\"><channel>";
+       for (int depth = 0; depth < 5; ++depth) {
+         d += "<x";
+         for (int i = 0; i < (depth < 4 ? 51 : 50); ++i) {
+           d += " xmlns:p" + std::to_string(depth) + "_" + std::to_string(i) +
+                "=\"urn:" + std::to_string(depth) + "\"";
+         }
+         d += ">";
+       }
+       while (d.size() < kFetchLimit - 100) d += "<q:y q:a=\"\"/>";
+       return d + "</x></x></x></x></x><item><title>t</title></item></channel></rss>";
+     }},
+    {"a million items",
+     [] {
+       std::string d = "<rss version=\"2.0\"><channel><title>Items</title>";
+       for (int i = 0; i < 1'000'000; ++i) d += "<item/>";
+       return d + "</channel></rss>";
+     }},
+    {"deep nesting",
+     [] {
+       std::string d =
+           "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>t</title>"
+           "<content type=\"xhtml\">";
+       while (d.size() < kFetchLimit - 100) d += "<div>";
+       return d;
+     }},
+    {"one huge text node",
+     [] {
+       std::string d = "<rss version=\"2.0\"><channel><item><title>t</title><description>";
+       std::string text;
+       while (text.size() < 9'999'000) text += "word &lt;b&gt;bold&lt;/b&gt; and text. ";
+       text.resize(9'999'000);
+       return d + text + "</description></item></channel></rss>";
+     }},
+};
+
+long status_kb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+  }
+  return -1;
+}
+
+struct HostileRun {
+  double seconds = 0;
+  double peak_mb = 0;  // above the document's own size, which is in memory before the parse
+  double size_mb = 0;
+  char outcome[160] = {};
+};
+
+// One shape in a child process of its own, so that its peak memory is its own alone.
+HostileRun run_hostile(const Shape& shape, kavri::rss::Clock::time_point now) {
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    HostileRun run;
+    const auto base = *kavri::url::Url::parse("https://hostile.example.com/feed");
+    FeedDocument document(base);
+    document.body = shape.make();
+    run.size_mb = static_cast<double>(document.body.size()) / 1e6;
+    run.seconds = 1e9;
+    for (int round = 0; round < 3; ++round) {
+      malloc_trim(0);
+      std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+      const long before = status_kb("VmRSS:");
+      const auto t = std::chrono::steady_clock::now();
+      auto r = kavri::rss::parse_feed_document(document, std::nullopt, now);
+      run.seconds = std::min(run.seconds, seconds_since(t));
+      run.peak_mb = std::max(run.peak_mb, static_cast<double>(status_kb("VmHWM:") - before) / 1e3);
+      std::snprintf(run.outcome, sizeof run.outcome, "%s",
+                    r.ok() ? (std::to_string(r->items.size()) + " items").c_str()
+                           : r.error().message.c_str());
+    }
+    if (write(fds[1], &run, sizeof run) != sizeof run) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  HostileRun run;
+  const bool read_all = read(fds[0], &run, sizeof run) == sizeof run;
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!read_all || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "hostile shape failed: %s\n", shape.name);
+    std::exit(1);
+  }
+  return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,6 +367,20 @@ int main(int argc, char** argv) {
     }
     best_heavy = std::min(best_heavy, seconds_since(t));
   }
+  double worst = 0;
+  const char* worst_name = "";
+  std::vector<std::string> hostile_lines;
+  for (const auto& shape : kHostileShapes) {
+    const HostileRun run = run_hostile(shape, now);
+    char line[400];
+    std::snprintf(line, sizeof line, "hostile: %-55s %5.1f MB  %.3f s  peak +%.1f MB  (%s)",
+                  shape.name, run.size_mb, run.seconds, run.peak_mb, run.outcome);
+    hostile_lines.emplace_back(line);
+    if (run.seconds > worst) {
+      worst = run.seconds;
+      worst_name = shape.name;
+    }
+  }
   const double mb = static_cast<double>(xml_bytes) / 1e6;
   std::printf("corpus: %zu XML documents (%.1f MB, %zu items), %zu JSON Feeds (%.1f MB)\n",
               xml_docs.size(), mb, items, json_docs.size(), static_cast<double>(json_bytes) / 1e6);
@@ -239,7 +392,10 @@ int main(int argc, char** argv) {
   std::printf("entity-heavy document: %.1f MB, 1,000,000 named entities, %.3f s (%.1f MB/s)\n",
               static_cast<double>(heavy.size()) / 1e6, best_heavy,
               static_cast<double>(heavy.size()) / 1e6 / best_heavy);
+  for (const auto& line : hostile_lines) std::printf("%s\n", line.c_str());
   std::printf("goal feed_parse: %.2f (%.1f MB/s vs %.1f MB/s)\n", best_floor / best_ours,
               mb / best_ours, mb / best_floor);
+  std::printf("goal feed_hostile_worst: %.2f (%.3f s, %s, vs 1 s)\n", 1.0 / worst, worst,
+              worst_name);
   return 0;
 }

@@ -326,6 +326,41 @@ std::string_view trim_ascii(std::string_view text) {
   return text;
 }
 
+bool all_digits(std::string_view text) {
+  for (char c : text) {
+    if (!is_ascii_digit(c)) return false;
+  }
+  return !text.empty();
+}
+
+// ISO 8601's basic form ("20240102T100000Z") and the slashed date some publishers write
+// ("2024/01/02 10:00:00"), in the extended form that parse_iso reads; nothing for other texts.
+std::optional<std::string> as_extended_iso(std::string_view text) {
+  if (text.size() >= 15 && all_digits(text.substr(0, 8)) && (text[8] == 'T' || text[8] == 't') &&
+      all_digits(text.substr(9, 6))) {
+    std::string out;
+    out.append(text.substr(0, 4)).append("-").append(text.substr(4, 2)).append("-");
+    out.append(text.substr(6, 2)).append("T").append(text.substr(9, 2)).append(":");
+    out.append(text.substr(11, 2)).append(":").append(text.substr(13, 2));
+    std::string_view rest = text.substr(15);
+    if (!rest.empty() && (rest[0] == '.' || rest[0] == ',')) {
+      std::size_t end = 1;
+      while (end < rest.size() && is_ascii_digit(rest[end])) ++end;
+      out.append(rest.substr(0, end));
+      rest.remove_prefix(end);
+    }
+    out.append(rest);  // Z, an offset with or without its colon, or a zone name
+    return out;
+  }
+  if (text.size() >= 10 && all_digits(text.substr(0, 4)) && text[4] == '/' &&
+      all_digits(text.substr(5, 2)) && text[7] == '/' && all_digits(text.substr(8, 2))) {
+    std::string out(text);
+    out[4] = out[7] = '-';
+    return out;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<DateTime> parse_rfc3339(std::string_view text) { return parse_iso(text, true); }
@@ -333,6 +368,7 @@ std::optional<DateTime> parse_rfc3339(std::string_view text) { return parse_iso(
 std::optional<DateTime> parse_lenient_date(std::string_view text) {
   text = trim_ascii(text);
   if (text.empty()) return std::nullopt;
+  if (const auto extended = as_extended_iso(text)) return parse_iso(*extended, false);
   // ISO 8601: four digits of the year, then a hyphen or nothing.
   if (text.size() >= 4 && is_ascii_digit(text[0]) && is_ascii_digit(text[3]) &&
       (text.size() == 4 || text[4] == '-')) {

@@ -1,7 +1,8 @@
 // Dates of feeds. JSON Feed dates are read as strict RFC 3339 and keep their offset; RSS, Atom
 // and RDF dates are read leniently, as feeds in the wild write them (RFC 822/2822 with named
 // zones, missing seconds or weekday, two-digit years, asctime and RFC 850, English and Russian
-// month names; RFC 3339 and other ISO 8601 forms, reduced to a year or a month too). Our own
+// month names; RFC 3339 and other ISO 8601 forms, reduced to a year or a month too, or in the
+// basic form without separators; dates written with slashes, "2024/01/02 10:00:00"). Our own
 // parsers: no packaged date library reads these forms.
 #pragma once
 

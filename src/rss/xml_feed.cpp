@@ -41,7 +41,7 @@ const FeedLink* preferred_link(const std::vector<FeedLink>& links) {
 }
 
 Result<FeedModel> read_document(const FeedSource& source, const url::Url& final_url) {
-  auto doc = parse_feed_xml(source.text());
+  auto doc = parse_feed_xml(source.text(), KeptEntries{is_feed_entry, kMaxItems});
   if (!doc) return make_error(std::string(kParseFailed) + doc.error().message);
   const xmlNode* root = xmlDocGetRootElement(doc->get());
   if (root == nullptr) return make_error(std::string(kParseFailed) + "no root element");
@@ -72,6 +72,7 @@ std::vector<std::string_view> text_parts(const FeedEntry& entry,
   std::vector<std::string_view> parts;
   if (entry.content && entry.content->body) parts.push_back(*entry.content->body);
   if (entry.summary) parts.push_back(*entry.summary);
+  for (const auto& t : entry.other_texts) parts.push_back(t);
   if (extension_texts != nullptr) {
     for (const auto& t : *extension_texts) parts.push_back(t);
   }

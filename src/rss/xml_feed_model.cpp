@@ -17,6 +17,8 @@ constexpr const char* kMediaNs = "http://search.yahoo.com/mrss/";
 constexpr const char* kDcNs = "http://purl.org/dc/elements/1.1/";
 constexpr const char* kDcTermsNs = "http://purl.org/dc/terms/";
 constexpr const char* kRdfNs = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+constexpr const char* kXhtmlNs = "http://www.w3.org/1999/xhtml";
+constexpr const char* kItunesNs = "http://www.itunes.com/dtds/podcast-1.0.dtd";
 
 std::string_view name_of(const xmlNode* n) { return reinterpret_cast<const char*>(n->name); }
 const char* ns_of(const xmlNode* n) {
@@ -27,13 +29,24 @@ bool in_ns(const xmlNode* n, const char* ns) {
   return h != nullptr && std::strcmp(h, ns) == 0;
 }
 // The plain elements of RSS: no namespace, or the RSS 0.90 / 1.0 / Userland namespaces.
-bool is_core(const xmlNode* n) {
-  const char* h = ns_of(n);
+bool is_core_ns(const char* h) {
   return h == nullptr || std::strcmp(h, "http://purl.org/rss/1.0/") == 0 ||
          std::strcmp(h, "http://my.netscape.com/rdf/simple/0.9/") == 0 ||
          std::strcmp(h, "http://backend.userland.com/rss2") == 0;
 }
-bool is_atom(const xmlNode* n) { return in_ns(n, kAtomNs) || ns_of(n) == nullptr; }
+bool is_core(const xmlNode* n) { return is_core_ns(ns_of(n)); }
+bool is_atom_ns(const char* h) { return h == nullptr || std::strcmp(h, kAtomNs) == 0; }
+bool is_atom(const xmlNode* n) { return is_atom_ns(ns_of(n)); }
+bool is_root(const xmlNode* n) {
+  return n->parent == nullptr || n->parent->type != XML_ELEMENT_NODE;
+}
+bool is_rdf_root(const xmlNode* root) {
+  return name_of(root) == "RDF" && (in_ns(root, kRdfNs) || ns_of(root) == nullptr);
+}
+
+bool is_entry(const xmlNode* parent, const xmlNode* child) {
+  return is_feed_entry(parent, child->name, child->ns ? child->ns->href : nullptr);
+}
 
 std::string text_of(const xmlNode* n) {
   // The common case, one text child, is copied once instead of through libxml2's buffer.
@@ -226,8 +239,15 @@ class Reader {
     return FeedLink{address(n, std::string(trim_white_space(text_of(n)))), std::nullopt, ""};
   }
 
-  void read_media(const xmlNode* n, std::vector<MediaObject>& media) const {
+  // A Media RSS element of an entry: its media object, or its description (of the entry, or of
+  // the group it is in) appended to DESCRIPTIONS.
+  void read_media(const xmlNode* n, std::vector<MediaObject>& media,
+                  std::vector<std::string>& descriptions) const {
     const std::string_view name = name_of(n);
+    if (name == "description") {
+      descriptions.push_back(text_of(n));
+      return;
+    }
     auto thumbnails_of = [&](const xmlNode* parent, MediaObject& object) {
       for_each_child_element(parent, [&](const xmlNode* t) {
         if (in_ns(t, kMediaNs) && name_of(t) == "thumbnail") {
@@ -241,6 +261,8 @@ class Reader {
         if (!in_ns(c, kMediaNs)) return;
         if (name_of(c) == "thumbnail") {
           if (auto url = address_attribute(c, "url")) object.thumbnails.push_back(*url);
+        } else if (name_of(c) == "description") {
+          descriptions.push_back(text_of(c));
         } else if (name_of(c) == "content") {
           object.contents.push_back(
               {address_attribute(c, "url"), attribute(c, "type").value_or("")});
@@ -264,7 +286,9 @@ class Reader {
     bool guid_is_permalink = false;
     if (auto about = attribute(item, "about")) guid = *about;  // rdf:about of RSS 1.0 items
     std::optional<std::string> dc_title, dc_description;
-    std::optional<DateTime> dc_published, dc_updated;
+    std::optional<DateTime> dc_published, dc_updated, atom_published;
+    // The other text sources, each in document order, gathered in the order of other_texts.
+    std::vector<std::string> bodies, atom_contents, media_descriptions, itunes_summaries;
     const xmlNode* text_node = nullptr;
     for_each_child_element(item, [&](const xmlNode* c) {
       const std::string_view name = name_of(c);
@@ -287,12 +311,18 @@ class Reader {
           object.contents.push_back(
               {address_attribute(c, "url"), attribute(c, "type").value_or("")});
           e.media.push_back(std::move(object));
+        } else if (name == "fullitem") {
+          bodies.push_back(text_of(c));
         }
       } else if (in_ns(c, kContentNs) && name == "encoded") {
         e.content = EntryContent{text_of(c), "text/html", std::nullopt};
         text_node = c;
+      } else if (in_ns(c, kXhtmlNs) && name == "body") {
+        bodies.push_back(inner_markup(c));
+      } else if (in_ns(c, kItunesNs) && name == "summary") {
+        itunes_summaries.push_back(text_of(c));
       } else if (in_ns(c, kMediaNs)) {
-        read_media(c, e.media);
+        read_media(c, e.media, media_descriptions);
       } else if (in_ns(c, kDcNs)) {
         if (name == "date" && !dc_published) dc_published = parse_lenient_date(text_of(c));
         if (name == "title" && !dc_title) dc_title = text_of(c);
@@ -305,10 +335,20 @@ class Reader {
       } else if (in_ns(c, kAtomNs)) {
         if (name == "link") e.links.push_back(atom_link(c));
         if (name == "updated") e.updated = parse_lenient_date(text_of(c));
+        if (name == "published" && !atom_published) {
+          atom_published = parse_lenient_date(text_of(c));
+        }
+        if (name == "content") {
+          if (auto text = construct_text(c, false, true)) atom_contents.push_back(std::move(*text));
+        }
       }
     });
     if (!e.title) e.title = std::move(dc_title);
-    if (!e.summary) e.summary = std::move(dc_description);
+    for (auto* texts : {&bodies, &atom_contents, &media_descriptions, &itunes_summaries}) {
+      for (auto& text : *texts) e.other_texts.push_back(std::move(text));
+    }
+    if (!e.summary && dc_description) e.other_texts.push_back(std::move(*dc_description));
+    if (!e.published) e.published = atom_published;
     if (!e.published) e.published = dc_published;
     if (!e.updated) e.updated = dc_updated;
     // An item whose only address is its permalink guid links to it; a guid that is no absolute
@@ -323,9 +363,9 @@ class Reader {
     return e;
   }
 
-  // The text of an Atom text or content construct, by its type (and, in Atom 0.3, its mode);
-  // nothing for a body that is binary.
-  std::optional<std::string> construct_text(const xmlNode* n, bool atom03) const {
+  // The text of an Atom text construct, or of a content construct when CONTENT, by its type
+  // (and, in Atom 0.3, its mode); nothing for a body that is binary.
+  std::optional<std::string> construct_text(const xmlNode* n, bool atom03, bool content) const {
     const std::string type = lower_ascii(attribute(n, "type").value_or(""));
     if (atom03) {
       const std::string mode = lower_ascii(attribute(n, "mode").value_or("xml"));
@@ -336,8 +376,9 @@ class Reader {
                  ? text_of(n)
                  : inner_markup(n);
     }
-    if (type.empty() || type == "text" || type == "html") return text_of(n);
     if (type == "xhtml") return xhtml_markup(n);
+    // A text construct is text, html or xhtml; a type it cannot have reads as text.
+    if (!content || type.empty() || type == "text" || type == "html") return text_of(n);
     if (type.starts_with("text/")) return text_of(n);
     if (is_xml_media_type(type)) return inner_markup(n);
     // Any other media type is base64 (RFC 4287 4.1.3.3).
@@ -352,25 +393,25 @@ class Reader {
     for_each_child_element(entry, [&](const xmlNode* c) {
       const std::string_view name = name_of(c);
       if (in_ns(c, kMediaNs)) {
-        read_media(c, e.media);
+        read_media(c, e.media, e.other_texts);
         return;
       }
       if (!(atom03 ? in_ns(c, kAtom03Ns) : is_atom(c))) return;
       if (name == "id") {
         id = text_of(c);
       } else if (name == "title") {
-        e.title = construct_text(c, atom03).value_or("");
+        e.title = construct_text(c, atom03, false).value_or("");
       } else if (name == "link") {
         e.links.push_back(atom_link(c));
       } else if (name == "content") {
         EntryContent content;
         content.type = attribute(c, "type").value_or(atom03 ? "text/plain" : "text");
         content.src = address_attribute(c, "src");
-        if (!content.src) content.body = construct_text(c, atom03);
+        if (!content.src) content.body = construct_text(c, atom03, true);
         e.content = std::move(content);
         text_node = c;
       } else if (name == "summary") {
-        e.summary = construct_text(c, atom03);
+        e.summary = construct_text(c, atom03, false);
         if (text_node == nullptr) text_node = c;
       } else if (name == (atom03 ? "issued" : "published")) {
         e.published = parse_lenient_date(text_of(c));
@@ -400,11 +441,11 @@ class Reader {
       });
       return feed;
     }
-    if (name == "RDF" && (in_ns(root, kRdfNs) || ns_of(root) == nullptr)) {
+    if (is_rdf_root(root)) {
       for_each_child_element(root, [&](const xmlNode* c) {
         if (name_of(c) == "channel") {
           read_channel(c, feed, false);
-        } else if (name_of(c) == "item") {
+        } else if (is_entry(root, c) && feed.entries.size() < kMaxItems) {
           feed.entries.push_back(read_rss_item(c));
         }
       });
@@ -415,9 +456,11 @@ class Reader {
       for_each_child_element(root, [&](const xmlNode* c) {
         if (!(atom03 ? in_ns(c, kAtom03Ns) : is_atom(c))) return;
         const std::string_view n = name_of(c);
-        if (n == "title" && !feed.title) feed.title = construct_text(c, atom03).value_or("");
+        if (n == "title" && !feed.title) feed.title = construct_text(c, atom03, false).value_or("");
         if (n == "link") feed.links.push_back(atom_link(c));
-        if (n == "entry") feed.entries.push_back(read_atom_entry(c, atom03));
+        if (is_entry(root, c) && feed.entries.size() < kMaxItems) {
+          feed.entries.push_back(read_atom_entry(c, atom03));
+        }
       });
       return feed;
     }
@@ -442,7 +485,7 @@ class Reader {
         feed.links.push_back(atom_link(c));
       } else if (in_ns(c, kDcNs) && n == "title" && !dc_title) {
         dc_title = text_of(c);
-      } else if (with_items && is_core(c) && n == "item") {
+      } else if (with_items && is_entry(channel, c) && feed.entries.size() < kMaxItems) {
         feed.entries.push_back(read_rss_item(c));
       }
     });
@@ -454,6 +497,21 @@ class Reader {
 };
 
 }  // namespace
+
+bool is_feed_entry(const xmlNode* parent, const xmlChar* name, const xmlChar* ns) {
+  if (parent == nullptr || parent->type != XML_ELEMENT_NODE) return false;
+  const std::string_view local = reinterpret_cast<const char*>(name);
+  const char* uri = reinterpret_cast<const char*>(ns);
+  if (is_root(parent)) {
+    if (is_rdf_root(parent)) return local == "item";
+    if (name_of(parent) != "feed" || local != "entry") return false;
+    if (in_ns(parent, kAtom03Ns)) return uri != nullptr && std::strcmp(uri, kAtom03Ns) == 0;
+    return is_atom(parent) && is_atom_ns(uri);
+  }
+  const xmlNode* root = parent->parent;
+  return local == "item" && is_core_ns(uri) && name_of(parent) == "channel" && is_root(root) &&
+         name_of(root) == "rss";
+}
 
 Result<FeedModel> read_feed_model(const xmlNode* root, const url::Url& document_url,
                                   bool uses_base) {

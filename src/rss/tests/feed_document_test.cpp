@@ -23,6 +23,19 @@ std::string json_of(const Result<FeedFetchResult>& result) {
   return feed_fetch_result_to_json(*result);
 }
 
+// The first item of a case's result; nullptr, and a failure, when the case gave none.
+const FeedItem* first_item(const Result<FeedFetchResult>& result, const char* name) {
+  if (!result) {
+    ADD_FAILURE() << name << ": " << result.error().message;
+    return nullptr;
+  }
+  if (result->items.empty()) {
+    ADD_FAILURE() << name << ": no items";
+    return nullptr;
+  }
+  return &result->items[0];
+}
+
 TEST(FeedFixtures, Rss2WithHtmlEntitiesAndUndeclaredContentPrefix) {
   const std::string rss =
       "\xEF\xBB\xBF\n<?xml version=\"1.0\"?>\n<RSS version=\"2.0\"><channel>"
@@ -263,12 +276,10 @@ TEST(FeedFixtures, WildFeedsToTheirItemFields) {
         "У этой публикации нет текстового анонса.", ""}},
   };
   for (const auto& c : cases) {
-    auto result = parse(c.body);
-    if (!result) {
-      ADD_FAILURE() << c.name << ": " << result.error().message;
-      continue;
-    }
-    const FeedItem& item = result->items.at(0);
+    const auto result = parse(c.body);
+    const FeedItem* first = first_item(result, c.name);
+    if (first == nullptr) continue;
+    const FeedItem& item = *first;
     EXPECT_EQ(result->site_url, c.item.site) << c.name;
     if (c.item.id != nullptr) {
       EXPECT_EQ(item.id, c.item.id) << c.name;
@@ -396,6 +407,237 @@ TEST(FeedFixtures, KeepsFortyItems) {
   EXPECT_EQ(result->items[0].id, "b90d80472232d0e0a281f1b6192f0fe6");
   EXPECT_EQ(generated_entry_id("https://a/", "T"), generated_entry_id("https://a/", "T"));
   EXPECT_NE(generated_entry_id("https://a/", "T"), generated_entry_id("https://a/", "U"));
+}
+
+// Shapes that cost libxml2 quadratic time or the tree more memory than any feed needs are refused
+// with the bound they pass; the same shapes just under the bounds parse.
+TEST(FeedBounds, RefusesTagsAndScopesBeyondWhatFeedsNeed) {
+  const auto attributes = [](int n, const char* name) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += " " + std::string(name) + std::to_string(i) + "=\"v\"";
+    return out;
+  };
+  const std::string item = "<item><title>t</title></item>";
+  const auto rss = [&](const std::string& root_attributes, const std::string& channel) {
+    return "<rss version=\"2.0\"" + root_attributes + ">\n<channel>" + channel + "</channel></rss>";
+  };
+  std::string nested_scopes;
+  for (int depth = 0; depth < 3; ++depth) {
+    nested_scopes += "<x" + attributes(90, ("xmlns:n" + std::to_string(depth) + "_").c_str()) + ">";
+  }
+  nested_scopes += "</x></x></x>";
+  std::string many_elements;
+  for (int i = 0; i < 100'001; ++i) many_elements += "<x/>";
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* error;  // nullptr: parses
+  };
+  const Case cases[] = {
+      {"256 attributes", rss("", "<x" + attributes(256, "a") + "/>" + item), nullptr},
+      {"257 attributes", rss("", "<x" + attributes(257, "a") + "/>" + item),
+       "more than 256 attributes or namespace declarations on one element (line 2)"},
+      {"257 attributes, quoted '>' and '=' in values",
+       rss("", "<x q=\"a>b=c\"" + attributes(256, "a") + "/>" + item),
+       "more than 256 attributes or namespace declarations on one element (line 2)"},
+      {"257 declarations on the root", rss(attributes(257, "xmlns:p"), item),
+       "more than 256 attributes or namespace declarations on one element (line 1)"},
+      {"270 declarations in scope", rss("", nested_scopes + item),
+       "more than 256 namespace declarations in scope (line 2)"},
+      {"180 declarations in scope",
+       rss("", nested_scopes.substr(0, nested_scopes.rfind("<x")) + "</x></x>" + item), nullptr},
+      {"100,001 elements before the first entry", rss("", many_elements + item),
+       "more than 100000 elements and attributes (line 2)"},
+      {"100,001 elements after the kept entries",
+       rss("",
+           [&] {
+             std::string forty;
+             for (int i = 0; i < 40; ++i) forty += item;
+             return forty;
+           }() +
+               many_elements),
+       "more than 100000 elements and attributes (line 2)"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = json_of(parse(c.body));
+    if (c.error == nullptr) {
+      EXPECT_EQ(text.rfind("{", 0), 0u) << c.name << ": " << text.substr(0, 200);
+    } else {
+      EXPECT_EQ(text, "error: Не удалось разобрать RSS или Atom: " + std::string(c.error))
+          << c.name;
+    }
+  }
+}
+
+// Entries after the 40th are never built, yet the whole document is still read: it must be
+// well-formed to its end, and the channel's elements after the entries count.
+TEST(FeedBounds, EntriesAfterTheFortiethAreParsedNotBuilt) {
+  std::string items;
+  for (int i = 0; i < 1'000; ++i) {
+    items += "<item><title>t" + std::to_string(i) + "</title><link>/" + std::to_string(i) +
+             "</link><description>d</description></item>\n";
+  }
+  for (const char* root : {"rss", "rdf", "atom"}) {
+    std::string body;
+    if (std::string(root) == "rss") {
+      body = "<rss version=\"2.0\"><channel>" + items + "<title>Late title</title></channel></rss>";
+    } else if (std::string(root) == "rdf") {
+      body =
+          "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+          "xmlns=\"http://purl.org/rss/1.0/\">" +
+          items + "<channel><title>Late title</title></channel></rdf:RDF>";
+    } else {
+      std::string entries;
+      for (int i = 0; i < 1'000; ++i) {
+        entries += "<entry><id>" + std::to_string(i) + "</id><title>t" + std::to_string(i) +
+                   "</title></entry>\n";
+      }
+      body = "<feed xmlns=\"http://www.w3.org/2005/Atom\">" + entries +
+             "<title>Late title</title></feed>";
+    }
+    const auto result = parse(body);
+    ASSERT_TRUE(result.ok()) << root << ": " << result.error().message;
+    EXPECT_EQ(result->items.size(), 40u) << root;
+    EXPECT_EQ(result->items.back().title, "t39") << root;
+    EXPECT_EQ(result->title, "Late title") << root;
+    // A fault in the last entry, which is not built, still fails the document.
+    const std::size_t last_close = body.rfind(std::string(root) == "atom" ? "</entry>" : "</item>");
+    std::string broken = body;
+    broken.insert(last_close, "<b>");
+    EXPECT_EQ(json_of(parse(broken)).rfind("error: Не удалось разобрать RSS или Atom: ", 0), 0u)
+        << root;
+  }
+}
+
+// Each text source and date form real feeds carry, in a minimal document of its own.
+TEST(FeedTexts, ReadsEachTextSourceAndDateForm) {
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* title;
+    const char* content;
+    const char* published_at;
+  };
+  const std::string rss =
+      "<rss version=\"2.0\" xmlns:media=\"http://search.yahoo.com/mrss/\" "
+      "xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\" "
+      "xmlns:xhtml=\"http://www.w3.org/1999/xhtml\" xmlns:atom=\"http://www.w3.org/2005/Atom\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><channel><title>T</title><item><title>I</"
+      "title>";
+  const std::string rss_end = "</item></channel></rss>";
+  const std::string atom =
+      "<feed xmlns=\"http://www.w3.org/2005/Atom\" "
+      "xmlns:media=\"http://search.yahoo.com/mrss/\"><entry><id>e</id>";
+  const std::string atom_end = "</entry></feed>";
+  const char* kNoText = "У этой публикации нет текстового анонса.";
+  const char* kNowDate = "2023-11-14T22:13:20+00:00";
+  const Case cases[] = {
+      {"media:description of an RSS item",
+       rss + "<media:description>Video text</media:description>" + rss_end, "I", "Video text",
+       kNowDate},
+      {"media:description inside media:group of an Atom entry",
+       atom +
+           "<title>V</title><media:group><media:title>V</media:title>"
+           "<media:description>Channel video text</media:description></media:group>" +
+           atom_end,
+       "V", "Channel video text", kNowDate},
+      {"itunes:summary of a podcast episode",
+       rss + "<itunes:summary>Episode notes</itunes:summary>" + rss_end, "I", "Episode notes",
+       kNowDate},
+      {"xhtml:body of an RSS item",
+       rss + "<xhtml:body><xhtml:p>Full <xhtml:b>body</xhtml:b></xhtml:p></xhtml:body>" + rss_end,
+       "I", "Full body", kNowDate},
+      {"fullitem of an RSS item",
+       rss + "<fullitem>&lt;p&gt;Whole text&lt;/p&gt;</fullitem>" + rss_end, "I", "Whole text",
+       kNowDate},
+      {"atom:content of an RSS 2.0 item",
+       rss + "<atom:content type=\"html\">&lt;p&gt;Atom body&lt;/p&gt;</atom:content>" + rss_end,
+       "I", "Atom body", kNowDate},
+      {"atom:published of an RSS 2.0 item",
+       rss + "<atom:published>2024-01-02T10:00:00+03:00</atom:published>" + rss_end, "I", kNoText,
+       "2024-01-02T07:00:00+00:00"},
+      {"pubDate before atom:published",
+       rss +
+           "<pubDate>Wed, 03 Jan 2024 10:00:00 GMT</pubDate>"
+           "<atom:published>2024-01-02T10:00:00Z</atom:published>" +
+           rss_end,
+       "I", kNoText, "2024-01-03T10:00:00+00:00"},
+      {"an Atom title of an unknown type reads as text",
+       atom + "<title type=\"application/x-custom\">test</title>" + atom_end, "test", kNoText,
+       kNowDate},
+      {"an Atom summary of an unknown type reads as text",
+       atom + "<title>S</title><summary type=\"image/png\">plain words</summary>" + atom_end, "S",
+       "plain words", kNowDate},
+      {"an ISO basic date", rss + "<pubDate>20240102T100000Z</pubDate>" + rss_end, "I", kNoText,
+       "2024-01-02T10:00:00+00:00"},
+      {"a date with slashes", rss + "<pubDate>2024/01/02 10:00:00</pubDate>" + rss_end, "I",
+       kNoText, "2024-01-02T10:00:00+00:00"},
+      // Ties go to the later text: the new sources follow the item's description, and the
+      // fallback dc:description follows them.
+      {"media:description after description",
+       rss + "<description>abcd</description><media:description>efgh</media:description>" + rss_end,
+       "I", "efgh", kNowDate},
+      {"dc:description after itunes:summary",
+       rss + "<itunes:summary>abcd</itunes:summary><dc:description>efgh</dc:description>" + rss_end,
+       "I", "efgh", kNowDate},
+  };
+  for (const auto& c : cases) {
+    const auto result = parse(c.body);
+    const FeedItem* item = first_item(result, c.name);
+    if (item == nullptr) continue;
+    EXPECT_EQ(item->title, c.title) << c.name;
+    EXPECT_EQ(item->content, c.content) << c.name;
+    EXPECT_EQ(item->published_at, c.published_at) << c.name;
+  }
+}
+
+// CDATA sections are read apart from libxml2's own scan and put back in their places: in entries
+// that are kept and beside entries that are not, with libxml2's checks and line numbers intact.
+TEST(FeedCdata, SectionsKeepTheirTextsPlacesChecksAndLines) {
+  std::string items;
+  for (int i = 0; i < 45; ++i) {
+    items += "<item><title><![CDATA[t" + std::to_string(i) + "]]></title><description><![CDATA[d" +
+             std::to_string(i) + " <b>bold</b>\n]]></description></item>";
+  }
+  const auto many = parse("<rss version=\"2.0\"><channel>" + items +
+                          "<title><![CDATA[Late]]>&amp;<![CDATA[]]> title</title></channel></rss>");
+  ASSERT_TRUE(many.ok()) << many.error().message;
+  EXPECT_EQ(many->title, "Late& title");
+  EXPECT_EQ(many->items.at(39).title, "t39");
+  EXPECT_EQ(many->items.at(39).content, "d39 bold");
+
+  const std::string rss = "<rss version=\"2.0\"><channel><item><title>T</title><description>";
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* result;  // the item's content, or the error after the parse message
+  };
+  const Case cases[] = {
+      {"a control inside a section",
+       rss + "<![CDATA[a\x01"
+             "b]]></description></item></channel></rss>",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"carriage returns inside a section read as line feeds",
+       rss + "<![CDATA[<p>a\r\nb\rc</p>]]></description></item></channel></rss>", "a b c"},
+      {"U+FFFF inside a section",
+       rss + "<![CDATA[a\xEF\xBF\xBF]]></description></item></channel></rss>", nullptr},
+      {"the line of a fault on the line after a section of three lines",
+       rss + "<![CDATA[a\nb\nc]]></description>\n</item></channel></rs>",
+       "Opening and ending tag mismatch: rss line 1 and rs (line 4)"},
+  };
+  for (const auto& c : cases) {
+    const auto result = parse(c.body);
+    if (c.result == nullptr) {
+      EXPECT_FALSE(result.ok()) << c.name;
+    } else if (result.ok()) {
+      EXPECT_EQ(result->items.at(0).content, c.result) << c.name;
+    } else {
+      EXPECT_EQ(result.error().message,
+                "Не удалось разобрать RSS или Atom: " + std::string(c.result))
+          << c.name;
+    }
+  }
 }
 
 }  // namespace
