@@ -12,6 +12,7 @@ import { writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import {
+  RECORD_ARTICLE_EVENTS,
   Session,
   addSource,
   appAndOutFolder,
@@ -69,13 +70,7 @@ async function open(driver) {
   await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load", 30_000);
   await session.waitForShownWindow(30_000);
   await session.closeStarterCatalog();
-  await session.execute(`
-    window.__articleEvents = [];
-    const deliver = window.__kavriEvent;
-    window.__kavriEvent = (name, payload) => {
-      if (name.startsWith("kavri://article-")) window.__articleEvents.push([name, JSON.parse(payload)]);
-      return deliver(name, payload);
-    };`);
+  await session.execute(RECORD_ARTICLE_EVENTS);
   return session;
 }
 

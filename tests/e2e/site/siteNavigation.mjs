@@ -1,0 +1,211 @@
+// End-to-end checks of where the article browser's page may go, in the real application (a test
+// build): the article's site on 127.0.0.1 and two other hosts, each admitted as a public server of
+// its own (one that never answers, one that answers only after 5 s), on loopback only.
+// - A link to another host is stopped before any request: the external link reaches the page at
+//   once, whether that host answers or not, the host sees not even a connection, and the article
+//   stays shown.
+// - The page's address is the page shown: a redirect of the first load to another host, and a
+//   same-site redirect to a refused address, tell no address of theirs; a navigation within the
+//   page (the history API) is told.
+// - Only http and https pages: a move to a blob: document and a same-site redirect to a data:
+//   address leave the article shown.
+//
+//   node siteNavigation.mjs --app BUILD/kavri   (on an X display with a window manager)
+import { createServer as createHttpServer } from "node:http";
+import { createServer as createTcpServer } from "node:net";
+import {
+  RECORD_ARTICLE_EVENTS,
+  checkReport,
+  openDesktop,
+  removeFolder,
+  sleep,
+  startDriver,
+  userFolders,
+} from "../page/webdriver.mjs";
+
+const args = process.argv.slice(2);
+const app = args[args.indexOf("--app") + 1];
+if (!args.includes("--app") || !app) {
+  console.error("usage: siteNavigation.mjs --app BINARY");
+  process.exit(2);
+}
+const { check, finish } = checkReport();
+
+const listen = (server, host) =>
+  new Promise((resolve) => server.listen(0, host, () => resolve(server.address().port)));
+
+// Another host that takes connections and never answers; it counts the connections it is offered.
+function silentHost() {
+  const host = { connections: 0, sockets: [] };
+  host.server = createTcpServer((socket) => {
+    host.connections += 1;
+    host.sockets.push(socket);
+    socket.on("error", () => {});
+  });
+  return host;
+}
+
+// Another host that answers every request, but only after 5 s.
+function slowHost() {
+  const host = { connections: 0, timers: [] };
+  host.server = createHttpServer((request, response) => {
+    host.timers.push(setTimeout(() => response.end("<p>slow</p>"), 5000));
+  });
+  host.server.on("connection", () => (host.connections += 1));
+  return host;
+}
+
+const silent = silentHost();
+const slow = slowHost();
+const silentPort = await listen(silent.server, "127.0.0.2");
+const slowPort = await listen(slow.server, "127.0.0.3");
+const silentOrigin = `http://127.0.0.2:${silentPort}`;
+const slowOrigin = `http://127.0.0.3:${slowPort}`;
+// A local address no switch admits.
+const refused = "http://127.0.0.9:9/nowhere";
+
+const siteAsked = [];
+const site = createHttpServer((request, response) => {
+  siteAsked.push(request.url);
+  const redirects = {
+    "/first-load-away": `${silentOrigin}/away`,
+    "/to-refused": refused,
+    "/to-data": "data:text/html,<p id=data>data</p>",
+  };
+  if (redirects[request.url]) {
+    response.writeHead(302, { Location: redirects[request.url] });
+    response.end();
+    return;
+  }
+  response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+  response.end(`<!doctype html><html><head><title>article</title>
+    <script>window.__article = ${JSON.stringify(request.url)};</script></head><body>
+    <p>The harbour article.</p>
+    <a id="silent" href="${silentOrigin}/elsewhere">silent host</a>
+    <a id="slow" href="${slowOrigin}/elsewhere">slow host</a>
+    </body></html>`);
+});
+const sitePort = await listen(site, "127.0.0.1");
+const origin = `http://127.0.0.1:${sitePort}`;
+
+const { home, env } = userFolders("kavri-navigation-");
+const driver = await startDriver(env);
+let session;
+try {
+  session = await openDesktop(driver, app, {
+    args: [
+      `--kavri-test-public-server=127.0.0.1:${sitePort}`,
+      `--kavri-test-public-server=127.0.0.2:${silentPort}`,
+      `--kavri-test-public-server=127.0.0.3:${slowPort}`,
+    ],
+    keepCatalog: true,
+  });
+  await session.execute(RECORD_ARTICLE_EVENTS);
+  const events = () => session.execute("return window.__articleEvents;");
+  const waitEvent = (test, what) =>
+    session.waitFor(`window.__articleEvents.find(([name, payload]) => ${test})`, what, 15_000);
+  const addresses = async () =>
+    (await events()).filter(([name]) => name === "kavri://article-url-changed").map(([, payload]) => payload);
+  const state = async () => JSON.parse((await session.post("kavri_test_article_state")).slice(1));
+  const inPage = async (script) => {
+    const reply = await session.post("kavri_test_article_script", { script });
+    return reply.startsWith("1") ? JSON.parse(reply.slice(1)) : reply;
+  };
+  // Waits until the page has ended loading one more document (committed or failed) than BEFORE.
+  const loadsEnd = async (before, what) => {
+    const started = Date.now();
+    for (;;) {
+      const now = await state();
+      if (now.finishedLoads > before) return now;
+      if (Date.now() - started > 15_000) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(now)}`);
+      await sleep(50);
+    }
+  };
+  const configure = (articleUrl) =>
+    session.post("configure_article_content_blocker", {
+      enabled: false,
+      articleUrl,
+      darkModeEnabled: false,
+      darkModeScript: null,
+      contextMenuScript: "",
+      contextMenuToken: "0123456789abcdef0123456789abcdef",
+      muted: true,
+    });
+  const showArticle = async (path) => {
+    const before = (await state()).finishedLoads;
+    await session.post("navigate_article_webview", { articleUrl: `${origin}${path}` });
+    await waitEvent(`name === "kavri://article-url-changed" && payload === "${origin}${path}"`, `${path} shown`);
+    await loadsEnd(before, `${path} to load`);
+  };
+
+  // A redirect of the very first load to another host: the browser tells no address of that host.
+  await session.post("create_article_webview", { x: 300, y: 100, width: 600, height: 500, mobileMode: false });
+  await configure(`${origin}/first-load-away`);
+  await waitEvent(`name === "kavri://article-external-url" && payload.url === "${silentOrigin}/away"`, "the first load's redirect");
+  let now = await state();
+  check("a first load redirected to another host arrives as an external link and tells no address of that host",
+    !(await addresses()).some((address) => address.startsWith(silentOrigin)) && !now.uri.startsWith(silentOrigin) &&
+      silent.connections === 0,
+    JSON.stringify({ addresses: await addresses(), uri: now.uri, connections: silent.connections }));
+
+  await showArticle("/article.html");
+  check("the article's address is told once it is shown", (await addresses()).at(-1) === `${origin}/article.html`);
+
+  // Links to other hosts: told at once, whether the host answers or not, and nothing reaches it.
+  for (const [id, host, hostOrigin] of [["silent", silent, silentOrigin], ["slow", slow, slowOrigin]]) {
+    await inPage(`document.getElementById("${id}").click(); return true;`);
+    await waitEvent(`name === "kavri://article-external-url" && payload.url === "${hostOrigin}/elsewhere"`, `the ${id} host's link`);
+    check(`a link to the ${id} host arrives before that host is reached at all`, host.connections === 0,
+      `${host.connections} connections`);
+    const page = await inPage("return window.__article");
+    now = await state();
+    check(`after the ${id} host's link the article stays shown`,
+      page === "/article.html" && now.uri === `${origin}/article.html`, JSON.stringify({ page, uri: now.uri }));
+  }
+
+  // A same-site redirect to a refused address: nothing is told and the article stays.
+  let before = (await state()).finishedLoads;
+  await session.post("navigate_article_webview", { articleUrl: `${origin}/to-refused` });
+  now = await loadsEnd(before, "the redirect to a refused address to end");
+  check("a same-site redirect to a refused address tells neither address and the article stays",
+    !(await addresses()).some((address) => address.includes("to-refused") || address.includes("127.0.0.9")) &&
+      now.uri === `${origin}/article.html` && (await inPage("return window.__article")) === "/article.html",
+    JSON.stringify({ addresses: await addresses(), uri: now.uri }));
+
+  // A navigation within the page is told.
+  await inPage(`history.pushState({}, "", "/article.html#later"); return true;`);
+  await waitEvent(`name === "kavri://article-url-changed" && payload === "${origin}/article.html#later"`, "the page's own move");
+  check("a navigation within the page tells its address", true);
+
+  // A blob: document and a redirect to data: leave the article shown.
+  before = (await state()).finishedLoads;
+  await inPage(`location.href = URL.createObjectURL(new Blob(["<p id=blob>blob</p>"], { type: "text/html" })); return true;`);
+  now = await loadsEnd(before, "the move to a blob: document to end");
+  let page = await inPage("return [location.href, window.__article]");
+  check("a move to a blob: document is stopped and the article stays",
+    now.uri.startsWith(origin) && page[0].startsWith(origin) && page[1] === "/article.html",
+    JSON.stringify({ uri: now.uri, page }));
+  before = (await state()).finishedLoads;
+  await session.post("navigate_article_webview", { articleUrl: `${origin}/to-data` });
+  now = await loadsEnd(before, "the redirect to data: to end");
+  page = await inPage(`return [location.href, document.getElementById("data") !== null]`);
+  check("a same-site redirect to a data: address shows no data: page",
+    now.uri.startsWith(origin) && !now.uri.startsWith("data:") && page[1] === false && !page[0].startsWith("data:"),
+    JSON.stringify({ uri: now.uri, page }));
+  check("no address told was other than the site's http pages",
+    (await addresses()).every((address) => address.startsWith(`${origin}/`)), JSON.stringify(await addresses()));
+  check("neither other host was ever reached", silent.connections === 0 && slow.connections === 0,
+    JSON.stringify({ silent: silent.connections, slow: slow.connections }));
+} catch (error) {
+  check("the checks ran to their end", false, String(error && error.stack ? error.stack : error));
+} finally {
+  if (session) await session.close();
+  await driver.stop();
+  for (const socket of silent.sockets) socket.destroy();
+  for (const timer of slow.timers) clearTimeout(timer);
+  site.close();
+  silent.server.close();
+  slow.server.close();
+  removeFolder(home);
+}
+finish();
