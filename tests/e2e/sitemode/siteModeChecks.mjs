@@ -4,7 +4,8 @@
 // follows Ctrl+= in the window and the zoom keys inside the page; the dark theme darkens the page
 // with Dark Reader; the per-source dark, mobile, sound and blocking choices reach the browser, and
 // after leaving through the close flow and starting again they are still the source's, and its
-// next article opens in Site mode.
+// next article opens in Site mode. The context menu's search and the zoom keys inside the page
+// answer the user's real input (X events) and nothing the page's own script forges.
 //
 //   node siteModeChecks.mjs --app BUILD/kavri --out BUILD/e2e/sitemode
 import { execFileSync } from "node:child_process";
@@ -123,6 +124,83 @@ async function ctrlKey(session, key) {
   await session.call("DELETE", "/actions");
 }
 
+// Real X input on the article browser, at a point of it (CSS pixels from its top left corner); the
+// main window has no frame of its own, so its client area starts at the window's position.
+function xdotool(...args) {
+  return execFileSync("xdotool", args, { encoding: "utf8" });
+}
+function pointAt(browser, x, y) {
+  const geometry = Object.fromEntries(
+    xdotool("getactivewindow", "getwindowgeometry", "--shell")
+      .trim()
+      .split("\n")
+      .map((line) => line.split("=")),
+  );
+  return [String(Number(geometry.X) + browser.x + x), String(Number(geometry.Y) + browser.y + y)];
+}
+
+const eventsOf = (session, name) =>
+  session.execute(`return window.__articleEvents.filter(([name]) => name === ${JSON.stringify(name)}).map(([, payload]) => payload)`);
+
+// The context menu's search and the page's zoom keys act for the user only: what the page's own
+// script forges sends nothing, the user's real clicks and keys do.
+async function userActionsOnly(session, browser) {
+  const inPage = (script) => session.post("kavri_test_article_script", { script });
+  const answer = (reply) => (reply.startsWith("1") ? JSON.parse(reply.slice(1)) : undefined);
+  const forged = await inPage(`
+    const heading = document.querySelector("h1");
+    window.getSelection().selectAllChildren(heading);
+    heading.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: 20, clientY: 20 }));
+    const host = document.getElementById("__kavri-context-menu");
+    const seen = { opened: host !== null, buttons: document.querySelectorAll("button").length };
+    for (const key of ["=", "-", "0"]) {
+      document.body.dispatchEvent(new KeyboardEvent("keydown", { key, ctrlKey: true, bubbles: true, cancelable: true }));
+    }
+    return seen;`);
+  // A real right-click opens the menu where the page's script cannot reach it.
+  const heading = answer(
+    await inPage(`const r = document.querySelector("h1").getBoundingClientRect(); return { x: Math.round(r.left + 10), y: Math.round(r.top + r.height / 2) };`),
+  );
+  xdotool("mousemove", ...pointAt(browser, heading.x, heading.y));
+  xdotool("click", "3");
+  const started = Date.now();
+  let reach = "";
+  while (Date.now() - started < 15_000) {
+    reach = await inPage(`const host = document.getElementById("__kavri-context-menu");
+      if (!host) return null;
+      host.click();
+      return { shadow: host.shadowRoot === null ? "closed" : "open", buttons: document.querySelectorAll("button").length };`);
+    if (reach !== "1null") break;
+    await sleep(100);
+  }
+  check("a forged right-click opens no menu; the user's opens one the page's script cannot reach",
+    answer(forged)?.opened === false && answer(forged).buttons === 0 && answer(reach)?.shadow === "closed" &&
+      answer(reach).buttons === 0,
+    `${forged} ${reach}`);
+  check("forged clicks and zoom keys send the host nothing",
+    (await eventsOf(session, "kavri://article-zoom-request")).length === 0 &&
+      !(await eventsOf(session, "kavri://article-external-url")).some((payload) => payload.kind === "search"),
+    JSON.stringify(await session.execute("return window.__articleEvents")));
+  // The search item is the menu's second, each item 12 px text between 6 px paddings.
+  xdotool("mousemove", ...pointAt(browser, heading.x + 30, heading.y + 44));
+  xdotool("click", "1");
+  await session.waitFor(
+    `window.__articleEvents.some(([name, payload]) => name === "kavri://article-external-url" && payload.kind === "search")`,
+    "the search the user chose",
+  );
+  const search = (await eventsOf(session, "kavri://article-external-url")).find((payload) => payload.kind === "search");
+  check("the user's click on the search item searches the selected heading",
+    search.url === "https://www.google.com/search?q=First+harbour+story", JSON.stringify(search));
+  // The user's zoom keys inside the page.
+  xdotool("key", "--clearmodifiers", "ctrl+minus");
+  xdotool("key", "--clearmodifiers", "ctrl+minus");
+  await session.waitFor(
+    `window.__articleEvents.filter(([name, payload]) => name === "kavri://article-zoom-request" && payload === "out").length === 2`,
+    "the user's two zoom keys in the page",
+  );
+  check("the user's zoom keys in the page send two zoom steps", true);
+}
+
 async function shoot(session, name) {
   writeFileSync(join(out, `${name}.png`), await session.screenshot());
   console.log(`screenshot ${name}.png`);
@@ -168,16 +246,7 @@ async function firstRun(driver) {
     const zoomText = await session.execute("return document.querySelector('.website-zoom-value').textContent");
     check("Ctrl+= in the window zooms the site to 110 %", zoomText.includes("110%"), zoomText);
     await pageLoaded(session, article);
-    const pressed = await session.post("kavri_test_article_script", {
-      script: `document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "-", ctrlKey: true, bubbles: true, cancelable: true }));
-        document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "-", ctrlKey: true, bubbles: true, cancelable: true }));
-        return true;`,
-    });
-    check("the page takes the zoom keys", pressed.startsWith("1"), pressed);
-    await session.waitFor(
-      `window.__articleEvents.filter(([name, payload]) => name === "kavri://article-zoom-request" && payload === "out").length === 2`,
-      "the page's two zoom messages",
-    );
+    await userActionsOnly(session, state);
     state = await waitBrowser(session, (now) => Math.abs(now.zoom - 0.9) < 1e-9, "the page's zoom messages to zoom out");
     check("the page's zoom messages step the site's zoom", true, String(state.zoom));
 
