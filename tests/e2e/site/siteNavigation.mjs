@@ -9,6 +9,8 @@
 //   page (the history API) is told.
 // - Only http and https pages: a move to a blob: document and a same-site redirect to a data:
 //   address leave the article shown.
+// - A video and an audio whose sources redirect to a refused address fail as loads, and the
+//   page's scripts keep running.
 //
 //   node siteNavigation.mjs --app BUILD/kavri   (on an X display with a window manager)
 import { createServer as createHttpServer } from "node:http";
@@ -62,7 +64,7 @@ const slowPort = await listen(slow.server, "127.0.0.3");
 const silentOrigin = `http://127.0.0.2:${silentPort}`;
 const slowOrigin = `http://127.0.0.3:${slowPort}`;
 // A local address no switch admits.
-const refused = "http://127.0.0.9:9/nowhere";
+const refused = "http://127.0.0.9:8080/nowhere";
 
 const siteAsked = [];
 const site = createHttpServer((request, response) => {
@@ -71,6 +73,8 @@ const site = createHttpServer((request, response) => {
     "/first-load-away": `${silentOrigin}/away`,
     "/to-refused": refused,
     "/to-data": "data:text/html,<p id=data>data</p>",
+    "/clip.webm": "http://127.0.0.9:8080/clip.webm",
+    "/sound.ogg": "http://127.0.0.9:8080/sound.ogg",
   };
   if (redirects[request.url]) {
     response.writeHead(302, { Location: redirects[request.url] });
@@ -78,6 +82,12 @@ const site = createHttpServer((request, response) => {
     return;
   }
   response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+  if (request.url === "/media.html") {
+    response.end(`<!doctype html><html><body><video id="video" src="/clip.webm" autoplay muted></video>
+      <audio id="audio" src="/sound.ogg" autoplay muted></audio>
+      <script>window.__ticks = 0; setInterval(() => (window.__ticks += 1), 20);</script></body></html>`);
+    return;
+  }
   response.end(`<!doctype html><html><head><title>article</title>
     <script>window.__article = ${JSON.stringify(request.url)};</script></head><body>
     <p>The harbour article.</p>
@@ -194,6 +204,23 @@ try {
     JSON.stringify({ uri: now.uri, page }));
   check("no address told was other than the site's http pages",
     (await addresses()).every((address) => address.startsWith(`${origin}/`)), JSON.stringify(await addresses()));
+  // Media whose source redirects to a refused address fails as a load; the page's scripts run on.
+  await showArticle("/media.html");
+  const started = Date.now();
+  let media = null;
+  while (Date.now() - started < 20_000) {
+    const reply = await Promise.race([
+      session.post("kavri_test_article_script", {
+        script: `return { ticks: window.__ticks, errors: ["video", "audio"].map((id) => { const e = document.getElementById(id).error; return e ? e.code : null; }) }`,
+      }),
+      sleep(5_000).then(() => "the page's scripts do not answer"),
+    ]);
+    media = reply.startsWith("1") ? JSON.parse(reply.slice(1)) : reply;
+    if (typeof media === "object" && media.errors.every((code) => code !== null)) break;
+    await sleep(200);
+  }
+  check("a video and an audio whose sources redirect to a refused address end as failed loads, the page's scripts running on",
+    typeof media === "object" && media.errors.every((code) => code !== null) && media.ticks > 0, JSON.stringify(media));
   check("neither other host was ever reached", silent.connections === 0 && slow.connections === 0,
     JSON.stringify({ silent: silent.connections, slow: slow.connections }));
 } catch (error) {

@@ -135,6 +135,13 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
       return FALSE;
     case RequestVerdict::kRefuse:
       tell_view(page, kavri::platform::kRefusedMessage, nullptr);
+      if (redirected_response != nullptr) {
+        // A redirect cancelled outright leaves a media element's loader waiting for good (the
+        // element stalls and never fails); sent to the stopping scheme, the load fails as a
+        // redirect WebKit may not follow, which every loader reports.
+        webkit_uri_request_set_uri(request, kavri::platform::kStoppedDocumentAddress);
+        return FALSE;
+      }
       return TRUE;
     default:
       return FALSE;
