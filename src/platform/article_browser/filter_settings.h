@@ -21,10 +21,11 @@ inline constexpr char kConfigureMessage[] = "kavri-configure";
 // way to another host (a string: the address).
 inline constexpr char kRefusedMessage[] = "kavri-refused";
 inline constexpr char kLeaveSiteMessage[] = "kavri-leave-site";
-// Where the web process sends a document of the page that may not load: the view answers every
-// request of this scheme with a cancellation, so that the load fails and the page shown stays.
-inline constexpr char kStoppedDocumentScheme[] = "kavri-stopped";
-inline constexpr char kStoppedDocumentAddress[] = "kavri-stopped:document";
+// Where the web process sends a document of the page that may not load, and a refused redirect:
+// the view answers every request of this scheme with a cancellation, so that the load fails as
+// any failed load does (the page shown stays; a media element reports its error).
+inline constexpr char kStoppedRequestScheme[] = "kavri-stopped";
+inline constexpr char kStoppedRequestAddress[] = "kavri-stopped:request";
 inline constexpr char kExtensionFile[] = "libkavri-article-filter.so";
 
 struct FilterSettings {

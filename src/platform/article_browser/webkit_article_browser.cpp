@@ -320,9 +320,9 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   return TRUE;
 }
 
-void on_stopped_document(WebKitURISchemeRequest* request, gpointer) {
+void on_stopped_request(WebKitURISchemeRequest* request, gpointer) {
   GError* error = g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED,
-                                      "the document may not load in the article browser");
+                                      "the request may not go on in the article browser");
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
 }
@@ -420,7 +420,7 @@ Status WebKitArticleBrowser::ensure_context(const std::string& profile) {
   g_signal_connect(context_, "initialize-web-extensions", G_CALLBACK(on_initialize_extensions),
                    &filter_);
   g_signal_connect(context_, "download-started", G_CALLBACK(on_download_started), nullptr);
-  webkit_web_context_register_uri_scheme(context_, kStoppedDocumentScheme, on_stopped_document,
+  webkit_web_context_register_uri_scheme(context_, kStoppedRequestScheme, on_stopped_request,
                                          nullptr, nullptr);
   return {};
 }

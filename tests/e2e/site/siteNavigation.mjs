@@ -11,8 +11,10 @@
 //   address leave the article shown.
 // - A video and an audio whose sources redirect to a refused address fail as loads, and the
 //   page's scripts keep running.
+// - A page's WebSocket opens to its site and never to a local address or name.
 //
 //   node siteNavigation.mjs --app BUILD/kavri   (on an X display with a window manager)
+import { createHash } from "node:crypto";
 import { createServer as createHttpServer } from "node:http";
 import { createServer as createTcpServer } from "node:net";
 import {
@@ -95,6 +97,16 @@ const site = createHttpServer((request, response) => {
     <a id="slow" href="${slowOrigin}/elsewhere">slow host</a>
     </body></html>`);
 });
+// The site takes WebSocket handshakes: a page's socket to its own site is open.
+const WEBSOCKET_GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+site.on("upgrade", (request, socket) => {
+  const accept = createHash("sha1").update(request.headers["sec-websocket-key"] + WEBSOCKET_GUID).digest("base64");
+  socket.on("error", () => {});
+  socket.write(`HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: ${accept}\r\n\r\n`);
+});
+// A local server no switch admits: a page's WebSocket may not reach it, by address or by name.
+const local = silentHost();
+const localPort = await listen(local.server, "127.0.0.9");
 const sitePort = await listen(site, "127.0.0.1");
 const origin = `http://127.0.0.1:${sitePort}`;
 
@@ -221,6 +233,26 @@ try {
   }
   check("a video and an audio whose sources redirect to a refused address end as failed loads, the page's scripts running on",
     typeof media === "object" && media.errors.every((code) => code !== null) && media.ticks > 0, JSON.stringify(media));
+  // WebSockets: no hook of the web process sees their handshakes, so the relay decides them by the
+  // same address rules; a local address, a single-label name and a local name never connect.
+  await showArticle("/article.html");
+  const sockets = await inPage(`
+    const outcome = (address) => new Promise((resolve) => {
+      let socket;
+      try { socket = new WebSocket(address); } catch (error) { resolve("refused at once"); return; }
+      socket.onopen = () => { resolve("open"); socket.close(); };
+      socket.onerror = () => resolve("failed");
+    });
+    return Promise.all([
+      outcome("ws://127.0.0.1:${sitePort}/live"),
+      outcome("ws://127.0.0.9:${localPort}/live"),
+      outcome("ws://fixture:${localPort}/live"),
+      outcome("ws://localhost:${localPort}/live"),
+    ]);`);
+  check("a page's WebSocket reaches its public site and no local address, single-label or local name",
+    Array.isArray(sockets) && sockets[0] === "open" && sockets.slice(1).every((outcome) => outcome !== "open") &&
+      local.connections === 0,
+    JSON.stringify({ sockets, connections: local.connections }));
   check("neither other host was ever reached", silent.connections === 0 && slow.connections === 0,
     JSON.stringify({ silent: silent.connections, slow: slow.connections }));
 } catch (error) {
@@ -228,7 +260,8 @@ try {
 } finally {
   if (session) await session.close();
   await driver.stop();
-  for (const socket of silent.sockets) socket.destroy();
+  for (const socket of [...silent.sockets, ...local.sockets]) socket.destroy();
+  local.server.close();
   for (const timer of slow.timers) clearTimeout(timer);
   site.close();
   silent.server.close();

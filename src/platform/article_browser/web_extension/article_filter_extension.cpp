@@ -124,7 +124,7 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
     if (navigation.verdict != RequestVerdict::kProceed) {
       // A document request cancelled outright would have WebKit commit an empty page in the
       // page's place; sent to the view's stopping scheme instead, it fails before it commits.
-      webkit_uri_request_set_uri(request, kavri::platform::kStoppedDocumentAddress);
+      webkit_uri_request_set_uri(request, kavri::platform::kStoppedRequestAddress);
       return FALSE;
     }
   }
@@ -139,7 +139,7 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
         // A redirect cancelled outright leaves a media element's loader waiting for good (the
         // element stalls and never fails); sent to the stopping scheme, the load fails as a
         // redirect WebKit may not follow, which every loader reports.
-        webkit_uri_request_set_uri(request, kavri::platform::kStoppedDocumentAddress);
+        webkit_uri_request_set_uri(request, kavri::platform::kStoppedRequestAddress);
         return FALSE;
       }
       return TRUE;
