@@ -55,6 +55,10 @@ bool navigation_scheme_passes(std::string_view uri) {
   return false;
 }
 
+bool is_web_address(const char* uri) {
+  return uri != nullptr && (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://"));
+}
+
 GVariant* filter_settings_variant(const FilterSettings& settings) {
   GVariantBuilder admitted;
   g_variant_builder_init(&admitted, G_VARIANT_TYPE("as"));
@@ -148,10 +152,7 @@ struct WebKitArticleBrowser::Handlers {
   // The page shown, when it is a web page.
   void report_shown(WebKitWebView* view) const {
     const char* uri = webkit_web_view_get_uri(view);
-    if (uri == nullptr) return;
-    if (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://")) {
-      emit(kUrlChangedEvent, json_text(uri));
-    }
+    if (is_web_address(uri)) emit(kUrlChangedEvent, json_text(uri));
   }
 
   // A link meant for another window: told to the reader when it is an address KAVRI may open.
@@ -177,9 +178,7 @@ gboolean decide_main_response(WebKitResponsePolicyDecision* decision, const Hand
   if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
   const char* uri =
       webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
-  if (uri == nullptr || !(g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://"))) {
-    return FALSE;
-  }
+  if (!is_web_address(uri)) return FALSE;
   if (content_blocker::navigation_verdict(uri, handlers.navigation_rules()).verdict ==
       content_blocker::RequestVerdict::kProceed) {
     return FALSE;
@@ -235,6 +234,12 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
       break;
     case WEBKIT_LOAD_COMMITTED:
       handlers.document_pending = false;
+      // The one document of another scheme that reaches a commit is an empty one the page moved
+      // itself to (no request tells it from a frame's): the view goes back to the page it showed.
+      if (handlers.article && !is_web_address(webkit_web_view_get_uri(view))) {
+        if (webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+        break;
+      }
       handlers.report_shown(view);
       break;
     case WEBKIT_LOAD_FINISHED:

@@ -8,7 +8,7 @@
 //   same-site redirect to a refused address, tell no address of theirs; a navigation within the
 //   page (the history API) is told.
 // - Only http and https pages: a move to a blob: document and a same-site redirect to a data:
-//   address leave the article shown.
+//   address leave the article shown; a move to about:blank goes back to it.
 // - A video and an audio whose sources redirect to a refused address fail as loads, and the
 //   page's scripts keep running.
 // - A page's WebSocket opens to its site and never to a local address or name.
@@ -207,6 +207,19 @@ try {
   check("a move to a blob: document is stopped and the article stays",
     now.uri.startsWith(origin) && page[0].startsWith(origin) && page[1] === "/article.html",
     JSON.stringify({ uri: now.uri, page }));
+  // A move of the page's own document to about:blank goes back to the article.
+  await inPage(`window.__before = "blank"; location.href = "about:blank"; return true;`);
+  const back = Date.now();
+  let returned = null;
+  while (Date.now() - back < 15_000) {
+    now = await state();
+    returned = await inPage("return [location.href, window.__article]");
+    if (now.uri.startsWith(origin) && Array.isArray(returned) && returned[1] === "/article.html") break;
+    await sleep(100);
+  }
+  check("a move of the page's own document to about:blank returns to the article",
+    now.uri.startsWith(origin) && Array.isArray(returned) && returned[1] === "/article.html",
+    JSON.stringify({ uri: now.uri, returned }));
   before = (await state()).finishedLoads;
   await session.post("navigate_article_webview", { articleUrl: `${origin}/to-data` });
   now = await loadsEnd(before, "the redirect to data: to end");
