@@ -173,6 +173,9 @@ async function userActionsOnly(session, browser) {
     if (reach !== "1null") break;
     await sleep(100);
   }
+  // The menu lies in the article browser's own view, which the page's screenshot does not show.
+  execFileSync("import", ["-window", "root", join(out, "site-context-menu.png")]);
+  console.log("screenshot site-context-menu.png");
   check("a forged right-click opens no menu; the user's opens one the page's script cannot reach",
     answer(forged)?.opened === false && answer(forged).buttons === 0 && answer(reach)?.shadow === "closed" &&
       answer(reach).buttons === 0,
