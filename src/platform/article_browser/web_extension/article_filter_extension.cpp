@@ -1,7 +1,8 @@
 // The article browser's web-process extension: it runs inside each web process of the article
 // browser's own web context (and no other) and decides every request of its pages before the
 // request leaves the process, by the rules of content_blocker/article_requests.h. A refused
-// request is cancelled here and told to the view, which counts it.
+// request is cancelled here (a refused redirect sent to the view's stopping scheme, see below)
+// and told to the view, which counts it.
 //
 // The page's own top-level document is decided here too, at its first request (and at each of
 // its redirects), since only this process tells it from a frame's before anything is sent: a
