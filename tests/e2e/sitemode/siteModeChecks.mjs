@@ -5,12 +5,14 @@
 // with Dark Reader; the per-source dark, mobile, sound and blocking choices reach the browser, and
 // after leaving through the close flow and starting again they are still the source's, and its
 // next article opens in Site mode. The context menu's search and the zoom keys inside the page
-// answer the user's real input (X events) and nothing the page's own script forges.
+// answer the user's real input (X events) and nothing the page's own script forges. An article
+// whose address redirects to another host keeps the toolbar on its own address.
 //
 //   node siteModeChecks.mjs --app BUILD/kavri --out BUILD/e2e/sitemode
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { createServer } from "node:http";
+import { createServer as createNetServer } from "node:net";
 import { join } from "node:path";
 import {
   RECORD_ARTICLE_EVENTS,
@@ -34,7 +36,18 @@ const { check, finish } = checkReport();
 const ARTICLES = [
   { slug: "first", title: "First harbour story", published: "2026-05-20T10:00:00Z" },
   { slug: "second", title: "Second harbour story", published: "2026-05-19T10:00:00Z" },
+  // Its address redirects to another host.
+  { slug: "moved", title: "Moved harbour story", published: "2026-05-18T10:00:00Z" },
 ];
+// The other host: a public site of the test build that never answers; nothing may reach it.
+const elsewhere = { connections: 0, sockets: [] };
+elsewhere.server = createNetServer((socket) => {
+  elsewhere.connections += 1;
+  elsewhere.sockets.push(socket);
+  socket.on("error", () => {});
+});
+await new Promise((resolve) => elsewhere.server.listen(0, "127.0.0.2", resolve));
+const elsewhereOrigin = `http://127.0.0.2:${elsewhere.server.address().port}`;
 const server = createServer((request, response) => {
   const path = new URL(request.url, "http://fixture").pathname;
   const base = `http://127.0.0.1:${server.address().port}`;
@@ -46,6 +59,11 @@ const server = createServer((request, response) => {
     ).join("");
     response.writeHead(200, { "Content-Type": "application/rss+xml" });
     response.end(`<?xml version="1.0"?><rss version="2.0"><channel><title>Harbour Gazette</title><link>${base}/</link>${items}</channel></rss>`);
+    return;
+  }
+  if (path === "/article/moved") {
+    response.writeHead(302, { Location: `${elsewhereOrigin}/moved-here` });
+    response.end();
     return;
   }
   const article = ARTICLES.find((entry) => path === `/article/${entry.slug}`);
@@ -62,12 +80,13 @@ await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
 const port = server.address().port;
 const origin = `http://127.0.0.1:${port}`;
 const publicServer = `--kavri-test-public-server=127.0.0.1:${port}`;
+const otherServer = `--kavri-test-public-server=127.0.0.2:${elsewhere.server.address().port}`;
 
 const { home, env } = userFolders("kavri-sitemode-");
 const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
 
 async function open(driver) {
-  const session = await Session.create(driver.base, { binary: app, args: [publicServer] });
+  const session = await Session.create(driver.base, { binary: app, args: [publicServer, otherServer] });
   await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load", 30_000);
   await session.waitForShownWindow(30_000);
   await session.closeStarterCatalog();
@@ -204,6 +223,38 @@ async function userActionsOnly(session, browser) {
   check("the user's zoom keys in the page send two zoom steps", true);
 }
 
+// An article whose address redirects to another host: the question comes at once, the toolbar
+// keeps the article's address, and after the question is declined a reload opens the article's
+// address again, never the other host.
+async function movedArticleStaysOnItsAddress(session) {
+  const moved = `${origin}/article/moved`;
+  const addressField = "document.querySelector('.embedded-browser-address input').value";
+  await session.execute(`${articleCard("Moved harbour story")}.click()`);
+  await session.waitFor("document.querySelector('.external-link-dialog') !== null", "the question about the redirect", 20_000);
+  let shown = await session.execute(`return ${addressField}`);
+  check("a redirect of the article to another host asks at once and the toolbar keeps the article's address",
+    shown === moved && elsewhere.connections === 0, JSON.stringify({ shown, connections: elsewhere.connections }));
+  await session.execute(
+    "[...document.querySelectorAll('.external-link-dialog button')].find((button) => button.textContent === 'ОТМЕНА').click()",
+  );
+  await session.waitFor("document.querySelector('.external-link-dialog') === null", "the question declined");
+  const reloads = await session.execute("return window.__articleEvents.length");
+  await session.click(".embedded-browser-reload");
+  await session.waitFor(
+    `window.__articleEvents.slice(${reloads}).some(([name, payload]) => name === "kavri://article-external-url" && payload.url === ${JSON.stringify(`${elsewhereOrigin}/moved-here`)})`,
+    "the reload's redirect",
+  );
+  shown = await session.execute(`return ${addressField}`);
+  const state = await browserState(session);
+  check("after the question is declined a reload opens the article's address again, never the other host",
+    shown === moved && !state.uri.startsWith(elsewhereOrigin) && elsewhere.connections === 0 &&
+      !(await session.execute("return window.__articleEvents")).some(
+        ([name, payload]) => name === "kavri://article-url-changed" && payload.startsWith(elsewhereOrigin),
+      ),
+    JSON.stringify({ shown, uri: state.uri, connections: elsewhere.connections }));
+  await session.execute("const dialog = document.querySelector('.external-link-dialog'); if (dialog) dialog.querySelector('button').click();");
+}
+
 async function shoot(session, name) {
   writeFileSync(join(out, `${name}.png`), await session.screenshot());
   console.log(`screenshot ${name}.png`);
@@ -299,6 +350,7 @@ async function firstRun(driver) {
       await sleep(200);
     }
     check("the source's dark switch turned off rebuilds the browser without Dark Reader", plain === "1true", plain);
+    await movedArticleStaysOnItsAddress(session);
     await quit(session);
   } catch (error) {
     await session.close();
@@ -349,6 +401,8 @@ try {
 } finally {
   await driver.stop();
   server.close();
+  for (const socket of elsewhere.sockets) socket.destroy();
+  elsewhere.server.close();
   removeFolder(home);
 }
 finish();
