@@ -102,17 +102,17 @@ TestDoors::TestDoors(int argc, char** argv) {
     if (argument.starts_with(kPublicServer)) {
       auto server = parse_test_public_server(argument.substr(kPublicServer.size()));
       if (server) {
-        public_server_.emplace(*server);
-        public_endpoint_ = *server;
+        public_endpoints_.push_back(*server);
       } else {
         bad_public_server_ = server.error().message;
       }
     }
   }
+  if (!public_endpoints_.empty()) public_servers_.emplace(public_endpoints_);
 }
 
 const url::AddressPolicy& TestDoors::address_policy() {
-  if (public_server_) return *public_server_;
+  if (public_servers_) return *public_servers_;
   return url::public_address_policy();
 }
 
@@ -121,7 +121,9 @@ content_blocker::FilterListClientFactory TestDoors::filter_list_clients() {
 }
 
 void TestDoors::adjust_article_browser(platform::ArticleBrowserOptions& browser) {
-  if (public_endpoint_) browser.admitted_addresses = {public_endpoint_->address.to_string()};
+  for (const url::SocketAddress& server : public_endpoints_) {
+    browser.admitted_addresses.push_back(server.address.to_string());
+  }
 }
 
 void TestDoors::adjust_page(platform::MainPageOptions& page) {
@@ -216,6 +218,7 @@ bool TestDoors::handle_command(Invocation& invocation, RunningApplication& app) 
     out += ",\"width\":" + std::to_string(state.width);
     out += ",\"height\":" + std::to_string(state.height);
     out += ",\"userAgent\":" + json_string(state.user_agent);
+    out += ",\"finishedLoads\":" + std::to_string(state.finished_loads);
     auto profile = app.article_browser->profile_folder();
     out += ",\"profile\":" + json_string(profile ? *profile : "");
     out += '}';

@@ -9,16 +9,18 @@
 // WebDriver. WebDriver automation is always allowed in these builds: WebKitWebDriver
 // passes the program no switch of its own.
 //
-// --kavri-test-public-server=127.0.0.1:PORT admits that one loopback server (address and port) as
+// --kavri-test-public-server=127.0.0.1:PORT admits that loopback server (address and port) as
 // a public site for feeds, pages, images, the site relay and the article browser's request
-// filter, so that the checks can serve them. The content blocker's lists are asked of no other
-// address either, and no name is looked up for them.
+// filter, so that the checks can serve them. The switch may be given again for further servers,
+// each a site of its own (another host when its address differs: 127.0.0.2 beside 127.0.0.1). The
+// content blocker's lists are asked of no other address either, and no name is looked up for them.
 #pragma once
 
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/run_hooks.h"
 #include "app/test_public_server.h"
@@ -48,8 +50,8 @@ class ScriptedFileDialogs final : public portability::FileDialogs, public storag
 
 class TestDoors final : public RunHooks {
  public:
-  // Reads --kavri-test-fail-setup (the setup hook fails) and --kavri-test-public-server=ADDRESS
-  // (a malformed ADDRESS fails the setup hook with its reason).
+  // Reads --kavri-test-fail-setup (the setup hook fails) and each
+  // --kavri-test-public-server=ADDRESS (a malformed ADDRESS fails the setup hook with its reason).
   TestDoors(int argc, char** argv);
 
   void adjust_page(platform::MainPageOptions& page) override;
@@ -68,8 +70,8 @@ class TestDoors final : public RunHooks {
   bool fail_setup_ = false;
   ScriptedFileDialogs dialogs_;
   std::optional<std::string> bad_public_server_;
-  std::optional<OnePublicServerPolicy> public_server_;
-  std::optional<url::SocketAddress> public_endpoint_;
+  std::vector<url::SocketAddress> public_endpoints_;
+  std::optional<PublicServersPolicy> public_servers_;
 };
 
 }  // namespace kavri::app

@@ -39,13 +39,21 @@ Result<url::SocketAddress> parse_test_public_server(std::string_view text) {
   return url::SocketAddress{*address, static_cast<std::uint16_t>(port)};
 }
 
-bool OnePublicServerPolicy::is_blocked(const url::IpAddress& address) const {
-  return address != server_.address && url::is_blocked(address);
+bool PublicServersPolicy::is_blocked(const url::IpAddress& address) const {
+  for (const url::SocketAddress& server : servers_) {
+    if (address == server.address) return false;
+  }
+  return url::is_blocked(address);
 }
 
-bool OnePublicServerPolicy::is_blocked_endpoint(const url::SocketAddress& endpoint) const {
-  if (endpoint.address == server_.address) return endpoint.port != server_.port;
-  return url::is_blocked(endpoint.address);
+bool PublicServersPolicy::is_blocked_endpoint(const url::SocketAddress& endpoint) const {
+  bool known_address = false;
+  for (const url::SocketAddress& server : servers_) {
+    if (endpoint.address != server.address) continue;
+    if (endpoint.port == server.port) return false;
+    known_address = true;
+  }
+  return known_address || url::is_blocked(endpoint.address);
 }
 
 }  // namespace kavri::app

@@ -1,11 +1,14 @@
-// The address rules of a test build that serves its sites from one loopback fixture server: the
-// public rules, except that exactly one loopback endpoint, its address AND its port, counts as a
-// public site. Every other port of that address, and every other local address, stays refused.
+// The address rules of a test build that serves its sites from loopback fixture servers: the
+// public rules, except that the given loopback endpoints, each its address AND its port, count as
+// public sites. Every other port of those addresses, and every other local address, stays
+// refused.
 // Compiled only into the test build's program (with its doors); a release has no way to admit a
 // local address.
 #pragma once
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/result.h"
 #include "url/ip_address.h"
@@ -18,16 +21,17 @@ namespace kavri::app {
 // test program instead of quietly leaving the fixture server unreachable.
 Result<url::SocketAddress> parse_test_public_server(std::string_view text);
 
-class OnePublicServerPolicy final : public url::AddressPolicy {
+class PublicServersPolicy final : public url::AddressPolicy {
  public:
-  explicit OnePublicServerPolicy(url::SocketAddress server) : server_(server) {}
+  explicit PublicServersPolicy(std::vector<url::SocketAddress> servers)
+      : servers_(std::move(servers)) {}
 
-  // The server's address passes the check without a port; the endpoint check then decides.
+  // A server's address passes the check without a port; the endpoint check then decides.
   bool is_blocked(const url::IpAddress& address) const override;
   bool is_blocked_endpoint(const url::SocketAddress& endpoint) const override;
 
  private:
-  url::SocketAddress server_;
+  std::vector<url::SocketAddress> servers_;
 };
 
 }  // namespace kavri::app

@@ -46,7 +46,7 @@ TEST(TestPublicServerSwitch, ReadsOnlyALoopbackAddressWithAPort) {
 }
 
 TEST(TestPublicServerSwitch, AdmitsThatOneEndpointAndNothingElseLocal) {
-  const OnePublicServerPolicy policy(*parse_test_public_server("127.0.0.1:4000"));
+  const PublicServersPolicy policy({*parse_test_public_server("127.0.0.1:4000")});
   auto endpoint = [](const char* address, std::uint16_t port) {
     return url::SocketAddress{*url::IpAddress::parse_literal(address), port};
   };
@@ -65,6 +65,33 @@ TEST(TestPublicServerSwitch, AdmitsThatOneEndpointAndNothingElseLocal) {
   const std::vector<url::IpAddress> server{*url::IpAddress::parse_literal("127.0.0.1")};
   EXPECT_TRUE(site_proxy::checked_candidates(server, 4000, policy));
   EXPECT_FALSE(site_proxy::checked_candidates(server, 4001, policy));
+}
+
+// Given again, the switch admits each server: another host beside the first, or another port of
+// the same address; still nothing else of either address.
+TEST(TestPublicServerSwitch, AdmitsEveryGivenEndpointAndNothingElseLocal) {
+  const PublicServersPolicy policy({*parse_test_public_server("127.0.0.1:4000"),
+                                    *parse_test_public_server("127.0.0.2:5000"),
+                                    *parse_test_public_server("127.0.0.2:5001")});
+  auto endpoint = [](const char* address, std::uint16_t port) {
+    return url::SocketAddress{*url::IpAddress::parse_literal(address), port};
+  };
+  struct Case {
+    const char* address;
+    std::uint16_t port;
+    bool blocked;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", 4000, false}, {"127.0.0.2", 5000, false}, {"127.0.0.2", 5001, false},
+      {"127.0.0.1", 5000, true},  {"127.0.0.2", 4000, true},  {"127.0.0.2", 5002, true},
+      {"127.0.0.3", 5000, true},  {"203.0.113.7", 80, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(policy.is_blocked_endpoint(endpoint(c.address, c.port)), c.blocked)
+        << c.address << ":" << c.port;
+  }
+  EXPECT_FALSE(policy.is_blocked(*url::IpAddress::parse_literal("127.0.0.2")));
+  EXPECT_TRUE(policy.is_blocked(*url::IpAddress::parse_literal("127.0.0.3")));
 }
 
 // A site on the server: its page names its feed, whose item links to the server and shows an

@@ -98,6 +98,10 @@ TEST(ArticleRequests, ThePagesOwnDocumentStaysOnTheArticlesHost) {
       {"https://video.example/embed/1", RequestVerdict::kLeaveSite},
       {"http://127.0.0.2/", RequestVerdict::kDropNavigation},
       {"mailto:someone@news.example", RequestVerdict::kDropNavigation},
+      {"blob:https://news.example/5f1c2a9e-0d1b-4c1e-9d7a-2f3b4c5d6e7f",
+       RequestVerdict::kDropNavigation},
+      {"data:text/html,<p>elsewhere</p>", RequestVerdict::kDropNavigation},
+      {"about:blank", RequestVerdict::kDropNavigation},
       {"not an address", RequestVerdict::kDropNavigation},
   };
   for (const Case& c : cases) {

@@ -17,8 +17,15 @@ namespace kavri::platform {
 
 inline constexpr char kFilterSettingsType[] = "(btssas)";
 inline constexpr char kConfigureMessage[] = "kavri-configure";
-// From the web process to the view.
+// From the web process to the view: a refused request; the page's own document cancelled on its
+// way to another host (a string: the address).
 inline constexpr char kRefusedMessage[] = "kavri-refused";
+inline constexpr char kLeaveSiteMessage[] = "kavri-leave-site";
+// Where the web process sends a document of the page that may not load, and a refused redirect:
+// the view answers every request of this scheme with a cancellation, so that the load fails as
+// any failed load does (the page shown stays; a media element reports its error).
+inline constexpr char kStoppedRequestScheme[] = "kavri-stopped";
+inline constexpr char kStoppedRequestAddress[] = "kavri-stopped:request";
 inline constexpr char kExtensionFile[] = "libkavri-article-filter.so";
 
 struct FilterSettings {

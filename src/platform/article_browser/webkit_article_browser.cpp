@@ -31,6 +31,8 @@ constexpr char kMenuChannelShim[] =
     "(() => { const post = (m) => window.webkit.messageHandlers.kavriArticle.postMessage(m);"
     " window.chrome = window.chrome || {}; window.chrome.webview = { postMessage: post }; })();";
 
+constexpr char kHandlersKey[] = "kavri-article-handlers";
+
 constexpr char kUrlChangedEvent[] = "kavri://article-url-changed";
 constexpr char kExternalUrlEvent[] = "kavri://article-external-url";
 constexpr char kZoomRequestEvent[] = "kavri://article-zoom-request";
@@ -51,6 +53,10 @@ bool navigation_scheme_passes(std::string_view uri) {
     }
   }
   return false;
+}
+
+bool is_web_address(const char* uri) {
+  return uri != nullptr && (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://"));
 }
 
 GVariant* filter_settings_variant(const FilterSettings& settings) {
@@ -117,9 +123,36 @@ struct WebKitArticleBrowser::Handlers {
   content_blocker::AdmittedAddressPolicy policy{{}};
   std::optional<url::Url> article;
   std::string token;
+  // A document is on its way and not committed yet: the view's address is then the one asked
+  // for or redirected to, not the page shown, and is not told.
+  bool document_pending = false;
+  std::uint64_t finished_loads = 0;
 
   void emit(std::string_view name, std::string_view payload) const {
     if (WebKitWebView* main = options->main_view()) emit_page_event(main, name, payload);
+  }
+
+  content_blocker::ArticleRequestRules navigation_rules() const {
+    content_blocker::ArticleRequestRules rules;
+    rules.article = article;
+    rules.policy = &policy;
+    return rules;
+  }
+
+  // The page's own document is going to ADDRESS: another host is told to the reader as an
+  // external link, once the navigation has been stopped.
+  void report_left_site(std::string_view address) const {
+    content_blocker::RequestDecision verdict =
+        content_blocker::navigation_verdict(address, navigation_rules());
+    if (verdict.verdict != content_blocker::RequestVerdict::kLeaveSite) return;
+    emit(kExternalUrlEvent,
+         content_blocker::article_external_url_json(verdict.external_url, false, "link"));
+  }
+
+  // The page shown, when it is a web page.
+  void report_shown(WebKitWebView* view) const {
+    const char* uri = webkit_web_view_get_uri(view);
+    if (is_web_address(uri)) emit(kUrlChangedEvent, json_text(uri));
   }
 
   // A link meant for another window: told to the reader when it is an address KAVRI may open.
@@ -137,26 +170,21 @@ namespace {
 
 using Handlers = WebKitArticleBrowser::Handlers;
 
-// The page's own document stays on the article's host. WebKitGTK tells the page's document
-// from a frame's only at the response, so a navigation elsewhere is stopped there (one request
-// has gone, through the relay) and handed to the reader; frames load as subresources.
+// The page's own document stays on the article's host. The web process stops it at its first
+// request, before anything is sent (web_extension/), as only there the page's document is told
+// from a frame's; a response of the page's document from elsewhere that still arrives (a web
+// process that had not learnt the rules) is stopped here and handed to the reader the same way.
 gboolean decide_main_response(WebKitResponsePolicyDecision* decision, const Handlers& handlers) {
   if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
   const char* uri =
       webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
-  if (uri == nullptr || !(g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://"))) {
+  if (!is_web_address(uri)) return FALSE;
+  if (content_blocker::navigation_verdict(uri, handlers.navigation_rules()).verdict ==
+      content_blocker::RequestVerdict::kProceed) {
     return FALSE;
   }
-  content_blocker::ArticleRequestRules rules;
-  rules.article = handlers.article;
-  rules.policy = &handlers.policy;
-  content_blocker::RequestDecision verdict = content_blocker::navigation_verdict(uri, rules);
-  if (verdict.verdict == content_blocker::RequestVerdict::kProceed) return FALSE;
   webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-  if (verdict.verdict == content_blocker::RequestVerdict::kLeaveSite) {
-    handlers.emit(kExternalUrlEvent,
-                  content_blocker::article_external_url_json(verdict.external_url, false, "link"));
-  }
+  handlers.report_left_site(uri);
   return TRUE;
 }
 
@@ -194,13 +222,50 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
   return nullptr;
 }
 
+// The reader's toolbar follows the page shown: a document's address is told when it commits; the
+// view's address changing while no document is pending is a navigation within the page (a
+// fragment, the history API).
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto& handlers = *static_cast<Handlers*>(data);
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+    case WEBKIT_LOAD_REDIRECTED:
+      handlers.document_pending = true;
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      handlers.document_pending = false;
+      // The one document of another scheme that reaches a commit is an empty one the page moved
+      // itself to (no request tells it from a frame's): the view goes back to the page it showed.
+      if (handlers.article && !is_web_address(webkit_web_view_get_uri(view))) {
+        if (webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+        break;
+      }
+      handlers.report_shown(view);
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      handlers.document_pending = false;
+      ++handlers.finished_loads;
+      break;
+  }
+}
+
 void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
   const Handlers& handlers = *static_cast<Handlers*>(data);
-  const char* uri = webkit_web_view_get_uri(view);
-  if (uri == nullptr) return;
-  if (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://")) {
-    handlers.emit(kUrlChangedEvent, json_text(uri));
-  }
+  if (!handlers.document_pending) handlers.report_shown(view);
+}
+
+// A document that did not load leaves the page shown in place, unless it failed on the article's
+// own site, where WebKit's error page tells what went wrong at that address. Stopped documents
+// (another host, another scheme, a refused address) fail as cancelled and show nothing anyway.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri, GError*,
+                        gpointer data) {
+  auto& handlers = *static_cast<Handlers*>(data);
+  handlers.document_pending = false;
+  if (failing_uri == nullptr) return TRUE;
+  return content_blocker::navigation_verdict(failing_uri, handlers.navigation_rules()).verdict ==
+                 content_blocker::RequestVerdict::kProceed
+             ? FALSE
+             : TRUE;
 }
 
 // The page's own menu replaces WebKit's.
@@ -219,6 +284,14 @@ gboolean on_extension_message(WebKitWebView*, WebKitUserMessage* message, gpoint
   const char* name = webkit_user_message_get_name(message);
   if (g_strcmp0(name, kRefusedMessage) == 0) {
     if (handlers.options->count_refusal) handlers.options->count_refusal();
+    return TRUE;
+  }
+  if (g_strcmp0(name, kLeaveSiteMessage) == 0) {
+    // The web process runs the page: its word is checked again against the article's host.
+    GVariant* address = webkit_user_message_get_parameters(message);
+    if (address != nullptr && g_variant_is_of_type(address, G_VARIANT_TYPE_STRING)) {
+      handlers.report_left_site(g_variant_get_string(address, nullptr));
+    }
     return TRUE;
   }
   return FALSE;
@@ -252,6 +325,13 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   return TRUE;
 }
 
+void on_stopped_request(WebKitURISchemeRequest* request, gpointer) {
+  GError* error = g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED,
+                                      "the request may not go on in the article browser");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
 void on_initialize_extensions(WebKitWebContext* context, gpointer data) {
   const FilterSettings& settings = *static_cast<const FilterSettings*>(data);
   webkit_web_context_set_web_extensions_initialization_user_data(context,
@@ -265,6 +345,23 @@ void place(GtkWidget* view, const command::BrowserBounds& bounds) {
                               static_cast<int>(std::lround(bounds.height)));
 }
 
+// WebKit opens connections ahead of requests: to the host of a navigation of the page as soon as
+// it may start (before the web process has seen its first request, so a link to another host
+// would reach that host), and for a page's preconnect and DNS-prefetch hints (no request filter
+// sees those, and a name lookup would leave past the relay). The browser opens none.
+void switch_off_early_connections(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    const char* name = webkit_feature_get_identifier(feature);
+    for (const char* early : {"LinkPreconnect", "LinkPreconnectEarlyHints", "LinkDNSPrefetch"}) {
+      if (g_strcmp0(name, early) == 0)
+        webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
 WebKitUserScript* document_script(const std::string& source) {
   return webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -274,6 +371,11 @@ WebKitUserScript* menu_world_script(const char* source) {
   return webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kMenuWorld,
                                           nullptr, nullptr);
+}
+
+Handlers* handlers_of(WebKitWebView* view) {
+  return static_cast<Handlers*>(
+      g_object_get_data(G_OBJECT(webkit_web_view_get_user_content_manager(view)), kHandlersKey));
 }
 
 void add_script(WebKitUserContentManager* content, WebKitUserScript* script) {
@@ -323,6 +425,8 @@ Status WebKitArticleBrowser::ensure_context(const std::string& profile) {
   g_signal_connect(context_, "initialize-web-extensions", G_CALLBACK(on_initialize_extensions),
                    &filter_);
   g_signal_connect(context_, "download-started", G_CALLBACK(on_download_started), nullptr);
+  webkit_web_context_register_uri_scheme(context_, kStoppedRequestScheme, on_stopped_request,
+                                         nullptr, nullptr);
   return {};
 }
 
@@ -388,6 +492,7 @@ Status WebKitArticleBrowser::create_on_main(const command::BrowserBounds& bounds
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  switch_off_early_connections(settings);
   if (mobile_mode) webkit_settings_set_user_agent(settings, kMobileUserAgent);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   GtkWidget* view =
@@ -401,13 +506,15 @@ Status WebKitArticleBrowser::create_on_main(const command::BrowserBounds& bounds
   auto* handlers = new Handlers();
   handlers->options = &options_;
   handlers->policy = content_blocker::AdmittedAddressPolicy(options_.admitted_addresses);
-  g_object_set_data_full(G_OBJECT(content), "kavri-article-handlers", handlers,
+  g_object_set_data_full(G_OBJECT(content), kHandlersKey, handlers,
                          [](gpointer data) { delete static_cast<Handlers*>(data); });
   g_object_unref(content);
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), handlers);
   g_signal_connect(view, "create", G_CALLBACK(on_create), handlers);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), handlers);
   g_signal_connect(view, "notify::uri", G_CALLBACK(on_uri_changed), handlers);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), handlers);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
@@ -436,8 +543,7 @@ Status WebKitArticleBrowser::configure(const command::BrowserConfiguration& conf
 Status WebKitArticleBrowser::configure_on_main(const command::BrowserConfiguration& configuration) {
   if (view_ == nullptr) return make_error(kMissing);
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
-  auto* handlers =
-      static_cast<Handlers*>(g_object_get_data(G_OBJECT(content), "kavri-article-handlers"));
+  Handlers* handlers = handlers_of(view_);
   if (handlers == nullptr) return make_error(kMissing);
 
   webkit_web_view_set_is_muted(view_, configuration.muted ? TRUE : FALSE);
@@ -479,6 +585,7 @@ Status WebKitArticleBrowser::configure_on_main(const command::BrowserConfigurati
       return make_error("the context menu's message channel cannot be registered");
     }
   }
+  handlers->document_pending = true;
   webkit_web_view_load_uri(view_, configuration.article_address.c_str());
   return {};
 }
@@ -486,6 +593,7 @@ Status WebKitArticleBrowser::configure_on_main(const command::BrowserConfigurati
 Status WebKitArticleBrowser::navigate(const std::string& address) {
   return on_main([&]() -> Status {
     if (view_ == nullptr) return make_error(kMissing);
+    if (Handlers* handlers = handlers_of(view_)) handlers->document_pending = true;
     webkit_web_view_load_uri(view_, address.c_str());
     return {};
   });
@@ -557,6 +665,8 @@ ArticleBrowserReadback WebKitArticleBrowser::readback() const {
   gtk_widget_get_size_request(widget, &state.width, &state.height);
   const char* agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(view_));
   state.user_agent = agent != nullptr ? agent : "";
+  if (const Handlers* handlers = handlers_of(view_))
+    state.finished_loads = handlers->finished_loads;
   return state;
 }
 

@@ -12,6 +12,7 @@
 // profile run on the blocking-job pool.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,6 +72,8 @@ struct ArticleBrowserReadback {
   int width = 0;
   int height = 0;
   std::string user_agent;
+  // Documents of the page that ended loading, committed or failed.
+  std::uint64_t finished_loads = 0;
 };
 
 class WebKitArticleBrowser final : public command::ArticleBrowser {

@@ -450,6 +450,18 @@ export async function sessionEndedAndClosed(session, timeoutMs = 8000) {
 
 export { sleep };
 
+/**
+ * In-page script text that keeps every article-browser event the host sends the page, in order,
+ * as [name, parsed payload] in window.__articleEvents, and still delivers each to the page.
+ */
+export const RECORD_ARTICLE_EVENTS = `
+  window.__articleEvents = [];
+  const deliver = window.__kavriEvent;
+  window.__kavriEvent = (name, payload) => {
+    if (name.startsWith("kavri://article-")) window.__articleEvents.push([name, JSON.parse(payload)]);
+    return deliver(name, payload);
+  };`;
+
 /** The expression of the toolbar button whose text holds LABEL. */
 export const toolbarButton = (label) =>
   `[...document.querySelectorAll('.toolbar-button')].find((b) => b.textContent.includes(${JSON.stringify(label)}))`;

@@ -4,14 +4,18 @@
 // follows Ctrl+= in the window and the zoom keys inside the page; the dark theme darkens the page
 // with Dark Reader; the per-source dark, mobile, sound and blocking choices reach the browser, and
 // after leaving through the close flow and starting again they are still the source's, and its
-// next article opens in Site mode.
+// next article opens in Site mode. The context menu's search and the zoom keys inside the page
+// answer the user's real input (X events) and nothing the page's own script forges. An article
+// whose address redirects to another host keeps the toolbar on its own address.
 //
 //   node siteModeChecks.mjs --app BUILD/kavri --out BUILD/e2e/sitemode
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { createServer } from "node:http";
+import { createServer as createNetServer } from "node:net";
 import { join } from "node:path";
 import {
+  RECORD_ARTICLE_EVENTS,
   Session,
   addSource,
   appAndOutFolder,
@@ -32,7 +36,18 @@ const { check, finish } = checkReport();
 const ARTICLES = [
   { slug: "first", title: "First harbour story", published: "2026-05-20T10:00:00Z" },
   { slug: "second", title: "Second harbour story", published: "2026-05-19T10:00:00Z" },
+  // Its address redirects to another host.
+  { slug: "moved", title: "Moved harbour story", published: "2026-05-18T10:00:00Z" },
 ];
+// The other host: a public site of the test build that never answers; nothing may reach it.
+const elsewhere = { connections: 0, sockets: [] };
+elsewhere.server = createNetServer((socket) => {
+  elsewhere.connections += 1;
+  elsewhere.sockets.push(socket);
+  socket.on("error", () => {});
+});
+await new Promise((resolve) => elsewhere.server.listen(0, "127.0.0.2", resolve));
+const elsewhereOrigin = `http://127.0.0.2:${elsewhere.server.address().port}`;
 const server = createServer((request, response) => {
   const path = new URL(request.url, "http://fixture").pathname;
   const base = `http://127.0.0.1:${server.address().port}`;
@@ -44,6 +59,11 @@ const server = createServer((request, response) => {
     ).join("");
     response.writeHead(200, { "Content-Type": "application/rss+xml" });
     response.end(`<?xml version="1.0"?><rss version="2.0"><channel><title>Harbour Gazette</title><link>${base}/</link>${items}</channel></rss>`);
+    return;
+  }
+  if (path === "/article/moved") {
+    response.writeHead(302, { Location: `${elsewhereOrigin}/moved-here` });
+    response.end();
     return;
   }
   const article = ARTICLES.find((entry) => path === `/article/${entry.slug}`);
@@ -60,22 +80,17 @@ await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
 const port = server.address().port;
 const origin = `http://127.0.0.1:${port}`;
 const publicServer = `--kavri-test-public-server=127.0.0.1:${port}`;
+const otherServer = `--kavri-test-public-server=127.0.0.2:${elsewhere.server.address().port}`;
 
 const { home, env } = userFolders("kavri-sitemode-");
 const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
 
 async function open(driver) {
-  const session = await Session.create(driver.base, { binary: app, args: [publicServer] });
+  const session = await Session.create(driver.base, { binary: app, args: [publicServer, otherServer] });
   await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load", 30_000);
   await session.waitForShownWindow(30_000);
   await session.closeStarterCatalog();
-  await session.execute(`
-    window.__articleEvents = [];
-    const deliver = window.__kavriEvent;
-    window.__kavriEvent = (name, payload) => {
-      if (name.startsWith("kavri://article-")) window.__articleEvents.push([name, JSON.parse(payload)]);
-      return deliver(name, payload);
-    };`);
+  await session.execute(RECORD_ARTICLE_EVENTS);
   return session;
 }
 
@@ -128,6 +143,118 @@ async function ctrlKey(session, key) {
   await session.call("DELETE", "/actions");
 }
 
+// Real X input on the article browser, at a point of it (CSS pixels from its top left corner); the
+// main window has no frame of its own, so its client area starts at the window's position.
+function xdotool(...args) {
+  return execFileSync("xdotool", args, { encoding: "utf8" });
+}
+function pointAt(browser, x, y) {
+  const geometry = Object.fromEntries(
+    xdotool("getactivewindow", "getwindowgeometry", "--shell")
+      .trim()
+      .split("\n")
+      .map((line) => line.split("=")),
+  );
+  return [String(Number(geometry.X) + browser.x + x), String(Number(geometry.Y) + browser.y + y)];
+}
+
+const eventsOf = (session, name) =>
+  session.execute(`return window.__articleEvents.filter(([name]) => name === ${JSON.stringify(name)}).map(([, payload]) => payload)`);
+
+// The context menu's search and the page's zoom keys act for the user only: what the page's own
+// script forges sends nothing, the user's real clicks and keys do.
+async function userActionsOnly(session, browser) {
+  const inPage = (script) => session.post("kavri_test_article_script", { script });
+  const answer = (reply) => (reply.startsWith("1") ? JSON.parse(reply.slice(1)) : undefined);
+  const forged = await inPage(`
+    const heading = document.querySelector("h1");
+    window.getSelection().selectAllChildren(heading);
+    heading.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: 20, clientY: 20 }));
+    const host = document.getElementById("__kavri-context-menu");
+    const seen = { opened: host !== null, buttons: document.querySelectorAll("button").length };
+    for (const key of ["=", "-", "0"]) {
+      document.body.dispatchEvent(new KeyboardEvent("keydown", { key, ctrlKey: true, bubbles: true, cancelable: true }));
+    }
+    return seen;`);
+  // A real right-click opens the menu where the page's script cannot reach it.
+  const heading = answer(
+    await inPage(`const r = document.querySelector("h1").getBoundingClientRect(); return { x: Math.round(r.left + 10), y: Math.round(r.top + r.height / 2) };`),
+  );
+  xdotool("mousemove", ...pointAt(browser, heading.x, heading.y));
+  xdotool("click", "3");
+  const started = Date.now();
+  let reach = "";
+  while (Date.now() - started < 15_000) {
+    reach = await inPage(`const host = document.getElementById("__kavri-context-menu");
+      if (!host) return null;
+      host.click();
+      return { shadow: host.shadowRoot === null ? "closed" : "open", buttons: document.querySelectorAll("button").length };`);
+    if (reach !== "1null") break;
+    await sleep(100);
+  }
+  // The menu lies in the article browser's own view, which the page's screenshot does not show.
+  execFileSync("import", ["-window", "root", join(out, "site-context-menu.png")]);
+  console.log("screenshot site-context-menu.png");
+  check("a forged right-click opens no menu; the user's opens one the page's script cannot reach",
+    answer(forged)?.opened === false && answer(forged).buttons === 0 && answer(reach)?.shadow === "closed" &&
+      answer(reach).buttons === 0,
+    `${forged} ${reach}`);
+  check("forged clicks and zoom keys send the host nothing",
+    (await eventsOf(session, "kavri://article-zoom-request")).length === 0 &&
+      !(await eventsOf(session, "kavri://article-external-url")).some((payload) => payload.kind === "search"),
+    JSON.stringify(await session.execute("return window.__articleEvents")));
+  // The search item is the menu's second, each item 12 px text between 6 px paddings.
+  xdotool("mousemove", ...pointAt(browser, heading.x + 30, heading.y + 44));
+  xdotool("click", "1");
+  await session.waitFor(
+    `window.__articleEvents.some(([name, payload]) => name === "kavri://article-external-url" && payload.kind === "search")`,
+    "the search the user chose",
+  );
+  const search = (await eventsOf(session, "kavri://article-external-url")).find((payload) => payload.kind === "search");
+  check("the user's click on the search item searches the selected heading",
+    search.url === "https://www.google.com/search?q=First+harbour+story", JSON.stringify(search));
+  // The user's zoom keys inside the page.
+  xdotool("key", "--clearmodifiers", "ctrl+minus");
+  xdotool("key", "--clearmodifiers", "ctrl+minus");
+  await session.waitFor(
+    `window.__articleEvents.filter(([name, payload]) => name === "kavri://article-zoom-request" && payload === "out").length === 2`,
+    "the user's two zoom keys in the page",
+  );
+  check("the user's zoom keys in the page send two zoom steps", true);
+}
+
+// An article whose address redirects to another host: the question comes at once, the toolbar
+// keeps the article's address, and after the question is declined a reload opens the article's
+// address again, never the other host.
+async function movedArticleStaysOnItsAddress(session) {
+  const moved = `${origin}/article/moved`;
+  const addressField = "document.querySelector('.embedded-browser-address input').value";
+  await session.execute(`${articleCard("Moved harbour story")}.click()`);
+  await session.waitFor("document.querySelector('.external-link-dialog') !== null", "the question about the redirect", 20_000);
+  let shown = await session.execute(`return ${addressField}`);
+  check("a redirect of the article to another host asks at once and the toolbar keeps the article's address",
+    shown === moved && elsewhere.connections === 0, JSON.stringify({ shown, connections: elsewhere.connections }));
+  await session.execute(
+    "[...document.querySelectorAll('.external-link-dialog button')].find((button) => button.textContent === 'ОТМЕНА').click()",
+  );
+  await session.waitFor("document.querySelector('.external-link-dialog') === null", "the question declined");
+  const reloads = await session.execute("return window.__articleEvents.length");
+  await session.click(".embedded-browser-reload");
+  await session.waitFor(
+    `window.__articleEvents.slice(${reloads}).some(([name, payload]) => name === "kavri://article-external-url" && payload.url === ${JSON.stringify(`${elsewhereOrigin}/moved-here`)})`,
+    "the reload's redirect",
+  );
+  shown = await session.execute(`return ${addressField}`);
+  const state = await browserState(session);
+  check("after the question is declined a reload opens the article's address again, never the other host",
+    shown === moved && !state.uri.startsWith(elsewhereOrigin) && elsewhere.connections === 0 &&
+      !(await session.execute("return window.__articleEvents")).some(
+        ([name, payload]) => name === "kavri://article-url-changed" && payload.startsWith(elsewhereOrigin),
+      ),
+    JSON.stringify({ shown, uri: state.uri, connections: elsewhere.connections }));
+  await session.execute("const dialog = document.querySelector('.external-link-dialog'); if (dialog) dialog.querySelector('button').click();");
+}
+
 async function shoot(session, name) {
   writeFileSync(join(out, `${name}.png`), await session.screenshot());
   console.log(`screenshot ${name}.png`);
@@ -173,16 +300,7 @@ async function firstRun(driver) {
     const zoomText = await session.execute("return document.querySelector('.website-zoom-value').textContent");
     check("Ctrl+= in the window zooms the site to 110 %", zoomText.includes("110%"), zoomText);
     await pageLoaded(session, article);
-    const pressed = await session.post("kavri_test_article_script", {
-      script: `document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "-", ctrlKey: true, bubbles: true, cancelable: true }));
-        document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "-", ctrlKey: true, bubbles: true, cancelable: true }));
-        return true;`,
-    });
-    check("the page takes the zoom keys", pressed.startsWith("1"), pressed);
-    await session.waitFor(
-      `window.__articleEvents.filter(([name, payload]) => name === "kavri://article-zoom-request" && payload === "out").length === 2`,
-      "the page's two zoom messages",
-    );
+    await userActionsOnly(session, state);
     state = await waitBrowser(session, (now) => Math.abs(now.zoom - 0.9) < 1e-9, "the page's zoom messages to zoom out");
     check("the page's zoom messages step the site's zoom", true, String(state.zoom));
 
@@ -232,6 +350,7 @@ async function firstRun(driver) {
       await sleep(200);
     }
     check("the source's dark switch turned off rebuilds the browser without Dark Reader", plain === "1true", plain);
+    await movedArticleStaysOnItsAddress(session);
     await quit(session);
   } catch (error) {
     await session.close();
@@ -282,6 +401,8 @@ try {
 } finally {
   await driver.stop();
   server.close();
+  for (const socket of elsewhere.sockets) socket.destroy();
+  elsewhere.server.close();
   removeFolder(home);
 }
 finish();

@@ -2,6 +2,9 @@
 // menu gives way to the application's (its language and colours), and two user actions become
 // messages for the host: a web search for the selected text and a zoom step from the keyboard.
 // Messages carry this browser's token, so the host can tell them from anything a page posts.
+// Only the user acts: the script takes trusted events alone (a page's own script can dispatch a
+// contextmenu, a click or a key, but never a trusted one), and the menu lives in a closed shadow
+// root made by the script's own world, where the page's scripts can neither find nor click it.
 
 export const CONTEXT_MENU_LABELS = {
   ru: {
@@ -40,13 +43,15 @@ const BODY = String.raw`
   const EDITABLE = "input:not([type]),input[type='text'],input[type='search'],input[type='url'],input[type='email'],input[type='tel'],textarea,[contenteditable='true']";
   const ITEM_STYLE = "display:block;width:100%;min-width:190px;padding:6px 22px 6px 10px;border:0;background:transparent;color:inherit;text-align:left;font:12px Consolas,monospace;white-space:nowrap";
   const root = () => document.documentElement;
+  const trusted = (event) => event.isTrusted === true;
+  let openMenu = null;
   const post = (message) => {
     const channel = window.chrome && window.chrome.webview;
     if (channel && typeof channel.postMessage === "function") channel.postMessage(JSON.stringify(message));
   };
   const removeMenu = () => {
-    const menu = document.getElementById(MENU_ID);
-    if (menu) menu.remove();
+    if (openMenu) openMenu.remove();
+    openMenu = null;
   };
   const isTextField = (element) => element instanceof HTMLInputElement || element instanceof HTMLTextAreaElement;
   const fallbackCopy = (text) => {
@@ -107,6 +112,7 @@ const BODY = String.raw`
   };
 
   document.addEventListener("contextmenu", (event) => {
+    if (!trusted(event)) return;
     event.preventDefault();
     removeMenu();
     const target = event.target instanceof Element ? event.target : null;
@@ -115,8 +121,11 @@ const BODY = String.raw`
     const image = target ? target.closest("img[src]") : null;
     const text = selectedText(editable);
     const readOnly = !!editable && (editable.readOnly === true || editable.disabled === true);
+    const host = document.createElement("div");
+    host.id = MENU_ID;
+    host.setAttribute("style", "all:initial");
     const menu = document.createElement("div");
-    menu.id = MENU_ID;
+    host.attachShadow({ mode: "closed" }).appendChild(menu);
     menu.setAttribute("role", "menu");
     menu.setAttribute("style", "position:fixed;z-index:2147483647;padding:3px;background:" + COLORS.face + ";color:" + COLORS.text +
       ";border:1px solid " + COLORS.border + ";box-shadow:2px 2px 0 " + COLORS.shadow + ";font:12px Consolas,monospace");
@@ -135,7 +144,8 @@ const BODY = String.raw`
         button.style.background = "transparent";
         button.style.color = "inherit";
       });
-      button.addEventListener("click", () => {
+      button.addEventListener("click", (clicked) => {
+        if (!trusted(clicked)) return;
         removeMenu();
         action();
       });
@@ -164,18 +174,19 @@ const BODY = String.raw`
     if (image) item(LABELS.copyImage, true, () => copyText(image.currentSrc || image.getAttribute("src") || ""));
     separator();
     item(LABELS.reload, true, () => location.reload());
-    root().appendChild(menu);
+    root().appendChild(host);
+    openMenu = host;
     const box = menu.getBoundingClientRect();
     menu.style.left = Math.max(4, Math.min(event.clientX, window.innerWidth - box.width - 4)) + "px";
     menu.style.top = Math.max(4, Math.min(event.clientY, window.innerHeight - box.height - 4)) + "px";
   }, true);
 
   document.addEventListener("pointerdown", (event) => {
-    const menu = document.getElementById(MENU_ID);
-    if (menu && !(event.target instanceof Node && menu.contains(event.target))) removeMenu();
+    if (openMenu && !(event.target instanceof Node && openMenu.contains(event.target))) removeMenu();
   }, true);
 
   document.addEventListener("keydown", (event) => {
+    if (!trusted(event)) return;
     if (event.key === "Escape") {
       removeMenu();
       return;

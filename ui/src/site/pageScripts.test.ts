@@ -1,6 +1,50 @@
 // The article browser's page scripts run in a jsdom document as they would in a page.
+import { createRequire } from "node:module";
+
 import { buildContextMenuScript } from "./contextMenuScript";
 import { DARK_READER_SETTINGS, REINFORCE_DELAYS_MS, buildDarkModeScript } from "./darkModeScript";
+
+// The user's input: a script can only make untrusted events, so the user's are made the way jsdom
+// fires its own, as trusted ones.
+const jsdomRequire = createRequire(import.meta.url);
+const jsdomEvents = jsdomRequire("jsdom/lib/jsdom/living/helpers/events.js") as {
+  createAnEvent(type: string, global: unknown, kind: unknown, init: object): unknown;
+};
+const jsdomIdl = jsdomRequire("jsdom/lib/generated/idl/utils.js") as {
+  implForWrapper(wrapper: unknown): { _globalObject: unknown; _dispatch(event: unknown): boolean };
+  wrapperForImpl(impl: unknown): Event;
+};
+const EVENT_KINDS = {
+  Event: jsdomRequire("jsdom/lib/generated/idl/Event.js") as unknown,
+  MouseEvent: jsdomRequire("jsdom/lib/generated/idl/MouseEvent.js") as unknown,
+  KeyboardEvent: jsdomRequire("jsdom/lib/generated/idl/KeyboardEvent.js") as unknown,
+};
+function userEvent(target: EventTarget, type: string, kind: keyof typeof EVENT_KINDS, init: object = {}): Event {
+  const impl = jsdomIdl.implForWrapper(target);
+  const event = jsdomEvents.createAnEvent(type, impl._globalObject, EVENT_KINDS[kind], {
+    bubbles: true,
+    cancelable: true,
+    composed: true,
+    ...init,
+  });
+  impl._dispatch(event);
+  return jsdomIdl.wrapperForImpl(event);
+}
+
+// The menu's closed shadow roots, which only the script that made them (and these checks) hold.
+const shadowRoots = new WeakMap<Element, ShadowRoot>();
+const attachShadow = Element.prototype.attachShadow;
+Element.prototype.attachShadow = function (init: ShadowRootInit) {
+  const root = attachShadow.call(this, init);
+  shadowRoots.set(this, root);
+  return root;
+};
+const menuHost = () => document.getElementById("__kavri-context-menu");
+const openMenu = (): HTMLElement | null => {
+  const host = menuHost();
+  return host ? (shadowRoots.get(host)?.firstElementChild as HTMLElement | null) : null;
+};
+const choose = (menu: HTMLElement, index: number) => userEvent(menu.children[index]!, "click", "MouseEvent");
 
 const TOKEN = "0123456789abcdef0123456789abcdef";
 type Posted = { type: string; token: string; query?: string; action?: string };
@@ -23,12 +67,12 @@ beforeAll(() => {
 beforeEach(() => {
   posted = [];
   document.body.innerHTML = "";
-  document.getElementById("__kavri-context-menu")?.remove();
+  menuHost()?.remove();
 });
 
 function rightClick(target: Element, x = 10, y = 10): HTMLElement | null {
-  target.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: x, clientY: y }));
-  return document.getElementById("__kavri-context-menu");
+  userEvent(target, "contextmenu", "MouseEvent", { clientX: x, clientY: y });
+  return openMenu();
 }
 
 function items(menu: HTMLElement | null): string[] {
@@ -109,13 +153,12 @@ test("a selected field value is copied and searched; the page's own menu is refu
   document.body.innerHTML = "<input id=t type=text value='hello  world'>";
   const input = document.getElementById("t") as HTMLInputElement;
   input.setSelectionRange(0, 12);
-  const event = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
-  input.dispatchEvent(event);
+  const event = userEvent(input, "contextmenu", "MouseEvent");
   expect(event.defaultPrevented).toBe(true);
-  const menu = document.getElementById("__kavri-context-menu")!;
+  const menu = openMenu()!;
   expect(items(menu).slice(0, 3)).toEqual(["Копировать", "Искать в Google", "Вырезать"]);
-  (menu.children[1] as HTMLButtonElement).click();
-  expect(document.getElementById("__kavri-context-menu")).toBeNull();
+  choose(menu, 1);
+  expect(menuHost()).toBeNull();
   expect(posted).toEqual([{ type: "search-google", token: TOKEN, query: "hello world" }]);
 });
 
@@ -126,14 +169,14 @@ test("a long selection searches its first 700 characters after the white space i
   area.value = text;
   area.setSelectionRange(0, text.length);
   let menu = rightClick(area);
-  (menu!.children[1] as HTMLButtonElement).click();
+  choose(menu!, 1);
   const expected = text.replace(/\s+/g, " ").trim().slice(0, 700);
   expect(posted).toEqual([{ type: "search-google", token: TOKEN, query: expected }]);
   expect(posted[0]!.query).toHaveLength(700);
   area.value = "     ";
   area.setSelectionRange(0, 5);
   menu = rightClick(area);
-  (menu!.children[1] as HTMLButtonElement).click();
+  choose(menu!, 1);
   expect(posted).toHaveLength(1);
 });
 
@@ -144,7 +187,7 @@ test("cut replaces the selection and tells the page it was typed into", () => {
   input.addEventListener("input", (event) => typed.push((event as InputEvent).inputType));
   input.setSelectionRange(1, 3);
   const menu = rightClick(input)!;
-  (menu.children[2] as HTMLButtonElement).click();
+  choose(menu, 2);
   expect(input.value).toBe("adef");
   expect(input.selectionStart).toBe(1);
   expect(typed).toEqual(["insertText"]);
@@ -154,7 +197,7 @@ test("the menu stays at least 4 px inside the viewport at the bottom right corne
   document.body.innerHTML = "<p id=t>x</p>";
   const original = HTMLElement.prototype.getBoundingClientRect;
   HTMLElement.prototype.getBoundingClientRect = function () {
-    return this.id === "__kavri-context-menu" ? ({ width: 200, height: 150 } as DOMRect) : original.call(this);
+    return this.getAttribute("role") === "menu" ? ({ width: 200, height: 150 } as DOMRect) : original.call(this);
   };
   try {
     const menu = rightClick(document.getElementById("t")!, window.innerWidth - 1, window.innerHeight - 1)!;
@@ -169,20 +212,20 @@ test("a press outside, Escape, a scroll and losing focus each close the menu", (
   document.body.innerHTML = "<p id=t>x</p><p id=o>y</p>";
   const target = document.getElementById("t")!;
   const closes: Array<() => void> = [
-    () => document.getElementById("o")!.dispatchEvent(new Event("pointerdown", { bubbles: true })),
-    () => document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })),
+    () => userEvent(document.getElementById("o")!, "pointerdown", "MouseEvent"),
+    () => userEvent(document, "keydown", "KeyboardEvent", { key: "Escape" }),
     () => document.getElementById("o")!.dispatchEvent(new Event("scroll")),
     () => window.dispatchEvent(new Event("blur")),
   ];
   for (const close of closes) {
     rightClick(target);
-    expect(document.getElementById("__kavri-context-menu")).not.toBeNull();
+    expect(menuHost()).not.toBeNull();
     close();
-    expect(document.getElementById("__kavri-context-menu")).toBeNull();
+    expect(menuHost()).toBeNull();
   }
   const menu = rightClick(target)!;
-  menu.children[0]!.dispatchEvent(new Event("pointerdown", { bubbles: true }));
-  expect(document.getElementById("__kavri-context-menu")).not.toBeNull();
+  userEvent(menu.children[0]!, "pointerdown", "MouseEvent");
+  expect(menuHost()).not.toBeNull();
 });
 
 test.each([
@@ -199,12 +242,38 @@ test.each([
   let reachedPage = false;
   const listener = () => (reachedPage = true);
   document.body.addEventListener("keydown", listener);
-  const event = new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
-  document.body.dispatchEvent(event);
+  const event = userEvent(document.body, "keydown", "KeyboardEvent", init);
   document.body.removeEventListener("keydown", listener);
   expect(posted).toEqual(action ? [{ type: "zoom", token: TOKEN, action }] : []);
   expect(event.defaultPrevented).toBe(action !== null);
   expect(reachedPage).toBe(action === null);
+});
+
+test("a page's own script can neither open the menu, reach its items, nor post a search or a zoom", () => {
+  document.body.innerHTML = "<p id=t>selected words</p>";
+  const target = document.getElementById("t")!;
+  const range = document.createRange();
+  range.selectNodeContents(target);
+  window.getSelection()!.addRange(range);
+  const forged = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
+  target.dispatchEvent(forged);
+  expect(menuHost()).toBeNull();
+  expect(forged.defaultPrevented).toBe(false);
+  // The user opens it; the page finds only the closed host and its clicks do nothing.
+  rightClick(target);
+  const host = menuHost()!;
+  expect(host.shadowRoot).toBeNull();
+  expect(document.querySelectorAll("button")).toHaveLength(0);
+  host.click();
+  openMenu()!.children[1]!.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+  expect(menuHost()).not.toBeNull();
+  for (const key of ["=", "-", "0"]) {
+    const event = new KeyboardEvent("keydown", { key, ctrlKey: true, bubbles: true, cancelable: true });
+    document.body.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(false);
+  }
+  expect(posted).toEqual([]);
+  window.getSelection()!.removeAllRanges();
 });
 
 test("running the script a second time in a document installs nothing more", () => {
@@ -218,7 +287,7 @@ test("a document without the message channel posts nothing and its menu still wo
   const channel = page.chrome;
   page.chrome = undefined;
   try {
-    document.dispatchEvent(new KeyboardEvent("keydown", { key: "0", ctrlKey: true, cancelable: true }));
+    userEvent(document, "keydown", "KeyboardEvent", { key: "0", ctrlKey: true });
     document.body.innerHTML = "<p id=t>x</p>";
     expect(rightClick(document.getElementById("t")!)).not.toBeNull();
   } finally {

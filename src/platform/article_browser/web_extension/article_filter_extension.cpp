@@ -1,9 +1,15 @@
 // The article browser's web-process extension: it runs inside each web process of the article
 // browser's own web context (and no other) and decides every request of its pages before the
 // request leaves the process, by the rules of content_blocker/article_requests.h. A refused
-// request is cancelled here and told to the view, which counts it. (The page's own navigations
-// are kept on the article's site by the view: a main document cancelled here would leave an
-// empty page committed in its place.)
+// request is cancelled here (a refused redirect sent to the view's stopping scheme, see below)
+// and told to the view, which counts it.
+//
+// The page's own top-level document is decided here too, at its first request (and at each of
+// its redirects), since only this process tells it from a frame's before anything is sent: a
+// document on another host is cancelled and its address told to the view, which hands it to the
+// reader as an external link; one of another scheme (blob:, data:) or at an address that may not
+// be reached is cancelled without a word. The cancelled load fails before it commits, so the page
+// shown stays.
 //
 // It is loaded into WebKit's own web process, which is not built with sanitizers, so this module
 // and what it links are built without them (see CMakeLists.txt) and it links only the address
@@ -110,6 +116,19 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
   rules.engine = f.blocking ? f.engine.get() : nullptr;
   rules.article = f.article;
   rules.policy = f.policy.get();
+  if (top_level) {
+    auto navigation = kavri::content_blocker::navigation_verdict(uri, rules);
+    if (navigation.verdict == RequestVerdict::kLeaveSite) {
+      tell_view(page, kavri::platform::kLeaveSiteMessage,
+                g_variant_new_string(navigation.external_url.c_str()));
+    }
+    if (navigation.verdict != RequestVerdict::kProceed) {
+      // A document request cancelled outright would have WebKit commit an empty page in the
+      // page's place; sent to the view's stopping scheme instead, it fails before it commits.
+      webkit_uri_request_set_uri(request, kavri::platform::kStoppedRequestAddress);
+      return FALSE;
+    }
+  }
   auto decision = kavri::content_blocker::decide_article_request(
       uri, page_uri != nullptr ? page_uri : "", destination, rules);
   switch (decision.verdict) {
@@ -117,6 +136,13 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
       return FALSE;
     case RequestVerdict::kRefuse:
       tell_view(page, kavri::platform::kRefusedMessage, nullptr);
+      if (redirected_response != nullptr) {
+        // A redirect cancelled outright leaves a media element's loader waiting for good (the
+        // element stalls and never fails); sent to the stopping scheme, the load fails as a
+        // redirect WebKit may not follow, which every loader reports.
+        webkit_uri_request_set_uri(request, kavri::platform::kStoppedRequestAddress);
+        return FALSE;
+      }
       return TRUE;
     default:
       return FALSE;
