@@ -18,6 +18,12 @@
 // (the program and WebKit's network process), and the highest sum of the proportional set sizes of
 // all of them, sampled every 200 ms.
 //
+// Beside them the page's side prints what it did during the refresh: the fetches it had out, the
+// tasks that held its thread 50 ms or more, and the parts of the window whose elements changed.
+// REFRESH_BENCH_FEEDS, REFRESH_BENCH_ITEMS and REFRESH_BENCH_ROUNDS change the sizes, and
+// REFRESH_BENCH_UI (JSON) settings of the seeded library, e.g. {"groupSimilar":false}, to see what
+// one part of the page costs.
+//
 // Ends with
 //   goal refresh_500: R (ours X ms vs host floor Y ms)
 //   goal refresh_peak_pss: R (ours X MB vs budget 500 MB)
@@ -71,7 +77,7 @@ const SEED = `
       faviconUrl: "", useFavicon: false, status: "ok", lastUpdated: at, historyPage: 1, historyExhausted: false,
       subscribed: true, etag: "", lastModified: "",
     }));
-    const ui = { ...loaded.ui, refreshFeedsOnStartup: false, periodicRefreshEnabled: false, starterCatalogSeen: true };
+    const ui = { ...loaded.ui, refreshFeedsOnStartup: false, periodicRefreshEnabled: false, starterCatalogSeen: true, ...arguments[1] };
     const saved = await post("save_persisted_state", { state: { ...loaded, folders: [], feeds, articles: [], ui } });
     return saved.startsWith("1") ? feeds.length : saved;
   })().then(done, (error) => done("failed: " + error));
@@ -128,7 +134,7 @@ async function oneRun(side) {
     const args = [`--kavri-test-public-server=127.0.0.1:${served.port}`];
     let session = await openDesktop(driver, app, { args });
     await session.setTimeouts({ script: TIMEOUT_MS });
-    const seeded = await session.executeAsync(SEED, served.urls);
+    const seeded = await session.executeAsync(SEED, served.urls, JSON.parse(process.env.REFRESH_BENCH_UI ?? "{}"));
     if (seeded !== FEEDS) throw new Error(`seeding: ${seeded}`);
     await session.navigate("kavri://app/");
     await session.waitFor(`document.querySelectorAll('.feed-row').length >= ${Math.min(FEEDS, 20)} && ${toolbarButton("")} !== undefined`, "the subscriptions in the sources pane", 120_000);
@@ -152,6 +158,35 @@ async function oneRun(side) {
             observer.disconnect();
           }
         }).observe(document.body, { childList: true, subtree: true, characterData: true });
+        // Where the page's time goes: every task that held its thread 50 ms or more, and when
+        // each fetch_feed went out and came back.
+        window.__trace = { long: [], sent: 0, lastSentAt: 0, lastReplyAt: 0 };
+        const trace = window.__trace;
+        let expected = performance.now() + 20;
+        const tick = () => {
+          const now = performance.now();
+          if (now - expected >= 50) trace.long.push([Math.round(expected - started), Math.round(now - expected)]);
+          expected = now + 20;
+          setTimeout(tick, 20);
+        };
+        setTimeout(tick, 20);
+        trace.mutations = {};
+        new MutationObserver((records) => {
+          for (const record of records) {
+            const target = record.target.nodeType === 1 ? record.target : record.target.parentElement;
+            const where = target?.closest?.('.sources-pane, aside, .article-list, .reader-pane, .status-bar, .toolbar, .toast, .title-bar')?.className.split(' ')[0] ?? target?.tagName;
+            const key = where + ':' + record.type + (record.type === 'attributes' ? '.' + record.attributeName : '');
+            trace.mutations[key] = (trace.mutations[key] ?? 0) + Math.max(1, record.addedNodes.length + record.removedNodes.length);
+          }
+        }).observe(document.body, { childList: true, subtree: true, attributes: true, characterData: true });
+        const handler = window.webkit.messageHandlers.kavri;
+        const post = handler.postMessage.bind(handler);
+        handler.postMessage = (message) => {
+          if (!message.includes('"fetch_feed"')) return post(message);
+          trace.sent += 1;
+          trace.lastSentAt = performance.now() - started;
+          return post(message).then((reply) => { trace.lastReplyAt = performance.now() - started; return reply; });
+        };
         ${toolbarButton("ОБНОВИТЬ ЛЕНТУ")}.click();
       `);
       const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
@@ -165,6 +200,11 @@ async function oneRun(side) {
       }
       const ms = Date.now() - started;
       const toastMs = await session.execute("return window.__refreshDoneAt");
+      const trace = await session.execute("return window.__trace");
+      const longMs = trace.long.reduce((sum, [, ms]) => sum + ms, 0);
+      const worst = [...trace.long].sort((a, b) => b[1] - a[1]).slice(0, 6).map(([at, ms]) => `${ms} ms at ${at}`);
+      console.log(`  DOM changes during the refresh: ${Object.entries(trace.mutations).sort((a, b) => b[1] - a[1]).slice(0, 10).map(([key, count]) => `${key} ${count}`).join(", ")}`);
+      console.log(`  ${side}: ${trace.sent} fetches, the last sent at ${Math.round(trace.lastSentAt)} ms and answered at ${Math.round(trace.lastReplyAt)} ms; ${trace.long.length} tasks of 50 ms or more (${longMs} ms), the longest ${worst.join(", ")}`);
       result = { ms, pageDoneMs: toastMs === null ? null : Math.round(toastMs), firstStoredMs: firstStoredAt.at };
     }
     const { peakPssMb, cpu } = sampler.stop();

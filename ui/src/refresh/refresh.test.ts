@@ -101,6 +101,32 @@ describe("refreshFeeds", () => {
     expect(library.state.articles).toHaveLength(13);
   });
 
+  test("each batch lands before the next ends and is handed to the store; the list ends in feed order", async () => {
+    const feeds = Array.from({ length: 8 }, (_, index) => makeFeed(`f${index}`));
+    const known = makeArticle("f0:known", "f0", { read: true });
+    const library = memoryLibrary(makeSnapshot({ feeds, articles: [known] }));
+    const held = heldFetch((url) => {
+      const name = /f\d+/.exec(url)![0];
+      return result([item(`${name}-1`), item(`${name}-2`), ...(name === "f0" ? [item("known")] : [])]);
+    });
+    const merged: number[] = [];
+    const batchMerged = () => merged.push(library.state.articles.length);
+    const run = refreshFeeds({ library, fetchFeed: held.fetch, tokens: new FetchTokens(), batchMerged }, feeds);
+    await settle();
+    held.pending.splice(0).forEach((call) => call.release());
+    await settle();
+    // The first six are in the library (a crash now keeps them) while the last two are still fetched.
+    expect(held.pending).toHaveLength(2);
+    expect(merged).toEqual([13]);
+    expect(library.state.feeds.map((feed) => feed.status)).toEqual([...Array(6).fill("ok"), "refreshing", "refreshing"]);
+    held.pending.splice(0).forEach((call) => call.release());
+    await expect(run).resolves.toEqual({ successCount: 8, errorCount: 0 });
+    expect(merged).toEqual([13, 17]);
+    const ids = library.state.articles.map((article) => article.id);
+    expect(ids).toEqual([...feeds.flatMap((feed) => [`${feed.id}:${feed.id}-1`, `${feed.id}:${feed.id}-2`]), "f0:known"]);
+    expect(library.state.articles.at(-1)).toMatchObject({ read: true, title: "Item known" });
+  });
+
   test("a failing feed is marked error, the others still refresh", async () => {
     const feeds = [makeFeed("good"), makeFeed("bad"), makeFeed("also")];
     const library = memoryLibrary(makeSnapshot({ feeds }));

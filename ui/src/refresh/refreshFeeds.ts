@@ -1,5 +1,7 @@
 // Refreshing feeds: six fetches at a time, batch after batch; results that a later action made
-// stale are dropped; what is current is merged into the latest library in one update.
+// stale are dropped; what is current is merged into the latest library as each batch ends, one
+// update per batch, so that what was fetched can be written while the next batch is on its way and
+// no batch's answers are held until the last one has come.
 
 import { articlesFromFetch, fetchValidators, mergeFetchResult, mergeFetchedItems } from "../library/fetchMerge";
 import { isoNow } from "../library/records";
@@ -20,6 +22,8 @@ export interface RefreshDeps {
   readonly fetchFeed: FetchFeed;
   readonly tokens: FetchTokens;
   readonly now?: () => Date;
+  /** Told after each batch was merged: the persistence driver writes it without waiting for the end. */
+  readonly batchMerged?: () => void;
 }
 
 export interface RefreshCounts {
@@ -60,41 +64,67 @@ async function fetchOne(deps: RefreshDeps, feed: Feed, token: FetchToken, forced
   }
 }
 
+/** What is kept of an outcome once its batch was merged: enough to count it at the end. */
+interface Settled {
+  readonly feedId: string;
+  readonly token: FetchToken;
+  readonly ok: boolean;
+  readonly stale: boolean;
+}
+
+/**
+ * Merges one batch's current outcomes into the latest library in one update: the fetched articles
+ * (the new ones after those the earlier batches of this refresh brought, so that the list ends in
+ * the order one merge of every batch would give), and the feeds' own fields. Answers the last new
+ * article this batch put into the list, or LAST_FRESH when it put none.
+ */
+function mergeBatch(deps: RefreshDeps, outcomes: readonly Outcome[], lastFresh: Article | null): Article | null {
+  const current = (outcome: Outcome) => deps.tokens.fetchTokenCurrent(outcome.feedId, outcome.token);
+  const live = outcomes.filter((outcome) => current(outcome) && !("stale" in outcome));
+  if (live.length === 0) return lastFresh;
+  const time = isoNow(deps.now ? deps.now() : new Date());
+  let last = lastFresh;
+  deps.library.update((state) => {
+    // Tested again here: an unsubscribe or restore may have come between the fetch and this update.
+    const landing = live.filter(current);
+    if (landing.length === 0) return state;
+    const incoming = landing.flatMap((outcome) => ("result" in outcome ? outcome.articles : []));
+    let articles = state.articles;
+    if (incoming.length > 0) {
+      const at = last === null ? 0 : state.articles.indexOf(last) + 1;
+      articles = mergeFetchedItems(state.articles, incoming, at);
+      const added = articles.length - state.articles.length;
+      if (added > 0) last = articles[at + added - 1]!;
+    }
+    const byFeed = new Map(landing.map((outcome) => [outcome.feedId, outcome]));
+    const feeds = state.feeds.map((feed) => {
+      const outcome = byFeed.get(feed.id);
+      if (!outcome) return feed;
+      return "result" in outcome ? mergeFetchResult(feed, outcome.result, time) : { ...feed, status: "error" as const };
+    });
+    return { ...state, articles, feeds };
+  });
+  return last;
+}
+
 export async function refreshFeeds(deps: RefreshDeps, feeds: readonly Feed[], forced = true): Promise<RefreshCounts> {
   if (feeds.length === 0) return { successCount: 0, errorCount: 0 };
   const tokens = new Map(feeds.map((feed) => [feed.id, deps.tokens.takeFetchToken(feed.id, "refresh")]));
   deps.library.update((state) => setStatus(state, new Set(tokens.keys()), "refreshing"));
 
-  const outcomes: Outcome[] = [];
+  const settled: Settled[] = [];
+  let lastFresh: Article | null = null;
   for (let start = 0; start < feeds.length; start += REFRESH_BATCH_SIZE) {
     const batch = feeds.slice(start, start + REFRESH_BATCH_SIZE);
-    outcomes.push(...(await Promise.all(batch.map((feed) => fetchOne(deps, feed, tokens.get(feed.id)!, forced)))));
+    const outcomes = await Promise.all(batch.map((feed) => fetchOne(deps, feed, tokens.get(feed.id)!, forced)));
+    lastFresh = mergeBatch(deps, outcomes, lastFresh);
+    for (const outcome of outcomes) {
+      settled.push({ feedId: outcome.feedId, token: outcome.token, ok: outcome.ok, stale: "stale" in outcome });
+    }
+    deps.batchMerged?.();
   }
 
-  const current = (outcome: Outcome) => deps.tokens.fetchTokenCurrent(outcome.feedId, outcome.token);
-  const live = outcomes.filter((outcome) => current(outcome) && !("stale" in outcome));
-  const fetched = live.filter((outcome): outcome is Extract<Outcome, { result: FeedFetchResult }> => "result" in outcome);
-
-  if (fetched.some((outcome) => outcome.articles.length > 0)) {
-    deps.library.update((state) => {
-      // Tested again here: an unsubscribe or restore may have come between the fetch and this update.
-      const incoming = fetched.filter(current).flatMap((outcome) => outcome.articles);
-      return incoming.length === 0 ? state : { ...state, articles: mergeFetchedItems(state.articles, incoming) };
-    });
-  }
-
-  const time = isoNow(deps.now ? deps.now() : new Date());
-  deps.library.update((state) => {
-    const byFeed = new Map(live.filter(current).map((outcome) => [outcome.feedId, outcome]));
-    if (byFeed.size === 0) return state;
-    const feedsNext = state.feeds.map((feed) => {
-      const outcome = byFeed.get(feed.id);
-      if (!outcome) return feed;
-      return "result" in outcome ? mergeFetchResult(feed, outcome.result, time) : { ...feed, status: "error" as const };
-    });
-    return { ...state, feeds: feedsNext };
-  });
-
+  const live = settled.filter((outcome) => deps.tokens.fetchTokenCurrent(outcome.feedId, outcome.token) && !outcome.stale);
   const successCount = live.filter((outcome) => outcome.ok).length;
   return { successCount, errorCount: live.length - successCount };
 }
