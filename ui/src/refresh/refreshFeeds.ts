@@ -1,14 +1,16 @@
 // Refreshing feeds: six fetches at a time, batch after batch; results that a later action made
-// stale are dropped; what is current is merged into the latest library as each batch ends, one
-// update per batch, so that what was fetched can be written while the next batch is on its way and
-// no batch's answers are held until the last one has come.
-
+// stale are dropped; what is current is merged into the latest library while the refresh goes, in
+// one update for the batches that ended since the last merge (at most every MERGE_EVERY_MS, and
+// after the last batch), so that what was fetched is written while later batches are on their way
+// and a crash mid-refresh keeps it, without redrawing the window after every batch of six.
 import { articlesFromFetch, fetchValidators, mergeFetchResult, mergeFetchedItems } from "../library/fetchMerge";
 import { isoNow } from "../library/records";
 import type { Article, Feed, FeedFetchResult, Snapshot } from "../library/records";
 import type { FetchToken, FetchTokens } from "./fetchTokens";
 
 export const REFRESH_BATCH_SIZE = 6;
+/** How long fetched batches may wait to be merged: each merge redraws the window and is written. */
+export const MERGE_EVERY_MS = 2000;
 
 export type FetchFeed = (url: string, etag: string, lastModified: string, force: boolean) => Promise<FeedFetchResult>;
 
@@ -22,8 +24,10 @@ export interface RefreshDeps {
   readonly fetchFeed: FetchFeed;
   readonly tokens: FetchTokens;
   readonly now?: () => Date;
-  /** Told after each batch was merged: the persistence driver writes it without waiting for the end. */
+  /** Told after each merge: the persistence driver writes it without waiting for the end. */
   readonly batchMerged?: () => void;
+  /** Milliseconds of a steady clock, for the merges' spacing. */
+  readonly clock?: () => number;
 }
 
 export interface RefreshCounts {
@@ -73,10 +77,10 @@ interface Settled {
 }
 
 /**
- * Merges one batch's current outcomes into the latest library in one update: the fetched articles
- * (the new ones after those the earlier batches of this refresh brought, so that the list ends in
- * the order one merge of every batch would give), and the feeds' own fields. Answers the last new
- * article this batch put into the list, or LAST_FRESH when it put none.
+ * Merges the current outcomes of the batches that ended since the last merge into the latest
+ * library in one update: the fetched articles (the new ones after those the earlier merges of this
+ * refresh brought, so that the list ends in the order one merge of every batch would give), and the
+ * feeds' own fields. Answers the last new article it put into the list, or LAST_FRESH when none.
  */
 function mergeBatch(deps: RefreshDeps, outcomes: readonly Outcome[], lastFresh: Article | null): Article | null {
   const current = (outcome: Outcome) => deps.tokens.fetchTokenCurrent(outcome.feedId, outcome.token);
@@ -112,16 +116,26 @@ export async function refreshFeeds(deps: RefreshDeps, feeds: readonly Feed[], fo
   const tokens = new Map(feeds.map((feed) => [feed.id, deps.tokens.takeFetchToken(feed.id, "refresh")]));
   deps.library.update((state) => setStatus(state, new Set(tokens.keys()), "refreshing"));
 
+  const clock = deps.clock ?? (() => performance.now());
   const settled: Settled[] = [];
+  let waiting: Outcome[] = [];
   let lastFresh: Article | null = null;
+  let mergedAt = clock();
   for (let start = 0; start < feeds.length; start += REFRESH_BATCH_SIZE) {
     const batch = feeds.slice(start, start + REFRESH_BATCH_SIZE);
     const outcomes = await Promise.all(batch.map((feed) => fetchOne(deps, feed, tokens.get(feed.id)!, forced)));
-    lastFresh = mergeBatch(deps, outcomes, lastFresh);
     for (const outcome of outcomes) {
       settled.push({ feedId: outcome.feedId, token: outcome.token, ok: outcome.ok, stale: "stale" in outcome });
     }
-    deps.batchMerged?.();
+    waiting = waiting.concat(outcomes);
+    const last = start + REFRESH_BATCH_SIZE >= feeds.length;
+    if (last || clock() - mergedAt >= MERGE_EVERY_MS) {
+      lastFresh = mergeBatch(deps, waiting, lastFresh);
+      // Merged answers are let go: the library holds what is kept of them.
+      waiting = [];
+      mergedAt = clock();
+      deps.batchMerged?.();
+    }
   }
 
   const live = settled.filter((outcome) => deps.tokens.fetchTokenCurrent(outcome.feedId, outcome.token) && !outcome.stale);
