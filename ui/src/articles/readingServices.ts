@@ -42,6 +42,8 @@ export function createReadingServices(host: ReadingHost): ReadingServices {
     showToast: toasts.showToast,
     locale: () => store.get().ui.locale,
     allowed: () => persistence.persistenceEnabled,
+    // Each batch is written as it lands: a crash in a long refresh keeps what was fetched.
+    batchMerged: () => persistence.flushPending(),
   });
   let shown: ReadingController | null = null;
   const olderPages = new OlderPages({

@@ -52,15 +52,20 @@ export function mergeFetchResult(feed: Feed, result: FeedFetchResult, now: strin
   };
 }
 
-export function mergeFetchedItems(articles: readonly Article[], incoming: readonly Article[]): Article[] {
+/**
+ * Folds fetched articles into the list: the new ones first (in incoming order), or from FRESH_AT
+ * on when given (a refresh puts each batch after the batches before it), then the list in its own
+ * order, a known article replaced by its fetched twin with the user's marks and reader copy kept.
+ * One pass over the list, whatever the number of feeds the incoming articles come from.
+ */
+export function mergeFetchedItems(articles: readonly Article[], incoming: readonly Article[], freshAt = 0): Article[] {
   const byId = new Map<string, Article>();
   for (const article of incoming) byId.set(article.id, article);
-  const known = new Set(articles.map((article) => article.id));
-  const fresh: Article[] = [];
-  for (const [id, article] of byId) if (!known.has(id)) fresh.push(article);
+  const known = new Set<string>();
   const merged = articles.map((existing) => {
     const twin = byId.get(existing.id);
     if (!twin) return existing;
+    known.add(existing.id);
     return {
       ...twin,
       readerHtml: existing.readerHtml,
@@ -73,5 +78,10 @@ export function mergeFetchedItems(articles: readonly Article[], incoming: readon
       readLaterAt: existing.readLaterAt,
     };
   });
-  return fresh.concat(merged);
+  const fresh: Article[] = [];
+  for (const [id, article] of byId) if (!known.has(id)) fresh.push(article);
+  if (fresh.length === 0) return merged;
+  const at = Math.min(Math.max(freshAt, 0), merged.length);
+  if (at === 0) return fresh.concat(merged);
+  return merged.slice(0, at).concat(fresh, merged.slice(at));
 }

@@ -233,6 +233,34 @@ describe("change scheduling", () => {
     expect(changesSent(host).map((changes) => changes.upsertArticles.map((a) => a.id))).toEqual([["a:2"]]);
   });
 
+  test("a flush sends what waits at once; one asked while it is on its way follows it without repeating it", async () => {
+    const { host, store, driver } = await loaded();
+    const release = host.hold("apply_persisted_changes");
+    store.update(markRead("a:0"));
+    driver.flushPending();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(changesSent(host).map((changes) => changes.upsertArticles.map((a) => a.id))).toEqual([["a:0"]]);
+    // A long refresh never leaves a quiet period: the next batches are flushed while the first is written.
+    store.update(markRead("a:1"));
+    driver.flushPending();
+    await vi.advanceTimersByTimeAsync(100);
+    store.update(markRead("a:2"));
+    driver.flushPending();
+    await vi.advanceTimersByTimeAsync(500);
+    expect(changesSent(host)).toHaveLength(1);
+    release();
+    await vi.advanceTimersByTimeAsync(0);
+    const afterAll = store.get();
+    expect(changesSent(host).map((changes) => changes.upsertArticles.map((a) => a.id))).toEqual([["a:0"], ["a:1", "a:2"]]);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(changesSent(host)).toHaveLength(2);
+    expect(driver.lastPersisted).toBe(afterAll);
+    // With nothing waiting a flush sends nothing.
+    driver.flushPending();
+    await vi.advanceTimersByTimeAsync(500);
+    expect(changesSent(host)).toHaveLength(2);
+  });
+
   test("switching persistence off cancels the pending change set; on again sends it", async () => {
     const { host, store, driver } = await loaded();
     store.update(markRead("a:0"));

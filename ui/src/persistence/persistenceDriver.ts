@@ -47,6 +47,9 @@ export class PersistenceDriver {
   private loaded = false;
   private snapshotSaving = false;
   private retired = false;
+  /** A write sent by flushPending is on its way; another waits for it rather than repeat it. */
+  private flushing = false;
+  private flushAgain = false;
   private readonly delayMs: number;
   private readonly prefersDark: () => boolean;
 
@@ -179,6 +182,11 @@ export class PersistenceDriver {
     this.cancelTimer();
     this.timer = setTimeout(() => {
       this.timer = null;
+      if (this.flushing) {
+        // Built now it would repeat what that write carries; it goes once that write has ended.
+        this.flushAgain = true;
+        return;
+      }
       const base = this.base;
       const next = this.store.get();
       if (!base) return;
@@ -189,6 +197,38 @@ export class PersistenceDriver {
         (error: unknown) => console.error("Не удалось сохранить локальную базу KAVRI", error),
       );
     }, this.delayMs);
+  }
+
+  /**
+   * Sends what waits for the quiet period at once: a refresh calls it after each batch, so that
+   * what was fetched is in the store without waiting for the last batch (nor for a quiet period
+   * that a long refresh never leaves). While a write sent this way is on its way, the next one goes
+   * when it has ended, built against the base it advanced, so that no batch is sent twice.
+   */
+  flushPending(): void {
+    if (this.timer === null && !this.flushAgain) return;
+    if (this.flushing) {
+      this.flushAgain = true;
+      return;
+    }
+    this.flushAgain = false;
+    this.cancelTimer();
+    const base = this.base;
+    if (!base || !this.bootDone || !this.enabled || this.snapshotSaving) return;
+    const next = this.store.get();
+    this.flushing = true;
+    this.applyChanges(base, next)
+      .then(
+        () => {
+          // The store now holds NEXT, unless a restore replaced the base meanwhile.
+          if (this.base === base) this.base = next;
+        },
+        (error: unknown) => console.error("Не удалось сохранить локальную базу KAVRI", error),
+      )
+      .finally(() => {
+        this.flushing = false;
+        if (this.flushAgain) this.flushPending();
+      });
   }
 
   private enqueue<T>(write: () => Promise<T>): Promise<T> {

@@ -1,5 +1,5 @@
 import { FetchTokens } from "./fetchTokens";
-import { refreshFeeds } from "./refreshFeeds";
+import { MERGE_EVERY_MS, refreshFeeds } from "./refreshFeeds";
 import type { FetchFeed } from "./refreshFeeds";
 import { Refresher } from "./refreshAll";
 import { RefreshScheduler, refreshDue } from "./refreshSchedule";
@@ -99,6 +99,42 @@ describe("refreshFeeds", () => {
     await expect(run).resolves.toEqual({ successCount: 13, errorCount: 0 });
     expect(library.state.feeds.every((feed) => feed.status === "ok")).toBe(true);
     expect(library.state.articles).toHaveLength(13);
+  });
+
+  test("batches land while the refresh goes, at most every two seconds, and go to the store; the list ends in feed order", async () => {
+    const feeds = Array.from({ length: 14 }, (_, index) => makeFeed(`f${index}`));
+    const known = makeArticle("f0:known", "f0", { read: true });
+    const library = memoryLibrary(makeSnapshot({ feeds, articles: [known] }));
+    const held = heldFetch((url) => {
+      const name = /f\d+/.exec(url)![0];
+      return result([item(`${name}-1`), item(`${name}-2`), ...(name === "f0" ? [item("known")] : [])]);
+    });
+    let time = 0;
+    const merged: number[] = [];
+    const batchMerged = () => merged.push(library.state.articles.length);
+    const deps = { library, fetchFeed: held.fetch, tokens: new FetchTokens(), batchMerged, clock: () => time };
+    const run = refreshFeeds(deps, feeds);
+    const endBatch = async (at: number) => {
+      time = at;
+      held.pending.splice(0).forEach((call) => call.release());
+      await settle();
+    };
+    await settle();
+    await endBatch(MERGE_EVERY_MS);
+    // The first six are in the library (a crash now keeps them) while the next ones are fetched.
+    expect(held.pending).toHaveLength(6);
+    expect(merged).toEqual([13]);
+    expect(library.state.feeds.map((feed) => feed.status)).toEqual([...Array(6).fill("ok"), ...Array(8).fill("refreshing")]);
+    // Less than two seconds later the second batch waits for the next merge.
+    await endBatch(MERGE_EVERY_MS + 500);
+    expect(merged).toEqual([13]);
+    expect(held.pending).toHaveLength(2);
+    await endBatch(MERGE_EVERY_MS + 600);
+    await expect(run).resolves.toEqual({ successCount: 14, errorCount: 0 });
+    expect(merged).toEqual([13, 29]);
+    const ids = library.state.articles.map((article) => article.id);
+    expect(ids).toEqual([...feeds.flatMap((feed) => [`${feed.id}:${feed.id}-1`, `${feed.id}:${feed.id}-2`]), "f0:known"]);
+    expect(library.state.articles.at(-1)).toMatchObject({ read: true, title: "Item known" });
   });
 
   test("a failing feed is marked error, the others still refresh", async () => {

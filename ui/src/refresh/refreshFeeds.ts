@@ -1,12 +1,16 @@
 // Refreshing feeds: six fetches at a time, batch after batch; results that a later action made
-// stale are dropped; what is current is merged into the latest library in one update.
-
+// stale are dropped; what is current is merged into the latest library while the refresh goes, in
+// one update for the batches that ended since the last merge (at most every MERGE_EVERY_MS, and
+// after the last batch), so that what was fetched is written while later batches are on their way
+// and a crash mid-refresh keeps it, without redrawing the window after every batch of six.
 import { articlesFromFetch, fetchValidators, mergeFetchResult, mergeFetchedItems } from "../library/fetchMerge";
 import { isoNow } from "../library/records";
 import type { Article, Feed, FeedFetchResult, Snapshot } from "../library/records";
 import type { FetchToken, FetchTokens } from "./fetchTokens";
 
 export const REFRESH_BATCH_SIZE = 6;
+/** How long fetched batches may wait to be merged: each merge redraws the window and is written. */
+export const MERGE_EVERY_MS = 2000;
 
 export type FetchFeed = (url: string, etag: string, lastModified: string, force: boolean) => Promise<FeedFetchResult>;
 
@@ -20,6 +24,10 @@ export interface RefreshDeps {
   readonly fetchFeed: FetchFeed;
   readonly tokens: FetchTokens;
   readonly now?: () => Date;
+  /** Told after each merge: the persistence driver writes it without waiting for the end. */
+  readonly batchMerged?: () => void;
+  /** Milliseconds of a steady clock, for the merges' spacing. */
+  readonly clock?: () => number;
 }
 
 export interface RefreshCounts {
@@ -60,41 +68,77 @@ async function fetchOne(deps: RefreshDeps, feed: Feed, token: FetchToken, forced
   }
 }
 
+/** What is kept of an outcome once its batch was merged: enough to count it at the end. */
+interface Settled {
+  readonly feedId: string;
+  readonly token: FetchToken;
+  readonly ok: boolean;
+  readonly stale: boolean;
+}
+
+/**
+ * Merges the current outcomes of the batches that ended since the last merge into the latest
+ * library in one update: the fetched articles (the new ones after those the earlier merges of this
+ * refresh brought, so that the list ends in the order one merge of every batch would give), and the
+ * feeds' own fields. Answers the last new article it put into the list, or LAST_FRESH when none.
+ */
+function mergeBatch(deps: RefreshDeps, outcomes: readonly Outcome[], lastFresh: Article | null): Article | null {
+  const current = (outcome: Outcome) => deps.tokens.fetchTokenCurrent(outcome.feedId, outcome.token);
+  const live = outcomes.filter((outcome) => current(outcome) && !("stale" in outcome));
+  if (live.length === 0) return lastFresh;
+  const time = isoNow(deps.now ? deps.now() : new Date());
+  let last = lastFresh;
+  deps.library.update((state) => {
+    // Tested again here: an unsubscribe or restore may have come between the fetch and this update.
+    const landing = live.filter(current);
+    if (landing.length === 0) return state;
+    const incoming = landing.flatMap((outcome) => ("result" in outcome ? outcome.articles : []));
+    let articles = state.articles;
+    if (incoming.length > 0) {
+      const at = last === null ? 0 : state.articles.indexOf(last) + 1;
+      articles = mergeFetchedItems(state.articles, incoming, at);
+      const added = articles.length - state.articles.length;
+      if (added > 0) last = articles[at + added - 1]!;
+    }
+    const byFeed = new Map(landing.map((outcome) => [outcome.feedId, outcome]));
+    const feeds = state.feeds.map((feed) => {
+      const outcome = byFeed.get(feed.id);
+      if (!outcome) return feed;
+      return "result" in outcome ? mergeFetchResult(feed, outcome.result, time) : { ...feed, status: "error" as const };
+    });
+    return { ...state, articles, feeds };
+  });
+  return last;
+}
+
 export async function refreshFeeds(deps: RefreshDeps, feeds: readonly Feed[], forced = true): Promise<RefreshCounts> {
   if (feeds.length === 0) return { successCount: 0, errorCount: 0 };
   const tokens = new Map(feeds.map((feed) => [feed.id, deps.tokens.takeFetchToken(feed.id, "refresh")]));
   deps.library.update((state) => setStatus(state, new Set(tokens.keys()), "refreshing"));
 
-  const outcomes: Outcome[] = [];
+  const clock = deps.clock ?? (() => performance.now());
+  const settled: Settled[] = [];
+  let waiting: Outcome[] = [];
+  let lastFresh: Article | null = null;
+  let mergedAt = clock();
   for (let start = 0; start < feeds.length; start += REFRESH_BATCH_SIZE) {
     const batch = feeds.slice(start, start + REFRESH_BATCH_SIZE);
-    outcomes.push(...(await Promise.all(batch.map((feed) => fetchOne(deps, feed, tokens.get(feed.id)!, forced)))));
+    const outcomes = await Promise.all(batch.map((feed) => fetchOne(deps, feed, tokens.get(feed.id)!, forced)));
+    for (const outcome of outcomes) {
+      settled.push({ feedId: outcome.feedId, token: outcome.token, ok: outcome.ok, stale: "stale" in outcome });
+    }
+    waiting = waiting.concat(outcomes);
+    const last = start + REFRESH_BATCH_SIZE >= feeds.length;
+    if (last || clock() - mergedAt >= MERGE_EVERY_MS) {
+      lastFresh = mergeBatch(deps, waiting, lastFresh);
+      // Merged answers are let go: the library holds what is kept of them.
+      waiting = [];
+      mergedAt = clock();
+      deps.batchMerged?.();
+    }
   }
 
-  const current = (outcome: Outcome) => deps.tokens.fetchTokenCurrent(outcome.feedId, outcome.token);
-  const live = outcomes.filter((outcome) => current(outcome) && !("stale" in outcome));
-  const fetched = live.filter((outcome): outcome is Extract<Outcome, { result: FeedFetchResult }> => "result" in outcome);
-
-  if (fetched.some((outcome) => outcome.articles.length > 0)) {
-    deps.library.update((state) => {
-      // Tested again here: an unsubscribe or restore may have come between the fetch and this update.
-      const incoming = fetched.filter(current).flatMap((outcome) => outcome.articles);
-      return incoming.length === 0 ? state : { ...state, articles: mergeFetchedItems(state.articles, incoming) };
-    });
-  }
-
-  const time = isoNow(deps.now ? deps.now() : new Date());
-  deps.library.update((state) => {
-    const byFeed = new Map(live.filter(current).map((outcome) => [outcome.feedId, outcome]));
-    if (byFeed.size === 0) return state;
-    const feedsNext = state.feeds.map((feed) => {
-      const outcome = byFeed.get(feed.id);
-      if (!outcome) return feed;
-      return "result" in outcome ? mergeFetchResult(feed, outcome.result, time) : { ...feed, status: "error" as const };
-    });
-    return { ...state, feeds: feedsNext };
-  });
-
+  const live = settled.filter((outcome) => deps.tokens.fetchTokenCurrent(outcome.feedId, outcome.token) && !outcome.stale);
   const successCount = live.filter((outcome) => outcome.ok).length;
   return { successCount, errorCount: live.length - successCount };
 }
