@@ -56,8 +56,15 @@ export function damagedFieldMessage(field: string): string {
   return `В резервной копии повреждено поле «${field}».`;
 }
 
-/** A fault of the backup file; its message is the one the user sees. */
-export class BackupFormatError extends Error {}
+/** A fault of the backup file; its message is the one the user sees, FIELD the key of a damaged field. */
+export class BackupFormatError extends Error {
+  constructor(
+    message: string,
+    readonly field: string = "",
+  ) {
+    super(message);
+  }
+}
 
 export interface BackupLibrary {
   readonly folders: readonly Folder[];
@@ -95,8 +102,8 @@ function isObject(value: unknown): value is Raw {
   return value !== null && typeof value === "object" && !Array.isArray(value);
 }
 
-function fail(message: string): never {
-  throw new BackupFormatError(message);
+function fail(message: string, field = ""): never {
+  throw new BackupFormatError(message, field);
 }
 
 function has(record: Raw, key: string): boolean {
@@ -105,7 +112,7 @@ function has(record: Raw, key: string): boolean {
 
 function requiredText(record: Raw, key: string, limit: number): string {
   const value = record[key];
-  if (typeof value !== "string" || value.length > limit) fail(damagedFieldMessage(key));
+  if (typeof value !== "string" || value.length > limit) fail(damagedFieldMessage(key), key);
   return value;
 }
 

@@ -12,14 +12,16 @@ import type { Confirmations } from "../feedback/confirmation";
 import { sortFolders, addFolder, folderNameKey } from "../library/folders";
 import { isoNow } from "../library/records";
 import type { Feed, Folder, Locale, Snapshot, UiSettings } from "../library/records";
-import { dataErrorMessage, translate } from "../texts/translate";
+import { dataErrorMessage, pick, translate } from "../texts/translate";
 import type { TextValues } from "../texts/translate";
 import { backupFileName, buildBackupDocument, parseBackupDocument } from "./backupFormat";
 import type { BackupKind } from "./backupFormat";
 import { buildOpmlDocument, opmlFileName, parseOpmlDocument } from "./opmlExchange";
 import { normalizedUrl } from "./publicWebUrl";
-import { ensureRestorable } from "./restorableBackup";
-import { automaticBackupDue, automaticBackupWanted } from "./automaticBackup";
+import { BackupNotRestorable, ensureRestorable } from "./restorableBackup";
+import { AutomaticBackupRefusals, automaticBackupDue, automaticBackupWanted, localStorageOrNull } from "./automaticBackup";
+import type { RefusalStorage } from "./automaticBackup";
+import { writeSafetyCopy } from "../storage/safetyCopy";
 
 export type DataOperation =
   | "cache-clear"
@@ -61,6 +63,8 @@ export interface DataDeps {
   readonly fitPanes: (ui: UiSettings) => UiSettings;
   readonly now?: () => Date;
   readonly newId?: () => string;
+  /** Where the day of a refused automatic backup is kept; the page's local storage by default. */
+  readonly refusals?: RefusalStorage | null;
 }
 
 const CLOSED: DataDialogState = { open: false, operation: null, error: "" };
@@ -89,9 +93,11 @@ function folderKeyOrNull(name: string): string | null {
 
 export class DataController extends StateCell<DataDialogState> {
   private automaticRunning = false;
+  private readonly refusals: AutomaticBackupRefusals;
 
   constructor(private readonly deps: DataDeps) {
     super(CLOSED);
+    this.refusals = new AutomaticBackupRefusals(deps.refusals === undefined ? localStorageOrNull() : deps.refusals);
   }
 
   private now(): Date {
@@ -207,8 +213,15 @@ export class DataController extends StateCell<DataDialogState> {
       this.deps.invalidateFetches();
       const directory = this.library.backup.directory;
       if (directory !== "") {
-        const before = await this.buildBackupText();
-        await this.deps.host.writeAutomaticBackup(directory, this.fileName("before-restore"), before);
+        const goOn = await writeSafetyCopy("restore", {
+          confirmations: this.deps.confirmations,
+          locale: this.locale,
+          write: async () => {
+            const before = await this.buildBackupText();
+            await this.deps.host.writeAutomaticBackup(directory, this.fileName("before-restore"), before);
+          },
+        });
+        if (!goOn) throw new Cancelled();
       }
       const snapshot: Snapshot = {
         folders: restored.folders,
@@ -273,7 +286,7 @@ export class DataController extends StateCell<DataDialogState> {
     const { persistence } = this.deps;
     const backup = this.library.backup;
     if (!automaticBackupWanted(backup, persistence.bootFinished, persistence.persistenceEnabled, this.automaticRunning)) return;
-    if (!automaticBackupDue(backup, this.now().getTime())) return;
+    if (!automaticBackupDue(backup, this.now().getTime()) || this.refusals.refusedOn(this.now())) return;
     this.automaticRunning = true;
     try {
       const text = await this.buildBackupText();
@@ -282,7 +295,18 @@ export class DataController extends StateCell<DataDialogState> {
       this.deps.toasts.showToast(this.t("Автоматическая резервная копия создана."));
     } catch (error) {
       console.error("Не удалось создать автоматическую копию KAVRI", error);
-      this.deps.toasts.showToast(this.t("Не удалось создать автоматическую резервную копию."));
+      if (error instanceof BackupNotRestorable) {
+        this.refusals.record(this.now());
+        this.deps.toasts.showToast(
+          pick(
+            this.locale,
+            `${error.message} Автоматическая копия будет снова создана не раньше завтрашнего дня.`,
+            `${error.message} The next automatic backup is tried tomorrow.`,
+          ),
+        );
+      } else {
+        this.deps.toasts.showToast(this.t("Не удалось создать автоматическую резервную копию."));
+      }
     } finally {
       this.automaticRunning = false;
     }
