@@ -1,5 +1,5 @@
-// The data dialog: what the local database holds, the backup, the OPML exchange, the daily
-// automatic backup and the caches with their budget, one operation at a time. While one runs
+// The data dialog: what the local database holds, the caches with their budget, the backup, the
+// OPML exchange, the daily automatic backup and the reset, one operation at a time. While one runs
 // every control is disabled, so the dialog cannot be closed under it.
 
 import { useEffect, useRef, useSyncExternalStore } from "react";
@@ -13,6 +13,7 @@ import { libraryCounts } from "../library/libraryCounts";
 import type { ResetController, ResetDialogState } from "../storage/resetController";
 import { ResetSection } from "../storage/ResetSection";
 import { ResetDialog } from "../storage/ResetDialog";
+import { useScrollIntoViewWhenShown } from "../feedback/useScrollIntoView";
 import "./data.css";
 
 export interface DataDialogProps {
@@ -38,6 +39,8 @@ export function DataDialog({ texts, library, data, state, cache, reset, resetSta
   const cacheState = useSyncExternalStore(cache.subscribe, cache.get);
   const busy = operation !== null || cacheState.operation !== "";
   const dialog = useRef<HTMLDivElement | null>(null);
+  const shownError = error !== "" ? error : cacheState.error;
+  const errorBox = useScrollIntoViewWhenShown<HTMLParagraphElement>(shownError);
   useEffect(() => dialog.current?.querySelector<HTMLButtonElement>(".data-dialog .dialog-close")?.focus(), []);
 
   const { sources: subscribed, favorites, readLater } = libraryCounts(library);
@@ -91,6 +94,14 @@ export function DataDialog({ texts, library, data, state, cache, reset, resetSta
               <dd>{t("в списке «Позже»")}</dd>
             </div>
           </dl>
+
+          <CacheSection
+            texts={texts}
+            cache={cache}
+            state={cacheState}
+            limitMb={library.ui.cacheLimitMb}
+            busy={operation !== null}
+          />
 
           <section className="data-section backup-section">
             <h3>{t("РЕЗЕРВНАЯ КОПИЯ")}</h3>
@@ -150,19 +161,11 @@ export function DataDialog({ texts, library, data, state, cache, reset, resetSta
             <p className="last-backup">{lastBackupText(texts, backup.lastBackupAt)}</p>
           </section>
 
-          <CacheSection
-            texts={texts}
-            cache={cache}
-            state={cacheState}
-            limitMb={library.ui.cacheLimitMb}
-            busy={operation !== null}
-          />
-
           <ResetSection texts={texts} reset={reset} busy={busy} running={operation === "reset-all"} />
 
-          {error !== "" || cacheState.error !== "" ? (
-            <p className="error-box" role="alert">
-              <b aria-hidden="true">!</b> {error !== "" ? error : cacheState.error}
+          {shownError !== "" ? (
+            <p className="error-box" role="alert" ref={errorBox}>
+              <b aria-hidden="true">!</b> {shownError}
             </p>
           ) : null}
         </div>
