@@ -160,6 +160,11 @@ export class DataController extends StateCell<DataDialogState> {
     return this.run(operation, work);
   }
 
+  /** Opens the dialog over a failure an earlier page left for this one (a reset's), shown as it was worded. */
+  showCarriedFailure = (text: string): void => {
+    this.set({ open: true, error: text });
+  };
+
   /** Shows a failure of another section of the dialog in its error box. */
   showError(error: unknown): void {
     this.set({ error: dataErrorMessage(this.locale, error) });
