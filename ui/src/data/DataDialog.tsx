@@ -2,7 +2,7 @@
 // OPML exchange, the daily automatic backup and the reset, one operation at a time. While one runs
 // every control is disabled, so the dialog cannot be closed under it.
 
-import { useEffect, useRef, useSyncExternalStore } from "react";
+import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import type { Snapshot } from "../library/records";
 import { localeTag } from "../texts/translate";
 import type { Texts } from "../texts/useTexts";
@@ -26,6 +26,23 @@ export interface DataDialogProps {
   readonly resetState: ResetDialogState;
 }
 
+/** A step of an operation is named once the operation has run this long. */
+export const PROGRESS_AFTER_MS = 1000;
+
+/** Whether RUNNING has been true for at least PROGRESS_AFTER_MS without a break. */
+function useRunningLong(running: boolean): boolean {
+  const [long, setLong] = useState(false);
+  useEffect(() => {
+    if (!running) {
+      setLong(false);
+      return;
+    }
+    const timer = setTimeout(() => setLong(true), PROGRESS_AFTER_MS);
+    return () => clearTimeout(timer);
+  }, [running]);
+  return long;
+}
+
 function lastBackupText(texts: Texts, lastBackupAt: string | null): string {
   const time = lastBackupAt === null ? Number.NaN : Date.parse(lastBackupAt);
   if (!Number.isFinite(time)) return texts.t("Автоматических копий ещё не было.");
@@ -35,7 +52,8 @@ function lastBackupText(texts: Texts, lastBackupAt: string | null): string {
 
 export function DataDialog({ texts, library, data, state, cache, reset, resetState }: DataDialogProps) {
   const { t } = texts;
-  const { operation, error } = state;
+  const { operation, error, progress } = state;
+  const runningLong = useRunningLong(operation !== null);
   const cacheState = useSyncExternalStore(cache.subscribe, cache.get);
   const busy = operation !== null || cacheState.operation !== "";
   const dialog = useRef<HTMLDivElement | null>(null);
@@ -94,6 +112,13 @@ export function DataDialog({ texts, library, data, state, cache, reset, resetSta
               <dd>{t("в списке «Позже»")}</dd>
             </div>
           </dl>
+
+          {runningLong && progress !== "" ? (
+            <p className="data-progress" role="status">
+              <span className="data-progress-mark" aria-hidden="true" />
+              {progress}
+            </p>
+          ) : null}
 
           <CacheSection
             texts={texts}

@@ -7,6 +7,8 @@ import { Confirmations } from "../feedback/confirmation";
 import { makeArticle, makeFeed, makeFolder, makeSnapshot } from "../library/testRecords";
 import type { Feed, Snapshot } from "../library/records";
 import { DataController } from "./dataController";
+import { answerBackupJob } from "./backupJobs";
+import type { BackupJob, BackupReply, StartBackupWorker } from "./backupJobs";
 import { AUTOMATIC_BACKUP_INTERVAL_MS, automaticBackupDue, automaticBackupWanted } from "./automaticBackup";
 import { parseBackupDocument } from "./backupFormat";
 import { buildOpmlDocument } from "./opmlExchange";
@@ -35,7 +37,11 @@ function memoryStorage(): Map<string, string> & Pick<Storage, "getItem" | "setIt
   return map;
 }
 
-async function rig(initial: Partial<Snapshot> = {}, refusals = memoryStorage()): Promise<Rig> {
+async function rig(
+  initial: Partial<Snapshot> = {},
+  refusals = memoryStorage(),
+  startBackupWorker: StartBackupWorker = () => null,
+): Promise<Rig> {
   const host = new FakeHost();
   host.on("write_automatic_backup", () => null);
   host.on("choose_backup_directory", () => null);
@@ -73,6 +79,7 @@ async function rig(initial: Partial<Snapshot> = {}, refusals = memoryStorage()):
     now: () => clock.now,
     newId: () => `id-${(ids += 1)}`,
     refusals,
+    startBackupWorker,
   });
   return rigged;
 }
@@ -117,6 +124,32 @@ describe("the automatic backup's due logic", () => {
   ])("wanted when %s", (_name, booted, on, running, automatic, directory, wanted) => {
     expect(automaticBackupWanted({ automatic, directory, lastBackupAt: null }, booted, on, running)).toBe(wanted);
   });
+});
+
+test("saving and restoring hand the backup text to the backup worker, not the page's thread", async () => {
+  const jobs: string[] = [];
+  const worker: StartBackupWorker = () => {
+    let listener: ((event: MessageEvent<BackupReply>) => void) | null = null;
+    return {
+      postMessage: (job: BackupJob) => {
+        jobs.push(job.kind);
+        setTimeout(() => listener?.({ data: answerBackupJob(structuredClone(job)) } as MessageEvent<BackupReply>), 0);
+      },
+      addEventListener: (type: string, handler: never) => void (type === "message" && (listener = handler)),
+      terminate: () => undefined,
+    };
+  };
+  const r = await rig(library, memoryStorage(), worker);
+  let saved = "";
+  r.host.on("save_export_file", (args) => ((saved = String(args!.content)), "/saved"));
+  await r.data.saveBackup();
+  r.host.on("open_import_file", () => ({ path: "/x/b.kavribackup", name: "b.kavribackup", content: saved }));
+  const restoring = r.data.restoreBackup();
+  await vi.waitFor(() => expect(r.confirmations.current()).not.toBeNull());
+  r.confirmations.answer(true);
+  await restoring;
+  expect(r.data.get().error).toBe("");
+  expect(jobs).toEqual(["build", "read"]);
 });
 
 describe("the daily automatic backup", () => {

@@ -120,3 +120,20 @@ test("the sections come in order: cache, backup, OPML, automatic backup, reset; 
   expect(scrolled).toEqual([mount.querySelector(".data-dialog .error-box")]);
   delete (Element.prototype as Partial<Element>).scrollIntoView;
 });
+
+test("an operation that runs longer than a second names its step in a progress line, which goes when it ends", async () => {
+  const host = new FakeHost();
+  await host.invoke("save_persisted_state", { state: makeSnapshot({ feeds: [makeFeed("a")] }) });
+  host.on("save_export_file", () => "/home/u/backup.kavribackup");
+  await show(host);
+  await click(buttonReading("Файл"));
+  await click(buttonReading("Данные и хранение…"));
+  const release = host.hold("save_export_file");
+  await click(buttonReading("СОХРАНИТЬ КОПИЮ"));
+  await until("the busy dialog", () => buttonReading("СОХРАНЯЮ…") !== undefined);
+  expect(dialog()!.querySelector(".data-progress")).toBeNull();
+  await until("the progress line", () => dialog()!.querySelector(".data-progress") !== null);
+  expect(dialog()!.querySelector(".data-progress")!.textContent).toBe("Сохраняю файл…");
+  release();
+  await until("the end", () => dialog()!.querySelector(".data-progress") === null);
+});
