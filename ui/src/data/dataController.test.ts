@@ -7,8 +7,8 @@ import { Confirmations } from "../feedback/confirmation";
 import { makeArticle, makeFeed, makeFolder, makeSnapshot } from "../library/testRecords";
 import type { Feed, Snapshot } from "../library/records";
 import { DataController } from "./dataController";
-import { answerBackupJob } from "./backupJobs";
-import type { BackupJob, BackupReply, StartBackupWorker } from "./backupJobs";
+import { backupWorkerSide } from "./backupJobs";
+import type { BackupJobMessage, BackupReplyMessage, StartBackupWorker } from "./backupJobs";
 import { AUTOMATIC_BACKUP_INTERVAL_MS, automaticBackupDue, automaticBackupWanted } from "./automaticBackup";
 import { parseBackupDocument } from "./backupFormat";
 import { buildOpmlDocument } from "./opmlExchange";
@@ -129,11 +129,14 @@ describe("the automatic backup's due logic", () => {
 test("saving and restoring hand the backup text to the backup worker, not the page's thread", async () => {
   const jobs: string[] = [];
   const worker: StartBackupWorker = () => {
-    let listener: ((event: MessageEvent<BackupReply>) => void) | null = null;
+    let listener: ((event: MessageEvent<BackupReplyMessage>) => void) | null = null;
+    const side = backupWorkerSide((reply) =>
+      setTimeout(() => listener?.({ data: reply } as MessageEvent<BackupReplyMessage>), 0),
+    );
     return {
-      postMessage: (job: BackupJob) => {
-        jobs.push(job.kind);
-        setTimeout(() => listener?.({ data: answerBackupJob(structuredClone(job)) } as MessageEvent<BackupReply>), 0);
+      postMessage: (message: BackupJobMessage) => {
+        if (message.kind === "build" || message.kind === "read") jobs.push(message.kind);
+        side(structuredClone(message));
       },
       addEventListener: (type: string, handler: never) => void (type === "message" && (listener = handler)),
       terminate: () => undefined,

@@ -1,9 +1,8 @@
-// The backup worker: a module worker that builds or reads one backup text and answers with one
-// reply. Its file name is the name of the built asset that the host embeds.
+// The backup worker: a module worker that builds or reads one backup text, given and answered in
+// parts. Its file name is the name of the built asset that the host embeds.
 
-import { answerBackupJob } from "./backupJobs";
-import type { BackupJob } from "./backupJobs";
+import { backupWorkerSide } from "./backupJobs";
+import type { BackupJobMessage } from "./backupJobs";
 
-self.addEventListener("message", (event: MessageEvent<BackupJob>) => {
-  self.postMessage(answerBackupJob(event.data));
-});
+const side = backupWorkerSide((message) => self.postMessage(message));
+self.addEventListener("message", (event: MessageEvent<BackupJobMessage>) => side(event.data));
