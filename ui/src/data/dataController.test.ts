@@ -378,6 +378,8 @@ describe("restoring a backup", () => {
       r.host.failNext("write_automatic_backup", "Папка автоматических копий недоступна.");
       const restoring = r.data.restoreBackup();
       await answer(r, true);
+      await vi.waitFor(() => expect(r.confirmations.current()?.title).toBe("РЕЗЕРВНАЯ КОПИЯ НЕ СОЗДАНА"));
+      expect(r.data.get().progress).toBe("");
       const question = await answer(r, goOn);
       await restoring;
       expect(question).toMatchObject({

@@ -244,8 +244,13 @@ export class DataController extends StateCell<DataDialogState> {
           confirmations: this.deps.confirmations,
           locale: this.locale,
           write: async () => {
-            const before = await this.buildBackupText();
-            await this.deps.host.writeAutomaticBackup(directory, this.fileName("before-restore"), before);
+            try {
+              const before = await this.buildBackupText();
+              await this.deps.host.writeAutomaticBackup(directory, this.fileName("before-restore"), before);
+            } finally {
+              // The question that may follow is not one of the copy's steps.
+              this.set({ progress: "" });
+            }
           },
         });
         if (!goOn) throw new Cancelled();
