@@ -114,19 +114,24 @@ Result<FeedFetchResult> fetch_feed(std::string_view url, std::string_view etag,
     result.not_modified = true;
     result.etag = std::move(unchanged->etag);
     result.last_modified = std::move(unchanged->last_modified);
+    KAVRI_TRY(fit_stored_limits(result));
     return result;
   }
   const FeedDocument& document = std::get<FeedDocument>(first);
   const std::optional<url::Url> icon =
       discover_site_icon(document.body, document.final_url, network.policy);
-  if (auto parsed = parse_feed_document(document, icon, now)) return parsed;
+  if (auto parsed = parse_feed_document(document, icon, now)) {
+    KAVRI_TRY(fit_stored_limits(*parsed));
+    return parsed;
+  }
   for (const url::Url& candidate : discover_feed_links(document.body, document.final_url)) {
     if (!url::check_fetch_url(candidate, network.policy)) continue;
     auto fetched = fetch_feed_body(candidate, "", "", timeouts.candidate, true, network);
     if (!fetched) continue;
     auto* candidate_document = std::get_if<FeedDocument>(&*fetched);
     if (candidate_document == nullptr) continue;
-    if (auto parsed = parse_feed_document(*candidate_document, icon, now)) return parsed;
+    auto parsed = parse_feed_document(*candidate_document, icon, now);
+    if (parsed && fit_stored_limits(*parsed)) return parsed;
   }
   return make_error(
       "На этом сайте не найден рабочий RSS, Atom или JSON Feed. Можно вставить прямую ссылку на "

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include "base/hex.h"
+#include "base/stored_field_limits.h"
 #include "json/writer.h"
 #include "rss/unicode_text.h"
 #include "url/public_address.h"
@@ -60,7 +61,8 @@ std::string full_article_page_to_json(const FullArticlePage& page) {
 }
 
 std::string item_title(std::string_view text) {
-  return std::string(first_scalars(text.empty() ? kUntitledItem : text, 500));
+  return std::string(first_scalars(text.empty() ? kUntitledItem : text,
+                                   stored_limits::fetched::item_title_characters));
 }
 
 void set_item_text(FeedItem& item, std::optional<std::string> chosen) {
@@ -69,7 +71,8 @@ void set_item_text(FeedItem& item, std::optional<std::string> chosen) {
     item.excerpt = item.content;
     return;
   }
-  const std::size_t kept = first_scalars(*chosen, 200'000).size();
+  const std::size_t kept =
+      first_scalars(*chosen, stored_limits::fetched::item_content_characters).size();
   chosen->resize(kept);
   item.content = std::move(*chosen);
   if (first_scalars(item.content, 281).size() == item.content.size()) {  // at most 280
@@ -87,7 +90,40 @@ std::string item_identifier(std::string_view own, std::string_view title_before_
   } else {
     id = std::string(title_before_cut) + ":" + std::string(link) + ":" + std::to_string(index);
   }
-  return std::string(first_scalars(id, 600));
+  return std::string(first_scalars(id, stored_limits::fetched::item_id_characters));
+}
+
+namespace {
+
+bool fits_address(const std::string& address) {
+  return address.size() <= stored_limits::web_address;
+}
+
+void drop_oversized(std::string& text, std::size_t limit) {
+  if (text.size() > limit) text.clear();
+}
+
+}  // namespace
+
+Status fit_stored_limits(FeedFetchResult& result) {
+  if (!fits_address(result.feed_url)) return make_error("Адрес источника слишком длинный.");
+  result.title =
+      std::string(first_scalars(result.title, stored_limits::fetched::feed_title_characters));
+  if (!fits_address(result.site_url)) {
+    auto feed = url::Url::parse(result.feed_url);
+    result.site_url = feed ? origin_url(*feed).href() : std::string();
+    if (!fits_address(result.site_url)) result.site_url.clear();
+  }
+  drop_oversized(result.favicon_url, stored_limits::web_address);
+  // An empty validator leaves the one the feed has; it was within the limit when it was stored.
+  drop_oversized(result.etag, stored_limits::feed::etag);
+  drop_oversized(result.last_modified, stored_limits::feed::last_modified);
+  for (FeedItem& item : result.items) {
+    if (!fits_address(item.url))
+      item.url = result.site_url.empty() ? result.feed_url : result.site_url;
+    drop_oversized(item.image_url, stored_limits::web_address);
+  }
+  return {};
 }
 
 std::optional<std::string> resolve_public_url(const url::Url* base, std::string_view text,

@@ -45,6 +45,12 @@ void set_item_text(FeedItem& item, std::optional<std::string> chosen);
 std::string item_identifier(std::string_view own, std::string_view title_before_cut,
                             std::string_view link, std::size_t index);
 
+// Bounds what the page will store from RESULT to the stored-field limits it restores backups
+// against: the feed title is cut, an address or validator over its limit is dropped (an item's
+// link becomes the site's address, as for a link that is not public). A feed address over the
+// limit cannot be stored at all and fails.
+Status fit_stored_limits(FeedFetchResult& result);
+
 // Resolves TEXT (against BASE when given) and answers it when it passes check_fetch_url under
 // POLICY (the rules the document was fetched under).
 std::optional<std::string> resolve_public_url(

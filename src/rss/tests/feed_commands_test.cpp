@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "base/stored_field_limits.h"
 #include "json/parse.h"
 #include "rss/testing/content_coding.h"
 #include "rss/testing/network_fixture.h"
@@ -33,8 +34,35 @@ const std::string& encoded_spaces_once(const std::string& coding, std::uint64_t 
   return at->second;
 }
 
+// A feed whose texts, addresses and validators each run PAD past the stored-field limits (or,
+// with a negative PAD, stop that short of them): /sized/PAD/ORIGIN, ORIGIN the server's own.
+HttpResponse sized_feed(const std::string& target) {
+  const std::size_t slash = target.find('/', 7);
+  const long pad = std::stol(target.substr(7, slash - 7));
+  const std::string origin = target.substr(slash + 1);
+  auto address = [&](std::size_t limit) {
+    std::string out = origin + "/item?";
+    out.resize(limit + pad, 'a');
+    return out;
+  };
+  auto text = [&](std::size_t limit) { return std::string(limit + pad, 'x'); };
+  const std::string rss =
+      "<rss version=\"2.0\" xmlns:media=\"http://search.yahoo.com/mrss/\"><channel><title>" +
+      text(stored_limits::fetched::feed_title_characters) + "</title><link>" + origin +
+      "/</link><item><title>" + text(stored_limits::fetched::item_title_characters) +
+      "</title><link>" + address(stored_limits::web_address) + "</link><guid>" +
+      text(stored_limits::fetched::item_id_characters) + "</guid><media:thumbnail url=\"" +
+      address(stored_limits::web_address) + "\"/></item></channel></rss>";
+  return HttpResponse{200,
+                      {{"Content-Type", "application/rss+xml"},
+                       {"ETag", text(stored_limits::feed::etag)},
+                       {"Last-Modified", text(stored_limits::feed::last_modified)}},
+                      rss};
+}
+
 HttpResponse site(const HttpRequest& request) {
   const std::string& t = request.target;
+  if (t.rfind("/sized/", 0) == 0) return sized_feed(t);
   // /encoded/CODING/SIZE: SIZE spaces once decoded, sent in CODING.
   if (t.rfind("/encoded/", 0) == 0) {
     const std::size_t slash = t.find('/', 9);
@@ -135,6 +163,41 @@ TEST_F(FetchFeed, DiscoversFromLinkAnchorAndGuesses) {
   auto guessed = fetch("/guess/");  // /feed 404, /feed/rss answers
   ASSERT_TRUE(guessed.ok()) << guessed.error().message;
   EXPECT_EQ(guessed->feed_url, net.url("/feed/rss"));
+}
+
+// What the page stores from a fetch must fit the limits it restores backups against: at the
+// limits everything stays, past them the texts are cut and the rest dropped or replaced.
+TEST_F(FetchFeed, KeepsWhatThePageStoresWithinTheStoredFieldLimits) {
+  const std::string origin = net.url("");
+  const std::string at_origin = origin.substr(0, origin.size() - 1);
+  auto at_limits = fetch("/sized/0/" + at_origin);
+  ASSERT_TRUE(at_limits) << at_limits.error().message;
+  ASSERT_EQ(at_limits->items.size(), 1u);
+  const FeedItem& kept = at_limits->items[0];
+  EXPECT_EQ(kept.url.size(), stored_limits::web_address);
+  EXPECT_EQ(kept.image_url.size(), stored_limits::web_address);
+  EXPECT_EQ(kept.id.size(), stored_limits::fetched::item_id_characters);
+  EXPECT_EQ(at_limits->title.size(), stored_limits::fetched::feed_title_characters);
+  EXPECT_EQ(at_limits->etag.size(), stored_limits::feed::etag);
+  EXPECT_EQ(at_limits->last_modified.size(), stored_limits::feed::last_modified);
+
+  auto past = fetch("/sized/1/" + at_origin);
+  ASSERT_TRUE(past) << past.error().message;
+  ASSERT_EQ(past->items.size(), 1u);
+  const FeedItem& bounded = past->items[0];
+  EXPECT_EQ(bounded.url, past->site_url);
+  EXPECT_EQ(bounded.image_url, "");
+  EXPECT_EQ(bounded.id.size(), stored_limits::fetched::item_id_characters);
+  EXPECT_EQ(bounded.title.size(), stored_limits::fetched::item_title_characters);
+  EXPECT_EQ(past->title.size(), stored_limits::fetched::feed_title_characters);
+  // The feed keeps the validators it has (here none were sent).
+  EXPECT_EQ(past->etag, "");
+  EXPECT_EQ(past->last_modified, "");
+
+  // Every item id the host makes, behind the longest feed id the library takes, is an article id
+  // the backup reader takes (each character at most two UTF-16 units).
+  static_assert(stored_limits::feed::id + 1 + 2 * stored_limits::fetched::item_id_characters <=
+                stored_limits::article::id);
 }
 
 TEST_F(FetchFeed, AnswersNotModifiedWithTheValidators) {

@@ -1,8 +1,8 @@
-// The data dialog: what the local database holds, the backup, the OPML exchange, the daily
-// automatic backup and the caches with their budget, one operation at a time. While one runs
+// The data dialog: what the local database holds, the caches with their budget, the backup, the
+// OPML exchange, the daily automatic backup and the reset, one operation at a time. While one runs
 // every control is disabled, so the dialog cannot be closed under it.
 
-import { useEffect, useRef, useSyncExternalStore } from "react";
+import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import type { Snapshot } from "../library/records";
 import { localeTag } from "../texts/translate";
 import type { Texts } from "../texts/useTexts";
@@ -13,6 +13,7 @@ import { libraryCounts } from "../library/libraryCounts";
 import type { ResetController, ResetDialogState } from "../storage/resetController";
 import { ResetSection } from "../storage/ResetSection";
 import { ResetDialog } from "../storage/ResetDialog";
+import { useScrollIntoViewWhenShown } from "../feedback/useScrollIntoView";
 import "./data.css";
 
 export interface DataDialogProps {
@@ -25,6 +26,23 @@ export interface DataDialogProps {
   readonly resetState: ResetDialogState;
 }
 
+/** A step of an operation is named once the operation has run this long. */
+export const PROGRESS_AFTER_MS = 1000;
+
+/** Whether RUNNING has been true for at least PROGRESS_AFTER_MS without a break. */
+function useRunningLong(running: boolean): boolean {
+  const [long, setLong] = useState(false);
+  useEffect(() => {
+    if (!running) {
+      setLong(false);
+      return;
+    }
+    const timer = setTimeout(() => setLong(true), PROGRESS_AFTER_MS);
+    return () => clearTimeout(timer);
+  }, [running]);
+  return long;
+}
+
 function lastBackupText(texts: Texts, lastBackupAt: string | null): string {
   const time = lastBackupAt === null ? Number.NaN : Date.parse(lastBackupAt);
   if (!Number.isFinite(time)) return texts.t("Автоматических копий ещё не было.");
@@ -34,10 +52,13 @@ function lastBackupText(texts: Texts, lastBackupAt: string | null): string {
 
 export function DataDialog({ texts, library, data, state, cache, reset, resetState }: DataDialogProps) {
   const { t } = texts;
-  const { operation, error } = state;
+  const { operation, error, progress } = state;
+  const runningLong = useRunningLong(operation !== null);
   const cacheState = useSyncExternalStore(cache.subscribe, cache.get);
   const busy = operation !== null || cacheState.operation !== "";
   const dialog = useRef<HTMLDivElement | null>(null);
+  const shownError = error !== "" ? error : cacheState.error;
+  const errorBox = useScrollIntoViewWhenShown<HTMLParagraphElement>(shownError);
   useEffect(() => dialog.current?.querySelector<HTMLButtonElement>(".data-dialog .dialog-close")?.focus(), []);
 
   const { sources: subscribed, favorites, readLater } = libraryCounts(library);
@@ -91,6 +112,21 @@ export function DataDialog({ texts, library, data, state, cache, reset, resetSta
               <dd>{t("в списке «Позже»")}</dd>
             </div>
           </dl>
+
+          {runningLong && progress !== "" ? (
+            <p className="data-progress" role="status">
+              <span className="data-progress-mark" aria-hidden="true" />
+              {progress}
+            </p>
+          ) : null}
+
+          <CacheSection
+            texts={texts}
+            cache={cache}
+            state={cacheState}
+            limitMb={library.ui.cacheLimitMb}
+            busy={operation !== null}
+          />
 
           <section className="data-section backup-section">
             <h3>{t("РЕЗЕРВНАЯ КОПИЯ")}</h3>
@@ -150,19 +186,11 @@ export function DataDialog({ texts, library, data, state, cache, reset, resetSta
             <p className="last-backup">{lastBackupText(texts, backup.lastBackupAt)}</p>
           </section>
 
-          <CacheSection
-            texts={texts}
-            cache={cache}
-            state={cacheState}
-            limitMb={library.ui.cacheLimitMb}
-            busy={operation !== null}
-          />
-
           <ResetSection texts={texts} reset={reset} busy={busy} running={operation === "reset-all"} />
 
-          {error !== "" || cacheState.error !== "" ? (
-            <p className="error-box" role="alert">
-              <b aria-hidden="true">!</b> {error !== "" ? error : cacheState.error}
+          {shownError !== "" ? (
+            <p className="error-box" role="alert" ref={errorBox}>
+              <b aria-hidden="true">!</b> {shownError}
             </p>
           ) : null}
         </div>

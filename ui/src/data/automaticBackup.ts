@@ -19,3 +19,54 @@ export function automaticBackupWanted(
 ): boolean {
   return booted && persistenceOn && backup.automatic && backup.directory !== "" && !running;
 }
+
+/**
+ * The day on which the library was refused as a backup (too large, or a record the reader would
+ * refuse), kept in the page's local storage: the library does not become restorable by itself, so
+ * the automatic backup is not tried again, and does not rebuild the whole backup on every change,
+ * until the next day's check.
+ */
+export const AUTOMATIC_BACKUP_REFUSED_KEY = "kavri:automatic-backup-refused";
+
+export type RefusalStorage = Pick<Storage, "getItem" | "setItem">;
+
+export function localStorageOrNull(): RefusalStorage | null {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+}
+
+/** The local calendar day of a moment, as YYYY-MM-DD. */
+export function localDay(moment: Date): string {
+  const two = (value: number) => String(value).padStart(2, "0");
+  return `${moment.getFullYear()}-${two(moment.getMonth() + 1)}-${two(moment.getDate())}`;
+}
+
+export class AutomaticBackupRefusals {
+  private day: string | null;
+
+  constructor(private readonly storage: RefusalStorage | null) {
+    let stored: string | null = null;
+    try {
+      stored = storage?.getItem(AUTOMATIC_BACKUP_REFUSED_KEY) ?? null;
+    } catch {
+      stored = null;
+    }
+    this.day = stored;
+  }
+
+  refusedOn(moment: Date): boolean {
+    return this.day === localDay(moment);
+  }
+
+  record(moment: Date): void {
+    this.day = localDay(moment);
+    try {
+      this.storage?.setItem(AUTOMATIC_BACKUP_REFUSED_KEY, this.day);
+    } catch (error) {
+      console.error("Не удалось запомнить день отказа автоматической копии KAVRI", error);
+    }
+  }
+}

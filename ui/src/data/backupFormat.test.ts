@@ -10,6 +10,7 @@ import {
 import type { BackupLibrary } from "./backupFormat";
 import { isPublicWebUrl } from "./publicWebUrl";
 import { makeArticle, makeFeed, makeFolder } from "../library/testRecords";
+import { STORED_FIELD_LIMITS as LIMITS } from "../library/storedFieldLimits";
 import { defaultUiSettings } from "../library/uiSettings";
 
 const library: BackupLibrary = {
@@ -78,6 +79,35 @@ describe("a backup written and read back", () => {
   });
 });
 
+describe("a library at the largest sizes the host stores", () => {
+  // Every text as long as the host lets it be (the item id of its longest characters, each two
+  // UTF-16 units, behind the longest feed id), each address a public one of the longest length,
+  // an IPv6 literal among them.
+  const address = (origin: string) => origin + "/" + "a".repeat(LIMITS.webAddress - origin.length - 1);
+  const feedId = "f".repeat(LIMITS.feed.id);
+  const feed = makeFeed(feedId, {
+    name: "н".repeat(LIMITS.fetched.feedTitleCharacters),
+    url: address("https://[2001:db8::1]"),
+    siteUrl: address("https://example.com"),
+    faviconUrl: address("https://cdn.example.com"),
+    useFavicon: true,
+    etag: "e".repeat(LIMITS.feed.etag),
+    lastModified: "m".repeat(LIMITS.feed.lastModified),
+  });
+  const article = makeArticle(`${feedId}:${"😀".repeat(LIMITS.fetched.itemIdCharacters)}`, feedId, {
+    title: "т".repeat(LIMITS.fetched.itemTitleCharacters),
+    url: address("http://[2a00:1450:4001:82b::200e]:8080"),
+    imageUrl: address("https://images.example.com"),
+    content: "😀".repeat(LIMITS.fetched.itemContentCharacters),
+  });
+  const largest: BackupLibrary = { ...library, feeds: [feed], articles: [article] };
+
+  test("the article id needs the whole limit, and the backup restores the library unchanged", () => {
+    expect(article.id.length).toBe(LIMITS.article.id);
+    expect(parseBackupDocument(buildBackupDocument(largest))).toEqual(largest);
+  });
+});
+
 describe("the messages of the reader", () => {
   const big = (count: number) => Array.from({ length: count }, () => null);
   test.each<[string, string, string]>([
@@ -120,8 +150,8 @@ describe("the messages of the reader", () => {
     ["a feed status unknown", documentWith((d) => (d.data.feeds[0]!.status = "paused")), M.feedStatus],
     ["a favicon on localhost", documentWith((d) => (d.data.feeds[1]!.faviconUrl = "http://localhost/x.ico")), M.feedIcon],
     [
-      "a favicon over 4000",
-      documentWith((d) => (d.data.feeds[1]!.faviconUrl = "https://e.com/" + "x".repeat(4000))),
+      "a favicon over 8000",
+      documentWith((d) => (d.data.feeds[1]!.faviconUrl = "https://e.com/" + "x".repeat(7987))),
       damagedFieldMessage("faviconUrl"),
     ],
     ["a feed in an unknown folder", documentWith((d) => (d.data.feeds[0]!.folderId = "nowhere")), M.feedFolder],
@@ -161,7 +191,7 @@ describe("the messages of the reader", () => {
       M.articleServiceData,
     ],
     ["a read-later time not a date", documentWith((d) => (d.data.articles[1]!.readLaterAt = "later")), M.articleServiceData],
-    ["an article id over 500", documentWith((d) => (d.data.articles[0]!.id = "i".repeat(501))), damagedFieldMessage("id")],
+    ["an article id over 1401", documentWith((d) => (d.data.articles[0]!.id = "i".repeat(1402))), damagedFieldMessage("id")],
     [
       "an excerpt over 250,000",
       documentWith((d) => (d.data.articles[0]!.excerpt = "e".repeat(250_001))),
@@ -289,7 +319,17 @@ describe("isPublicWebUrl", () => {
     ["http://172.32.0.1/", true],
     ["http://192.168.1.1/", false],
     ["http://[::1]/", false],
-    ["http://[2001:db8::1]/", false],
+    ["http://[::]/", false],
+    ["http://[2001:db8::1]/", true],
+    ["https://[2606:4700:4700::1111]:8443/feed", true],
+    ["http://[fc::1]/", true],
+    ["http://[fd12:3456::1]/", false],
+    ["http://[fe80::1]/", false],
+    ["http://[febf::1]/", false],
+    ["http://[ff02::1]/", false],
+    ["http://[::ffff:127.0.0.1]/", false],
+    ["http://[::ffff:192.168.0.1]/", false],
+    ["http://[::ffff:8.8.8.8]/", true],
     ["https://e.com/" + "x".repeat(7986), true],
     ["https://e.com/" + "x".repeat(7987), false],
   ])("%s: %s", (address, wanted) => {

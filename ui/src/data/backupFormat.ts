@@ -8,7 +8,10 @@ import { renumberFolders, sortFolders } from "../library/folders";
 import { normalizeUiSettings } from "../library/uiSettings";
 import { isoNow } from "../library/records";
 import type { Article, Feed, FeedStatus, Folder, Theme, UiSettings } from "../library/records";
+import { STORED_FIELD_LIMITS } from "../library/storedFieldLimits";
 import { firstCodePoints, isPublicWebUrl } from "./publicWebUrl";
+
+const { webAddress: ADDRESS, folder: FOLDER, feed: FEED, article: ARTICLE } = STORED_FIELD_LIMITS;
 
 export const BACKUP_FORMAT = "kavri-backup";
 export const BACKUP_VERSION = 3;
@@ -53,8 +56,15 @@ export function damagedFieldMessage(field: string): string {
   return `В резервной копии повреждено поле «${field}».`;
 }
 
-/** A fault of the backup file; its message is the one the user sees. */
-export class BackupFormatError extends Error {}
+/** A fault of the backup file; its message is the one the user sees, FIELD the key of a damaged field. */
+export class BackupFormatError extends Error {
+  constructor(
+    message: string,
+    readonly field: string = "",
+  ) {
+    super(message);
+  }
+}
 
 export interface BackupLibrary {
   readonly folders: readonly Folder[];
@@ -92,8 +102,8 @@ function isObject(value: unknown): value is Raw {
   return value !== null && typeof value === "object" && !Array.isArray(value);
 }
 
-function fail(message: string): never {
-  throw new BackupFormatError(message);
+function fail(message: string, field = ""): never {
+  throw new BackupFormatError(message, field);
 }
 
 function has(record: Raw, key: string): boolean {
@@ -102,7 +112,7 @@ function has(record: Raw, key: string): boolean {
 
 function requiredText(record: Raw, key: string, limit: number): string {
   const value = record[key];
-  if (typeof value !== "string" || value.length > limit) fail(damagedFieldMessage(key));
+  if (typeof value !== "string" || value.length > limit) fail(damagedFieldMessage(key), key);
   return value;
 }
 
@@ -117,14 +127,14 @@ function isValidDate(text: string): boolean {
 function readFolder(value: unknown): Folder {
   if (!isObject(value)) fail(BACKUP_MESSAGES.badFolder);
   const name = firstCodePoints(
-    cleanFeedText(requiredText(value, "name", 1000))
+    cleanFeedText(requiredText(value, "name", FOLDER.name))
       .normalize("NFC")
       .trim(),
     120,
   );
   if (name === "") fail(BACKUP_MESSAGES.unnamedFolder);
-  const id = requiredText(value, "id", 200).trim();
-  const createdAt = requiredText(value, "createdAt", 100).trim();
+  const id = requiredText(value, "id", FOLDER.id).trim();
+  const createdAt = requiredText(value, "createdAt", FOLDER.createdAt).trim();
   if (id === "" || !isValidDate(createdAt)) fail(BACKUP_MESSAGES.folderServiceData);
   const position = Number.isInteger(value.position) && (value.position as number) >= 0 ? (value.position as number) : 0;
   return { id, name, position, createdAt };
@@ -137,27 +147,27 @@ function readHistoryPage(value: unknown): number {
 
 function readFeed(value: unknown, folderIds: ReadonlySet<string>): Feed {
   if (!isObject(value)) fail(BACKUP_MESSAGES.badFeed);
-  const rawStatus = requiredText(value, "status", 32);
-  const url = requiredText(value, "url", 8000);
-  const siteUrl = requiredText(value, "siteUrl", 8000);
+  const rawStatus = requiredText(value, "status", FEED.status);
+  const url = requiredText(value, "url", ADDRESS);
+  const siteUrl = requiredText(value, "siteUrl", ADDRESS);
   if (!isPublicWebUrl(url) || !isPublicWebUrl(siteUrl)) fail(BACKUP_MESSAGES.feedAddress);
   if (rawStatus !== "ok" && rawStatus !== "error" && rawStatus !== "refreshing") fail(BACKUP_MESSAGES.feedStatus);
   const status: FeedStatus = rawStatus === "refreshing" ? "ok" : rawStatus;
   const { icon, color } = normalizeFeedAppearance(value.icon, value.color);
-  const faviconUrl = optionalText(value, "faviconUrl", 4000);
+  const faviconUrl = optionalText(value, "faviconUrl", ADDRESS);
   if (faviconUrl !== "" && !isPublicWebUrl(faviconUrl)) fail(BACKUP_MESSAGES.feedIcon);
   const historyPage = readHistoryPage(value.historyPage);
-  const folderId = requiredText(value, "folderId", 200);
+  const folderId = requiredText(value, "folderId", FEED.folderId);
   if (folderId !== "" && !folderIds.has(folderId)) fail(BACKUP_MESSAGES.feedFolder);
-  const id = requiredText(value, "id", 200).trim();
-  const name = firstCodePoints(cleanFeedText(requiredText(value, "name", 2000)).trim(), 500);
-  const lastUpdated = requiredText(value, "lastUpdated", 100).trim();
+  const id = requiredText(value, "id", FEED.id).trim();
+  const name = firstCodePoints(cleanFeedText(requiredText(value, "name", FEED.name)).trim(), 500);
+  const lastUpdated = requiredText(value, "lastUpdated", FEED.lastUpdated).trim();
   if (id === "" || name === "" || !isValidDate(lastUpdated)) fail(BACKUP_MESSAGES.feedServiceData);
   const useFavicon = faviconUrl !== "" && value.useFavicon === true;
   const historyExhausted = value.historyExhausted === true;
   const subscribed = value.subscribed !== false;
-  const etag = requiredText(value, "etag", 8192);
-  const lastModified = requiredText(value, "lastModified", 1024);
+  const etag = requiredText(value, "etag", FEED.etag);
+  const lastModified = requiredText(value, "lastModified", FEED.lastModified);
   return {
     id,
     name,
@@ -183,23 +193,23 @@ function readMarkTime(value: unknown): string | null {
 }
 
 function isBadMarkTime(mark: string | null): boolean {
-  return mark !== null && (mark.length > 100 || !isValidDate(mark));
+  return mark !== null && (mark.length > ARTICLE.markTime || !isValidDate(mark));
 }
 
 function readArticle(value: unknown, feedIds: ReadonlySet<string>, now: Date): Article {
   if (!isObject(value)) fail(BACKUP_MESSAGES.badArticle);
-  const feedId = requiredText(value, "feedId", 200).trim();
+  const feedId = requiredText(value, "feedId", ARTICLE.feedId).trim();
   if (!feedIds.has(feedId)) fail(BACKUP_MESSAGES.articleFeed);
   if (typeof value.read !== "boolean") fail(BACKUP_MESSAGES.articleMarks);
   const read = value.read;
-  const url = requiredText(value, "url", 8000);
+  const url = requiredText(value, "url", ADDRESS);
   if (!isPublicWebUrl(url)) fail(BACKUP_MESSAGES.articleAddress);
-  const imageUrl = optionalText(value, "imageUrl", 8000);
+  const imageUrl = optionalText(value, "imageUrl", ADDRESS);
   if (imageUrl !== "" && !isPublicWebUrl(imageUrl)) fail(BACKUP_MESSAGES.articleImage);
-  const id = requiredText(value, "id", 500).trim();
-  const title = firstCodePoints(cleanFeedText(requiredText(value, "title", 20_000)).trim(), 4000);
-  const publishedAt = requiredText(value, "publishedAt", 100).trim();
-  const readerFetchedAt = optionalText(value, "readerFetchedAt", 100).trim();
+  const id = requiredText(value, "id", ARTICLE.id).trim();
+  const title = firstCodePoints(cleanFeedText(requiredText(value, "title", ARTICLE.title)).trim(), 4000);
+  const publishedAt = requiredText(value, "publishedAt", ARTICLE.publishedAt).trim();
+  const readerFetchedAt = optionalText(value, "readerFetchedAt", ARTICLE.readerFetchedAt).trim();
   // An older backup marks favourites with a flag only; they become favourites as of this reading.
   const favoriteAt = typeof value.favoriteAt === "string" ? value.favoriteAt.trim() : value.saved === true ? isoNow(now) : null;
   const readLaterAt = readMarkTime(value.readLaterAt);
@@ -219,13 +229,13 @@ function readArticle(value: unknown, feedIds: ReadonlySet<string>, now: Date): A
     title,
     url,
     publishedAt,
-    excerpt: cleanArticleText(requiredText(value, "excerpt", 250_000)),
-    content: cleanArticleText(requiredText(value, "content", 4_000_000)),
+    excerpt: cleanArticleText(requiredText(value, "excerpt", ARTICLE.excerpt)),
+    content: cleanArticleText(requiredText(value, "content", ARTICLE.content)),
     imageUrl,
-    readerHtml: optionalText(value, "readerHtml", 6_000_000),
-    readerTitle: cleanFeedText(optionalText(value, "readerTitle", 2000)),
-    readerByline: cleanFeedText(optionalText(value, "readerByline", 2000)),
-    readerSiteName: cleanFeedText(optionalText(value, "readerSiteName", 2000)),
+    readerHtml: optionalText(value, "readerHtml", ARTICLE.readerHtml),
+    readerTitle: cleanFeedText(optionalText(value, "readerTitle", ARTICLE.readerText)),
+    readerByline: cleanFeedText(optionalText(value, "readerByline", ARTICLE.readerText)),
+    readerSiteName: cleanFeedText(optionalText(value, "readerSiteName", ARTICLE.readerText)),
     readerFetchedAt,
     read,
     favoriteAt,

@@ -7,6 +7,8 @@ import { Confirmations } from "../feedback/confirmation";
 import { makeArticle, makeFeed, makeFolder, makeSnapshot } from "../library/testRecords";
 import type { Feed, Snapshot } from "../library/records";
 import { DataController } from "./dataController";
+import { backupWorkerSide } from "./backupJobs";
+import type { BackupJobMessage, BackupReplyMessage, StartBackupWorker } from "./backupJobs";
 import { AUTOMATIC_BACKUP_INTERVAL_MS, automaticBackupDue, automaticBackupWanted } from "./automaticBackup";
 import { parseBackupDocument } from "./backupFormat";
 import { buildOpmlDocument } from "./opmlExchange";
@@ -27,7 +29,19 @@ interface Rig {
   clock: { now: Date };
 }
 
-async function rig(initial: Partial<Snapshot> = {}): Promise<Rig> {
+/** A stand-in for the page's local storage, where the day of a refused automatic backup stays. */
+function memoryStorage(): Map<string, string> & Pick<Storage, "getItem" | "setItem"> {
+  const map = new Map<string, string>() as Map<string, string> & Pick<Storage, "getItem" | "setItem">;
+  map.getItem = (key) => map.get(key) ?? null;
+  map.setItem = (key, value) => void map.set(key, value);
+  return map;
+}
+
+async function rig(
+  initial: Partial<Snapshot> = {},
+  refusals = memoryStorage(),
+  startBackupWorker: StartBackupWorker = () => null,
+): Promise<Rig> {
   const host = new FakeHost();
   host.on("write_automatic_backup", () => null);
   host.on("choose_backup_directory", () => null);
@@ -64,6 +78,8 @@ async function rig(initial: Partial<Snapshot> = {}): Promise<Rig> {
     fitPanes: (ui) => ({ ...ui, articlesPaneWidth: Math.min(ui.articlesPaneWidth, 400) }),
     now: () => clock.now,
     newId: () => `id-${(ids += 1)}`,
+    refusals,
+    startBackupWorker,
   });
   return rigged;
 }
@@ -110,6 +126,35 @@ describe("the automatic backup's due logic", () => {
   });
 });
 
+test("saving and restoring hand the backup text to the backup worker, not the page's thread", async () => {
+  const jobs: string[] = [];
+  const worker: StartBackupWorker = () => {
+    let listener: ((event: MessageEvent<BackupReplyMessage>) => void) | null = null;
+    const side = backupWorkerSide((reply) =>
+      setTimeout(() => listener?.({ data: reply } as MessageEvent<BackupReplyMessage>), 0),
+    );
+    return {
+      postMessage: (message: BackupJobMessage) => {
+        if (message.kind === "build" || message.kind === "read") jobs.push(message.kind);
+        side(structuredClone(message));
+      },
+      addEventListener: (type: string, handler: never) => void (type === "message" && (listener = handler)),
+      terminate: () => undefined,
+    };
+  };
+  const r = await rig(library, memoryStorage(), worker);
+  let saved = "";
+  r.host.on("save_export_file", (args) => ((saved = String(args!.content)), "/saved"));
+  await r.data.saveBackup();
+  r.host.on("open_import_file", () => ({ path: "/x/b.kavribackup", name: "b.kavribackup", content: saved }));
+  const restoring = r.data.restoreBackup();
+  await vi.waitFor(() => expect(r.confirmations.current()).not.toBeNull());
+  r.confirmations.answer(true);
+  await restoring;
+  expect(r.data.get().error).toBe("");
+  expect(jobs).toEqual(["build", "read"]);
+});
+
 describe("the daily automatic backup", () => {
   test("writes into the folder once, then not again within 24 hours", async () => {
     const r = await rig({ ...library, backup: { automatic: true, directory: "/backups", lastBackupAt: null } });
@@ -134,6 +179,37 @@ describe("the daily automatic backup", () => {
     expect(r.data.get().error).toBe("");
     await r.data.checkAutomaticBackup();
     expect(r.host.callsOf("write_automatic_backup")).toHaveLength(2);
+  });
+
+  test("a library refused as a backup is not tried again, nor rebuilt, until the next day's check, also after a reload", async () => {
+    const refusals = memoryStorage();
+    // A feed address the reader refuses makes every backup of this library unrestorable.
+    const refused = { ...library, feeds: [...library.feeds, makeFeed("c", { url: "http://intranet/feed" })] };
+    const r = await rig({ ...refused, backup: { automatic: true, directory: "/b", lastBackupAt: null } }, refusals);
+    const loads = () => r.host.callsOf("load_persisted_state").length;
+    await r.data.checkAutomaticBackup();
+    expect(r.toasts.get().plain).toBe(
+      "Резервная копия не сохранена: KAVRI не смогла бы её восстановить. В резервной копии найден источник с некорректным адресом. " +
+        "Автоматическая копия будет снова создана не раньше завтрашнего дня.",
+    );
+    const afterFirst = loads();
+    r.toasts.showToast("");
+    r.clock.now = new Date(NOW.getTime() + 3_600_000);
+    await r.data.checkAutomaticBackup();
+    await r.data.checkAutomaticBackup();
+    expect(loads()).toBe(afterFirst);
+    expect(r.toasts.get().plain).toBeNull();
+
+    const reloaded = await rig({ ...refused, backup: { automatic: true, directory: "/b", lastBackupAt: null } }, refusals);
+    reloaded.clock.now = r.clock.now;
+    const reloadedLoads = reloaded.host.callsOf("load_persisted_state").length;
+    await reloaded.data.checkAutomaticBackup();
+    expect(reloaded.host.callsOf("load_persisted_state")).toHaveLength(reloadedLoads);
+
+    reloaded.clock.now = new Date(NOW.getTime() + 86_400_000);
+    await reloaded.data.checkAutomaticBackup();
+    expect(reloaded.host.callsOf("load_persisted_state").length).toBeGreaterThan(reloadedLoads);
+    expect(reloaded.host.callsOf("write_automatic_backup")).toHaveLength(0);
   });
 
   test("two checks at once make one backup", async () => {
@@ -178,7 +254,13 @@ describe("manual backups", () => {
     const r = await rig({ feeds: [makeFeed("a", { url: "http://intranet/feed" })] });
     r.store.update((state) => ({ ...state, ui: { ...state.ui, locale: "en" } }));
     await r.data.saveBackup();
-    expect(r.data.get().error).toBe("The backup was not saved: KAVRI could not restore it.");
+    expect(r.data.get().error).toBe("The backup was not saved: KAVRI could not restore it (a record of the library is damaged).");
+    r.store.update((state) => ({ ...state, feeds: [makeFeed("a", { etag: "e".repeat(9000) })] }));
+    await r.persistence.persistNow();
+    await r.data.saveBackup();
+    expect(r.data.get().error).toBe(
+      "The backup was not saved: KAVRI could not restore it (the field “etag” of a record is damaged or too long).",
+    );
   });
 
   test("over 128 MiB of UTF-8 is refused before anything is written", () => {
@@ -288,17 +370,44 @@ describe("restoring a backup", () => {
     expect(r.store.get().backup.lastBackupAt).toBeNull();
   });
 
-  test("a failed before-restore backup changes nothing", async () => {
+  test("a failed before-restore backup asks, with the reason, whether to restore without it", async () => {
     const content = await (await rig(library)).data.buildBackupText();
-    const r = await rig({ feeds: [makeFeed("mine")], backup: { automatic: false, directory: "/gone", lastBackupAt: null } });
+    for (const goOn of [false, true]) {
+      const r = await rig({ feeds: [makeFeed("mine")], backup: { automatic: false, directory: "/gone", lastBackupAt: null } });
+      await withBackupFile(r, content);
+      r.host.failNext("write_automatic_backup", "Папка автоматических копий недоступна.");
+      const restoring = r.data.restoreBackup();
+      await answer(r, true);
+      await vi.waitFor(() => expect(r.confirmations.current()?.title).toBe("РЕЗЕРВНАЯ КОПИЯ НЕ СОЗДАНА"));
+      expect(r.data.get().progress).toBe("");
+      const question = await answer(r, goOn);
+      await restoring;
+      expect(question).toMatchObject({
+        title: "РЕЗЕРВНАЯ КОПИЯ НЕ СОЗДАНА",
+        confirmLabel: "ВОССТАНОВИТЬ БЕЗ КОПИИ",
+        danger: true,
+      });
+      expect(question.message).toContain("Папка автоматических копий недоступна.");
+      expect(r.data.get().error).toBe("");
+      expect(r.host.callsOf("save_persisted_state")).toHaveLength(goOn ? 1 : 0);
+      expect(r.store.get().feeds.map((feed) => feed.id)).toEqual(goOn ? ["a", "b"] : ["mine"]);
+    }
+  });
+
+  test("a library that cannot be backed up can still be restored over", async () => {
+    const content = await (await rig(library)).data.buildBackupText();
+    const r = await rig({
+      feeds: [makeFeed("mine", { url: "http://intranet/feed" })],
+      backup: { automatic: false, directory: "/b", lastBackupAt: null },
+    });
     await withBackupFile(r, content);
-    r.host.failNext("write_automatic_backup", "Папка автоматических копий недоступна.");
     const restoring = r.data.restoreBackup();
     await answer(r, true);
+    const question = await answer(r, true);
     await restoring;
-    expect(r.data.get().error).toBe("Папка автоматических копий недоступна.");
-    expect(r.host.callsOf("save_persisted_state")).toHaveLength(0);
-    expect(r.store.get().feeds.map((feed) => feed.id)).toEqual(["mine"]);
+    expect(question.message).toContain("В резервной копии найден источник с некорректным адресом.");
+    expect(r.host.callsOf("write_automatic_backup")).toHaveLength(0);
+    expect(r.store.get().feeds.map((feed) => feed.id)).toEqual(["a", "b"]);
   });
 
   test("refusing the question, a damaged file or a refused snapshot leave the library as it was", async () => {

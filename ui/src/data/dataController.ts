@@ -12,14 +12,19 @@ import type { Confirmations } from "../feedback/confirmation";
 import { sortFolders, addFolder, folderNameKey } from "../library/folders";
 import { isoNow } from "../library/records";
 import type { Feed, Folder, Locale, Snapshot, UiSettings } from "../library/records";
-import { dataErrorMessage, translate } from "../texts/translate";
+import { dataErrorMessage, pick, translate } from "../texts/translate";
 import type { TextValues } from "../texts/translate";
-import { backupFileName, buildBackupDocument, parseBackupDocument } from "./backupFormat";
+import { backupFileName } from "./backupFormat";
 import type { BackupKind } from "./backupFormat";
 import { buildOpmlDocument, opmlFileName, parseOpmlDocument } from "./opmlExchange";
 import { normalizedUrl } from "./publicWebUrl";
-import { ensureRestorable } from "./restorableBackup";
-import { automaticBackupDue, automaticBackupWanted } from "./automaticBackup";
+import { BackupNotRestorable } from "./restorableBackup";
+import { AutomaticBackupRefusals, automaticBackupDue, automaticBackupWanted, localStorageOrNull } from "./automaticBackup";
+import type { RefusalStorage } from "./automaticBackup";
+import { buildCheckedBackup, readBackup } from "./backupJobs";
+import type { StartBackupWorker } from "./backupJobs";
+import { startBackupWorker } from "./startBackupWorker";
+import { writeSafetyCopy } from "../storage/safetyCopy";
 
 export type DataOperation =
   | "cache-clear"
@@ -36,6 +41,8 @@ export interface DataDialogState {
   readonly open: boolean;
   readonly operation: DataOperation | null;
   readonly error: string;
+  /** What the running operation is doing, for the progress line of a long one; empty when nothing runs. */
+  readonly progress: string;
 }
 
 export type DataHost = Pick<HostClient, "saveExportFile" | "openImportFile" | "writeAutomaticBackup" | "chooseBackupDirectory">;
@@ -61,9 +68,13 @@ export interface DataDeps {
   readonly fitPanes: (ui: UiSettings) => UiSettings;
   readonly now?: () => Date;
   readonly newId?: () => string;
+  /** Where the day of a refused automatic backup is kept; the page's local storage by default. */
+  readonly refusals?: RefusalStorage | null;
+  /** The worker that builds and reads backup texts; by default the page's own, none where it has no workers. */
+  readonly startBackupWorker?: StartBackupWorker;
 }
 
-const CLOSED: DataDialogState = { open: false, operation: null, error: "" };
+const CLOSED: DataDialogState = { open: false, operation: null, error: "", progress: "" };
 
 const NEW_FEED_NAME_LIMIT = 500;
 
@@ -89,9 +100,11 @@ function folderKeyOrNull(name: string): string | null {
 
 export class DataController extends StateCell<DataDialogState> {
   private automaticRunning = false;
+  private readonly refusals: AutomaticBackupRefusals;
 
   constructor(private readonly deps: DataDeps) {
     super(CLOSED);
+    this.refusals = new AutomaticBackupRefusals(deps.refusals === undefined ? localStorageOrNull() : deps.refusals);
   }
 
   private now(): Date {
@@ -145,14 +158,28 @@ export class DataController extends StateCell<DataDialogState> {
         this.set({ error: dataErrorMessage(this.locale, error) });
       }
     } finally {
-      this.set({ operation: null });
+      this.set({ operation: null, progress: "" });
     }
+  }
+
+  private get startWorker(): StartBackupWorker {
+    return this.deps.startBackupWorker ?? startBackupWorker;
+  }
+
+  /** Names the step of the running manual operation; the automatic backup shows none. */
+  private progress(text: string): void {
+    if (this.get().operation !== null) this.set({ progress: text });
   }
 
   /** Runs an operation of another section of the dialog under the same rule and error box. */
   runOperation(operation: DataOperation, work: () => Promise<void>): Promise<void> {
     return this.run(operation, work);
   }
+
+  /** Opens the dialog over a failure an earlier page left for this one (a reset's), shown as it was worded. */
+  showCarriedFailure = (text: string): void => {
+    this.set({ open: true, error: text });
+  };
 
   /** Shows a failure of another section of the dialog in its error box. */
   showError(error: unknown): void {
@@ -161,9 +188,12 @@ export class DataController extends StateCell<DataDialogState> {
 
   /** The whole library as the store holds it, after the pending changes are written. */
   async buildBackupText(): Promise<string> {
+    this.progress(this.t("Записываю последние изменения…"));
     await this.deps.persistence.persistNow();
+    this.progress(this.t("Читаю ленту из базы…"));
     const loaded = await this.deps.persistence.loadLibrary(true);
-    const text = buildBackupDocument(
+    this.progress(this.t("Собираю и проверяю резервную копию…"));
+    return buildCheckedBackup(
       {
         folders: loaded.folders,
         feeds: loaded.feeds,
@@ -172,9 +202,9 @@ export class DataController extends StateCell<DataDialogState> {
         ui: loaded.ui,
       },
       this.now(),
+      this.locale,
+      this.startWorker,
     );
-    ensureRestorable(text, this.locale);
-    return text;
   }
 
   private fileName(kind: BackupKind): string {
@@ -184,6 +214,7 @@ export class DataController extends StateCell<DataDialogState> {
   saveBackup(): Promise<void> {
     return this.run("backup-export", async () => {
       const text = await this.buildBackupText();
+      this.progress(this.t("Сохраняю файл…"));
       const path = await this.deps.host.saveExportFile("backup", this.fileName("backup"), text);
       if (path !== null) this.deps.toasts.showToast(this.t("Полная резервная копия сохранена."));
     });
@@ -193,7 +224,9 @@ export class DataController extends StateCell<DataDialogState> {
     return this.run("backup-import", async () => {
       const file: OpenedFile | null = await this.deps.host.openImportFile("backup");
       if (file === null) return;
-      const restored = parseBackupDocument(file.content, this.now());
+      this.progress(this.t("Читаю и проверяю резервную копию…"));
+      const restored = await readBackup(file.content, this.now(), this.startWorker);
+      this.set({ progress: "" });
       const confirmed = await this.deps.confirmations.askConfirmation({
         title: this.t("ВОССТАНОВЛЕНИЕ ДАННЫХ"),
         message: this.t(
@@ -207,9 +240,22 @@ export class DataController extends StateCell<DataDialogState> {
       this.deps.invalidateFetches();
       const directory = this.library.backup.directory;
       if (directory !== "") {
-        const before = await this.buildBackupText();
-        await this.deps.host.writeAutomaticBackup(directory, this.fileName("before-restore"), before);
+        const goOn = await writeSafetyCopy("restore", {
+          confirmations: this.deps.confirmations,
+          locale: this.locale,
+          write: async () => {
+            try {
+              const before = await this.buildBackupText();
+              await this.deps.host.writeAutomaticBackup(directory, this.fileName("before-restore"), before);
+            } finally {
+              // The question that may follow is not one of the copy's steps.
+              this.set({ progress: "" });
+            }
+          },
+        });
+        if (!goOn) throw new Cancelled();
       }
+      this.progress(this.t("Восстанавливаю ленту…"));
       const snapshot: Snapshot = {
         folders: restored.folders,
         feeds: restored.feeds,
@@ -262,6 +308,7 @@ export class DataController extends StateCell<DataDialogState> {
         directory = chosen;
       }
       const text = await this.buildBackupText();
+      this.progress(this.t("Сохраняю файл…"));
       await this.deps.host.writeAutomaticBackup(directory, this.fileName("auto"), text);
       this.updateBackup({ directory, lastBackupAt: isoNow(this.now()) });
       this.deps.toasts.showToast(this.t("Резервная копия в выбранной папке создана."));
@@ -273,7 +320,7 @@ export class DataController extends StateCell<DataDialogState> {
     const { persistence } = this.deps;
     const backup = this.library.backup;
     if (!automaticBackupWanted(backup, persistence.bootFinished, persistence.persistenceEnabled, this.automaticRunning)) return;
-    if (!automaticBackupDue(backup, this.now().getTime())) return;
+    if (!automaticBackupDue(backup, this.now().getTime()) || this.refusals.refusedOn(this.now())) return;
     this.automaticRunning = true;
     try {
       const text = await this.buildBackupText();
@@ -282,7 +329,18 @@ export class DataController extends StateCell<DataDialogState> {
       this.deps.toasts.showToast(this.t("Автоматическая резервная копия создана."));
     } catch (error) {
       console.error("Не удалось создать автоматическую копию KAVRI", error);
-      this.deps.toasts.showToast(this.t("Не удалось создать автоматическую резервную копию."));
+      if (error instanceof BackupNotRestorable) {
+        this.refusals.record(this.now());
+        this.deps.toasts.showToast(
+          pick(
+            this.locale,
+            `${error.message} Автоматическая копия будет снова создана не раньше завтрашнего дня.`,
+            `${error.message} The next automatic backup is tried tomorrow.`,
+          ),
+        );
+      } else {
+        this.deps.toasts.showToast(this.t("Не удалось создать автоматическую резервную копию."));
+      }
     } finally {
       this.automaticRunning = false;
     }

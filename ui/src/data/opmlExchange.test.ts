@@ -114,6 +114,18 @@ describe("the import", () => {
     ["only local addresses", opml(feedOutline("http://192.168.1.2/rss") + feedOutline("https://a:b@e.example/")), M.noFeeds],
     ["50,001 outlines", opml('<outline text="x"/>'.repeat(50_001)), M.tooDeep],
     [
+      "entity expansion (a billion laughs)",
+      '<?xml version="1.0"?><!DOCTYPE opml [<!ENTITY a "ha"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">' +
+        '<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]>' +
+        opml('<outline text="&c;" xmlUrl="https://e.example/rss"/>'),
+      M.entities,
+    ],
+    [
+      "an entity declared in lower case",
+      '<!doctype opml [<!entity x "y">]>' + opml(feedOutline("https://e.example/rss")),
+      M.entities,
+    ],
+    [
       "10,001 feeds",
       opml(Array.from({ length: 10_001 }, (_, index) => feedOutline(`https://e.example/${index}`)).join("")),
       M.tooManyFeeds,

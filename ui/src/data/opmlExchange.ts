@@ -20,7 +20,13 @@ export const OPML_MESSAGES = {
   tooDeep: "Структура OPML слишком велика или имеет слишком глубокую вложенность.",
   tooManyFeeds: "OPML содержит больше 10 000 RSS-подписок.",
   noFeeds: "В OPML не найдено RSS-подписок с адресами HTTP или HTTPS.",
+  entities: "OPML-файл объявляет сущности XML (<!ENTITY>); списки подписок в них не нуждаются, и KAVRI такой файл не открывает.",
 } as const;
+
+// No subscription list needs an entity of its own, and their expansion (a few lines that grow to
+// gigabytes, or a quadratic chain) would hold the page for minutes inside the XML parser, where
+// nothing can stop it. A declaration anywhere in the text refuses the file before it is parsed.
+const ENTITY_DECLARATION = /<!ENTITY/i;
 
 export class OpmlFormatError extends Error {}
 
@@ -126,6 +132,7 @@ interface Visit {
 
 export function parseOpmlDocument(text: string): OpmlEntry[] {
   if (text.length > OPML_LIMITS.text) fail(OPML_MESSAGES.tooLarge);
+  if (ENTITY_DECLARATION.test(text)) fail(OPML_MESSAGES.entities);
   const document = new DOMParser().parseFromString(text, "application/xml");
   const root = document.documentElement;
   if (document.getElementsByTagName("parsererror").length > 0 || !root || root.nodeName.toLowerCase() !== "opml") {

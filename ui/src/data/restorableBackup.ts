@@ -5,7 +5,13 @@
 
 import { pick } from "../texts/translate";
 import type { Locale } from "../library/records";
-import { parseBackupDocument } from "./backupFormat";
+import { BackupFormatError, parseBackupDocument } from "./backupFormat";
+
+/**
+ * The library cannot be written as a backup this application could restore. It says why, and it
+ * stays so until the library changes: trying again on the next change gives the same answer.
+ */
+export class BackupNotRestorable extends Error {}
 
 /** The host's limit for an opened file, in bytes. */
 export const IMPORT_LIMIT_BYTES = 134_217_728;
@@ -37,11 +43,13 @@ export function tooLargeToRestoreMessage(locale: Locale): string {
   );
 }
 
-export function notRestorableMessage(locale: Locale, reason: string): string {
+export function notRestorableMessage(locale: Locale, reason: string, field = ""): string {
   return pick(
     locale,
     `Резервная копия не сохранена: KAVRI не смогла бы её восстановить. ${reason}`,
-    "The backup was not saved: KAVRI could not restore it.",
+    field !== ""
+      ? `The backup was not saved: KAVRI could not restore it (the field “${field}” of a record is damaged or too long).`
+      : "The backup was not saved: KAVRI could not restore it (a record of the library is damaged).",
   );
 }
 
@@ -49,11 +57,12 @@ export function notRestorableMessage(locale: Locale, reason: string): string {
 export function ensureRestorable(text: string, locale: Locale): void {
   // Every UTF-16 unit takes at most three bytes, so short texts need no count.
   if (text.length * 3 > IMPORT_LIMIT_BYTES && utf8Length(text) > IMPORT_LIMIT_BYTES) {
-    throw new Error(tooLargeToRestoreMessage(locale));
+    throw new BackupNotRestorable(tooLargeToRestoreMessage(locale));
   }
   try {
     parseBackupDocument(text);
   } catch (error) {
-    throw new Error(notRestorableMessage(locale, error instanceof Error ? error.message : String(error)));
+    const field = error instanceof BackupFormatError ? error.field : "";
+    throw new BackupNotRestorable(notRestorableMessage(locale, error instanceof Error ? error.message : String(error), field));
   }
 }

@@ -4,6 +4,7 @@
 import type { Texts } from "../texts/useTexts";
 import { formatByteSize } from "../reader/readerCache";
 import type { StorageController, StorageState } from "./storageController";
+import { useScrollIntoViewWhenShown } from "../feedback/useScrollIntoView";
 import "./storage.css";
 
 export interface StorageSectionProps {
@@ -16,6 +17,7 @@ export function StorageSection({ texts, storage, state }: StorageSectionProps) {
   const { t, pair } = texts;
   const { location, operation, error } = state;
   const running = operation !== "";
+  const errorLine = useScrollIntoViewWhenShown<HTMLParagraphElement>(error);
   const changeLabel =
     operation === "select" ? pair("ВЫБОР…", "SELECTING…") : t(operation === "move" ? "ПЕРЕНОС…" : "ИЗМЕНИТЬ ПАПКУ");
   return (
@@ -65,7 +67,7 @@ export function StorageSection({ texts, storage, state }: StorageSectionProps) {
         </button>
       </div>
       {error !== "" ? (
-        <p className="storage-error" role="alert">
+        <p className="storage-error" role="alert" ref={errorLine}>
           {"! "}
           {error}
         </p>

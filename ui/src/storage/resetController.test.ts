@@ -8,6 +8,15 @@ import { dataErrorMessage } from "../texts/translate";
 import { VISUAL_BOOTSTRAP_KEY } from "../bootstrap/visualBootstrap";
 import { RESET_CONFIRMATION_TEXT, ResetController, resetConfirmable } from "./resetController";
 import type { ResetDialogState } from "./resetController";
+import { RESET_FAILED_KEY, takeResetFailure } from "./storageNotice";
+
+function mapStorage(map: Map<string, string>) {
+  return {
+    getItem: (key: string) => map.get(key) ?? null,
+    setItem: (key: string, value: string) => void map.set(key, value),
+    removeItem: (key: string) => void map.delete(key),
+  };
+}
 
 const SEEDED: Snapshot = makeSnapshot({
   feeds: [makeFeed("a")],
@@ -55,6 +64,7 @@ async function page(options: { closeArticleBrowser?: () => Promise<void> } = {})
   const data = new DataDialogStandIn(store);
   const reload = vi.fn();
   const closeArticleBrowser = vi.fn(options.closeArticleBrowser ?? (() => client.closeArticleWebview()));
+  const notices = new Map<string, string>();
   const reset = new ResetController({
     data,
     host: client,
@@ -62,9 +72,11 @@ async function page(options: { closeArticleBrowser?: () => Promise<void> } = {})
     invalidateFetches,
     closeArticleBrowser,
     reload,
+    locale: () => store.get().ui.locale,
+    notices: mapStorage(notices),
   });
   host.calls.length = 0;
-  return { host, store, persistence, data, reset, reload, invalidateFetches, closeArticleBrowser };
+  return { host, store, persistence, data, reset, reload, invalidateFetches, closeArticleBrowser, notices };
 }
 
 type Page = Awaited<ReturnType<typeof page>>;
@@ -248,7 +260,7 @@ describe("the reset run", () => {
     expect(commands(kit.host)).toContain("apply_persisted_changes");
   });
 
-  test("the host's reset failing: the error shows, no reload, and persistence stays off over what may be half deleted", async () => {
+  test("the host's reset failing: the page reloads to show what the store holds, and the error waits for it", async () => {
     const kit = await page();
     localStorage.setItem(VISUAL_BOOTSTRAP_KEY, "{}");
     await confirmed(kit);
@@ -257,21 +269,21 @@ describe("the reset run", () => {
       "Не удалось удалить известные файлы базы:\n/home/user/.local/share/ru.kavri.app/kavri-v3.db: Permission denied",
     );
     await kit.reset.resetAllLocalData();
-    expect(kit.data.operation).toBeNull();
-    expect(kit.data.error).toContain("Не удалось удалить известные файлы базы:");
-    expect(kit.reload).not.toHaveBeenCalled();
+    expect(kit.reload).toHaveBeenCalledTimes(1);
+    expect(kit.notices.get(RESET_FAILED_KEY)).toBe(
+      "Не удалось удалить все локальные данные. Не удалось удалить известные файлы базы:\n" +
+        "/home/user/.local/share/ru.kavri.app/kavri-v3.db: Permission denied\n" +
+        "Показано то, что осталось в базе; сброс можно повторить.",
+    );
     expect(localStorage.getItem(VISUAL_BOOTSTRAP_KEY)).toBe("{}");
     expect(commands(kit.host)).not.toContain("clear_embedded_browser_site_data");
+    // Until the reload lands, this page writes nothing over what may be half deleted.
     expect(kit.persistence.persistenceEnabled).toBe(false);
     await changeAndSettle(kit);
     await kit.persistence.persistNow();
     expect(commands(kit.host)).not.toContain("apply_persisted_changes");
-
-    // The user can try again; this time it goes through and the page reloads.
-    await confirmed(kit);
-    await kit.reset.resetAllLocalData();
-    expect(kit.reload).toHaveBeenCalledTimes(1);
-    expect(kit.host.feeds.size).toBe(0);
+    expect(takeResetFailure(mapStorage(kit.notices))).toContain("Permission denied");
+    expect(kit.notices.size).toBe(0);
   });
 
   // After the host has emptied the database, the page's library no longer matches it: switching
@@ -293,6 +305,13 @@ describe("the reset run", () => {
       ]);
       expect(localStorage.getItem(VISUAL_BOOTSTRAP_KEY)).toBeNull();
       expect(kit.reload).toHaveBeenCalledTimes(1);
+      expect(kit.notices.get(RESET_FAILED_KEY)).toBe(
+        "Локальная база удалена, но не всё остальное:\n" +
+          (failing === "clear_window_state"
+            ? "Сохранённое положение окна удалить не удалось."
+            : "Данные встроенного браузера (cookie, входы на сайты, кэш) удалить не удалось.") +
+          " Не удалось удалить данные браузера.",
+      );
       expect(kit.persistence.persistenceEnabled).toBe(false);
       kit.persistence.setPersistenceEnabled(true);
       expect(kit.persistence.persistenceEnabled).toBe(false);

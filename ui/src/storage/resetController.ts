@@ -5,14 +5,19 @@
 // The run is the data dialog's one operation ("reset-all"), so its failure lands in that dialog's
 // error box. Before the host has touched the database a failure switches persistence on again;
 // from the host's reset on (even a failed one, which may have deleted part of the files) the page
-// writes nothing more: after a successful host reset the remaining steps are tried one by one and
-// the page reloads whatever they answer.
+// writes nothing more and reloads whatever the steps answer, so that it shows what the store
+// really holds; a failure of the host's reset or of a step after it waits in the session's storage
+// and shows in the new page's data dialog.
 
 import { StateCell } from "../library/stateCell";
 import type { HostClient } from "../host/hostClient";
 import type { PersistenceDriver } from "../persistence/persistenceDriver";
 import { clearVisualBootstrap } from "../bootstrap/visualBootstrap";
 import { PersistenceHold, reloadPage } from "./persistenceHold";
+import { rememberResetFailure, sessionNoticeStorage } from "./storageNotice";
+import type { NoticeStorage } from "./storageNotice";
+import type { Locale } from "../library/records";
+import { pick } from "../texts/translate";
 
 /** What the user types to confirm: exactly this, case and spaces included. */
 export const RESET_CONFIRMATION_TEXT = "_kavri";
@@ -48,6 +53,15 @@ export interface ResetDeps {
   readonly closeArticleBrowser: () => Promise<void>;
   readonly clearVisualBootstrap?: () => void;
   readonly reload?: () => void;
+  /** The interface's language at the time of the reset. */
+  readonly locale?: () => Locale;
+  /** Where a failure waits for the page after the reload; the session's storage by default. */
+  readonly notices?: NoticeStorage | null;
+}
+
+function textOf(error: unknown): string {
+  if (typeof error === "string") return error;
+  return error instanceof Error ? error.message : String(error);
 }
 
 const CLOSED: ResetDialogState = { open: false, typed: "", files: [], loading: false, failed: false };
@@ -115,19 +129,59 @@ export class ResetController extends StateCell<ResetDialogState> {
     // The reset waits on the save chain, so a change set already queued reaches the old database
     // first. Whatever it answers, the host may have deleted files by now.
     hold.databaseChanged();
-    await persistence.resetAllKnownDatabaseData();
-    const failures: unknown[] = [];
-    const attempt = async (step: () => Promise<void>) => {
+    const locale = this.deps.locale?.() ?? "ru";
+    const notices = this.deps.notices === undefined ? sessionNoticeStorage() : this.deps.notices;
+    try {
+      await persistence.resetAllKnownDatabaseData();
+    } catch (error) {
+      // The host may have deleted some of the files, or none: this page's library no longer tells
+      // what the store holds, and it may not write again. A new load shows what is left.
+      console.error("Сброс KAVRI не выполнен", error);
+      rememberResetFailure(
+        notices,
+        pick(
+          locale,
+          `Не удалось удалить все локальные данные. ${textOf(error)}\nПоказано то, что осталось в базе; сброс можно повторить.`,
+          `Not all local data could be deleted. ${textOf(error)}\nShown is what the database still holds; the reset can be tried again.`,
+        ),
+      );
+      hold.reloadPage();
+      return;
+    }
+    const failures: string[] = [];
+    const attempt = async (step: () => Promise<void>, what: readonly [string, string]) => {
       try {
         await step();
       } catch (error) {
-        failures.push(error);
+        console.error("Сброс KAVRI: база удалена, но не всё остальное", error);
+        failures.push(`${pick(locale, what[0], what[1])} ${textOf(error)}`);
       }
     };
-    await attempt(() => host.clearEmbeddedBrowserSiteData());
-    await attempt(() => host.clearWindowState());
+    await attempt(
+      () => host.clearEmbeddedBrowserSiteData(),
+      [
+        "Данные встроенного браузера (cookie, входы на сайты, кэш) удалить не удалось.",
+        "The article browser's data (cookies, site sign-ins, cache) could not be deleted.",
+      ],
+    );
+    await attempt(
+      () => host.clearWindowState(),
+      ["Сохранённое положение окна удалить не удалось.", "The saved window position could not be deleted."],
+    );
     (this.deps.clearVisualBootstrap ?? clearVisualBootstrap)();
-    if (failures.length > 0) console.error("Сброс KAVRI: база удалена, но не всё остальное", ...failures);
+    if (failures.length > 0) {
+      rememberResetFailure(
+        notices,
+        [
+          pick(
+            locale,
+            "Локальная база удалена, но не всё остальное:",
+            "The local database was deleted, but not everything else:",
+          ),
+          ...failures,
+        ].join("\n"),
+      );
+    }
     hold.reloadPage();
   }
 }

@@ -41,6 +41,8 @@ class MemoryNotices implements NoticeStorage {
 interface Options {
   readonly chosen?: string | null;
   readonly confirm?: boolean;
+  /** The answers to the questions in turn, where they differ from `confirm`. */
+  readonly answers?: readonly boolean[];
   readonly backupDirectory?: string;
   readonly locale?: Locale;
   readonly at?: DatabaseLocationInfo;
@@ -77,9 +79,10 @@ function setup(options: Options = {}) {
     },
     confirmations: {
       askConfirmation: (request) => {
+        const answer = options.answers?.[questions.length] ?? options.confirm ?? true;
         questions.push(request);
         steps.push("ask");
-        return Promise.resolve(options.confirm ?? true);
+        return Promise.resolve(answer);
       },
     },
     locale: () => options.locale ?? "ru",
@@ -167,8 +170,6 @@ describe("moving the database to a chosen folder", () => {
   test.each([
     ["the folder dialog", "choose", "Не удалось открыть диалог", "Не удалось открыть диалог"],
     ["writing the pending changes", "persist", "database is locked", "database is locked"],
-    ["building the backup", "backup", "Не удалось прочитать базу", "Не удалось прочитать базу"],
-    ["writing the backup", "write-backup", "Папка автоматических копий недоступна.", "Папка автоматических копий недоступна."],
     ["the host's verified copy", "relocate", "Нельзя использовать корень диска.", "Нельзя использовать корень диска."],
     ["a failure without a text", "relocate", "", "Не удалось перенести локальную базу."],
   ] as const)(
@@ -177,7 +178,6 @@ describe("moving the database to a chosen folder", () => {
       const { storage, steps, notices } = setup({
         failAt,
         error: new Error(message),
-        backupDirectory: failAt.includes("backup") ? "/b" : "",
       });
       await storage.chooseDatabaseFolder();
       expect(storage.get()).toMatchObject({ operation: "", error: shown });
@@ -187,6 +187,27 @@ describe("moving the database to a chosen folder", () => {
       expect(notices.items.size).toBe(0);
     },
   );
+
+  test.each([
+    ["building", "backup", "Резервная копия больше 128 МБ: KAVRI не сможет её открыть, поэтому она не сохранена."],
+    ["writing", "write-backup", "Папка автоматических копий недоступна."],
+  ] as const)("a failure of %s the safety copy asks, with the reason, whether to move without it", async (_, failAt, message) => {
+    const declined = setup({ failAt, error: new Error(message), backupDirectory: "/b", answers: [true, false] });
+    await declined.storage.chooseDatabaseFolder();
+    expect(declined.questions[1]).toMatchObject({
+      title: "РЕЗЕРВНАЯ КОПИЯ НЕ СОЗДАНА",
+      confirmLabel: "ПЕРЕНЕСТИ БЕЗ КОПИИ",
+      danger: true,
+    });
+    expect(declined.questions[1]!.message).toContain(message);
+    expect(declined.steps.some((entry) => entry.startsWith("relocate"))).toBe(false);
+    expect(declined.steps.at(-1)).toBe("persistence on");
+    expect(declined.storage.get()).toMatchObject({ operation: "", error: "" });
+
+    const accepted = setup({ failAt, error: new Error(message), backupDirectory: "/b" });
+    await accepted.storage.chooseDatabaseFolder();
+    expect(accepted.steps.slice(-4)).toEqual(["persist-now", "relocate /srv/kavri", "retired", "reload"]);
+  });
 
   test("the English interface shows a Russian host text as the move's own fallback, which has no English", async () => {
     const { storage } = setup({ failAt: "relocate", error: "Нельзя использовать корень диска.", locale: "en" });

@@ -13,6 +13,7 @@ import { errorMessage, pick, translate } from "../texts/translate";
 import { PersistenceHold } from "./persistenceHold";
 import type { PersistenceSwitch } from "./persistenceHold";
 import { rememberMoveNotice } from "./storageNotice";
+import { writeSafetyCopy } from "./safetyCopy";
 import type { NoticeStorage } from "./storageNotice";
 
 export type StorageOperation = "" | "select" | "move" | "default";
@@ -186,13 +187,25 @@ export class StorageController extends StateCell<StorageState> {
       deps.invalidateFetches();
       await deps.closeArticleBrowser();
       const backupDirectory = deps.backupDirectory();
+      let copied = false;
       if (backupDirectory !== "") {
-        const text = await deps.buildBackupText();
-        const now = deps.now ? deps.now() : new Date();
-        await deps.host.writeAutomaticBackup(backupDirectory, deps.backupFileName(now), text);
-      } else {
-        await deps.persistence.persistNow();
+        const goOn = await writeSafetyCopy("move", {
+          confirmations: deps.confirmations,
+          locale,
+          write: async () => {
+            const text = await deps.buildBackupText();
+            const now = deps.now ? deps.now() : new Date();
+            await deps.host.writeAutomaticBackup(backupDirectory, deps.backupFileName(now), text);
+            copied = true;
+          },
+        });
+        if (!goOn) {
+          hold.resume();
+          return;
+        }
       }
+      // Building the copy wrote the pending changes; without one they are written before the move.
+      if (!copied) await deps.persistence.persistNow();
       const result =
         directory === null ? await deps.host.restoreDefaultDatabaseLocation() : await deps.host.relocateDatabase(directory);
       this.set({ location: result.location });

@@ -5,4 +5,10 @@ export const DATA_TRANSLATIONS: ReadonlyArray<readonly [string, string]> = [
   ["в списке «Позже»", "in Read Later"],
   ["ВОССТАНОВЛЕНИЕ ДАННЫХ", "RESTORE DATA"],
   ["ВОССТАНОВИТЬ", "RESTORE"],
+  ["Записываю последние изменения…", "Writing the latest changes…"],
+  ["Читаю ленту из базы…", "Reading the library from the database…"],
+  ["Собираю и проверяю резервную копию…", "Building and checking the backup…"],
+  ["Сохраняю файл…", "Saving the file…"],
+  ["Читаю и проверяю резервную копию…", "Reading and checking the backup…"],
+  ["Восстанавливаю ленту…", "Restoring the library…"],
 ];

@@ -39,7 +39,7 @@ import { backupFileName } from "../data/backupFormat";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { StorageSection } from "../storage/StorageSection";
 import { useStorage } from "../storage/useStorage";
-import { useFullReset } from "../storage/resetServices";
+import { useFullReset, useResetFailureNotice } from "../storage/resetServices";
 import { ExternalLinkLayer, useContentBlocker, useSiteMode } from "../site/useSiteMode";
 
 export function AppWindow({ runtime }: { runtime: AppRuntime }) {
@@ -100,7 +100,9 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       dataReading.clearOlderPageLoading();
     },
     closeArticleBrowser,
+    locale: () => runtime.store.get().ui.locale,
   });
+  useResetFailureNotice(boot.bootFinished, data.showCarriedFailure);
 
   const storageSteps = useMemo(
     () => ({

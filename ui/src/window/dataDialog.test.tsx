@@ -101,3 +101,39 @@ test("the dialog holds the cache section: it measures on opening, and its cleari
   await escape();
   expect(dialog()).toBeNull();
 });
+
+test("the sections come in order: cache, backup, OPML, automatic backup, reset; an error that appears is scrolled into view", async () => {
+  const scrolled: Element[] = [];
+  Element.prototype.scrollIntoView = vi.fn(function (this: Element) {
+    scrolled.push(this);
+  });
+  const host = new FakeHost();
+  host.failNext("open_import_file", "Выбранный файл больше 128 МБ и не может быть открыт.");
+  await show(host);
+  await click(buttonReading("Файл"));
+  await click(buttonReading("Данные и хранение…"));
+  const sections = [...dialog()!.querySelectorAll(".data-body > section")].map((node) => node.classList[1]);
+  expect(sections).toEqual(["cache-section", "backup-section", "opml-section", "auto-backup-section", "reset-section"]);
+  expect(scrolled).toEqual([]);
+  await click(buttonReading("ВОССТАНОВИТЬ ИЗ КОПИИ"));
+  await until("the error", () => mount.querySelector(".data-dialog .error-box") !== null);
+  expect(scrolled).toEqual([mount.querySelector(".data-dialog .error-box")]);
+  delete (Element.prototype as Partial<Element>).scrollIntoView;
+});
+
+test("an operation that runs longer than a second names its step in a progress line, which goes when it ends", async () => {
+  const host = new FakeHost();
+  await host.invoke("save_persisted_state", { state: makeSnapshot({ feeds: [makeFeed("a")] }) });
+  host.on("save_export_file", () => "/home/u/backup.kavribackup");
+  await show(host);
+  await click(buttonReading("Файл"));
+  await click(buttonReading("Данные и хранение…"));
+  const release = host.hold("save_export_file");
+  await click(buttonReading("СОХРАНИТЬ КОПИЮ"));
+  await until("the busy dialog", () => buttonReading("СОХРАНЯЮ…") !== undefined);
+  expect(dialog()!.querySelector(".data-progress")).toBeNull();
+  await until("the progress line", () => dialog()!.querySelector(".data-progress") !== null);
+  expect(dialog()!.querySelector(".data-progress")!.textContent).toBe("Сохраняю файл…");
+  release();
+  await until("the end", () => dialog()!.querySelector(".data-progress") === null);
+});

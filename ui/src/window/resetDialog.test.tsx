@@ -138,3 +138,28 @@ test("in English the confirmation reads in English, but for the two texts that h
   await click(buttonIn(dialog, "CANCEL"));
   expect(resetDialog(page)).toBeNull();
 });
+
+test("a failed reset reloads the page, which opens the data dialog on the failure, once", async () => {
+  const host = new FakeHost();
+  const page = await showDataDialog(host);
+  host.failNext("clear_embedded_browser_site_data", "Профиль встроенного браузера занят.");
+  await click(buttonIn(page.querySelector(".reset-section")!, "УДАЛИТЬ ВСЕ ЛОКАЛЬНЫЕ ДАННЫЕ"));
+  await until("the list", () => resetDialog(page)!.querySelector(".reset-scope") !== null);
+  await type(field(page), "_kavri");
+  await click(confirmButton(page));
+  await until("the reload", () => vi.mocked(reloadPage).mock.calls.length === 1);
+  shown.unmount();
+
+  // The page that the reload brings up, over what the store now holds.
+  shown = await mountWindow(host);
+  const reloaded = shown.element;
+  await until("the data dialog", () => reloaded.querySelector(".data-dialog .error-box") !== null);
+  expect(reloaded.querySelector(".data-dialog .error-box")!.textContent).toContain(
+    "Локальная база удалена, но не всё остальное:\nДанные встроенного браузера (cookie, входы на сайты, кэш) удалить не удалось. " +
+      "Профиль встроенного браузера занят.",
+  );
+  shown.unmount();
+  shown = await mountWindow(host);
+  await until("the booted page", () => shown.element.querySelector(".app-window, .starter-catalog, [role='dialog']") !== null);
+  expect(shown.element.querySelector(".data-dialog")).toBeNull();
+});

@@ -1,0 +1,118 @@
+// The backup benchmark: building and checking the backup of a 100,000-article library with
+// 100 MB of reader copies, in WebKitGTK (the engine the program shows its page in, driven here
+// through WebKit's MiniBrowser and WebKitWebDriver).
+//
+// Ours: the page's own road from the loaded library to the text it hands the host
+// (buildCheckedBackup): the records posted to the backup worker, the document written there, its
+// UTF-8 length counted and the whole text read back through the validating reader, so that only
+// a backup KAVRI can restore is ever saved; the text posted back. Reference (the floor): one
+// JSON.stringify of the same records with the same indentation on the page's thread, which
+// neither checks the text nor leaves the page free meanwhile. Fair because both run in the same
+// page on the same records, one after the other in each round, and both end with the whole text
+// in the page. While ours runs, a heartbeat of zero-delay timers on the page's thread measures
+// the longest gap between two of its turns: the page's longest task.
+//
+// Ends with the goal lines
+//   goal backup_build: R (ours X ms vs JSON.stringify Y ms)   R = floor / ours, medians
+//   page longest task during the build: Z ms (goal under 100 ms)
+import { readFileSync, readdirSync } from "node:fs";
+import { createServer } from "node:http";
+import { join } from "node:path";
+import { Session, removeFolder, startDriver, userFolders } from "../../tests/e2e/page/webdriver.mjs";
+
+const bundleFolder = process.argv[2];
+if (!bundleFolder) {
+  console.error("usage: backupBench.mjs BUNDLE_FOLDER");
+  process.exit(2);
+}
+const files = new Map(readdirSync(bundleFolder, { recursive: true })
+  .filter((name) => name.endsWith(".js"))
+  .map((name) => [`/${name}`, readFileSync(join(bundleFolder, name))]));
+const ROUNDS = Number(process.env.BACKUP_BENCH_ROUNDS ?? 5);
+const harness =
+  '<!doctype html><html><head><meta charset="utf-8"><title>backup</title></head>' +
+  '<body><script type="module" src="/backupBench.js"></script></body></html>';
+
+const server = createServer((request, response) => {
+  const path = new URL(request.url, "http://bench").pathname;
+  const headers = { "Cache-Control": "no-store" };
+  if (files.has(path)) {
+    response.writeHead(200, { ...headers, "Content-Type": "text/javascript" });
+    response.end(files.get(path));
+  } else if (path === "/") {
+    response.writeHead(200, { ...headers, "Content-Type": "text/html; charset=utf-8" });
+    response.end(harness);
+  } else {
+    response.writeHead(404, headers);
+    response.end();
+  }
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const { home, env } = userFolders("kavri-backup-bench-");
+const driver = await startDriver(env);
+let status = 0;
+try {
+  const session = await Session.create(driver.base, {
+    binary: "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
+    args: ["--automation"],
+  });
+  await session.setTimeouts({ script: 600_000 });
+  await session.navigate(`${origin}/`);
+  await session.waitFor("window.backupBench !== undefined", "the bench page", 120_000);
+  const run = (side) =>
+    session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.backupBench[arguments[0]]().then(done, (error) => done("failed: " + error));`,
+      side,
+    );
+  // The library the goal names, whose backup is larger than the 128 MiB a restore opens, so that
+  // ours ends with the refusal; and one with copies of half the size, whose backup fits and is
+  // read back whole.
+  const results = [];
+  for (const [name, average] of [["100 MB of reader copies", 1000], ["50 MB of reader copies", 500]]) {
+    const { articles, readerCharacters } = await session.execute("return window.backupBench.prepare(arguments[0])", average);
+    console.log(`library with ${name}: ${articles} articles, ${(readerCharacters / 1e6).toFixed(1)} M characters of reader copies`);
+    const ours = [];
+    const floor = [];
+    let longest = 0;
+    let outcome = "";
+    // Round 0 warms both sides up and is not counted.
+    for (let round = 0; round <= ROUNDS; round += 1) {
+      for (const side of round % 2 === 0 ? ["ours", "reference"] : ["reference", "ours"]) {
+        const result = await run(side);
+        if (typeof result !== "object") throw new Error(`${side}: ${result}`);
+        if (round === 0) continue;
+        if (side === "ours") {
+          ours.push(result.ms);
+          longest = Math.max(longest, result.longestTaskMs);
+          outcome = result.refused !== "" ? `refused: ${result.refused}` : `${(result.length / 1e6).toFixed(1)} M characters, read back whole`;
+          console.log(`  round ${round} ours ${result.ms.toFixed(0)} ms, longest task ${result.longestTaskMs.toFixed(1)} ms`);
+        } else {
+          floor.push(result.ms);
+          console.log(`  round ${round} JSON.stringify ${result.ms.toFixed(0)} ms, ${(result.length / 1e6).toFixed(1)} M characters`);
+        }
+      }
+    }
+    results.push({ name, ours: median(ours), floor: median(floor), longest, outcome });
+    console.log(`  ours: ${outcome}`);
+  }
+  const [goal, fitting] = results;
+  console.log(
+    `backup_build with ${fitting.name}: R ${(fitting.floor / fitting.ours).toFixed(2)} (ours ${fitting.ours.toFixed(0)} ms vs JSON.stringify ${fitting.floor.toFixed(0)} ms), longest task ${fitting.longest.toFixed(1)} ms`,
+  );
+  console.log(`page longest task during the build: ${Math.max(goal.longest, fitting.longest).toFixed(1)} ms (goal under 100 ms)`);
+  console.log(`goal backup_build: ${(goal.floor / goal.ours).toFixed(2)} (ours ${goal.ours.toFixed(0)} ms vs JSON.stringify ${goal.floor.toFixed(0)} ms, ${goal.name})`);
+  await session.close();
+} catch (error) {
+  console.error(`backup bench failed: ${error}`);
+  status = 1;
+} finally {
+  await driver.stop();
+  server.close();
+  removeFolder(home);
+}
+process.exit(status);

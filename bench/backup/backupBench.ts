@@ -1,0 +1,134 @@
+// The page side of the backup benchmark (see backupBench.mjs): the library, our build of its
+// backup in the backup worker, the reference's JSON.stringify on the page's thread, and the
+// heartbeat that measures the page's longest task while ours runs.
+import { buildCheckedBackup } from "../../ui/src/data/backupJobs";
+import { startBackupWorker } from "../../ui/src/data/startBackupWorker";
+import type { BackupLibrary } from "../../ui/src/data/backupFormat";
+import {
+  makeArticle,
+  makeFeed,
+  makeFolder,
+} from "../../ui/src/library/testRecords";
+import { defaultUiSettings } from "../../ui/src/library/uiSettings";
+
+const ARTICLES = 100_000;
+const FEEDS = 200;
+const WORDS =
+  "harbour lamp quay winter volunteer evening council station seed garden library river bridge".split(
+    " ",
+  );
+
+/** A reader copy of about AVERAGE characters (from 0.4 to 1.6 times it). */
+function copy(index: number, average: number): string {
+  const words: string[] = [];
+  let length = 0;
+  const wanted = average * 0.4 + ((index * 7919) % (average * 1.2));
+  for (let at = index; length < wanted; at += 1) {
+    const word = WORDS[(at * 31) % WORDS.length]!;
+    words.push(word);
+    length += word.length + 1;
+  }
+  return `<p>${words.join(" ")}</p>`;
+}
+
+function makeLibrary(copyAverage: number): BackupLibrary {
+  const folders = [
+    makeFolder("f0", "Новости", 0),
+    makeFolder("f1", "Техника", 1),
+  ];
+  const feeds = Array.from({ length: FEEDS }, (_, index) =>
+    makeFeed(crypto.randomUUID(), {
+      folderId: `f${index % 2}`,
+      name: `Источник ${index}`,
+      url: `https://feed${index}.example.com/rss`,
+    }),
+  );
+  const articles = Array.from({ length: ARTICLES }, (_, index) => {
+    const feed = feeds[index % FEEDS]!;
+    return makeArticle(
+      `${feed.id}:https://feed${index % FEEDS}.example.com/item/${index}`,
+      feed.id,
+      {
+        title: `Публикация ${index}`,
+        url: `https://feed${index % FEEDS}.example.com/item/${index}`,
+        excerpt: `Кратко о публикации ${index}`,
+        content: `Текст публикации ${index}`,
+        readerHtml: copy(index, copyAverage),
+        readerTitle: `Публикация ${index}`,
+        readerFetchedAt: "2026-01-05T10:00:00.000Z",
+        read: index % 3 === 0,
+      },
+    );
+  });
+  return {
+    folders,
+    feeds,
+    articles,
+    theme: "light",
+    ui: defaultUiSettings("ru"),
+  };
+}
+
+let library = makeLibrary(1000);
+
+/** The longest gap between two turns of the page's event loop while WORK runs: its longest task. */
+async function withHeartbeat<T>(
+  work: () => Promise<T>,
+): Promise<{ result: T; longestTaskMs: number }> {
+  let longest = 0;
+  let last = performance.now();
+  let beating = true;
+  const beat = () => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+    if (beating) setTimeout(beat, 0);
+  };
+  setTimeout(beat, 0);
+  const result = await work();
+  beating = false;
+  beat();
+  return { result, longestTaskMs: longest };
+}
+
+declare global {
+  interface Window {
+    backupBench: unknown;
+  }
+}
+
+window.backupBench = {
+  /** Makes the library anew with reader copies of AVERAGE characters each; answers its size. */
+  prepare(average: number) {
+    library = makeLibrary(average);
+    const readerCharacters = library.articles.reduce(
+      (sum, article) => sum + article.readerHtml.length,
+      0,
+    );
+    return { articles: library.articles.length, readerCharacters };
+  },
+  async ours() {
+    const started = performance.now();
+    const { result, longestTaskMs } = await withHeartbeat(() =>
+      buildCheckedBackup(library, new Date(), "ru", startBackupWorker).then(
+        (text) => ({ length: text.length, refused: "" }),
+        (error: unknown) => ({ length: 0, refused: String(error) }),
+      ),
+    );
+    return { ms: performance.now() - started, longestTaskMs, ...result };
+  },
+  async reference() {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const started = performance.now();
+    const text = JSON.stringify(
+      {
+        folders: library.folders,
+        feeds: library.feeds,
+        articles: library.articles,
+      },
+      null,
+      2,
+    );
+    return { ms: performance.now() - started, length: text.length };
+  },
+};
