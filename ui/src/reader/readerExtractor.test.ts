@@ -50,7 +50,7 @@ describe("the reader worker bounds Readability", () => {
   test("a worker that never answers is ended at the bound, and the reader shows its own text", async () => {
     const { extract, workers, timers } = setup();
     const result = extract(PAGE, "https://site.example/a", "", NOW);
-    expect(timers.map((timer) => timer.ms)).toEqual([READER_EXTRACTION_BOUND_MS]);
+    await vi.waitFor(() => expect(timers.map((timer) => timer.ms)).toEqual([READER_EXTRACTION_BOUND_MS]));
     expect(workers[0]!.terminated).toBe(false);
     timers[0]!.run();
     const error = await result.catch((reason: unknown) => reason);
@@ -62,18 +62,39 @@ describe("the reader worker bounds Readability", () => {
     workers[0]!.answer(answerReaderJob(workers[0]!.posted[0]));
   });
 
-  test("the worker's answer makes the copy, and the worker and its timer end with it", async () => {
+  test("the worker's answer makes the copy; the worker stays for the next page, one page at a time", async () => {
     const { extract, workers, timers } = setup();
-    const result = extract(PAGE, "https://site.example/a", "", NOW);
+    const first = extract(PAGE, "https://site.example/a", "", NOW);
+    const second = extract(PAGE, "https://site.example/b", "", NOW);
+    await vi.waitFor(() => expect(workers[0]?.posted).toHaveLength(1));
     const job = workers[0]!.posted[0] as { markup: string; url: string };
     expect(job.url).toBe("https://site.example/a");
     expect(job.markup).toContain('<base href="https://site.example/a"');
     workers[0]!.answer(answerReaderJob(job));
-    const copy = await result;
+    const copy = await first;
     expect(copy).toMatchObject({ title: "Bound", finalUrl: "https://site.example/a", fetchedAt: NOW.toISOString() });
     expect(copy.html).toContain("word9");
-    expect(workers[0]!.terminated).toBe(true);
     expect(timers[0]!.cleared).toBe(true);
+    // The second page goes to the same worker once the first is done, with a bound of its own.
+    await vi.waitFor(() => expect(workers[0]!.posted).toHaveLength(2));
+    expect(timers).toHaveLength(2);
+    workers[0]!.answer(answerReaderJob(workers[0]!.posted[1]));
+    expect((await second).finalUrl).toBe("https://site.example/b");
+    expect(workers).toHaveLength(1);
+    expect(workers[0]!.terminated).toBe(false);
+  });
+
+  test("after a worker is ended at the bound, the next page gets a new one", async () => {
+    const { extract, workers, timers } = setup();
+    const stuck = extract(PAGE, "https://site.example/a", "", NOW);
+    const next = extract(PAGE, "https://site.example/b", "", NOW);
+    await vi.waitFor(() => expect(timers).toHaveLength(1));
+    timers[0]!.run();
+    await expect(stuck).rejects.toBeInstanceOf(ReaderExtractionFailure);
+    await vi.waitFor(() => expect(workers).toHaveLength(2));
+    expect(workers[0]!.terminated).toBe(true);
+    workers[1]!.answer(answerReaderJob(workers[1]!.posted[0]));
+    expect((await next).finalUrl).toBe("https://site.example/b");
   });
 
   test.each([
@@ -84,6 +105,7 @@ describe("the reader worker bounds Readability", () => {
   ])("%s ends the worker with the reader's own text", async (_name, fail) => {
     const { extract, workers, timers } = setup();
     const result = extract(PAGE, "https://site.example/a", "", NOW);
+    await vi.waitFor(() => expect(workers).toHaveLength(1));
     fail(workers[0]!);
     const error = await result.catch((reason: unknown) => reason);
     expect(readerErrorText("en", error)).toBe("Could not extract the full article text.");
@@ -104,11 +126,16 @@ describe("the reader worker bounds Readability", () => {
   test("Readability finding nothing, or failing, is told as before", async () => {
     const { extract, workers } = setup();
     const none = extract(PAGE, "https://site.example/a", "", NOW);
+    await vi.waitFor(() => expect(workers[0]?.posted).toHaveLength(1));
     workers[0]!.answer({ article: null });
     await expect(none).rejects.toThrow(PIPELINE_ERRORS.noArticle);
     const failed = extract(PAGE, "https://site.example/a", "", NOW);
-    workers[1]!.answer({ error: "Readability stumbled" });
+    await vi.waitFor(() => expect(workers[0]!.posted).toHaveLength(2));
+    workers[0]!.answer({ error: "Readability stumbled" });
     await expect(failed).rejects.toThrow("Readability stumbled");
+    // A failure Readability reports is an answer: the worker stays.
+    expect(workers).toHaveLength(1);
+    expect(workers[0]!.terminated).toBe(false);
   });
 
   test("a page refused before Readability starts no worker", async () => {

@@ -1,13 +1,15 @@
 // The reader pipeline as the program runs it: the steps that need the browser's DOM (parsing the
 // page, repairing its images, sanitising the article) on the page's thread, each one pass in the
 // browser's own code, and Readability, whose work grows with the page's shape and not only its size,
-// in a worker of its own. A worker that has not answered within the bound is ended, and the
-// extraction fails with the reader's own error text: no page holds the main page's thread, however
-// it is built.
+// in a worker of its own. One worker serves the extractions one after another, so that its code
+// stays compiled from one to the next; a worker that has not answered within the bound is ended
+// (the next extraction starts another) and the extraction fails with the reader's own error text:
+// no page holds the main page's thread, however it is built.
 
 import { finishExtraction, preparePage } from "./readerPipeline";
 import type { ReaderExtraction } from "./readerPipeline";
-import { articleOfReply } from "./readerWorkerMessages";
+import { readReply } from "./readerWorkerMessages";
+import type { ReaderJob } from "./readerWorkerMessages";
 import type { FoundArticle } from "./readabilityPass";
 
 /** The part of a module worker the extractor uses. */
@@ -39,52 +41,64 @@ export interface ReaderExtractorDeps {
 
 export type ExtractArticle = (html: string, finalUrl: string, feedText: string, now: Date) => Promise<ReaderExtraction>;
 
-/** Readability's article for the prepared markup, from a worker started for it and ended after it. */
-function findInWorker(deps: ReaderExtractorDeps, markup: string, url: string): Promise<FoundArticle | null> {
-  return new Promise((resolve, reject) => {
-    const bound = deps.boundMs ?? READER_EXTRACTION_BOUND_MS;
-    let worker: ReaderWorker | null = null;
-    let timer: unknown = null;
-    const end = (settle: () => void) => {
-      if (timer !== null) (deps.clearTimer ?? ((t) => clearTimeout(t as ReturnType<typeof setTimeout>)))(timer);
-      timer = null;
-      if (worker) {
-        worker.onmessage = worker.onerror = worker.onmessageerror = null;
-        worker.terminate();
-      }
-      worker = null;
-      settle();
-    };
-    const fail = (message: string) => end(() => reject(new ReaderExtractionFailure(message)));
-    try {
-      worker = deps.startWorker();
-    } catch (error) {
-      reject(new ReaderExtractionFailure(`the reader worker did not start: ${String(error)}`));
-      return;
-    }
-    worker.onmessage = (event) => {
+/** The reader worker and the jobs waiting for it, one at a time. */
+class ReaderWorkerLane {
+  private worker: ReaderWorker | null = null;
+  private tail: Promise<unknown> = Promise.resolve();
+
+  constructor(private readonly deps: ReaderExtractorDeps) {}
+
+  find(job: ReaderJob): Promise<FoundArticle | null> {
+    const result = this.tail.then(() => this.findNow(job));
+    this.tail = result.catch(() => undefined);
+    return result;
+  }
+
+  private findNow(job: ReaderJob): Promise<FoundArticle | null> {
+    return new Promise((resolve, reject) => {
+      let worker: ReaderWorker;
       try {
-        const article = articleOfReply(event.data);
-        end(() => resolve(article));
+        worker = this.worker ??= this.deps.startWorker();
       } catch (error) {
-        end(() => reject(error));
+        reject(new ReaderExtractionFailure(`the reader worker did not start: ${String(error)}`));
+        return;
       }
-    };
-    worker.onerror = (event) => fail(`the reader worker failed: ${event.message ?? ""}`);
-    worker.onmessageerror = () => fail("the reader worker's answer could not be read");
-    timer = (deps.setTimer ?? setTimeout)(() => fail(`Readability did not finish within ${bound} ms`), bound);
-    try {
-      worker.postMessage({ markup, url });
-    } catch (error) {
-      fail(`the page could not be handed to the reader worker: ${String(error)}`);
-    }
-  });
+      const bound = this.deps.boundMs ?? READER_EXTRACTION_BOUND_MS;
+      let timer: unknown = null;
+      const settle = (keepWorker: boolean, done: () => void) => {
+        if (timer !== null) (this.deps.clearTimer ?? ((t) => clearTimeout(t as ReturnType<typeof setTimeout>)))(timer);
+        timer = null;
+        worker.onmessage = worker.onerror = worker.onmessageerror = null;
+        if (!keepWorker) {
+          worker.terminate();
+          if (this.worker === worker) this.worker = null;
+        }
+        done();
+      };
+      const fail = (message: string) => settle(false, () => reject(new ReaderExtractionFailure(message)));
+      worker.onmessage = (event) => {
+        const reply = readReply(event.data);
+        if (!reply) return fail("the reader worker answered something else");
+        if ("error" in reply) return settle(true, () => reject(new Error(reply.error)));
+        settle(true, () => resolve(reply.article));
+      };
+      worker.onerror = (event) => fail(`the reader worker failed: ${event.message ?? ""}`);
+      worker.onmessageerror = () => fail("the reader worker's answer could not be read");
+      timer = (this.deps.setTimer ?? setTimeout)(() => fail(`Readability did not finish within ${bound} ms`), bound);
+      try {
+        worker.postMessage(job);
+      } catch (error) {
+        fail(`the page could not be handed to the reader worker: ${String(error)}`);
+      }
+    });
+  }
 }
 
 export function readerExtractor(deps: ReaderExtractorDeps): ExtractArticle {
+  const lane = new ReaderWorkerLane(deps);
   return async (html, finalUrl, feedText, now) => {
     const page = preparePage(html, finalUrl);
-    const article = await findInWorker(deps, page.markup, finalUrl);
+    const article = await lane.find({ markup: page.markup, url: finalUrl });
     return finishExtraction(article, page, finalUrl, feedText, now);
   };
 }

@@ -28,13 +28,13 @@ export function answerReaderJob(data: unknown): ReaderReply {
 
 const FIELDS = ["content", "title", "byline", "siteName", "excerpt"] as const;
 
-/** The article of a reply, null when Readability found none; a reply of another shape is thrown. */
-export function articleOfReply(data: unknown): FoundArticle | null {
+/** A reply as the worker sends it, or null for anything else. */
+export function readReply(data: unknown): ReaderReply | null {
   const reply = data as Record<string, unknown> | null;
-  if (typeof reply !== "object" || reply === null) throw new Error("");
-  if ("error" in reply) throw new Error(typeof reply.error === "string" ? reply.error : "");
+  if (typeof reply !== "object" || reply === null) return null;
+  if ("error" in reply) return typeof reply.error === "string" ? { error: reply.error } : null;
   const article = reply.article as Record<string, unknown> | null | undefined;
-  if (article === null) return null;
-  if (typeof article !== "object" || !FIELDS.every((field) => typeof article[field] === "string")) throw new Error("");
-  return article as unknown as FoundArticle;
+  if (article === null) return { article: null };
+  if (typeof article !== "object" || !FIELDS.every((field) => typeof article[field] === "string")) return null;
+  return { article: article as unknown as FoundArticle };
 }
