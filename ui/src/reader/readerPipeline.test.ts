@@ -12,6 +12,7 @@ import {
   isTrackingImage,
   metaHeroImage,
   minimumReaderTextLength,
+  preparePage,
   readerErrorText,
   readerTextLength,
   resolveWebUrl,
@@ -49,6 +50,22 @@ describe("extraction fixtures become their reader copies", () => {
     expect(result.html).not.toMatch(/pixel|script|javascript|onclick|data:image/i);
     // Its own image is present, so the og:image is not added.
     expect(result.html).not.toContain("og-harbour");
+  });
+
+  test("the page Readability reads keeps its structured data and loses its scripts and styles", () => {
+    const data = JSON.stringify({
+      "@context": "https://schema.org",
+      "@type": "NewsArticle",
+      headline: "Data title",
+      author: { name: "Ida Data" },
+    });
+    const html =
+      `<html><head><title>T</title><style>p { color: red }</style><script type="application/ld+json">${data}</script>` +
+      `<script>window.state = "<p>${words(40)}</p>";</script></head><body><article><p>${words(80)}</p></article></body></html>`;
+    const page = preparePage(html, "https://site.example/data");
+    expect(page.markup).toContain("Ida Data");
+    expect(page.markup).not.toMatch(/window\.state|color: red/);
+    expect(extractReaderArticle(html, "https://site.example/data")).toMatchObject({ byline: "Ida Data", title: "Data title" });
   });
 
   test("a verification wall is refused before Readability runs", () => {

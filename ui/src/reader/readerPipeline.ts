@@ -194,6 +194,19 @@ function dropShadowingNames(page: Document): void {
   }
 }
 
+/**
+ * Removes the page's scripts and stylesheets, which Readability removes before it reads anything,
+ * so that they are neither serialised nor parsed again: on many pages they are most of the bytes.
+ * Structured data (a script of the type "application/ld+json") stays: Readability reads its
+ * metadata first.
+ */
+function dropScriptsAndStyles(page: Document): void {
+  for (const element of pageElements(page, "script, style")) {
+    if (element.localName === "script" && Element.prototype.getAttribute.call(element, "type") === "application/ld+json") continue;
+    Element.prototype.remove.call(element);
+  }
+}
+
 /** Gives every image of a parsed page its real address, and removes those that have none or track. */
 export function fixLazyImages(document: Document, base: string): void {
   for (const image of pageElements(document, "img")) {
@@ -405,6 +418,7 @@ export function preparePage(html: string, finalUrl: string): PreparedPage {
   if (isBrowserVerificationPage(html)) throw new Error(PIPELINE_ERRORS.verification);
   const page = new DOMParser().parseFromString(html, "text/html");
   dropShadowingNames(page);
+  dropScriptsAndStyles(page);
   const base = Document.prototype.createElement.call(page, "base");
   base.setAttribute("href", finalUrl);
   const head = documentProperty<HTMLHeadElement>(page, "head");
