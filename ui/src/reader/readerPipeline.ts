@@ -202,7 +202,8 @@ function dropShadowingNames(page: Document): void {
  */
 function dropScriptsAndStyles(page: Document): void {
   for (const element of pageElements(page, "script, style")) {
-    if (element.localName === "script" && Element.prototype.getAttribute.call(element, "type") === "application/ld+json") continue;
+    if (element.localName === "script" && Element.prototype.getAttribute.call(element, "type") === "application/ld+json")
+      continue;
     Element.prototype.remove.call(element);
   }
 }

@@ -8,8 +8,7 @@ import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { ALLOWED_ATTRIBUTES, ALLOWED_TAGS, PIPELINE_ERRORS, SOURCE_ATTRIBUTE, sanitizeReaderTree } from "./readerPipeline";
 import { readerExtractor } from "./readerExtractor";
-import type { ReaderWorker } from "./readerExtractor";
-import { answerReaderJob } from "./readerWorkerMessages";
+import { readerWorkerHere } from "./testReaderWorker";
 import { installNamedProperties } from "./testNamedProperties";
 
 interface Vector {
@@ -20,22 +19,7 @@ interface Vector {
 
 const vectors = JSON.parse(readFileSync(resolve(__dirname, "../../../testdata/dompurify/vectors.json"), "utf8")) as Vector[];
 
-/** The worker's exchange in this thread: the message cloned as a worker would receive it. */
-function workerHere(): ReaderWorker {
-  const worker: ReaderWorker = {
-    onmessage: null,
-    onerror: null,
-    onmessageerror: null,
-    postMessage(message) {
-      const job = structuredClone(message);
-      setTimeout(() => worker.onmessage?.({ data: structuredClone(answerReaderJob(job)) } as MessageEvent));
-    },
-    terminate: () => undefined,
-  };
-  return worker;
-}
-
-const extract = readerExtractor({ startWorker: workerHere });
+const extract = readerExtractor({ startWorker: readerWorkerHere });
 const paragraph = (topic: string) =>
   `<p>${`The ${topic} of the harbour was written down by the keepers, one season after another, and read aloud. `.repeat(4)}</p>`;
 const articlePage = (payload: string) =>
