@@ -29,6 +29,8 @@ if (!bundleFolder) {
   process.exit(2);
 }
 const bundle = readFileSync(join(bundleFolder, "readerBench.js"));
+// The reader worker, which the bundle starts from its own file as the program does.
+const workers = new Map(readdirSync(join(bundleFolder, "assets")).map((name) => [`/assets/${name}`, readFileSync(join(bundleFolder, "assets", name))]));
 // The page's own stylesheet for the reader view; the floor's bare page has none.
 const styles = readdirSync(bundleFolder).filter((name) => name.endsWith(".css")).map((name) => readFileSync(join(bundleFolder, name), "utf8")).join("\n");
 const SIZES = [50, 200, 500, 1000, 2000].map((kb) => kb * 1024);
@@ -94,9 +96,9 @@ const server = createServer((request, response) => {
   if (page) {
     response.writeHead(200, { ...headers, "Content-Type": "text/html; charset=utf-8" });
     response.end(page);
-  } else if (path === "/readerBench.js") {
+  } else if (path === "/readerBench.js" || workers.has(path)) {
     response.writeHead(200, { ...headers, "Content-Type": "text/javascript" });
-    response.end(bundle);
+    response.end(workers.get(path) ?? bundle);
   } else if (path === "/ours" || path === "/floor") {
     response.writeHead(200, { ...headers, "Content-Type": "text/html; charset=utf-8" });
     response.end(harness(path.slice(1)));

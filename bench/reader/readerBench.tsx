@@ -1,6 +1,6 @@
 // The page side of the reader benchmark, bundled for the browser. Ours: the page's own road from
 // opening an article in READER to its painted copy (the reading and reader controllers, the
-// pipeline with Readability and DOMPurify, the reader view drawn by React, which sanitises the
+// pipeline with Readability (in the reader worker) and DOMPurify, the reader view drawn by React, which sanitises the
 // copy again on display), in a pane that lives for the page visit and shows the last run's article
 // when the next is opened. Floor: the same fetch, Readability and DOMPurify in a bare page, the
 // result put into a div. Both end at the second animation frame after the copy is in the document.
@@ -16,6 +16,8 @@ import { Refresher } from "../../ui/src/refresh/refreshAll";
 import { ReaderController } from "../../ui/src/reader/readerController";
 import { ReaderPane } from "../../ui/src/reader/ReaderPane";
 import { ALLOWED_ATTRIBUTES, ALLOWED_TAGS } from "../../ui/src/reader/readerPipeline";
+import { readerExtractor } from "../../ui/src/reader/readerExtractor";
+import { startReaderWorker } from "../../ui/src/reader/startReaderWorker";
 import { makeArticle, makeFeed, makeSnapshot } from "../../ui/src/library/testRecords";
 import { translate, pick } from "../../ui/src/texts/translate";
 import type { Texts } from "../../ui/src/texts/useTexts";
@@ -96,6 +98,7 @@ function openWindow(): OursWindow {
       oursMarks.fetched = performance.now() - oursStarted;
       return page;
     },
+    extract: readerExtractor({ startWorker: startReaderWorker }),
     ensureArticleBody: async () => null,
     isBodyLoaded: () => true,
     toasts: { showToast: () => undefined },

@@ -18,16 +18,24 @@ namespace kavri::app {
 // scheme ("asset:") and the command channel's address forms ("ipc:", http://ipc.localhost) belong
 // to another web view and are not listed: the bridge here is a script message handler, which is
 // not a connection, so no connect source is needed for it and connections fall under
-// default-src. Inline styles stay admitted for the boot style.
+// default-src.
+//
+// Styles come from the stylesheet and from the boot style, which carries the serve's nonce; with
+// a nonce in style-src a browser ignores 'unsafe-inline' anyway, and the page sets inline styles
+// only through the style object, which the policy does not govern. The last four directives do
+// not fall back to default-src: no <base> may move the page's relative addresses, no form may
+// submit anywhere, no plug-in content loads, and no other page may frame this one.
 inline constexpr std::string_view kPagePolicy =
-    "default-src 'self'; img-src 'self' data: kavri-media://localhost; "
-    "style-src 'self' 'unsafe-inline'; script-src 'self'";
+    "default-src 'self'; img-src 'self' data: kavri-media://localhost; style-src 'self'; "
+    "script-src 'self'; base-uri 'none'; form-action 'none'; object-src 'none'; "
+    "frame-ancestors 'none'";
 
-// A development build loads the page from the development server and its live-reload socket.
+// A development build loads the page from the development server and its live-reload socket;
+// the server puts the styles of changed modules into <style> elements, which carry no nonce.
 inline constexpr std::string_view kDevServerPagePolicy =
     "default-src 'self'; connect-src 'self' http://127.0.0.1:1420 ws://127.0.0.1:1420; "
     "img-src 'self' data: kavri-media://localhost; style-src 'self' 'unsafe-inline'; script-src "
-    "'self'";
+    "'self'; base-uri 'none'; form-action 'none'; object-src 'none'; frame-ancestors 'none'";
 
 // Tokens that the page build leaves in HTML pages where a nonce belongs; each is replaced by a
 // fresh nonce whenever a page is served.

@@ -55,8 +55,18 @@ TEST(GeneratedContext, PolicyAdmitsOwnOriginDataAndMediaImagesOnly) {
   EXPECT_EQ(policy.at("default-src"), std::vector<std::string>{"'self'"});
   EXPECT_EQ(policy.at("img-src"),
             (std::vector<std::string>{"'self'", "data:", "kavri-media://localhost"}));
-  EXPECT_EQ(policy.at("style-src"), (std::vector<std::string>{"'self'", "'unsafe-inline'"}));
   EXPECT_EQ(policy.at("script-src").front(), "'self'");
+}
+
+TEST(GeneratedContext, PolicyClosesWhatDefaultSrcDoesNotCover) {
+  const auto policy = directives(kPagePolicy);
+  EXPECT_EQ(policy.at("style-src"), std::vector<std::string>{"'self'"});
+  for (const char* directive : {"base-uri", "form-action", "object-src", "frame-ancestors"}) {
+    ASSERT_TRUE(policy.count(directive)) << directive;
+    EXPECT_EQ(policy.at(directive), std::vector<std::string>{"'none'"}) << directive;
+    EXPECT_EQ(directives(kDevServerPagePolicy).at(directive), std::vector<std::string>{"'none'"})
+        << directive;
+  }
 }
 
 TEST(GeneratedContext, AssetsWithoutTheWindowPageAreRefused) {

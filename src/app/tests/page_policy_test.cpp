@@ -89,7 +89,11 @@ TEST(PagePolicy, HtmlPageCarriesItsCompletedPolicyAndFreshNonces) {
     const auto policy = directives(header(response->headers, "Content-Security-Policy"));
     ASSERT_TRUE(policy.count("style-src") && policy.count("script-src"));
     EXPECT_THAT(policy.at("style-src"), Contains("'nonce-" + nonces[0] + "'"));
-    EXPECT_THAT(policy.at("style-src"), Contains("'unsafe-inline'"));
+    EXPECT_THAT(policy.at("style-src"), Not(Contains("'unsafe-inline'")));
+    for (const char* directive : {"base-uri", "form-action", "object-src", "frame-ancestors"}) {
+      ASSERT_TRUE(policy.count(directive)) << directive;
+      EXPECT_EQ(policy.at(directive), std::vector<std::string>{"'none'"}) << directive;
+    }
     EXPECT_THAT(policy.at("script-src"), Contains("'nonce-" + nonces[2] + "'"));
     EXPECT_THAT(policy.at("script-src"), Not(Contains("'nonce-" + nonces[0] + "'")));
     for (const auto hash : context.assets->script_hashes())

@@ -79,6 +79,58 @@ const readPalette = `
   return Object.fromEntries(names.map((name) => [name, style.getPropertyValue('--' + name).trim().toLowerCase()]));
 `;
 
+// The policy the page scheme sends, as the page's own document enforces it: a <base> moves no
+// address, an <object> loads nothing and a form submits nowhere, not even into a frame of the page
+// with one of the page's own files; a <style> without the serve's nonce styles nothing.
+async function policyChecks(session) {
+  const probe = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const refused = [];
+    const listen = (event) => refused.push(event.effectiveDirective);
+    document.addEventListener('securitypolicyviolation', listen);
+    const before = document.baseURI;
+    const base = document.createElement('base');
+    base.href = 'https://base.example/';
+    document.head.prepend(base);
+    const moved = document.baseURI !== before;
+    base.remove();
+    const style = document.createElement('style');
+    style.textContent = '.policy-probe { width: 7px; }';
+    document.head.append(style);
+    const probe = document.createElement('div');
+    probe.className = 'policy-probe';
+    const frame = document.createElement('iframe');
+    frame.name = 'policy-probe-frame';
+    const object = document.createElement('object');
+    object.type = 'text/plain';
+    object.data = '/fonts/OFL-PTMono.txt';
+    const form = document.createElement('form');
+    form.action = '/fonts/OFL-PTMono.txt';
+    form.target = frame.name;
+    // Laid out, off the screen: an object without a box is never loaded at all.
+    for (const element of [probe, frame, object, form]) Object.assign(element.style, { position: 'fixed', left: '-400px', top: '0' });
+    document.body.append(probe, frame, object, form);
+    const styled = getComputedStyle(probe).width === '7px';
+    form.submit();
+    const started = Date.now();
+    const wait = () => {
+      const both = refused.includes('object-src') && refused.includes('form-action');
+      if (!both && Date.now() - started < 10000) return setTimeout(wait, 50);
+      document.removeEventListener('securitypolicyviolation', listen);
+      for (const element of [style, probe, frame, object, form]) element.remove();
+      done({ moved, styled, refused: [...new Set(refused)].sort() });
+    };
+    wait();
+  `);
+  check("a <base> in the page moves none of its addresses", probe.moved === false, JSON.stringify(probe));
+  check("a <style> without the serve's nonce styles nothing", probe.styled === false, JSON.stringify(probe));
+  check(
+    "the page loads no <object> and submits no form",
+    probe.refused.includes("object-src") && probe.refused.includes("form-action"),
+    JSON.stringify(probe),
+  );
+}
+
 async function firstRun(driver) {
   const session = await open(driver);
   try {
@@ -95,6 +147,7 @@ async function firstRun(driver) {
     const wantedFonts = ["KAVRI IBM Plex Mono loaded", "KAVRI JetBrains Mono loaded", "KAVRI PT Mono loaded"];
     check("the three embedded interface fonts load", fonts.join() === wantedFonts.join(), fonts.join(", "));
 
+    await policyChecks(session);
     await chromeChecks(session);
 
     const names = Object.keys(palettes["light-classic"]);

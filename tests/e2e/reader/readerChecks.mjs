@@ -55,6 +55,14 @@ const ARTICLES = [
   { slug: "harbour", title: "Harbour lights return", published: "2026-05-20T10:00:00Z" },
   { slug: "station", title: "Seed library opens in the station", published: "2026-05-19T10:00:00Z" },
   { slug: "missing", title: "A page that is gone", published: "2026-05-18T10:00:00Z" },
+  // One of DOMPurify's clobbering payloads in the article's body: the form's input stands in for
+  // the form's parentNode, which once sent Readability's walk round the two for ever.
+  {
+    slug: "clobbered",
+    title: "A form that names its parent",
+    published: "2026-05-17T10:00:00Z",
+    inside: "<div onclick=alert(0)><form onsubmit=alert(1)><input onfocus=alert(2) name=parentNode>123</form></div>",
+  },
 ];
 
 function articlePage(article) {
@@ -69,7 +77,7 @@ function articlePage(article) {
 <body><header><nav><a href="/">Home</a></nav></header><article><h1>${article.title}</h1>
 <p class="byline">By Ada Fixture</p>
 <figure><img src="/img/${article.slug}.png" alt="${article.title}" width="480" height="240" onerror="document.title='owned'"><figcaption>Picture of ${article.slug}</figcaption></figure>
-${paragraphs}
+${paragraphs}${article.inside ?? ""}
 <img src="/pixel.gif" width="1" height="1"></article><footer>© Fixture</footer></body></html>`;
 }
 
@@ -238,6 +246,19 @@ async function firstRun(driver) {
       await setTheme(session, theme);
       await shoot(session, `reader-error-${theme}`);
     }
+
+    // A page whose form clobbers its own parentNode: a copy, and a page that still answers.
+    await session.execute(`${articleCard("A form that names its parent")}.click()`);
+    await session.waitFor(PAINTED, "the copy of the page whose form names its parent", 30_000);
+    const clobbered = await session.execute(`return {
+      html: document.querySelector('.reader-extracted-content').innerHTML,
+      heading: document.querySelector('.reader-title').textContent,
+    }`);
+    check(
+      "a page whose form clobbers its parentNode gets its copy, without the form or its handlers",
+      clobbered.heading.startsWith("A form that names its parent") && clobbered.html.includes("Paragraph 6") && !/<form|<input|alert/.test(clobbered.html),
+      clobbered.heading,
+    );
 
     // Narrow: the window below its minimum, which the test build can lift.
     await session.execute(`${articleCard("Harbour lights return")}.click()`);

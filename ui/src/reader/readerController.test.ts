@@ -7,7 +7,7 @@ import type { Article, ArticleBodyChange, Snapshot } from "../library/records";
 import type { FullArticlePage } from "../host/hostClient";
 import { ReaderController } from "./readerController";
 import type { ReaderDeps } from "./readerController";
-import { PIPELINE_ERRORS } from "./readerPipeline";
+import { PIPELINE_ERRORS, extractReaderArticle } from "./readerPipeline";
 
 const paragraph = (word: string) => `<p>${`${word} `.repeat(60)}</p>`;
 const page = (word: string): FullArticlePage => ({
@@ -67,6 +67,7 @@ function setup(articles: Article[], overrides: Partial<ReaderDeps> = {}, ui: Par
     store,
     reading,
     fetchFullArticle,
+    extract: async (html, finalUrl, feedText, now) => extractReaderArticle(html, finalUrl, feedText, now),
     ensureArticleBody: async () => null,
     isBodyLoaded: () => false,
     toasts: { showToast: (text) => toasts.push(text) },

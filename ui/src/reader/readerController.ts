@@ -15,8 +15,9 @@ import type { Toasts } from "../feedback/toasts";
 import { translate } from "../texts/translate";
 import type { MarkField } from "../articles/marking";
 import type { ReadingController } from "../articles/readingController";
-import { extractReaderArticle, feedTextOf, readerErrorText } from "./readerPipeline";
+import { feedTextOf, readerErrorText } from "./readerPipeline";
 import type { ReaderExtraction } from "./readerPipeline";
+import type { ExtractArticle } from "./readerExtractor";
 
 /** The modes this pane can show. */
 export type ReaderViewMode = ViewMode;
@@ -45,6 +46,8 @@ export interface ReaderDeps {
   readonly store: LibraryStore;
   readonly reading: ReadingController;
   readonly fetchFullArticle: (url: string) => Promise<FullArticlePage>;
+  /** Makes the copy of a fetched page (readerExtractor in the program). */
+  readonly extract: ExtractArticle;
   readonly ensureArticleBody: (articleId: string) => Promise<ArticleBodyChange | null>;
   /** Whether the article's stored body is in memory already, so that loading it answers nothing. */
   readonly isBodyLoaded: (articleId: string) => boolean;
@@ -180,7 +183,7 @@ export class ReaderController {
 
   private async extract(article: Article, body: ArticleBodyChange | null): Promise<ReaderExtraction> {
     const page = await this.deps.fetchFullArticle(article.url);
-    return extractReaderArticle(page.html, page.finalUrl, this.feedText(article, body), this.deps.now?.() ?? new Date());
+    return this.deps.extract(page.html, page.finalUrl, this.feedText(article, body), this.deps.now?.() ?? new Date());
   }
 
   private storeCopy(articleId: string, copy: ReaderExtraction): void {

@@ -12,11 +12,13 @@ import {
   isTrackingImage,
   metaHeroImage,
   minimumReaderTextLength,
+  preparePage,
   readerErrorText,
   readerTextLength,
   resolveWebUrl,
   sanitizeReaderHtml,
 } from "./readerPipeline";
+import { installNamedProperties } from "./testNamedProperties";
 
 const fixture = (name: string) => readFileSync(resolve(__dirname, "fixtures", name), "utf8");
 const parse = (html: string) => new DOMParser().parseFromString(html, "text/html");
@@ -50,8 +52,63 @@ describe("extraction fixtures become their reader copies", () => {
     expect(result.html).not.toContain("og-harbour");
   });
 
+  test("the page Readability reads keeps its structured data and loses its scripts and styles", () => {
+    const data = JSON.stringify({
+      "@context": "https://schema.org",
+      "@type": "NewsArticle",
+      headline: "Data title",
+      author: { name: "Ida Data" },
+    });
+    const html =
+      `<html><head><title>T</title><style>p { color: red }</style><script type="application/ld+json">${data}</script>` +
+      `<script>window.state = "<p>${words(40)}</p>";</script></head><body><article><p>${words(80)}</p></article></body></html>`;
+    const page = preparePage(html, "https://site.example/data");
+    expect(page.markup).toContain("Ida Data");
+    expect(page.markup).not.toMatch(/window\.state|color: red/);
+    expect(extractReaderArticle(html, "https://site.example/data")).toMatchObject({ byline: "Ida Data", title: "Data title" });
+  });
+
   test("a verification wall is refused before Readability runs", () => {
     expect(() => extractReaderArticle(fixture("verification.html"), "https://x.example/")).toThrow(PIPELINE_ERRORS.verification);
+  });
+});
+
+describe("elements named after DOM properties stand in for nothing the pipeline reads", () => {
+  // As a browser has them: a form's controls answer for the form's own properties, an image or a
+  // form named after a property of the document answers for that property.
+  let uninstall: () => void = () => undefined;
+  beforeEach(() => {
+    uninstall = installNamedProperties();
+  });
+  afterEach(() => uninstall());
+  const text = `<p>${words(80)}</p>`;
+  const page = (inside: string, head = "") =>
+    `<html><head><title>Named</title>${head}</head><body><article>${text}${inside}${text}</article></body></html>`;
+
+  test.each([
+    [
+      "a form whose input is named parentNode",
+      page(`<div onclick=alert(0)><form onsubmit=alert(1)><input onfocus=alert(2) name=parentNode>123</form></div>`),
+    ],
+    [
+      "a form whose inputs are named after its walk",
+      page(`<form><input name=nextElementSibling><input id=firstElementChild><input name=children>4</form>`),
+    ],
+    ["a form named after the document's query", page(`<form name=querySelectorAll><p>5</p></form>`)],
+    ["images named after the document's head and title", page(`<img name=head src="/h.jpg"><img name=title src="/t.jpg">`)],
+    ["an image named after the document's element factory", page("", `<img name=createElement src="/c.jpg">`)],
+  ])("%s", (_name, html) => {
+    const copy = extractReaderArticle(html, "https://site.example/named");
+    expect(copy.title).toBe("Named");
+    expect(copy.length).toBeGreaterThan(900);
+    expect(copy.html).not.toMatch(/alert|<form|<input|name=/);
+  });
+
+  test("the feed's own text is measured by its body, not by an image named body", () => {
+    const feedText = feedTextOf("", `<img name=body src="/b.jpg"><p>${"f".repeat(1500)}</p>`);
+    expect(() => extractReaderArticle(pageWithText(400), "https://site.example/short", feedText)).toThrow(
+      PIPELINE_ERRORS.tooShort,
+    );
   });
 });
 

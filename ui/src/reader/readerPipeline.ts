@@ -8,10 +8,18 @@
 // by `createHTMLDocument`), never in the page's own: an element created in the live document loads
 // its images and fires their handlers even while detached, so an `onerror` of a hostile page would
 // run before sanitising could remove it.
+//
+// A parsed page is hostile in one more way: an element with a `name` (or `id`) stands in for the
+// document's property of that name (`<img name=head>` is `document.head`), and a form's controls
+// for the form's (`<input name=parentNode>` is the form's `parentNode`). So those names are
+// removed from a page as soon as it is parsed, the page's document is read only through its
+// prototype's own getters and methods, and Readability walks a copy of the page in a DOM of its
+// own, which has no named properties at all (see readabilityPass).
 
-import { Readability } from "@mozilla/readability";
 import DOMPurify from "dompurify";
 import type { Locale } from "../library/records";
+import { findArticle } from "./readabilityPass";
+import type { FoundArticle } from "./readabilityPass";
 
 export const ALLOWED_TAGS = [
   "p", "div", "span", "h2", "h3", "h4", "h5", "ul", "ol", "li", "dl", "dt", "dd", "blockquote", "pre", "code",
@@ -153,9 +161,56 @@ function lazyImageAddress(image: Element): string {
   return bestCandidate(image.getAttribute("srcset")) || (image.getAttribute("src")?.trim() ?? "");
 }
 
+/** The document's own property, past any element of the page named after it. */
+function documentProperty<T>(page: Document, name: "head" | "body" | "title"): T {
+  for (let prototype = Object.getPrototypeOf(page); prototype !== null; prototype = Object.getPrototypeOf(prototype)) {
+    const getter = Object.getOwnPropertyDescriptor(prototype, name)?.get;
+    if (getter) return getter.call(page) as T;
+  }
+  throw new TypeError(`a document without ${name}`);
+}
+
+/** The page's elements that match, found by the document's own method. */
+function pageElements(page: Document, selectors: string): Element[] {
+  return Array.from(Document.prototype.querySelectorAll.call(page, selectors));
+}
+
+let cleanForm: HTMLFormElement | null = null;
+
+/**
+ * Removes every `name` and `id` that would stand in for a property of a document or of a form,
+ * before anything walks the page or serialises it (DOMPurify does the same to what it sanitises).
+ * The names are looked up on a form of a document of our own, which no page element names.
+ */
+function dropShadowingNames(page: Document): void {
+  cleanForm ??= document.implementation.createHTMLDocument("").createElement("form");
+  const form = cleanForm;
+  const clean = form.ownerDocument;
+  for (const element of pageElements(page, "[name], [id]")) {
+    for (const attribute of ["name", "id"]) {
+      const value = Element.prototype.getAttribute.call(element, attribute);
+      if (value !== null && (value in clean || value in form)) Element.prototype.removeAttribute.call(element, attribute);
+    }
+  }
+}
+
+/**
+ * Removes the page's scripts and stylesheets, which Readability removes before it reads anything,
+ * so that they are neither serialised nor parsed again: on many pages they are most of the bytes.
+ * Structured data (a script of the type "application/ld+json") stays: Readability reads its
+ * metadata first.
+ */
+function dropScriptsAndStyles(page: Document): void {
+  for (const element of pageElements(page, "script, style")) {
+    if (element.localName === "script" && Element.prototype.getAttribute.call(element, "type") === "application/ld+json")
+      continue;
+    Element.prototype.remove.call(element);
+  }
+}
+
 /** Gives every image of a parsed page its real address, and removes those that have none or track. */
 export function fixLazyImages(document: Document, base: string): void {
-  for (const image of Array.from(document.querySelectorAll("img"))) {
+  for (const image of pageElements(document, "img")) {
     const address = resolveWebUrl(lazyImageAddress(image), base);
     if (address === "" || isTrackingImage(address, image.getAttribute("width"), image.getAttribute("height"))) {
       image.remove();
@@ -168,7 +223,7 @@ export function fixLazyImages(document: Document, base: string): void {
 
 export function metaHeroImage(document: Document, base: string): string {
   // One walk over a page of megabytes, not one for each of the four tags.
-  const candidates = Array.from(document.querySelectorAll(HERO_META_SELECTORS.join(", ")));
+  const candidates = pageElements(document, HERO_META_SELECTORS.join(", "));
   for (const selector of HERO_META_SELECTORS) {
     const address = resolveWebUrl(candidates.find((meta) => meta.matches(selector))?.getAttribute("content"), base);
     if (address !== "" && !isTrackingImage(address)) return address;
@@ -336,7 +391,7 @@ export function sanitizeReaderHtml(html: string, base: string, options: Sanitize
 /** The characters of the text a piece of markup shows, white space collapsed. */
 export function readerTextLength(html: string): number {
   const parsed = new DOMParser().parseFromString(html, "text/html");
-  return collapsedLength(parsed.body?.textContent);
+  return collapsedLength(documentProperty<HTMLElement | null>(parsed, "body")?.textContent);
 }
 
 /**
@@ -348,27 +403,51 @@ function sanitizedTextLength(tree: HTMLElement, html: string): number {
   return tree.querySelector("pre") ? readerTextLength(html) : collapsedLength(tree.textContent);
 }
 
-export function extractReaderArticle(html: string, finalUrl: string, feedText = "", now: Date = new Date()): ReaderExtraction {
+/** A fetched page made ready for Readability, with what must be read before Readability changes it. */
+export interface PreparedPage {
+  /** The page as well-formed markup (its XML serialisation), its images repaired. */
+  readonly markup: string;
+  readonly documentTitle: string;
+  readonly hero: string;
+}
+
+/** The steps before Readability: the checks of the fetched text, the parse and the image repairs. */
+export function preparePage(html: string, finalUrl: string): PreparedPage {
   // Empty after trimming, found without trimming: a page of megabytes ending in a line feed is not
   // copied whole only to be found not empty.
   if (!/\S/.test(html)) throw new Error(PIPELINE_ERRORS.empty);
   if (isBrowserVerificationPage(html)) throw new Error(PIPELINE_ERRORS.verification);
   const page = new DOMParser().parseFromString(html, "text/html");
-  const base = page.createElement("base");
+  dropShadowingNames(page);
+  dropScriptsAndStyles(page);
+  const base = Document.prototype.createElement.call(page, "base");
   base.setAttribute("href", finalUrl);
-  page.head.insertBefore(base, page.head.firstChild);
+  const head = documentProperty<HTMLHeadElement>(page, "head");
+  head.insertBefore(base, head.firstChild);
   fixLazyImages(page, finalUrl);
-  const documentTitle = page.title;
-  const hero = metaHeroImage(page, finalUrl);
-  const article = new Readability(page, { charThreshold: 160, keepClasses: false }).parse();
-  if (!article || !article.content) throw new Error(PIPELINE_ERRORS.noArticle);
-  const tree = sanitizeReaderTree(insertHeroImage(article.content, hero, article.title ?? ""), finalUrl);
+  return {
+    markup: new XMLSerializer().serializeToString(page),
+    documentTitle: documentProperty<string>(page, "title"),
+    hero: metaHeroImage(page, finalUrl),
+  };
+}
+
+/** The steps after Readability: the hero image, sanitising, the acceptance test and the record. */
+export function finishExtraction(
+  article: FoundArticle | null,
+  page: PreparedPage,
+  finalUrl: string,
+  feedText: string,
+  now: Date,
+): ReaderExtraction {
+  if (!article) throw new Error(PIPELINE_ERRORS.noArticle);
+  const tree = sanitizeReaderTree(insertHeroImage(article.content, page.hero, article.title), finalUrl);
   const sanitized = tree.innerHTML.trim();
   const length = sanitizedTextLength(tree, sanitized);
   if (length < minimumReaderTextLength(readerTextLength(feedText))) throw new Error(PIPELINE_ERRORS.tooShort);
   return {
     html: sanitized,
-    title: collapse(article.title || documentTitle),
+    title: collapse(article.title || page.documentTitle),
     byline: collapse(article.byline),
     siteName: collapse(article.siteName),
     excerpt: collapse(article.excerpt),
@@ -379,12 +458,24 @@ export function extractReaderArticle(html: string, finalUrl: string, feedText = 
   };
 }
 
+/**
+ * The whole extraction on this thread. The program runs Readability in the reader worker instead
+ * (readerExtractor), which bounds it; this form is the same steps in one call.
+ */
+export function extractReaderArticle(html: string, finalUrl: string, feedText = "", now: Date = new Date()): ReaderExtraction {
+  const page = preparePage(html, finalUrl);
+  return finishExtraction(findArticle(page.markup, finalUrl), page, finalUrl, feedText, now);
+}
+
 /** The feed's own text of an article as the acceptance test measures it. */
 export function feedTextOf(excerpt: string, content: string): string {
   return `${excerpt}\n\n${content}`;
 }
 
 function errorText(error: unknown): string {
+  // An extraction given up (see readerExtractor) is told in the reader's own words; its message
+  // is only for the log.
+  if (error instanceof Error && error.name === "ReaderExtractionFailure") return "";
   if (error instanceof Error) return error.message;
   if (error === null || error === undefined) return "";
   return String(error);

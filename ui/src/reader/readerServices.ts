@@ -8,6 +8,8 @@ import type { Toasts } from "../feedback/toasts";
 import type { ReadingController } from "../articles/readingController";
 import { ReaderController } from "./readerController";
 import { CacheBudget } from "./cacheBudget";
+import { readerExtractor } from "./readerExtractor";
+import { startReaderWorker } from "./startReaderWorker";
 
 export interface ReaderHost {
   readonly store: LibraryStore;
@@ -31,6 +33,7 @@ export function createReaderServices(
     store,
     reading,
     fetchFullArticle: (url) => client.fetchFullArticle(url),
+    extract: readerExtractor({ startWorker: startReaderWorker }),
     ensureArticleBody: (id) => persistence.ensureArticleBody(id),
     isBodyLoaded: (id) => persistence.isBodyLoaded(id),
     toasts,

@@ -238,7 +238,10 @@ test("external addresses: a same-site link opens inside, a refused one is blocke
   host.emit("kavri://article-external-url", { url: "https://Other.example/story", sameSite: false, kind: "link" });
   await vi.waitFor(() => expect(site.get().externalOffer).toEqual({ url: "https://other.example/story", host: "other.example" }));
   await vi.waitFor(() => expect(browser.visible).toBe(false));
+  // The question is a dialog: the stage says the page is paused behind it, not a blank.
+  expect(site.get()).toMatchObject({ status: "ready", dialogOpen: true });
   site.openLinkInside();
+  expect(site.get().dialogOpen).toBe(false);
   expect(site.get()).toMatchObject({ safeMode: true, requestedAddress: "https://other.example/story", externalOffer: null });
   await vi.waitFor(() => expect(browser.url).toBe("https://other.example/story"));
   host.emit("kavri://article-external-url", { url: "https://www.google.com/search?q=kavri", sameSite: false, kind: "search" });
@@ -342,6 +345,24 @@ test("the sound button mutes at once; a failure keeps the choice and tells so", 
   site.toggleSiteAudio();
   await vi.waitFor(() => expect(toasts).toContain(AUDIO_FAILED));
   expect(runtime.store.get().ui.sourceWebsiteAudioModes).toEqual({ f1: false });
+});
+
+test("the sound button while a browser opens: a failed mute of the opening browser tells so", async () => {
+  const { host, site, open, stage, settled, toasts, runtime } = setUp();
+  open("a1");
+  const release = host.hold("configure_article_content_blocker");
+  site.openSiteView();
+  site.attachStage(stage);
+  await vi.waitFor(() => expect(host.callsOf("configure_article_content_blocker")).toHaveLength(1));
+  site.toggleSiteAudio();
+  // Every mute fails from here on: the opening's own, which it lets pass, and the switch's.
+  host.on("set_article_webview_muted", () => {
+    throw "no audio";
+  });
+  release();
+  await settled();
+  await vi.waitFor(() => expect(toasts).toContain(AUDIO_FAILED));
+  expect(runtime.store.get().ui.sourceWebsiteAudioModes).toEqual({ f1: true });
 });
 
 test("safe mode uses the global defaults and its own zoom; back to the article leaves it", async () => {

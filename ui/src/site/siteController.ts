@@ -119,6 +119,7 @@ interface Opening {
 export class SiteController extends StateCell<SiteState> {
   private handle: ArticleBrowserHandle | null = null;
   private windowOverlay = false;
+  private windowDialog = false;
   private opening: Opening | null = null;
   private generation = 0;
   private stage: HTMLElement | null = null;
@@ -252,15 +253,20 @@ export class SiteController extends StateCell<SiteState> {
   /** What the window has open over the stage: any overlay, and whether it is a dialog or picker. */
   setOverlay(overlayOpen: boolean, dialogOpen: boolean): void {
     this.windowOverlay = overlayOpen || dialogOpen;
-    this.refreshOverlay({ dialogOpen });
+    this.windowDialog = dialogOpen;
+    this.refreshOverlay({});
   }
 
-  /** The window's overlays and the external-link dialog together decide whether the browser hides. */
+  /**
+   * The window's overlays and the external-link dialog together decide whether the browser hides;
+   * that dialog is a dialog like the window's, so the stage says the page is paused behind it.
+   */
   private refreshOverlay(change: Partial<SiteState>): void {
     const before = this.get().overlayOpen;
     const offer = change.externalOffer !== undefined ? change.externalOffer : this.get().externalOffer;
     const overlayOpen = this.windowOverlay || offer !== null;
-    this.set({ ...change, overlayOpen });
+    const dialogOpen = this.windowDialog || offer !== null;
+    this.set({ ...change, overlayOpen, dialogOpen });
     if (overlayOpen !== before) this.overlayChanged();
   }
 
@@ -581,15 +587,12 @@ export class SiteController extends StateCell<SiteState> {
     };
     const handle = this.handle;
     const opening = this.opening;
-    const open = handle ? handle.setMuted(muted) : Promise.resolve();
-    void open.then(
-      () =>
-        opening?.result.then(
-          (opened) => (opened && opened !== handle ? opened.setMuted(muted) : undefined),
-          () => undefined,
-        ),
-      failed,
-    );
+    // The open browser first, then the one still opening (a failed opening has nothing to mute);
+    // a failure of either ends in the notice.
+    void (handle ? handle.setMuted(muted) : Promise.resolve())
+      .then(() => opening?.result.catch(() => null))
+      .then((opened) => (opened && opened !== handle ? opened.setMuted(muted) : undefined))
+      .catch(failed);
   };
 
   copySiteAddress = (): void => {

@@ -9,6 +9,7 @@ import { act } from "react";
 import { App } from "../App";
 import { FakeHost } from "../host/fakeHost";
 import { makeArticle, makeFeed } from "../library/testRecords";
+import { installReaderWorker } from "../reader/testReaderWorker";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -17,6 +18,7 @@ const ARTICLE_URL = "https://gazette.example.org/news/harbour-lights";
 
 let mount: HTMLDivElement;
 let root: Root;
+let uninstallWorker: () => void = () => undefined;
 
 async function waitFor(condition: () => boolean) {
   for (let round = 0; round < 300 && !condition(); round += 1) {
@@ -80,12 +82,14 @@ beforeEach(() => {
     return this.classList.contains("article-list") ? 600 : 0;
   });
   vi.spyOn(console, "error").mockImplementation(() => undefined);
+  uninstallWorker = installReaderWorker();
 });
 
 afterEach(() => {
   act(() => root.unmount());
   mount.remove();
   vi.restoreAllMocks();
+  uninstallWorker();
 });
 
 test("the READER tab fetches a copy that shows through the media scheme and is stored", async () => {
