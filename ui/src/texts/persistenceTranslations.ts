@@ -1,4 +1,5 @@
-// English texts of the library's writes that failed and of the close that would lose them.
+// English texts of the library's writes that failed, of the close that would lose them, and of the
+// page brought back after its web process ended.
 
 export const PERSISTENCE_TRANSLATIONS: ReadonlyArray<readonly [string, string]> = [
   [
@@ -15,4 +16,8 @@ export const PERSISTENCE_TRANSLATIONS: ReadonlyArray<readonly [string, string]> 
     "The latest changes could not be written to the local database:\n{cause}\n\nIf you close KAVRI now, they will be lost.",
   ],
   ["ЗАКРЫТЬ БЕЗ СОХРАНЕНИЯ", "CLOSE WITHOUT SAVING"],
+  [
+    "Страница KAVRI перезапущена: её процесс неожиданно завершился. Библиотека загружена из базы заново.",
+    "The KAVRI page was restarted: its process ended unexpectedly. The library was loaded from the database again.",
+  ],
 ];
