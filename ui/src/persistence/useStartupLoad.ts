@@ -11,6 +11,13 @@ import type { Toasts } from "../feedback/toasts";
 import type { PersistenceDriver } from "./persistenceDriver";
 import { pageWasRestarted } from "../host/pageRestart";
 
+// The English interface shows its own sentence for a Russian host text; at start that text is
+// the only word on which file is damaged or missing, so it follows the sentence.
+function withHostCause(message: string, error: unknown): string {
+  const cause = error instanceof Error ? error.message : typeof error === "string" ? error : "";
+  return cause === "" || message.includes(cause) ? message : `${message} (${cause})`;
+}
+
 export function useStartupLoad(persistence: PersistenceDriver, toasts: Toasts): void {
   useEffect(() => {
     if (persistence.bootFinished) return;
@@ -28,7 +35,10 @@ export function useStartupLoad(persistence: PersistenceDriver, toasts: Toasts): 
         return;
       }
       const locale = localeForRegion(detectRegion());
-      const message = errorMessage(locale, outcome.error, "Не удалось открыть локальную базу данных.");
+      const message = withHostCause(
+        errorMessage(locale, outcome.error, "Не удалось открыть локальную базу данных."),
+        outcome.error,
+      );
       toasts.showStickyToast(message, translate(locale, "Закрыть"));
     });
   }, [persistence, toasts]);
