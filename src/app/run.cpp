@@ -53,8 +53,8 @@ constexpr std::size_t kContextStackBytes = 8u * 1024u * 1024u;
 constexpr int kStartFailed = 101;
 // A start whose page has not shown the window by then has failed: the process ends with the
 // start-up error instead of living on without a window, where every later start would hand over
-// to it.
-constexpr guint kPageShowBoundSeconds = 30;
+// to it. Generous, since a start on a loaded machine can take long.
+constexpr guint kPageShowBoundSeconds = 60;
 
 [[noreturn]] void end_process(int code) {
   std::fflush(nullptr);

@@ -109,9 +109,9 @@ async function startWhosePageNeverShows() {
       await new Promise((resolve) => setTimeout(resolve, 5));
     }
     check("the start's web process was stopped before the page showed", stopped.length > 0, "");
-    const code = await Promise.race([ended, new Promise((resolve) => setTimeout(() => resolve("still running"), 90_000))]);
+    const code = await Promise.race([ended, new Promise((resolve) => setTimeout(() => resolve("still running"), 150_000))]);
     check("a start whose page never shows ends with the start-up error's code", code === 101, `${code}`);
-    check("and says why", stderr.includes("Не удалось запустить KAVRI: the page did not show the window within 30 s"), stderr.trim());
+    check("and says why", stderr.includes("Не удалось запустить KAVRI: the page did not show the window within 60 s"), stderr.trim());
   } finally {
     for (const pid of stopped) {
       try {
