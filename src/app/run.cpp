@@ -37,6 +37,7 @@
 #include "platform/page_operations.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/main_shell.h"
+#include "platform/shell/page_restart.h"
 #include "platform/shell/single_instance.h"
 #include "platform/window/application_exit.h"
 #include "platform/window/gtk_dialogs.h"
@@ -50,6 +51,10 @@ namespace {
 
 constexpr std::size_t kContextStackBytes = 8u * 1024u * 1024u;
 constexpr int kStartFailed = 101;
+// A start whose page has not shown the window by then has failed: the process ends with the
+// start-up error instead of living on without a window, where every later start would hand over
+// to it. Generous, since a start on a loaded machine can take long.
+constexpr guint kPageShowBoundSeconds = 60;
 
 [[noreturn]] void end_process(int code) {
   std::fflush(nullptr);
@@ -370,8 +375,21 @@ int run(int argc, char** argv, RunHooks* hooks) {
   };
   platform::install_bridge(std::move(bridge));
 
+  platform::restart_page_when_its_process_ends(app->shell->view(), app->shell->content(),
+                                               [](const std::string& why) { fail_start(why); });
   app->hooks->before_load(app->shell->content());
   app->shell->load_page();
+  g_timeout_add_seconds(
+      kPageShowBoundSeconds,
+      +[](gpointer data) -> gboolean {
+        GtkWindow* window = static_cast<Application*>(data)->shell->window();
+        if (window != nullptr && !gtk_widget_get_visible(GTK_WIDGET(window))) {
+          fail_start("the page did not show the window within " +
+                     std::to_string(kPageShowBoundSeconds) + " s");
+        }
+        return G_SOURCE_REMOVE;
+      },
+      app);
   gtk_main();
 
   // Every way out comes here before the process ends (the page's close, File › Exit, Alt+F4,

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "base/file_descriptor.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
 
@@ -15,25 +16,6 @@ namespace kavri::content_blocker {
 namespace {
 
 Error system_error(int error_number) { return make_error(os_error_text(error_number)); }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -50,7 +32,7 @@ bool FileSystem::exists(const std::filesystem::path& path) {
 }
 
 Result<std::string> FileSystem::read(const std::filesystem::path& path, uint64_t max_bytes) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return system_error(errno);
   struct stat info;
   if (::fstat(fd.get(), &info) != 0) return system_error(errno);
@@ -72,7 +54,7 @@ Result<std::string> FileSystem::read(const std::filesystem::path& path, uint64_t
 }
 
 Status FileSystem::write(const std::filesystem::path& path, std::string_view bytes) {
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0) return system_error(errno);
   size_t done = 0;
   while (done < bytes.size()) {

@@ -20,6 +20,10 @@ constexpr std::string_view kDisplacedInfix = ".before-kavri-move-";
 
 bool is_accepted_entry_name(std::string_view name) {
   if (name == kDatabaseFileName) return true;
+  const std::string migrating = migrating_copy_name("");
+  if (name.size() > migrating.size() && name.compare(0, migrating.size(), migrating) == 0) {
+    return true;
+  }
   std::string prefix(kDatabaseFileName.substr(0, kDatabaseFileName.rfind('.')));
   prefix += kDisplacedInfix;
   return name.size() >= prefix.size() + 3 && name.compare(0, prefix.size(), prefix) == 0 &&
@@ -185,6 +189,24 @@ Status write_copy_inventory(const PlacementServices& services,
   KAVRI_TRY_ASSIGN(std::string active, active_entry(services));
   KAVRI_TRY_ASSIGN(std::vector<std::string> stored, read_stored_entries(services).entries);
   return add_and_write(services, std::move(active), std::move(stored), paths);
+}
+
+Status record_copy(const PlacementServices& services, const std::string& path) {
+  KAVRI_TRY_ASSIGN(std::string validated, inventory_entry_database_path(services, path));
+  KAVRI_TRY_ASSIGN(std::vector<std::string> stored, read_stored_entries(services).entries);
+  for (const std::string& known : stored) {
+    if (same_path_text(known, validated)) return {};
+  }
+  KAVRI_TRY_ASSIGN(std::string active, active_entry(services));
+  return add_and_write(services, std::move(active), std::move(stored), {validated});
+}
+
+Status forget_copy(const PlacementServices& services, const std::string& path) {
+  KAVRI_TRY_ASSIGN(std::string validated, inventory_entry_database_path(services, path));
+  KAVRI_TRY_ASSIGN(std::vector<std::string> stored, read_stored_entries(services).entries);
+  std::erase_if(stored, [&](const std::string& known) { return same_path_text(known, validated); });
+  KAVRI_TRY_ASSIGN(std::string active, active_entry(services));
+  return add_and_write(services, std::move(active), std::move(stored), {});
 }
 
 Status record_opened_database(const PlacementServices& services) {

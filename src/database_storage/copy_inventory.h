@@ -1,6 +1,8 @@
 // The list of every database file KAVRI has used or produced (database-copy-inventory-v1.json in
-// the default folder), so that the full reset can find every copy. The list only grows; the
-// active database is always its first entry.
+// the default folder), so that the full reset can find every copy. A copy is recorded before it
+// is written, so that no kill leaves one the reset cannot find. The list only grows, but for a
+// move's temporary copy, forgotten once it has become the database; the active database is
+// always its first entry.
 //
 // The list must never make the library impossible to open, whatever it holds. An entry whose
 // folder cannot be found (a copy on an unplugged drive) is kept as it was written instead of
@@ -43,6 +45,12 @@ Status write_copy_inventory(const PlacementServices& services,
 // unsupported path) is left untouched, with a note, and is no failure. A file that cannot be
 // reached or written still fails.
 Status record_opened_database(const PlacementServices& services);
+
+// Writes PATH into the list unless the file already names it; a list that cannot be read fails.
+Status record_copy(const PlacementServices& services, const std::string& path);
+
+// Rewrites the list without PATH (a move's temporary copy once it has taken the database's name).
+Status forget_copy(const PlacementServices& services, const std::string& path);
 
 // How many entries the list would hold after adding PATHS; for checks made before a move.
 Result<std::size_t> inventory_size_after(const PlacementServices& services,

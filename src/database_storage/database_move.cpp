@@ -142,9 +142,12 @@ Result<DatabaseRelocationResult> move_database_to_folder(const PlacementServices
   }
 
   const std::string suffix = move_suffix(services);
-  // Every move records up to three files; the list must stay readable, so a move that would
-  // push it past what a reader accepts is refused before anything is copied.
-  std::vector<std::string> recorded = {current.database_path, target_database};
+  const std::string temporary = join_path(folder, migrating_copy_name(suffix));
+  // Every copy this move may leave is recorded before it is written: the temporary copy, the new
+  // database and the one set aside, so that a kill at any point leaves nothing the reset cannot
+  // find. The list must stay readable, so a move that would push it past what a reader accepts is
+  // refused before anything is written.
+  std::vector<std::string> recorded = {current.database_path, target_database, temporary};
   if (exists(files, target_database)) {
     recorded.push_back(join_path(folder, set_aside_name(suffix)));
   }
@@ -154,40 +157,38 @@ Result<DatabaseRelocationResult> move_database_to_folder(const PlacementServices
         "Список копий базы заполнен: перенос добавил бы в него больше 128 файлов. Освободите его "
         "полным сбросом локальной базы.");
   }
-
-  const std::string temporary =
-      join_path(folder, "." + std::string(kDatabaseFileName) + ".migrating-" + suffix);
-  if (Status copied = copy_database_verified(current.database_path, temporary); !copied) {
+  KAVRI_TRY(write_copy_inventory(services, recorded));
+  // A copy that failed is removed, then forgotten: the list keeps only what may exist.
+  const auto abandon_copy = [&] {
     remove_database_files(services, temporary);
+    (void)forget_copy(services, temporary);
+  };
+
+  if (Status copied = copy_database_verified(current.database_path, temporary); !copied) {
+    abandon_copy();
     return std::move(copied).error();
   }
   // The copy must be on the disk before any name points at it.
   if (int error = files.sync_file(temporary); error != 0) {
-    remove_database_files(services, temporary);
+    abandon_copy();
     return make_error("Не удалось установить проверенную копию базы: " + os_error_text(error));
   }
   auto displaced = relocate_database_files(services, target_database, suffix);
   if (!displaced) {
-    remove_database_files(services, temporary);
+    abandon_copy();
     return std::move(displaced).error();
   }
   if (int error = files.rename_durably(temporary, target_database); error != 0) {
     (void)restore_previous_database(services, displaced->files);
-    remove_database_files(services, temporary);
+    abandon_copy();
     return make_error("Не удалось установить проверенную копию базы: " + os_error_text(error));
   }
-  auto undo_install = [&] {
+  // The temporary name no longer exists. Left in the list (when this write fails), it only
+  // makes a later reset look for a missing file.
+  (void)forget_copy(services, temporary);
+  if (Status switched = write_database_location(services, folder, target_is_default); !switched) {
     remove_database_files(services, target_database);
     (void)restore_previous_database(services, displaced->files);
-  };
-  std::vector<std::string> produced = {current.database_path, target_database};
-  if (displaced->set_aside_database) produced.push_back(*displaced->set_aside_database);
-  if (Status recorded_files = write_copy_inventory(services, produced); !recorded_files) {
-    undo_install();
-    return std::move(recorded_files).error();
-  }
-  if (Status switched = write_database_location(services, folder, target_is_default); !switched) {
-    undo_install();
     return std::move(switched).error();
   }
   KAVRI_TRY_ASSIGN(ResolvedDatabaseLocation now, resolve_database_location(services));

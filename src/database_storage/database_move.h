@@ -44,7 +44,7 @@ Result<DisplacedDatabase> relocate_database_files(const PlacementServices& servi
 Status restore_previous_database(const PlacementServices& services,
                                  const std::vector<DisplacedFile>& files);
 
-// Removes DATABASE and its two companions, ignoring every failure.
+// Removes DATABASE and its companions, ignoring every failure.
 void remove_database_files(const PlacementServices& services, const std::string& database);
 
 // The whole move; the caller holds the database lock.

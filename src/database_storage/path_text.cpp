@@ -64,9 +64,13 @@ bool is_within_folder(std::string_view path, std::string_view folder) {
   return true;
 }
 
-std::array<std::string, 3> database_file_set(std::string_view database_path) {
+std::array<std::string, kDatabaseFileSetSize> database_file_set(std::string_view database_path) {
   std::string base(database_path);
-  return {base, base + "-wal", base + "-shm"};
+  return {base, base + "-wal", base + "-shm", base + "-journal"};
+}
+
+std::string migrating_copy_name(std::string_view suffix) {
+  return "." + std::string(kDatabaseFileName) + ".migrating-" + std::string(suffix);
 }
 
 std::string temporary_side_file(std::string_view target) {

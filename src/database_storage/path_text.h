@@ -36,8 +36,15 @@ std::vector<std::string> path_components(std::string_view path);
 // Whether PATH is FOLDER or lies below it, compared component by component.
 bool is_within_folder(std::string_view path, std::string_view folder);
 
-// The three files of one database: the path, and its text with "-wal" and "-shm" appended.
-std::array<std::string, 3> database_file_set(std::string_view database_path);
+// The files of one database: the path, and its text with "-wal", "-shm" and "-journal" appended
+// (SQLite leaves a rollback journal beside a database it writes outside write-ahead logging, as
+// the verified copy of a move does).
+inline constexpr std::size_t kDatabaseFileSetSize = 4;
+std::array<std::string, kDatabaseFileSetSize> database_file_set(std::string_view database_path);
+
+// The name of the temporary copy a move writes into FOLDER before it takes the database's name:
+// ".kavri-v3.db.migrating-SUFFIX".
+std::string migrating_copy_name(std::string_view suffix);
 
 // The temporary file of a side-file write: the target with "json" replaced by "json.tmp".
 std::string temporary_side_file(std::string_view target);

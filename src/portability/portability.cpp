@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include "base/ascii.h"
+#include "base/atomic_file.h"
+#include "base/file_descriptor.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
 #include "json/writer.h"
@@ -29,46 +31,9 @@ constexpr char kUnknownKind[] = "Неизвестный тип экспорти�
 constexpr char kSaveFailed[] = "Не удалось сохранить файл: ";
 constexpr char kReadFailed[] = "Не удалось прочитать выбранный файл: ";
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 std::string last_component(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-Status write_all(int fd, std::string_view content) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return make_error(kSaveFailed + os_error_text(errno));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
-Status write_to(int fd, std::string_view content) {
-  Status written = write_all(fd, content);
-  if (!written) {
-    ::close(fd);
-    return written;
-  }
-  if (::close(fd) != 0) return make_error(kSaveFailed + os_error_text(errno));
-  return {};
 }
 
 }  // namespace
@@ -102,9 +67,10 @@ std::string ensure_file_extension(const std::string& path, std::string_view want
 }
 
 Status write_export_file(const std::string& path, std::string_view content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return make_error(kSaveFailed + os_error_text(errno));
-  return write_to(fd, content);
+  if (int error = replace_file_at_path(path, content); error != 0) {
+    return make_error(kSaveFailed + os_error_text(error));
+  }
+  return {};
 }
 
 Result<std::optional<OpenedFile>> open_import_file(FileDialogs& dialogs, const std::string& kind,
@@ -124,7 +90,7 @@ Result<std::optional<OpenedFile>> open_import_file(FileDialogs& dialogs, const s
     }
     return make_error(kReadFailed + os_error_text(err));
   }
-  Fd fd(raw);
+  FileDescriptor fd(raw);
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) {
     return make_error("Не удалось проверить выбранный файл: " + os_error_text(errno));
@@ -187,7 +153,7 @@ Result<std::string> write_automatic_backup(const std::string& directory,
                                            const std::string& file_name, std::string_view content) {
   const int dir_raw = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_raw < 0) return make_error("Папка автоматических копий недоступна.");
-  Fd dir(dir_raw);
+  FileDescriptor dir(dir_raw);
 
   constexpr std::string_view kSuffix = ".kavribackup";
   const bool bare =
@@ -198,10 +164,9 @@ Result<std::string> write_automatic_backup(const std::string& directory,
   if (!bare) return make_error("Некорректное имя резервной копии.");
 
   // Never follow a link planted at the target: the folder may be shared with other programs.
-  const int fd = ::openat(dir.get(), file_name.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return make_error(kSaveFailed + os_error_text(errno));
-  KAVRI_TRY(write_to(fd, content));
+  if (int error = replace_file_in_folder(dir.get(), file_name, content, true); error != 0) {
+    return make_error(kSaveFailed + os_error_text(error));
+  }
   std::string joined = directory;
   if (joined.empty() || joined.back() != '/') joined += '/';
   joined += file_name;

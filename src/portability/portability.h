@@ -27,6 +27,8 @@ std::string opened_file_to_json(const OpenedFile& file);
 // appends it.
 std::string ensure_file_extension(const std::string& path, std::string_view wanted);
 
+// Replaces the file at PATH whole (a temporary beside it, flushed and renamed over it): a full
+// disk or a crash leaves the earlier file, never a truncated one under its name.
 Status write_export_file(const std::string& path, std::string_view content);
 
 Result<std::optional<OpenedFile>> open_import_file(FileDialogs& dialogs, const std::string& kind,

@@ -92,7 +92,12 @@ Result<PersistedState> load_library_records(const storage::PlacementServices& se
   return with_library_connection(services, [&](sqlite::Connection& db) -> Result<PersistedState> {
     {
       KAVRI_TRY_ASSIGN(sqlite::Transaction transaction, sqlite::Transaction::begin(db));
-      KAVRI_TRY(init_schema(db));
+      // A file whose tables are not the library's (another program's database, a view where a
+      // table belongs) is told as such; the transaction leaves it as it was.
+      if (Status prepared = init_schema(db); !prepared) {
+        return make_error("Не удалось подготовить таблицы локальной базы: " +
+                          prepared.error().message);
+      }
       KAVRI_TRY(transaction.commit());
       set_schema_ready(true);
     }

@@ -92,6 +92,8 @@ test("a failed load shows the error in the region's language until dismissed, an
   await renderDesktop(host);
   await until("the error", () => mount.querySelector("[role='alert'].toast") !== null);
   expect(text("[role='alert'].toast")).toContain("Could not open the local database.");
+  // The host's own text says what is wrong; the English sentence alone would not.
+  expect(text("[role='alert'].toast")).toContain("(Не удалось открыть локальную базу: нет доступа)");
   expect(text(".status-bar")).not.toMatch(/ГОТОВО|READY/);
   expect(text(".status-state")).toContain("Could not open the local database.");
   expect(mount.querySelector(".status-bar .online-dot")!.classList.contains("failed")).toBe(true);

@@ -59,11 +59,14 @@ TEST_F(CopyInventoryTest, StartsWithTheActiveDatabaseAndWritesThePrettyForm) {
 
 TEST_F(CopyInventoryTest, ListsTheActiveDatabaseFirstAndOnce) {
   const std::string displaced = other_ + "/kavri-v3.before-kavri-move-1-2.db";
-  write_paths({other_ + "/kavri-v3.db", displaced, active_});
+  const std::string migrating = other_ + "/.kavri-v3.db.migrating-1-3";
+  write_paths({other_ + "/kavri-v3.db", displaced, migrating, active_});
   auto list = read_copy_inventory(fake_.services);
   ASSERT_TRUE(list.ok()) << list.error().message;
-  // The displaced copy's file does not exist: its folder does, so it stays listed.
-  EXPECT_EQ(list.value(), (std::vector<std::string>{active_, other_ + "/kavri-v3.db", displaced}));
+  // The displaced and the temporary copies' files do not exist: their folder does, so they stay
+  // listed.
+  EXPECT_EQ(list.value(),
+            (std::vector<std::string>{active_, other_ + "/kavri-v3.db", displaced, migrating}));
 }
 
 TEST_F(CopyInventoryTest, RefusesInventoriesByTheirLimitsAndNames) {
@@ -89,7 +92,7 @@ TEST_F(CopyInventoryTest, RefusesInventoriesByTheirLimitsAndNames) {
   for (const std::string& entry :
        {other_ + "/kavri-v3.db-wal", std::string("relative/kavri-v3.db"), other_ + "/KAVRI-v3.db",
         other_ + "/", other_ + "/kavri-v3.before-kavri-move-.sqlite",
-        other_ + "/kavri-v3.before-kavri-move-db"}) {
+        other_ + "/kavri-v3.before-kavri-move-db", other_ + "/.kavri-v3.db.migrating-"}) {
     SCOPED_TRACE(entry);
     write_paths({entry});
     EXPECT_EQ(read_error(), kUnsupported);

@@ -9,10 +9,13 @@
 #include <map>
 #include <set>
 
+#include "base/testing/file_size_limit.h"
 #include "base/testing/temp_folder.h"
 #include "database_storage/database_location.h"
+#include "database_storage/full_reset.h"
 #include "database_storage/path_text.h"
 #include "database_storage/placement_commands.h"
+#include "database_storage/tests/kill_points.h"
 #include "database_storage/tests/library_fixture.h"
 #include "database_storage/tests/placement_fixture.h"
 
@@ -22,15 +25,7 @@ namespace {
 using kavri::testing::read_test_file;
 using kavri::testing::write_test_file;
 namespace fs = std::filesystem;
-
-// The names in a folder.
-std::set<std::string> names_in(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
+using testing::names_in;
 
 class DatabaseMoveTest : public testing::PlacementTest {
  protected:
@@ -60,6 +55,44 @@ class DatabaseMoveTest : public testing::PlacementTest {
       if (!error) total += size;
     }
     return total;
+  }
+
+  // The database files on the disk that the reset does not know of: a database of the user's own
+  // in a chosen folder is not KAVRI's until a move records it.
+  std::set<std::string> unknown_database_files() {
+    auto scope = reset_scope(fake_.services);
+    std::set<std::string> unknown;
+    for (const std::string& file : testing::database_files_in({home_, chosen_})) {
+      if (!scope.ok() || std::find(scope->begin(), scope->end(), file) == scope->end()) {
+        unknown.insert(file);
+      }
+    }
+    return unknown;
+  }
+
+  // Every database file on the disk but FOREIGN (what was there and unknown before the flow) is
+  // in the reset's scope, and a reset then removes all it knows and the side files; the disk is
+  // given back as it was, for the flow's next round.
+  void expect_every_copy_known_and_reset(int kill_at, const std::set<std::string>& foreign) {
+    const auto home_files = testing::files_in(home_);
+    const auto chosen_files = testing::files_in(chosen_);
+    auto scope = reset_scope(fake_.services);
+    ASSERT_TRUE(scope.ok()) << "killed at " << kill_at << ": " << scope.error().message;
+    for (const std::string& file : testing::database_files_in({home_, chosen_})) {
+      if (foreign.count(file) != 0) continue;
+      EXPECT_NE(std::find(scope->begin(), scope->end(), file), scope->end())
+          << "killed at " << kill_at << ", not known to the reset: " << file;
+    }
+    const std::set<std::string> known(scope->begin(), scope->end());
+    EXPECT_EQ(answer(reset_all_known_database_data(fake_.services)), "null")
+        << "killed at " << kill_at;
+    for (const std::string& file : testing::database_files_in({home_, chosen_})) {
+      EXPECT_TRUE(known.count(file) == 0)
+          << "killed at " << kill_at << ", left by the reset: " << file;
+    }
+    EXPECT_FALSE(fs::exists(home_ + "/database-location-v1.json")) << "killed at " << kill_at;
+    testing::put_back(home_, home_files);
+    testing::put_back(chosen_, chosen_files);
   }
 
   std::vector<std::string> original_;
@@ -284,23 +317,25 @@ TEST_F(DatabaseMoveTest, RefusesAMoveThatWouldOverfillTheInventoryBeforeCopying)
   EXPECT_EQ(active_database(), home_ + "/kavri-v3.db");
 }
 
-// Every file of a folder, by name.
-std::map<std::string, std::string> files_in(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : names_in(folder)) {
-    files[name] = read_test_file(folder + "/" + name);
+// A copy that stops part-way (the target disk full, here the file-size limit) leaves nothing of
+// itself in the target: not the temporary copy, nor the rollback journal SQLite kept beside it.
+TEST_F(DatabaseMoveTest, ACopyThatStopsPartWayLeavesNoneOfItsFiles) {
+  std::string result;
+  {
+    kavri::testing::FileSizeLimit limit(4096);
+    result = answer(relocate_database(fake_.services, chosen_));
   }
-  return files;
-}
-
-void put_back(const std::string& folder, const std::map<std::string, std::string>& files) {
-  for (const std::string& name : names_in(folder)) fs::remove(folder + "/" + name);
-  for (const auto& [name, content] : files) write_test_file(folder + "/" + name, content);
+  EXPECT_EQ(result.rfind("error: ", 0), 0u) << result;
+  EXPECT_EQ(names_in(chosen_), std::set<std::string>{});
+  EXPECT_EQ(active_database(), home_ + "/kavri-v3.db");
+  EXPECT_EQ(testing::dump_library(home_ + "/kavri-v3.db"), original_);
 }
 
 // A move killed at any file operation leaves a library that opens: the old one until the
-// location file names the new one, and never a temporary copy. Both ways: out to a folder that
-// holds a database, and back home, where the copy left there is set aside.
+// location file names the new one, and never a temporary copy. Every copy it leaves on the disk,
+// the temporary one included, is already known to the full reset, and a reset started then
+// leaves no database file behind. Both ways: out to a folder that holds a database, and back
+// home, where the copy left there is set aside.
 TEST_F(DatabaseMoveTest, SurvivesBeingKilledAtAnyStep) {
   testing::make_library(chosen_ + "/kavri-v3.db", "chosen");
   const std::string home_db = home_ + "/kavri-v3.db";
@@ -308,47 +343,39 @@ TEST_F(DatabaseMoveTest, SurvivesBeingKilledAtAnyStep) {
   for (bool back_home : {false, true}) {
     SCOPED_TRACE(back_home ? "back home" : "out");
     if (back_home) {
-      fake_.files.fail_when = nullptr;
       ASSERT_EQ(answer(relocate_database(fake_.services, chosen_)).rfind("{", 0), 0u);
     }
     const std::string old_path = back_home ? chosen_db : home_db;
     const std::string new_path = back_home ? home_db : chosen_db;
-    const auto home_files = files_in(home_);
-    const auto chosen_files = files_in(chosen_);
+    const auto home_files = testing::files_in(home_);
+    const auto chosen_files = testing::files_in(chosen_);
+    const std::set<std::string> foreign = unknown_database_files();
     bool finished = false;
     int steps = 0;
     for (int kill_at = 1; !finished && kill_at < 400; ++kill_at) {
-      int operations = 0;
-      // Reads change nothing, so the points between two changes of the disk are all alike.
-      fake_.files.fail_when = [&](const std::string& operation, const std::string&) {
-        static const std::set<std::string> kReads = {"status", "canonicalize", "read_file"};
-        if (kReads.count(operation) == 0 && ++operations == kill_at) ::raise(SIGKILL);
-        return 0;
-      };
       fake_.now = 1000 + static_cast<unsigned>(kill_at);
-      pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        auto moved = back_home ? restore_default_database_location(fake_.services)
-                               : relocate_database(fake_.services, chosen_);
-        ::_exit(moved.ok() ? 0 : 1);
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      fake_.files.fail_when = nullptr;
-      finished = WIFEXITED(status);
+      bool moved = false;
+      finished = testing::run_killed_at(
+          fake_.files, kill_at,
+          [&] {
+            return (back_home ? restore_default_database_location(fake_.services)
+                              : relocate_database(fake_.services, chosen_))
+                .ok();
+          },
+          &moved);
       if (finished) {
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(moved);
       }
       const std::string active = active_database();
       ASSERT_TRUE(active == old_path || active == new_path)
           << "killed at " << kill_at << ": " << active;
       EXPECT_EQ(testing::dump_library(active), original_) << "killed at " << kill_at;
+      expect_every_copy_known_and_reset(kill_at, foreign);
       ++steps;
       if (finished) break;
       // Start the next round from the first state again.
-      put_back(home_, home_files);
-      put_back(chosen_, chosen_files);
+      testing::put_back(home_, home_files);
+      testing::put_back(chosen_, chosen_files);
     }
     EXPECT_TRUE(finished);
     EXPECT_GT(steps, 10);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/testing/file_size_limit.h"
 #include "base/testing/temp_folder.h"
 #include "portability/tests/scripted_dialogs.h"
 
@@ -150,6 +151,36 @@ TEST_F(Portability, SaveAddsTheExtensionAndReplacesTheFile) {
   auto failed = save_export_file(nowhere, "opml", "", "x");
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message.rfind("Не удалось сохранить файл: ", 0), 0u);
+}
+
+// A backup, a list or an automatic backup that cannot be written whole (the disk full, here the
+// file-size limit) leaves the earlier file under its name, and nothing else in the folder.
+TEST_F(Portability, AFileThatCannotBeWrittenWholeKeepsTheEarlierOne) {
+  file("manual.kavribackup", "earlier manual backup");
+  file("list.opml", "earlier list");
+  file("auto.kavribackup", "earlier automatic backup");
+  const std::string large(256 * 1024, 'x');
+  {
+    kavri::testing::FileSizeLimit limit(8192);
+    ScriptedDialogs manual(dir_ + "/manual.kavribackup");
+    auto saved = save_export_file(manual, "backup", "", large);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().message.rfind("Не удалось сохранить файл: ", 0), 0u);
+    ScriptedDialogs list(dir_ + "/list.opml");
+    EXPECT_FALSE(save_export_file(list, "opml", "", large).ok());
+    auto written = write_automatic_backup(dir_, "auto.kavribackup", large);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().message.rfind("Не удалось сохранить файл: ", 0), 0u);
+    EXPECT_FALSE(write_automatic_backup(dir_, "new.kavribackup", large).ok());
+  }
+  EXPECT_EQ(read(dir_ + "/manual.kavribackup"), "earlier manual backup");
+  EXPECT_EQ(read(dir_ + "/list.opml"), "earlier list");
+  EXPECT_EQ(read(dir_ + "/auto.kavribackup"), "earlier automatic backup");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"auto.kavribackup", "list.opml", "manual.kavribackup"}));
 }
 
 TEST_F(Portability, AutomaticBackupWritesIntoTheFolder) {

@@ -427,8 +427,8 @@ TEST_F(LibraryCommandsTest, AFailedSchemaStepLeavesTheFlagForTheNextLoad) {
                     .ok());
   }
   EXPECT_EQ(load(),
-            "error: error returned from database: (code: 2067) UNIQUE constraint failed: "
-            "folders.name");
+            "error: Не удалось подготовить таблицы локальной базы: error returned from database: "
+            "(code: 2067) UNIQUE constraint failed: folders.name");
   EXPECT_FALSE(schema_ready());
   // Nothing of the failed step stayed behind.
   EXPECT_EQ(query("SELECT COUNT(*) FROM sqlite_master WHERE name = 'feeds'"),

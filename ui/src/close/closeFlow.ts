@@ -1,6 +1,7 @@
 // Closing must neither lose the last changes nor hang: each step has its own time-out, the save
 // and the article browser's close run side by side, then the host is asked to exit and, when it
-// does not answer in time, to destroy the window.
+// does not answer in time, to destroy the window. A save the store refused is not passed over in
+// silence: the user is asked whether to close without those changes, and may keep the window.
 
 export type StepStatus = "completed" | "failed" | "timed-out";
 
@@ -12,7 +13,8 @@ export interface StepOutcome {
 
 export interface CloseResult {
   readonly preparation: readonly [StepOutcome, StepOutcome];
-  readonly nativeClose: StepOutcome;
+  /** Null when the user chose to keep the window after the save failed. */
+  readonly nativeClose: StepOutcome | null;
   readonly forceClose: StepOutcome | null;
   readonly closeRequested: boolean;
 }
@@ -20,6 +22,10 @@ export interface CloseResult {
 export interface CloseSteps {
   persist(): Promise<unknown>;
   closeEmbeddedBrowser(): Promise<unknown>;
+  /** Asked when the save failed: true closes without the changes, false keeps the window. */
+  confirmUnsavedClose?: (error: unknown) => Promise<boolean>;
+  /** Runs once the close is certain to go on, just before the exit is asked for. */
+  beforeNativeClose?: () => void;
   closeNativeWindow(): Promise<unknown>;
   forceCloseNativeWindow?: () => Promise<unknown>;
 }
@@ -69,6 +75,11 @@ export async function runCloseSequence(
     runBoundedStep("persist", steps.persist, timeouts.persistenceTimeoutMs),
     runBoundedStep("embedded-browser", steps.closeEmbeddedBrowser, timeouts.browserTimeoutMs),
   ])) as [StepOutcome, StepOutcome];
+  const [persisted] = preparation;
+  if (persisted.status === "failed" && steps.confirmUnsavedClose && !(await steps.confirmUnsavedClose(persisted.error))) {
+    return { preparation, nativeClose: null, forceClose: null, closeRequested: false };
+  }
+  steps.beforeNativeClose?.();
   const nativeClose = await runBoundedStep("native-close", steps.closeNativeWindow, timeouts.nativeTimeoutMs);
   if (nativeClose.status === "completed" || !steps.forceCloseNativeWindow) {
     return { preparation, nativeClose, forceClose: null, closeRequested: nativeClose.status === "completed" };

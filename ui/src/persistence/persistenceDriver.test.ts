@@ -150,6 +150,51 @@ describe("change scheduling", () => {
     ).toEqual(["a:0", "a:2"]);
   });
 
+  test("a failed write is held with the database file it was meant for until a write goes through", async () => {
+    const { host, store, driver } = await loaded();
+    host.on("get_database_location", () => ({ path: "/media/usb/kavri-v3.db" }));
+    const seen: Array<string | null> = [];
+    driver.subscribe(() => seen.push(driver.writeFailure?.databasePath ?? null));
+    host.failNext("apply_persisted_changes", "database or disk is full");
+    store.update(markRead("a:0"));
+    await vi.advanceTimersByTimeAsync(220);
+    expect(driver.writeFailure).toEqual({ error: "database or disk is full", databasePath: "/media/usb/kavri-v3.db" });
+    // The flush on close fails too: the failure stays, the path already known.
+    host.failNext("apply_persisted_changes", "attempt to write a readonly database");
+    await expect(driver.persistNow()).rejects.toBe("attempt to write a readonly database");
+    expect(driver.writeFailure).toMatchObject({
+      error: "attempt to write a readonly database",
+      databasePath: "/media/usb/kavri-v3.db",
+    });
+    store.update(markRead("a:1"));
+    await vi.advanceTimersByTimeAsync(220);
+    expect(driver.writeFailure).toBeNull();
+    expect(seen.at(-1)).toBeNull();
+    expect(
+      host
+        .storedArticles()
+        .filter((a) => a.read)
+        .map((a) => a.id),
+    ).toEqual(["a:0", "a:1"]);
+  });
+
+  test("a failure whose location cannot be told is still held, and a failed reset is no failed write", async () => {
+    const { host, store, driver } = await loaded();
+    host.on("get_database_location", () => {
+      throw "Выбранная ранее папка локальной базы недоступна.";
+    });
+    host.failNext("apply_persisted_changes", "Выбранная ранее папка локальной базы недоступна.");
+    store.update(markRead("a:0"));
+    await vi.advanceTimersByTimeAsync(220);
+    expect(driver.writeFailure).toEqual({ error: "Выбранная ранее папка локальной базы недоступна.", databasePath: null });
+    await vi.advanceTimersByTimeAsync(220);
+    await driver.persistNow();
+    expect(driver.writeFailure).toBeNull();
+    host.failNext("reset_all_known_database_data", "busy");
+    await expect(driver.resetAllKnownDatabaseData()).rejects.toBe("busy");
+    expect(driver.writeFailure).toBeNull();
+  });
+
   test("a failed persistNow rejects and keeps the base, so the flush is sent again", async () => {
     const { host, store, driver } = await loaded();
     store.update(markRead("a:1"));

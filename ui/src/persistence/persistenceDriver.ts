@@ -3,7 +3,9 @@
 // known to hold. Every write runs on one chain, one at a time and in order.
 //
 // The known-held snapshot (the base) advances only when a write succeeded: a failed change set is
-// built again into the next one, so nothing the user did is forgotten after a failed write.
+// built again into the next one, so nothing the user did is forgotten after a failed write. While
+// writes fail the driver holds the last failure (and the database file it was meant for), so that
+// the window can say so until a write goes through again.
 
 import { isLibraryItem } from "../library/records";
 import type { ArticleBodyChange, Snapshot, Theme } from "../library/records";
@@ -23,6 +25,13 @@ export interface StartupOutcome {
   /** The starter catalog opens: it was never seen and no loaded feed is subscribed. */
   readonly openStarterCatalog: boolean;
   readonly refreshOnStartup: boolean;
+}
+
+/** The last write that failed, while no later write has gone through. */
+export interface WriteFailure {
+  readonly error: unknown;
+  /** The database file the write was meant for; null while unknown or when the host cannot tell. */
+  readonly databasePath: string | null;
 }
 
 export interface PersistenceOptions {
@@ -50,6 +59,7 @@ export class PersistenceDriver {
   /** A write sent by flushPending is on its way; another waits for it rather than repeat it. */
   private flushing = false;
   private flushAgain = false;
+  private failure: WriteFailure | null = null;
   private readonly delayMs: number;
   private readonly prefersDark: () => boolean;
 
@@ -78,6 +88,10 @@ export class PersistenceDriver {
 
   get lastPersisted(): Snapshot | null {
     return this.base;
+  }
+
+  get writeFailure(): WriteFailure | null {
+    return this.failure;
   }
 
   subscribe = (listener: () => void): (() => void) => {
@@ -239,12 +253,40 @@ export class PersistenceDriver {
     return link;
   }
 
+  /** A write of the library: its outcome sets or clears the failure the window shows. */
+  private enqueueWrite(write: () => Promise<void>): Promise<void> {
+    const link = this.enqueue(write);
+    link.then(
+      () => this.recordFailure(null),
+      (error: unknown) => this.recordFailure(error),
+    );
+    return link;
+  }
+
+  private recordFailure(error: unknown): void {
+    if (error === null) {
+      if (this.failure === null) return;
+      this.failure = null;
+      this.notify();
+      return;
+    }
+    const failure: WriteFailure = { error, databasePath: this.failure?.databasePath ?? null };
+    this.failure = failure;
+    this.notify();
+    // Where the write was meant to go; a location that cannot be resolved is told by the error.
+    this.client.databaseLocation().then((location) => {
+      if (this.failure !== failure || typeof location?.path !== "string") return;
+      this.failure = { ...failure, databasePath: location.path };
+      this.notify();
+    }, noop);
+  }
+
   /** Sends the difference on the save chain; with none, answers the last queued write. */
   applyChanges(base: Snapshot, next: Snapshot): Promise<void> {
     if (this.retired) return Promise.resolve();
     const changes = buildChangeSet(base, next, { bodyLoaded: (id) => this.loadedBodies.has(id) });
     if (!changes) return this.lastWrite.then(noop);
-    return this.enqueue(() => this.client.applyPersistedChanges(changes));
+    return this.enqueueWrite(() => this.client.applyPersistedChanges(changes));
   }
 
   /**
@@ -256,7 +298,7 @@ export class PersistenceDriver {
     this.cancelTimer();
     this.snapshotSaving = true;
     try {
-      await this.enqueue(() => this.client.savePersistedState(snapshot));
+      await this.enqueueWrite(() => this.client.savePersistedState(snapshot));
       this.base = snapshot;
       this.generation += 1;
     } catch (error) {

@@ -16,6 +16,7 @@ import { HELP_TRANSLATIONS } from "./helpTranslations";
 import { READER_TRANSLATIONS } from "./readerTranslations";
 import { SETTINGS_TRANSLATIONS } from "./settingsTranslations";
 import { RESET_TRANSLATIONS } from "./resetTranslations";
+import { PERSISTENCE_TRANSLATIONS } from "./persistenceTranslations";
 import { SITE_TRANSLATIONS } from "./siteTranslations";
 
 export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>([
@@ -416,6 +417,7 @@ export const TRANSLATIONS: ReadonlyMap<string, string> = new Map<string, string>
   ...READER_TRANSLATIONS,
   ...SETTINGS_TRANSLATIONS,
   ...RESET_TRANSLATIONS,
+  ...PERSISTENCE_TRANSLATIONS,
   ...SITE_TRANSLATIONS,
 ]);
 

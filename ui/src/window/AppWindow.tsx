@@ -10,6 +10,7 @@ import { BootScreen } from "../bootstrap/BootScreen";
 import { useRootAppearance } from "../bootstrap/useRootAppearance";
 import { useShowWindow } from "../host/useShowWindow";
 import { useStartupLoad } from "../persistence/useStartupLoad";
+import { useWriteFailureNotice } from "../persistence/writeFailureNotice";
 import { useCloseFlow } from "../close/useCloseFlow";
 import { currentScheme } from "../library/colorSchemes";
 import { pickScheme, toggleTheme } from "../look/appearance";
@@ -125,6 +126,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   }, [dialogs.settingsOpen, refreshStatusForSettings]);
 
   useStartupLoad(runtime.persistence, runtime.toasts);
+  useWriteFailureNotice(runtime.persistence, runtime.toasts, texts);
   useShowWindow(runtime.shell);
   const { closing, startClose } = useCloseFlow(runtime, t, site.closeArticleBrowser);
   const dialogOpen =

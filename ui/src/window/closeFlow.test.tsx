@@ -70,6 +70,49 @@ test("a store that never answers holds the close 1.6 s, then the exit is asked f
   expect(Date.now() - started).toBeGreaterThanOrEqual(1500);
 });
 
+test("a store refusing writes: a lasting notice names the file, the close asks, keeping the window keeps the changes", async () => {
+  const host = new FakeHost();
+  host.on("get_database_location", () => ({ path: "/mnt/full/kavri-v3.db" }));
+  const runtime = await show(host);
+  for (let i = 0; i < 3; i += 1) host.failNext("apply_persisted_changes", "database or disk is full");
+  await act(async () => runtime.store.update((state) => ({ ...state, ui: { ...state.ui, textScale: 1.3 } })));
+  const notice = () => mount.querySelector(".sticky-toast")?.textContent ?? "";
+  await until("the notice", () => notice().includes("/mnt/full/kavri-v3.db"));
+  expect(notice()).toContain("Изменения не сохранены");
+  expect(notice()).toContain("database or disk is full");
+
+  await click(closeButton());
+  const question = () => mount.querySelector("[role='alertdialog']");
+  await until("the question", () => question()?.textContent?.includes("ИЗМЕНЕНИЯ НЕ СОХРАНЕНЫ") === true);
+  expect(question()!.textContent).toContain("database or disk is full");
+  expect(overlay()).toBeNull();
+  await click([...question()!.querySelectorAll("button")].find((b) => b.textContent === "ОТМЕНА")!);
+  expect(host.callsOf("exit_application")).toHaveLength(0);
+  expect(host.callsOf("arm_shutdown_watchdog")).toHaveLength(0);
+  expect(notice()).toContain("/mnt/full/kavri-v3.db");
+
+  // The second close fails again; closing without the changes is the user's choice.
+  await click(closeButton());
+  await until("the question again", () => question() !== null);
+  await click([...question()!.querySelectorAll("button")].find((b) => b.textContent === "ЗАКРЫТЬ БЕЗ СОХРАНЕНИЯ")!);
+  await until("the exit", () => host.callsOf("exit_application").length > 0);
+  expect(host.callsOf("arm_shutdown_watchdog")).toHaveLength(1);
+});
+
+test("once a write goes through again the notice goes and the close asks nothing", async () => {
+  const host = new FakeHost();
+  const runtime = await show(host);
+  host.failNext("apply_persisted_changes", "attempt to write a readonly database");
+  await act(async () => runtime.store.update((state) => ({ ...state, ui: { ...state.ui, textScale: 1.2 } })));
+  await until("the notice", () => mount.querySelector(".sticky-toast") !== null);
+  await act(async () => runtime.store.update((state) => ({ ...state, ui: { ...state.ui, textScale: 1.3 } })));
+  await until("the notice gone", () => mount.querySelector(".sticky-toast") === null);
+  expect(host.ui.textScale).toBe(1.3);
+  await click(closeButton());
+  await until("the exit", () => host.callsOf("exit_application").length > 0);
+  expect(mount.querySelector("[role='alertdialog']")).toBeNull();
+});
+
 test("an exit that hangs is followed by the forced close, during which the window's close goes through", async () => {
   const host = new FakeHost();
   const runtime = await show(host);
