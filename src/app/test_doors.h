@@ -13,6 +13,10 @@
 // a public site for feeds, pages, images, the site relay and the article browser's request
 // filter, so that the checks can serve them. The content blocker's lists are asked of no other
 // address either, and no name is looked up for them.
+//
+// The test build looks up no name at all: every lookup fails at once as an unknown name would
+// (the checks serve their sites on address literals), since the system's resolver would ask a
+// name server off the machine.
 #pragma once
 
 #include <deque>
@@ -59,6 +63,7 @@ class TestDoors final : public RunHooks {
   portability::FileDialogs* file_dialogs() override { return &dialogs_; }
   storage::FolderDialog* folder_dialog() override { return &dialogs_; }
   const url::AddressPolicy& address_policy() override;
+  std::unique_ptr<url::Resolver> make_resolver() override;
   // The lists are asked only of the fixture server: a name is never looked up.
   content_blocker::FilterListClientFactory filter_list_clients() override;
   // The article browser's request filter admits the fixture server's address too.
