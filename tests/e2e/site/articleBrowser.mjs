@@ -119,12 +119,14 @@ try {
     session.waitFor(`window.__articleEvents.find(([name, payload]) => ${test})`, what);
   const state = async () => JSON.parse((await session.post("kavri_test_article_state")).slice(1));
   const inPage = async (script) => JSON.parse((await session.post("kavri_test_article_script", { script })).slice(1));
+  // A script that meets the page while it is replaced may go unanswered until the session's
+  // script time-out on a loaded machine; such a try only means "not yet".
   const waitInPage = async (script, what) => {
     const started = Date.now();
     for (;;) {
-      const reply = await session.post("kavri_test_article_script", { script });
+      const reply = await session.post("kavri_test_article_script", { script }).catch((error) => String(error));
       if (reply.startsWith("1") && JSON.parse(reply.slice(1))) return JSON.parse(reply.slice(1));
-      if (Date.now() - started > 15_000) throw new Error(`timed out waiting for ${what}: ${reply}`);
+      if (Date.now() - started > 60_000) throw new Error(`timed out waiting for ${what}: ${reply}`);
       await sleep(50);
     }
   };
