@@ -147,7 +147,7 @@ struct Application {
   std::unique_ptr<window_state::WindowStateService> window_state;
   std::unique_ptr<platform::PageOperationTarget> page_operations;
   std::unique_ptr<CommandPool> pool;
-  std::unique_ptr<url::SystemResolver> resolver;
+  std::unique_ptr<url::Resolver> resolver;
   std::unique_ptr<media::CheckedImageFetcher> image_fetcher;
   std::unique_ptr<BlockingPool> filter_builds;
   std::unique_ptr<content_blocker::ContentBlocker> content_blocker;
@@ -194,7 +194,8 @@ std::unique_ptr<platform::SystemOpener> make_opener(Application& app) {
 
 Status make_services(Application& app) {
   KAVRI_TRY_ASSIGN(app.pool, CommandPool::start());
-  app.resolver = std::make_unique<url::SystemResolver>();
+  app.resolver = app.hooks->make_resolver();
+  if (app.resolver == nullptr) app.resolver = std::make_unique<url::SystemResolver>();
   // One set of address rules for everything that goes out: feeds and pages, images, the relay.
   const url::AddressPolicy& policy = app.hooks->address_policy();
   rss::NetworkAccess network{*app.resolver, policy};

@@ -17,6 +17,7 @@
 #include "platform/shell/main_shell.h"
 #include "portability/file_dialogs.h"
 #include "url/public_address.h"
+#include "url/resolver.h"
 
 namespace kavri::app {
 
@@ -52,6 +53,9 @@ class RunHooks {
   // The outgoing-address rules of the feed engine, the image proxy and the site relay, asked for
   // once while the services are made; the answer must live until the process ends.
   virtual const url::AddressPolicy& address_policy() { return url::public_address_policy(); }
+  // The name lookups of feeds, pages, images and the article browser's address checks, asked for
+  // once while the services are made; null: the system's resolver.
+  virtual std::unique_ptr<url::Resolver> make_resolver() { return nullptr; }
   // The content blocker's filter-list downloads, asked for once while the services are made.
   virtual content_blocker::FilterListClientFactory filter_list_clients() {
     return content_blocker::make_curl_list_client;

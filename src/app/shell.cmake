@@ -4,7 +4,8 @@
 # the checks start build/test/src/app/kavri. The shell benchmark adds its own entry (bench/shell).
 kavri_module(program SOURCES run.cpp DEPS kavri_platform kavri_dispatch kavri_app_context)
 if(KAVRI_TEST_HOOKS)
-  kavri_module(test_doors SOURCES test_doors.cpp test_public_server.cpp DEPS kavri_program)
+  kavri_module(test_doors SOURCES test_doors.cpp test_public_server.cpp
+    DEPS kavri_program kavri_url_testing)
   add_executable(kavri test_main.cpp)
   target_link_libraries(kavri PRIVATE kavri_test_doors)
   kavri_test(test_doors_tests

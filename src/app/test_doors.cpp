@@ -14,6 +14,7 @@
 #include "media/image_store.h"
 #include "media/media_address.h"
 #include "platform/page_events.h"
+#include "url/testing/fake_resolver.h"
 
 namespace kavri::app {
 namespace {
@@ -114,6 +115,11 @@ TestDoors::TestDoors(int argc, char** argv) {
 const url::AddressPolicy& TestDoors::address_policy() {
   if (public_servers_) return *public_servers_;
   return url::public_address_policy();
+}
+
+std::unique_ptr<url::Resolver> TestDoors::make_resolver() {
+  // Knows no name: each one fails with "Name or service not known".
+  return std::make_unique<url::testing::FakeResolver>();
 }
 
 content_blocker::FilterListClientFactory TestDoors::filter_list_clients() {

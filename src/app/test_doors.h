@@ -14,6 +14,10 @@
 // filter, so that the checks can serve them. The switch may be given again for further servers,
 // each a site of its own (another host when its address differs: 127.0.0.2 beside 127.0.0.1). The
 // content blocker's lists are asked of no other address either, and no name is looked up for them.
+//
+// The test build looks up no name at all: every lookup fails at once as an unknown name would
+// (the checks serve their sites on address literals), since the system's resolver would ask a
+// name server off the machine.
 #pragma once
 
 #include <deque>
@@ -61,6 +65,7 @@ class TestDoors final : public RunHooks {
   portability::FileDialogs* file_dialogs() override { return &dialogs_; }
   storage::FolderDialog* folder_dialog() override { return &dialogs_; }
   const url::AddressPolicy& address_policy() override;
+  std::unique_ptr<url::Resolver> make_resolver() override;
   // The lists are asked only of the fixture server: a name is never looked up.
   content_blocker::FilterListClientFactory filter_list_clients() override;
   // The article browser's request filter admits the fixture server's address too.

@@ -13,7 +13,7 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { crc32, deflateSync } from "node:zlib";
-import { SEND_TO_HOST, Session, addSource, articleCard, checkReport, instanceGone, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import { SEND_TO_HOST, addSource, articleCard, checkReport, instanceGone, openDesktop, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
 
 const args = process.argv.slice(2);
 const option = (name) => {
@@ -142,13 +142,7 @@ async function waitForRows(query, test, timeoutMs = 20_000) {
   }
 }
 
-async function open(driver, bootMs = 20_000) {
-  const session = await Session.create(driver.base, { binary: app, args: [`--kavri-test-public-server=127.0.0.1:${port}`] });
-  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load", bootMs);
-  await session.waitForShownWindow();
-  await session.closeStarterCatalog();
-  return session;
-}
+const open = (driver) => openDesktop(driver, app, { args: [`--kavri-test-public-server=127.0.0.1:${port}`] });
 
 async function quit(session) {
   await session.click(".caption-close");

@@ -237,11 +237,13 @@ async function firstRun(driver) {
     await session.waitFor(`${listCount} === ${FEEDS.length * 4 - 1}`, "every article again");
     await session.execute("document.body.click()");
 
-    // Read and favourite one article, then leave.
-    const title = await session.execute("return document.querySelector('.article-card-title').textContent");
-    await session.execute(
-      `[...document.querySelectorAll('.article-card')].find((c) => c.textContent.includes(${JSON.stringify(title)})).click()`,
-    );
+    // Read and favourite one article, then leave. The card is read and clicked in one go: the list
+    // may be drawn anew between two scripts.
+    await session.waitFor("document.querySelector('.article-card .article-card-title')", "an article card");
+    const title = await session.execute(`const card = document.querySelector('.article-card');
+      const title = card.querySelector('.article-card-title').textContent;
+      card.click();
+      return title;`);
     await session.waitFor(
       `document.querySelector('.reader-title')?.textContent === ${JSON.stringify(title)}`,
       "the article opened",

@@ -11,10 +11,10 @@
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  Session,
   appAndOutFolder,
   checkReport,
   clickText,
+  openDesktop,
   readSettings,
   removeFolder,
   sessionEnded,
@@ -61,11 +61,7 @@ async function waitUntil(test, what, timeoutMs = 15_000) {
 async function open(driver) {
   rmSync(`${record}.exit`, { force: true });
   rmSync(`${record}.pid`, { force: true });
-  const session = await Session.create(driver.base, { binary: recordExit, args: [] });
-  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
-  await session.waitForShownWindow();
-  await session.closeStarterCatalog();
-  return session;
+  return openDesktop(driver, recordExit);
 }
 
 /** Leaves through the caption's close button, so that the close flow writes the last changes. */

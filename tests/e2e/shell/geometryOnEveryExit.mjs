@@ -37,25 +37,21 @@ const ways = {
         ['Выход', 'Exit'].includes(entry.querySelector('.menu-label')?.textContent));
       if (!exit) throw new Error('no Exit entry in the File menu');
       exit.click();`),
-  // The application may end before the keys are let go, and the driver then reports the
-  // actions as failed: whether it ended is what the check looks at.
   "Alt+F4": (session) =>
-    session
-      .call("POST", "/actions", {
-        actions: [
-          {
-            type: "key",
-            id: "keyboard",
-            actions: [
-              { type: "keyDown", value: ALT },
-              { type: "keyDown", value: F4 },
-              { type: "keyUp", value: F4 },
-              { type: "keyUp", value: ALT },
-            ],
-          },
-        ],
-      })
-      .catch(() => {}),
+    session.call("POST", "/actions", {
+      actions: [
+        {
+          type: "key",
+          id: "keyboard",
+          actions: [
+            { type: "keyDown", value: ALT },
+            { type: "keyDown", value: F4 },
+            { type: "keyUp", value: F4 },
+            { type: "keyUp", value: ALT },
+          ],
+        },
+      ],
+    }),
 };
 
 const waitForRecorded = (test, what) =>
@@ -83,7 +79,9 @@ async function changeThenLeave(session, way, change, recorded) {
           `NOTE ${way}: the save was written before the way out began`,
         );
       const left = Date.now();
-      await ways[way](session);
+      // The application may end before the driver answers the click or lets go of the keys, and
+      // the driver then reports them as failed: whether it ended is what the check looks at.
+      await ways[way](session).catch(() => {});
       check(
         `${way}: the application ends`,
         await ended(session),

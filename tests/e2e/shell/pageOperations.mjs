@@ -66,10 +66,12 @@ async function checks(session) {
   );
 
   // Links clicked in the page: a new-window web link goes to the system, a same-window one is left
-  // to the page (where the shell refuses to navigate away).
+  // to the page (where the shell refuses to navigate away). Their host is an address that only
+  // this suite's network namespace holds (tests/e2e/shell/run): WebKit looks a pressed link's
+  // host up and connects to it ahead of the click.
   await session.execute(`
     window.__openerReports = [];
-    for (const [id, target, href] of [["kavri-blank-link", "_blank", "https://example.com/news"], ["kavri-plain-link", "", "https://example.com/plain"], ["kavri-file-link", "_blank", "file:///etc/hosts"]]) {
+    for (const [id, target, href] of [["kavri-blank-link", "_blank", "https://203.0.113.20/news"], ["kavri-plain-link", "", "https://203.0.113.20/plain"], ["kavri-file-link", "_blank", "file:///etc/hosts"]]) {
       const link = document.createElement("a");
       link.id = id;
       link.href = href;
@@ -87,7 +89,7 @@ async function checks(session) {
   const after = await session.execute("return location.href");
   check(
     "a _blank link click opens only the web address with the system",
-    JSON.stringify(clicked.map((report) => report.target)) === JSON.stringify(["https://example.com/news"]),
+    JSON.stringify(clicked.map((report) => report.target)) === JSON.stringify(["https://203.0.113.20/news"]),
     JSON.stringify(clicked),
   );
   check("the page stays where it was", after === start, after);

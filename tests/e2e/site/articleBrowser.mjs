@@ -1,12 +1,15 @@
 // End-to-end checks of the article browser in the real application (a test build): a fixture site
-// on loopback, admitted as the one public server of the test build, shown in Site mode. Refused
+// on loopback, admitted as the one public server of the test build, shown in Site mode, and
+// another site of the suite's own on a documentation address that only the network namespace of
+// tests/e2e/site/run holds (tests/e2e/sealed), where links and redirects to another host lead. Refused
 // requests (a local address, a file, a single-label host) never leave the browser, and those the
 // filter refused are counted; an engine-blocked third-party script is refused with blocking on; links to other hosts
 // and new windows reach the page as external links; a page's own script cannot post as the
 // context menu; mute, zoom and bounds read back from WebKit; clearing site data removes the
 // profile.
 //
-//   node articleBrowser.mjs --app BUILD/kavri   (on an X display with a window manager)
+//   node articleBrowser.mjs --app BUILD/kavri   (on an X display with a window manager, inside
+//   tests/e2e/sealed --address 203.0.113.9)
 import { existsSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
@@ -25,15 +28,16 @@ const PNG = Buffer.from(
   "base64",
 );
 
-// Listens on HOST; answers what PAGES hold, PNG for *.png, and records every path asked.
+// Listens on HOST; answers what PAGES hold (a page's text, or { location } for a redirect), PNG
+// for *.png, and records every path asked.
 async function fixture(host, pages) {
   const asked = [];
   const server = createServer((request, response) => {
     asked.push(request.url);
     const path = request.url.split("?")[0];
-    if (path === "/moved") {
+    if (pages[path]?.location) {
       response.statusCode = 302;
-      response.setHeader("Location", "http://203.0.113.9/moved-here");
+      response.setHeader("Location", pages[path].location);
       response.end();
     } else if (path.endsWith(".png")) {
       response.setHeader("Content-Type", "image/png");
@@ -46,9 +50,24 @@ async function fixture(host, pages) {
       response.end();
     }
   });
-  await new Promise((resolve) => server.listen(0, host, resolve));
+  await new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(0, host, resolve);
+  });
   return { server, asked, port: server.address().port };
 }
+
+// The other host: a public address of this machine's own namespace, never one outside it.
+const OTHER_HOST = "203.0.113.9";
+const other = await fixture(OTHER_HOST, {
+  "/elsewhere": () => "<p>elsewhere</p>",
+  "/moved-here": () => "<p>moved here</p>",
+}).catch((error) => {
+  console.error(`FAIL the other host ${OTHER_HOST} cannot be served (${error.code ?? error}): run this suite through ` +
+    "tests/e2e/site/run, whose network namespace holds that address");
+  process.exit(1);
+});
+const otherOrigin = `http://${OTHER_HOST}:${other.port}`;
 
 // Nothing may reach this one: it stands for a local address a page points at.
 const forbidden = await fixture("127.0.0.2", {});
@@ -65,7 +84,7 @@ site = await fixture("127.0.0.1", {
     ${imageProbe("single", `http://fixture:${site.port}/pixel.png`)}
     ${imageProbe("own", "/pixel.png")}
     ${imageProbe("inline", "data:image/png;base64," + PNG.toString("base64"))}
-    <a id="cross" href="http://203.0.113.9/elsewhere">elsewhere</a>
+    <a id="cross" href="${otherOrigin}/elsewhere">elsewhere</a>
     <a id="blank" target="_blank" href="/other.html">same host, new window</a>
     <iframe id="frame" src="/frame.html"></iframe>
     </body></html>`,
@@ -75,6 +94,7 @@ site = await fixture("127.0.0.1", {
     </head><body>${imageProbe("own", "/pixel.png")}</body></html>`,
   "/other.html": () => "<p>other</p>",
   "/frame.html": () => "<p>frame</p>",
+  "/moved": { location: `${otherOrigin}/moved-here` },
 });
 const origin = `http://127.0.0.1:${site.port}`;
 const TOKEN = "0123456789abcdef0123456789abcdef";
@@ -99,12 +119,14 @@ try {
     session.waitFor(`window.__articleEvents.find(([name, payload]) => ${test})`, what);
   const state = async () => JSON.parse((await session.post("kavri_test_article_state")).slice(1));
   const inPage = async (script) => JSON.parse((await session.post("kavri_test_article_script", { script })).slice(1));
+  // A script that meets the page while it is replaced may go unanswered until the session's
+  // script time-out on a loaded machine; such a try only means "not yet".
   const waitInPage = async (script, what) => {
     const started = Date.now();
     for (;;) {
-      const reply = await session.post("kavri_test_article_script", { script });
+      const reply = await session.post("kavri_test_article_script", { script }).catch((error) => String(error));
       if (reply.startsWith("1") && JSON.parse(reply.slice(1))) return JSON.parse(reply.slice(1));
-      if (Date.now() - started > 15_000) throw new Error(`timed out waiting for ${what}: ${reply}`);
+      if (Date.now() - started > 60_000) throw new Error(`timed out waiting for ${what}: ${reply}`);
       await sleep(50);
     }
   };
@@ -168,9 +190,12 @@ try {
 
   // Links: another host leaves as an external link; a new window on the same host opens none.
   await inPage("document.getElementById('cross').click(); return true;");
-  await waitEvent(`name === "kavri://article-external-url" && payload.url === "http://203.0.113.9/elsewhere"`, "the cross-site link");
-  const cross = (await events()).find(([n, p]) => p.url === "http://203.0.113.9/elsewhere")[1];
-  check("a cross-site link arrives as an external link", cross.sameSite === false && cross.kind === "link", JSON.stringify(cross));
+  await waitEvent(`name === "kavri://article-external-url" && payload.url === "${otherOrigin}/elsewhere"`, "the cross-site link");
+  const cross = (await events()).find(([n, p]) => p.url === `${otherOrigin}/elsewhere`)[1];
+  // WebKit stops another host's navigation only at its response: the other host itself answered.
+  check("a cross-site link arrives as an external link once the other host answered",
+    cross.sameSite === false && cross.kind === "link" && other.asked.includes("/elsewhere"),
+    JSON.stringify({ cross, asked: other.asked }));
   await inPage("document.getElementById('blank').click(); return true;");
   await waitEvent(`name === "kavri://article-external-url" && payload.url === "${origin}/other.html"`, "the new-window link");
   const blank = (await events()).find(([n, p]) => p.url === `${origin}/other.html`)[1];
@@ -206,13 +231,16 @@ try {
     JSON.stringify(blocked));
   const navigated = await session.post("navigate_article_webview", { articleUrl: `${origin}/other.html` });
   await waitEvent(`name === "kavri://article-url-changed" && payload === "${origin}/other.html"`, "the navigation");
+  // Loaded, not only started: a navigation stopped later must find this page in place.
+  await waitInPage("return location.pathname === '/other.html' && document.readyState === 'complete'", "the other article to load");
   check("navigation loads another article of the site", navigated === "1null");
   // A redirect of the article's own address to another host leaves as an external link.
   const redirected = await session.post("navigate_article_webview", { articleUrl: `${origin}/moved` });
-  await waitEvent(`name === "kavri://article-external-url" && payload.url === "http://203.0.113.9/moved-here"`, "the redirect");
+  await waitEvent(`name === "kavri://article-external-url" && payload.url === "${otherOrigin}/moved-here"`, "the redirect");
   now = await state();
   check("a redirect to another host arrives as an external link and the page stays",
-    redirected === "1null" && now.uri === `${origin}/other.html`, JSON.stringify({ redirected, uri: now.uri }));
+    redirected === "1null" && now.uri === `${origin}/other.html` && other.asked.includes("/moved-here"),
+    JSON.stringify({ redirected, uri: now.uri, asked: other.asked }));
 
   // Storage: measured, and the whole profile removed.
   const stats = JSON.parse((await session.post("get_cache_stats")).slice(1));
@@ -232,6 +260,7 @@ try {
   if (session) await session.close();
   await driver.stop();
   site.server.close();
+  other.server.close();
   forbidden.server.close();
   removeFolder(home);
 }

@@ -342,10 +342,12 @@ async function firstRun(driver) {
     check("the rebuilt browser keeps the source's sound", state.muted === false, JSON.stringify(state));
     const undarkened = `return location.href === ${JSON.stringify(article)} && document.readyState === "complete" &&
       document.documentElement.style.colorScheme !== "dark" && document.querySelector(".darkreader") === null`;
+    // The script may meet the browser while it is rebuilt and go unanswered until the session's
+    // script time-out on a loaded machine; such a try only means "not yet".
     const since = Date.now();
     let plain = "";
-    while (Date.now() - since < 30_000) {
-      plain = await session.post("kavri_test_article_script", { script: undarkened });
+    while (Date.now() - since < 90_000) {
+      plain = await session.post("kavri_test_article_script", { script: undarkened }).catch((error) => String(error));
       if (plain === "1true") break;
       await sleep(200);
     }

@@ -144,16 +144,24 @@ async function checks(session) {
     "the story row settled and uncovered",
     20_000,
   );
-  await session.click(".story-cluster-card");
+  // The row goes read; on a loaded machine the new grouping after the marks may also run past
+  // its time budget and show the two articles apart, so no unread story row is what counts
+  // here, and the marks themselves are read from the database below.
+  const opened =
+    "document.querySelector('.story-cluster-card.is-read') || (!document.querySelector('.story-cluster-card.is-unread') && document.querySelectorAll('.article-list-row').length > 0)";
+  // A row drawn anew just as the click arrives loses it: while the reading pane still asks for a
+  // publication after a while, nothing was opened, and the row is clicked again.
+  const nothingOpened = "(document.querySelector('.reader-pane, .reader-view')?.textContent ?? '').includes('Выберите публикацию')";
   try {
-    await session.waitFor(
-      // The row goes read; on a loaded machine the new grouping after the marks may also run past
-      // its time budget and show the two articles apart, so no unread story row is what counts
-      // here, and the marks themselves are read from the database below.
-      "document.querySelector('.story-cluster-card.is-read') || (!document.querySelector('.story-cluster-card.is-unread') && document.querySelectorAll('.article-list-row').length > 0)",
-      "the opened story read",
-      30_000,
-    );
+    for (let attempt = 1; ; attempt += 1) {
+      await session.click(".story-cluster-card");
+      const done = await session.waitFor(opened, "the opened story read", 10_000).then(() => true, () => false);
+      if (done) break;
+      if (attempt === 3 || !(await session.execute(`return ${nothingOpened};`))) {
+        await session.waitFor(opened, "the opened story read", 30_000);
+        break;
+      }
+    }
   } catch (error) {
     const state = await session.execute(`return {
       card: document.querySelector('.story-cluster-card')?.className ?? 'none',
