@@ -2,7 +2,7 @@
 // Only the rows in and near the visible part are in the page, through @tanstack/react-virtual,
 // which measures each row as drawn (card heights differ by density and title length).
 
-import { memo, useCallback, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useSyncExternalStore } from "react";
+import { memo, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useSyncExternalStore } from "react";
 import type { MouseEvent } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import type { Article, FeedDensity, Snapshot } from "../library/records";
@@ -36,7 +36,8 @@ const DENSITIES: ReadonlyArray<[FeedDensity, string]> = [
   ["ultra", "МИНИ"],
 ];
 const ESTIMATES: Readonly<Record<FeedDensity, number>> = { comfortable: 118, compact: 76, ultra: 60 };
-const LOAD_MORE_MARGIN = 320;
+// The end marker counts as reached this far below the list's bottom edge.
+const LOAD_MORE_MARGIN = "0px 0px 320px 0px";
 const IDLE_OLDER = { loadingKey: null, retryTick: 0 } as const;
 const idleOlder = () => IDLE_OLDER;
 const noSubscription = () => () => undefined;
@@ -214,6 +215,9 @@ export function ArticleListPane({
       const row = rows[index]!;
       return row.kind === "divider" ? row.key : row.kind === "cluster" ? row.cluster.id : row.article.id;
     },
+    // A hidden list (the narrow layout while reading) measures every row as nothing; its rows keep
+    // the sizes they had when shown, so that the list comes back where it was.
+    useCachedMeasurements: hidden,
     overscan: 6,
   });
 
@@ -244,18 +248,42 @@ export function ArticleListPane({
   const olderStatus = older ? older.status(pagingView) : { hasScope: false, anyCanPage: false, anyReady: false };
   const loadingOlder = olderState.loadingKey !== null;
 
-  const checkEnd = useCallback(() => {
-    const element = scroller.current;
-    if (!element || loadingOlder) return;
-    if (element.scrollHeight - element.scrollTop - element.clientHeight <= LOAD_MORE_MARGIN) reading.loadMore(entries.length);
-  }, [reading, entries.length, loadingOlder]);
+  // The end of the list: a one-pixel marker after the last row, watched against the list itself.
+  // The trigger fires once for each state of the list, and again only after the marker left and
+  // came back; a hidden list has no box, so its marker never meets the list.
+  const endMarker = useRef<HTMLDivElement | null>(null);
+  const endState = [key, place.visibleCount, entries.length, olderState.retryTick, paging].join("\u001f");
+  const firedFor = useRef<string | null>(null);
+  const itemCount = entries.length;
+  const listShown = !firstRun && articles.length > 0;
   useEffect(() => {
-    checkEnd();
-  }, [checkEnd, rows.length, olderState.retryTick, paging]);
+    const element = scroller.current;
+    const marker = endMarker.current;
+    // A document without layout (the page's tests) has no observer and no end to reach.
+    if (!listShown || !element || !marker || loadingOlder || typeof IntersectionObserver === "undefined") return;
+    // A new observer for each state reports where the marker is now, not where it was before the
+    // rows of the last step were drawn.
+    const observer = new IntersectionObserver(
+      (records) => {
+        const record = records[records.length - 1];
+        if (!record) return;
+        if (!record.isIntersecting) {
+          firedFor.current = null;
+          return;
+        }
+        if (firedFor.current === endState) return;
+        firedFor.current = endState;
+        reading.loadMore(itemCount);
+      },
+      { root: element, rootMargin: LOAD_MORE_MARGIN, threshold: 0.01 },
+    );
+    observer.observe(marker);
+    return () => observer.disconnect();
+  }, [reading, endState, itemCount, loadingOlder, listShown]);
   const statusLine =
     olderState.loadingKey === key
       ? t("ЗАГРУЖАЮ СТАРЫЕ ПУБЛИКАЦИИ...")
-      : shown >= articles.length && olderStatus.hasScope && !olderStatus.anyCanPage
+      : shown >= entries.length && olderStatus.hasScope && !olderStatus.anyCanPage
         ? t("КОНЕЦ ДОСТУПНОГО RSS-АРХИВА")
         : "";
 
@@ -368,7 +396,7 @@ export function ArticleListPane({
           </div>
         </div>
       ) : (
-        <div className="article-list" ref={scroller} onScroll={checkEnd}>
+        <div className="article-list" ref={scroller}>
           <div className="article-list-inner" style={{ height: virtualizer.getTotalSize() }}>
             {virtualizer.getVirtualItems().map((item) => (
               <div
@@ -382,6 +410,7 @@ export function ArticleListPane({
               </div>
             ))}
           </div>
+          <div className="list-end-marker" ref={endMarker} aria-hidden="true" />
           <p className="list-status" role="status" aria-live="polite" aria-disabled="true">
             {statusLine}
           </p>
