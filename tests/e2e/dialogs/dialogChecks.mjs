@@ -6,7 +6,7 @@
 //   node dialogChecks.mjs --app BUILD/kavri --out BUILD/e2e/dialogs
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { KEY, checkReport, openDesktop, readSettings, removeFolder, sleep, startDriver, userFolders, appAndOutFolder } from "../page/webdriver.mjs";
+import { KEY, checkReport, openDesktop, readSettings, removeFolder, sessionEnded, sleep, startDriver, userFolders, appAndOutFolder } from "../page/webdriver.mjs";
 
 const { app, out } = appAndOutFolder("dialogChecks.mjs");
 const { check, finish } = checkReport();
@@ -155,8 +155,29 @@ async function restart(driver) {
   try {
     const opened = await session.execute("return document.querySelector('.starter-dialog') !== null");
     check("after a restart the unseen catalog opens again", opened === true);
+
+    // The dialog is modal for the page, not for the window: its caption buttons stay under the pointer.
+    const hit = await session.execute(`
+      return [...document.querySelectorAll('.caption-button')].map((button) => {
+        const box = button.getBoundingClientRect();
+        return document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2)?.closest('.caption-button') === button;
+      });`);
+    check("with the catalog open the caption buttons are reachable", hit.length === 3 && hit.every(Boolean), JSON.stringify(hit));
+    const covered = await session.execute(`
+      const box = document.querySelector('.theme-switch').getBoundingClientRect();
+      return document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2)?.closest('.theme-switch') !== null;`);
+    check("and the rest of the window stays under the dialog's backdrop", covered === false);
+    // A real click of × runs the close flow while the catalog is still open.
+    await session
+      .pointerAt(await session.find(".caption-close"), [
+        { type: "pointerDown", button: 0 },
+        { type: "pointerUp", button: 0 },
+      ])
+      .catch(() => undefined);
+    const ended = await sessionEnded(session, 30_000);
+    check("× closes the program with the catalog open", ended === true);
   } finally {
-    await session.close();
+    await session.close().catch(() => undefined);
   }
 }
 
