@@ -43,6 +43,9 @@ import { useStorage } from "../storage/useStorage";
 import { useFullReset } from "../storage/resetServices";
 import { ExternalLinkLayer, useContentBlocker, useSiteMode } from "../site/useSiteMode";
 
+/** After the external-link question and the confirmation: the destructive reset question. */
+const DESTRUCTIVE_RANK = 30;
+
 export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   const library = useLibrary(runtime);
   const boot = useBootState(runtime);
@@ -102,6 +105,23 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
     },
     closeArticleBrowser,
   });
+
+  // The data dialog and the reset question close on Escape wherever the focus is, as the other
+  // dialogs do: the question on its own before anything else, the data dialog with the rest.
+  const { escapeLayers } = dialogs;
+  useEffect(() => {
+    if (!dataState.open) return;
+    return escapeLayers.addTogether(() => {
+      if (data.closeDialog()) cache.closeDialog();
+    });
+  }, [dataState.open, escapeLayers, data, cache]);
+  useEffect(() => {
+    if (!resetState.open) return;
+    return escapeLayers.addFirst(DESTRUCTIVE_RANK, () => {
+      reset.closeResetDialog();
+      return true;
+    });
+  }, [resetState.open, escapeLayers, reset]);
 
   const storageSteps = useMemo(
     () => ({
