@@ -483,7 +483,22 @@ async function releaseRules() {
     // host, which answers for it as for the full address.
     await session.press(KEY.escape);
     await session.waitFor("!document.querySelector('form.add-source-dialog')", "the add-source dialog to close");
-    const bare = await addSource(session, `127.0.0.1:${fixture.port}/feeds/alpha.xml`).catch(() => "nothing shown");
+    // WebDriver's own click on the button skips that check; a click of the X pointer does not.
+    await session.execute(`${toolbarButton("ДОБАВИТЬ ИСТОЧНИК")}.click()`);
+    await session.waitFor("document.querySelector('#add-source-address')", "the add-source dialog");
+    await session.keys("#add-source-address", `127.0.0.1:${fixture.port}/feeds/alpha.xml`);
+    const button = await session.execute(`
+      const box = document.querySelector('form.add-source-dialog button[type=submit]').getBoundingClientRect();
+      return [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2), innerWidth, innerHeight];`);
+    const windowId = execFileSync("xdotool", ["getactivewindow"], { encoding: "utf8" }).trim();
+    const geometry = execFileSync("xdotool", ["getwindowgeometry", "--shell", windowId], { encoding: "utf8" });
+    const size = Object.fromEntries(geometry.trim().split("\n").map((line) => line.split("=")));
+    check("the active X window is the program's", Number(size.WIDTH) === button[2] && Number(size.HEIGHT) === button[3], geometry.replace(/\n/g, " "));
+    execFileSync("xdotool", ["mousemove", "--window", windowId, String(button[0]), String(button[1]), "click", "1"]);
+    const bare = await session
+      .waitFor("document.querySelector('form.add-source-dialog .form-error')?.textContent", "the host's answer", 30_000)
+      .then((text) => text.replace(/^!\s*/, "").trim())
+      .catch(() => "nothing shown");
     check(
       "an address without its scheme reaches the host and gets the host's answer",
       bare === "Локальные и служебные адреса не поддерживаются.",

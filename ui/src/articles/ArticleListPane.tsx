@@ -205,7 +205,22 @@ export function ArticleListPane({
   const firstRun = !hasFeeds && !isLibrarySelection(state.selection);
 
   const scroller = useRef<HTMLDivElement | null>(null);
-  useEffect(() => reading.attachList(() => scroller.current?.scrollTop ?? 0), [reading]);
+  // Where the list was while it was last shown: a hidden list has no box and reads as scrolled
+  // to the top, and the virtualiser must not take that for the place to come back to.
+  const shownTop = useRef(0);
+  useEffect(
+    () =>
+      reading.attachList(() => {
+        const element = scroller.current;
+        if (!element) return 0;
+        return element.getClientRects().length > 0 ? element.scrollTop : shownTop.current;
+      }),
+    [reading],
+  );
+  const rememberTop = () => {
+    const element = scroller.current;
+    if (element && element.getClientRects().length > 0) shownTop.current = element.scrollTop;
+  };
 
   const virtualizer = useVirtualizer({
     count: rows.length,
@@ -221,12 +236,23 @@ export function ArticleListPane({
     overscan: 6,
   });
 
+  // Shown again (the narrow layout's tab): the list goes back to where it was, and the
+  // virtualiser, which saw the hidden list at the top, reads the place anew. Before a pending
+  // restore of the view, which then wins.
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (hidden || !element) return;
+    if (element.scrollTop !== shownTop.current) element.scrollTop = shownTop.current;
+    element.dispatchEvent(new Event("scroll"));
+  }, [hidden]);
+
   // Putting back the remembered place of the view: at once and once more on the next frame.
   const restore = place.scrollRestore;
   useLayoutEffect(() => {
     if (!restore || restore.key !== key) return;
     const element = scroller.current;
     if (!element) return;
+    shownTop.current = restore.top;
     element.scrollTop = restore.top;
     const frame = requestAnimationFrame(() => {
       element.scrollTop = restore.top;
@@ -396,7 +422,7 @@ export function ArticleListPane({
           </div>
         </div>
       ) : (
-        <div className="article-list" ref={scroller}>
+        <div className="article-list" ref={scroller} onScroll={rememberTop}>
           <div className="article-list-inner" style={{ height: virtualizer.getTotalSize() }}>
             {virtualizer.getVirtualItems().map((item) => (
               <div
