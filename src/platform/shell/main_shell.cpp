@@ -68,6 +68,22 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   }
 }
 
+// The page's edit menu pastes with the asynchronous clipboard; WebKit asks before it lets a page
+// read what another application copied, and a request nobody answers is refused. Only the
+// page's own origins are granted, and this view's only: the article browser never asks here.
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                               gpointer data) {
+  if (!WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return FALSE;
+  const Walls& walls = *static_cast<Walls*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri != nullptr && main_view_may_read_clipboard(uri, walls.origins)) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
 // window.open() asks here; no window is ever made.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
@@ -91,12 +107,17 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-bool main_view_may_show(const std::string& address, const std::vector<std::string>& origins) {
-  if (address == "about:blank") return true;
+bool main_view_may_read_clipboard(const std::string& address,
+                                  const std::vector<std::string>& origins) {
   for (const std::string& origin : origins) {
     if (address_on_origin(address, origin)) return true;
   }
   return false;
+}
+
+bool main_view_may_show(const std::string& address, const std::vector<std::string>& origins) {
+  // The page's own origins are the ones that may also read the clipboard.
+  return address == "about:blank" || main_view_may_read_clipboard(address, origins);
 }
 
 Result<std::unique_ptr<MainShell>> MainShell::create(const MainWindowOptions& window_options,
@@ -142,6 +163,8 @@ Result<std::unique_ptr<MainShell>> MainShell::create(const MainWindowOptions& wi
   g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy),
                         new Walls{page.origins}, free_walls, G_CONNECT_DEFAULT);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect_data(view, "permission-request", G_CALLBACK(on_permission_request),
+                        new Walls{page.origins}, free_walls, G_CONNECT_DEFAULT);
   g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed),
                         new std::shared_ptr<AnswerHandover>(shell->answers_), free_answers,
                         G_CONNECT_DEFAULT);

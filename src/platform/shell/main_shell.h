@@ -94,4 +94,9 @@ class MainShell {
 // Whether the main view may show ADDRESS: one of ORIGINS, or the empty page.
 bool main_view_may_show(const std::string& address, const std::vector<std::string>& origins);
 
+// Whether the page at ADDRESS may read what another application copied: only the page itself,
+// on one of ORIGINS (its edit menu's paste), never the empty page or anything else.
+bool main_view_may_read_clipboard(const std::string& address,
+                                  const std::vector<std::string>& origins);
+
 }  // namespace kavri::platform

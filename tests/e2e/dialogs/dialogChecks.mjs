@@ -4,15 +4,25 @@
 // catalog, the folder manager, help and the edit menu in both themes, wide and narrow.
 //
 //   node dialogChecks.mjs --app BUILD/kavri --out BUILD/e2e/dialogs
+import { execFileSync, spawn } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { KEY, checkReport, openDesktop, readSettings, removeFolder, sleep, startDriver, userFolders, appAndOutFolder } from "../page/webdriver.mjs";
+import { KEY, checkReport, openDesktop, readSettings, removeFolder, sessionEnded, sleep, startDriver, userFolders, appAndOutFolder } from "../page/webdriver.mjs";
 
 const { app, out } = appAndOutFolder("dialogChecks.mjs");
 const { check, finish } = checkReport();
 const { home, env } = userFolders("kavri-dialogs-");
 const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
 const F5 = "\uE035";
+
+/** Waits, polling, until TEST holds on this side. */
+async function until(test, what, timeoutMs = 10_000) {
+  const started = Date.now();
+  while (!test()) {
+    if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
 
 
 // The starter catalog is among the dialogs these checks look at: it stays as it opens.
@@ -132,6 +142,46 @@ async function firstStart(driver) {
       JSON.stringify([inField, ...plain]),
     );
 
+    // ВСТАВИТЬ pastes what another application copied: the X clipboard is set from outside, and
+    // the entry is clicked with real X input, as a user would after copying an address elsewhere.
+    const copied = "https://лента.example/rss.xml?tag=a%20b";
+    // xclip offers one form of the text: the one browsers and editors offer beside their others,
+    // and the one WebKit asks for.
+    const target = "text/plain;charset=utf-8";
+    const owner = spawn("xclip", ["-quiet", "-selection", "clipboard", "-t", target], { stdio: ["pipe", "ignore", "ignore"] });
+    owner.stdin.end(copied);
+    try {
+      await until(() => {
+        try {
+          return execFileSync("xclip", ["-o", "-selection", "clipboard", "-t", target], { encoding: "utf8" }) === copied;
+        } catch {
+          return false;
+        }
+      }, "the X clipboard to hold the copied text");
+      await session.execute(`const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+        const box = document.querySelector('.search-input'); set.call(box, ''); box.dispatchEvent(new Event('input', { bubbles: true }));`);
+      await session.contextClick(".search-input");
+      await session.waitFor("document.querySelector('.edit-menu')", "the edit menu for pasting", 5000);
+      const entry = await session.execute(`
+        const entry = [...document.querySelectorAll('.edit-menu .popup-menu-entry')].find((e) => e.textContent.includes('ВСТАВИТЬ'));
+        const box = entry.getBoundingClientRect();
+        return [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2), innerWidth, innerHeight];`);
+      const windowId = execFileSync("xdotool", ["getactivewindow"], { encoding: "utf8" }).trim();
+      const geometry = execFileSync("xdotool", ["getwindowgeometry", "--shell", windowId], { encoding: "utf8" });
+      const size = Object.fromEntries(geometry.trim().split("\n").map((line) => line.split("=")));
+      check("the active X window is the program's", Number(size.WIDTH) === entry[2] && Number(size.HEIGHT) === entry[3], geometry.replace(/\n/g, " "));
+      execFileSync("xdotool", ["mousemove", "--window", windowId, String(entry[0]), String(entry[1]), "click", "1"]);
+      const pasted = await session
+        .waitFor(`document.querySelector('.search-input').value === ${JSON.stringify(copied)}`, "the pasted text", 10_000)
+        .then(() => true)
+        .catch(async () => session.execute("return [document.querySelector('.search-input').value, document.querySelector('.toast')?.textContent ?? '']"));
+      check("ВСТАВИТЬ in the edit menu pastes text copied in another application", pasted === true, JSON.stringify(pasted));
+    } finally {
+      owner.kill();
+    }
+    await session.execute(`const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+      const box = document.querySelector('.search-input'); set.call(box, ''); box.dispatchEvent(new Event('input', { bubbles: true }));`);
+
     // Help.
     await session.execute(
       "[...document.querySelectorAll('.menu-title')].find((button) => button.textContent.includes('Справка')).click()",
@@ -155,8 +205,29 @@ async function restart(driver) {
   try {
     const opened = await session.execute("return document.querySelector('.starter-dialog') !== null");
     check("after a restart the unseen catalog opens again", opened === true);
+
+    // The dialog is modal for the page, not for the window: its caption buttons stay under the pointer.
+    const hit = await session.execute(`
+      return [...document.querySelectorAll('.caption-button')].map((button) => {
+        const box = button.getBoundingClientRect();
+        return document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2)?.closest('.caption-button') === button;
+      });`);
+    check("with the catalog open the caption buttons are reachable", hit.length === 3 && hit.every(Boolean), JSON.stringify(hit));
+    const covered = await session.execute(`
+      const box = document.querySelector('.theme-switch').getBoundingClientRect();
+      return document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2)?.closest('.theme-switch') !== null;`);
+    check("and the rest of the window stays under the dialog's backdrop", covered === false);
+    // A real click of × runs the close flow while the catalog is still open.
+    await session
+      .pointerAt(await session.find(".caption-close"), [
+        { type: "pointerDown", button: 0 },
+        { type: "pointerUp", button: 0 },
+      ])
+      .catch(() => undefined);
+    const ended = await sessionEnded(session, 30_000);
+    check("× closes the program with the catalog open", ended === true);
   } finally {
-    await session.close();
+    await session.close().catch(() => undefined);
   }
 }
 

@@ -4,7 +4,7 @@
 // held at a gate, so that the checks see how many the application has in flight at once.
 //
 //   /site/NAME        an HTML page naming /feeds/NAME.xml as its feed
-//   /feeds/NAME.xml   RSS 2.0: three items (today, three days ago, forty days ago), each with an
+//   /feeds/NAME.xml   (any query: the site ignores page parameters) RSS 2.0: three items (today, three days ago, forty days ago), each with an
 //                     image; after `refreshed()` a fourth, newer item; 500 for a broken feed
 //   /images/FILE.png  a small PNG
 import { createServer } from "node:http";
@@ -75,9 +75,9 @@ export async function startFixtureServer() {
   }
 
   const server = createServer((request, response) => {
-    const path = new URL(request.url, "http://fixture").pathname;
+    const { pathname: path, search } = new URL(request.url, "http://fixture");
     const kind = path.startsWith("/feeds/") ? "feeds" : path.startsWith("/images/") ? "images" : "pages";
-    const entry = { path, kind, arrivedAt: performance.now(), answeredAt: null };
+    const entry = { path, search, kind, arrivedAt: performance.now(), answeredAt: null };
     log.push(entry);
     const counted = kind in inFlight;
     if (counted) {

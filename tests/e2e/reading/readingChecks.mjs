@@ -7,9 +7,11 @@
 // of each pane state, light and dark, go to OUT.
 //
 //   node readingChecks.mjs --app BUILD/kavri --out BUILD/e2e/reading
+import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  KEY,
   Session,
   addSource,
   appAndOutFolder,
@@ -310,6 +312,165 @@ async function secondRun(driver, title) {
   }
 }
 
+// A narrow window over a long library, as a user reads it: the list is hidden while an article is
+// read, and a refresh then must neither grow it by itself (which once blanked the whole window)
+// nor page every feed's archive; back on the list the user finds the card where it was.
+const LONG_FEEDS = ["mike", "november", "oscar", "papa"];
+const LONG_LIBRARY = 20_000;
+
+/** The stored articles of the long library: older than every item the feeds serve, spread over the feeds. */
+function seedLongLibrary(database) {
+  const feeds = LONG_FEEDS.map((name, index) => `SELECT ${index} AS n, id FROM feeds WHERE url LIKE '%/feeds/${name}.xml'`).join(" UNION ALL ");
+  execFileSync("sqlite3", [
+    database,
+    `WITH RECURSIVE seq(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM seq WHERE i < ${LONG_LIBRARY - 1}),
+          feed AS (${feeds})
+     INSERT INTO articles (id, feed_id, title, url, published_at, excerpt, is_read)
+     SELECT 'long-' || i, feed.id, 'Архивная публикация ' || i, '${fixture.origin}/posts/long/' || i,
+            strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-41 days', '-' || (i * 7) || ' minutes'),
+            'Анонс архивной публикации ' || i, 0
+     FROM seq JOIN feed ON feed.n = i % ${LONG_FEEDS.length};`,
+  ]);
+  return Number(execFileSync("sqlite3", [database, "SELECT count(*) FROM articles"], { encoding: "utf8" }).trim());
+}
+
+/** The first card wholly in the list's view: its title and how far below the list's top it lies. */
+const firstCardInView = `
+  const list = document.querySelector('.article-list');
+  const top = list.getBoundingClientRect().top;
+  const card = [...list.querySelectorAll('.article-card')].find((c) => c.getBoundingClientRect().top >= top);
+  return card ? [card.querySelector('.article-card-title').textContent, Math.round(card.getBoundingClientRect().top - top)] : null;`;
+
+/** Resolves after two frames have been drawn, so that what a change set in motion is on screen. */
+const twoFrames = (session) =>
+  session.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
+
+/** Waits until the list's offset stays the same across two drawn frames. */
+async function settledList(session) {
+  const offset = () => session.execute("return document.querySelector('.article-list').scrollTop");
+  for (let last = await offset(), rounds = 0; ; rounds += 1) {
+    await twoFrames(session);
+    const now = await offset();
+    if (now === last) return;
+    if (rounds > 100) throw new Error("the list's offset never settled");
+    last = now;
+  }
+}
+
+const windowWhole = `return !!document.querySelector('main.desktop .title-bar .caption-close') && !!document.querySelector('.articles-pane')`;
+
+async function narrowLongLibrary() {
+  const own = userFolders("kavri-reading-narrow-");
+  own.env.TZ = "UTC";
+  const database = join(own.env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
+  const driver = await startDriver(own.env);
+  try {
+    let session = await open(driver, [publicServer]);
+    try {
+      for (const name of LONG_FEEDS) {
+        const added = await addSource(session, `${fixture.origin}/feeds/${name}.xml`);
+        if (added !== "added") check(`the feed ${name} is added`, false, added);
+      }
+      await session.waitFor(`document.querySelectorAll('.feed-row').length === ${LONG_FEEDS.length}`, "the long library's feeds");
+    } finally {
+      await session.execute("document.querySelector('.caption-close').click()").catch(() => undefined);
+      await sessionEnded(session, 60_000);
+      await session.close();
+    }
+    const stored = seedLongLibrary(database);
+    check(`the long library holds at least ${LONG_LIBRARY} articles`, stored >= LONG_LIBRARY, String(stored));
+
+    session = await open(driver, [publicServer]);
+    try {
+      await session.post("kavri_test_lift_minimum_size");
+      await session.setWindowRect({ width: 520, height: 860 });
+      await session.waitFor("innerWidth === 520", "the narrow window");
+      await showAll(session);
+      await session.waitFor(`${listCount} === ${stored}`, "the whole long library listed", 60_000);
+      // Every article a card of its own: a story plan arriving midway would move the cards.
+      await session.execute("document.querySelector('.story-grouping-control.active')?.click()");
+      await session.waitFor("!document.querySelector('.story-grouping-control.active')", "story grouping off");
+      await session.waitFor("document.querySelector('.articles-pane:not([hidden]) .article-card')", "the list's cards");
+      await shootBothLooks(session, "narrow-long-list");
+
+      // Read a card some way down the list.
+      // The rows drawn there are measured and the list corrects its offset by what they differ
+      // from the estimate; the place is read once the offset holds from one frame to the next.
+      await session.execute("document.querySelector('.article-list').scrollTop = 2400");
+      await session.waitFor("document.querySelector('.article-list').scrollTop > 1000", "the list scrolled");
+      await settledList(session);
+      const place = await session.execute(firstCardInView);
+      await session.execute(
+        `[...document.querySelectorAll('.article-card')].find((c) => c.querySelector('.article-card-title').textContent === arguments[0]).click()`,
+        place[0],
+      );
+      await session.waitFor(
+        `document.querySelector('.reader-title')?.textContent === ${JSON.stringify(place[0])} && document.querySelector('.articles-pane').hidden`,
+        "the article read with the list hidden",
+      );
+      await shootBothLooks(session, "narrow-long-reading");
+
+      // A refresh while the list is hidden.
+      const before = fixture.log.length;
+      await session.execute(`${toolbarButton("↻")}.click()`);
+      await until(
+        () => fixture.log.slice(before).filter((entry) => entry.kind === "feeds" && entry.answeredAt !== null).length >= LONG_FEEDS.length,
+        "the refresh's feed requests",
+      );
+      await session.waitFor("document.querySelectorAll('.source-glyph.status-refreshing').length === 0", "the refresh to end", 30_000);
+      await twoFrames(session);
+      await twoFrames(session);
+      check("the window stays whole after the refresh", (await session.execute(windowWhole)) === true);
+      const grown = await session.execute("return Number.parseFloat(document.querySelector('.article-list-inner')?.style.height ?? 'NaN')");
+      check("the hidden list did not grow by itself", grown > 0 && grown < 100 * 200, String(grown));
+      const paged = fixture.log.slice(before).filter((entry) => /[?&]paged?=/.test(entry.search));
+      check("no older page is fetched", paged.length === 0, paged.map((entry) => entry.path + entry.search).join(" "));
+
+      // Back to the list: the same card at the same place.
+      await session.execute(
+        "[...document.querySelectorAll('.section-tab')].find((tab) => tab.textContent.includes('ЛЕНТА')).click()",
+      );
+      await session.waitFor("!document.querySelector('.articles-pane').hidden", "the list shown again");
+      await settledList(session);
+      const back = await session.execute(firstCardInView);
+      check(
+        "the list keeps its place across the tab switch",
+        back !== null && back[0] === place[0] && Math.abs(back[1] - place[1]) <= 2,
+        JSON.stringify([place, back]),
+      );
+      check("and the window is still whole", (await session.execute(windowWhole)) === true);
+
+      // A pane that fails to draw: the failure in its place, the window around it, and its
+      // reload button bringing the page back.
+      // The fault: a node the list pane drew is taken away behind React's back, so that removing
+      // it (the search cleared) fails in the middle of drawing the pane.
+      await session.keys(".search-input", "Архивная");
+      await session.waitFor("document.querySelector('.articles-pane .filter-strip')", "the filter strip of the search");
+      await session.execute("document.body.append(document.querySelector('.articles-pane .filter-strip'))");
+      await session.execute("document.querySelector('.search-clear').click()");
+      await session.waitFor("document.querySelector('.render-fault')", "the pane's failure shown");
+      await session.execute("document.body.querySelector(':scope > .filter-strip')?.remove()");
+      check("a pane's failure leaves the title bar and its caption buttons", (await session.execute(
+        "return !!document.querySelector('.title-bar .caption-close') && !!document.querySelector('.render-fault button')",
+      )) === true);
+      await shootBothLooks(session, "narrow-render-fault");
+      await session.setWindowRect({ width: 1380, height: 860 });
+      await session.waitFor("innerWidth === 1380", "the wide window");
+      await shootBothLooks(session, "render-fault");
+      await session.execute("document.querySelector('.render-fault button').click()");
+      await session.waitFor("document.querySelector('.workspace') && !document.querySelector('.render-fault')", "the page reloaded", 60_000);
+      check("its reload button brings the page back", true);
+    } finally {
+      await session.execute("document.querySelector('.caption-close').click()").catch(() => undefined);
+      await sessionEnded(session, 60_000);
+      await session.close();
+    }
+  } finally {
+    await driver.stop();
+    removeFolder(own.home);
+  }
+}
+
 // Without the switch the program keeps the rules a release has, and the same server is refused.
 async function releaseRules() {
   const other = userFolders("kavri-reading-release-");
@@ -320,6 +481,31 @@ async function releaseRules() {
     const refused = await addSource(session, `${fixture.origin}/feeds/alpha.xml`);
     check("the release rules refuse the fixture server", refused === "Локальные и служебные адреса не поддерживаются.", refused);
     check("and nothing reaches it", fixture.log.length === before, `${fixture.log.length - before} requests`);
+    // A site address typed without its scheme goes through the browser's own form check to the
+    // host, which answers for it as for the full address.
+    await session.press(KEY.escape);
+    await session.waitFor("!document.querySelector('form.add-source-dialog')", "the add-source dialog to close");
+    // WebDriver's own click on the button skips that check; a click of the X pointer does not.
+    await session.execute(`${toolbarButton("ДОБАВИТЬ ИСТОЧНИК")}.click()`);
+    await session.waitFor("document.querySelector('#add-source-address')", "the add-source dialog");
+    await session.keys("#add-source-address", `127.0.0.1:${fixture.port}/feeds/alpha.xml`);
+    const button = await session.execute(`
+      const box = document.querySelector('form.add-source-dialog button[type=submit]').getBoundingClientRect();
+      return [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2), innerWidth, innerHeight];`);
+    const windowId = execFileSync("xdotool", ["getactivewindow"], { encoding: "utf8" }).trim();
+    const geometry = execFileSync("xdotool", ["getwindowgeometry", "--shell", windowId], { encoding: "utf8" });
+    const size = Object.fromEntries(geometry.trim().split("\n").map((line) => line.split("=")));
+    check("the active X window is the program's", Number(size.WIDTH) === button[2] && Number(size.HEIGHT) === button[3], geometry.replace(/\n/g, " "));
+    execFileSync("xdotool", ["mousemove", "--window", windowId, String(button[0]), String(button[1]), "click", "1"]);
+    const bare = await session
+      .waitFor("document.querySelector('form.add-source-dialog .form-error')?.textContent", "the host's answer", 30_000)
+      .then((text) => text.replace(/^!\s*/, "").trim())
+      .catch(() => "nothing shown");
+    check(
+      "an address without its scheme reaches the host and gets the host's answer",
+      bare === "Локальные и служебные адреса не поддерживаются.",
+      bare,
+    );
   } finally {
     await session
       .execute(`window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd: "exit_application", args: {} }));`)
@@ -338,6 +524,11 @@ try {
   check("the reading checks ran to the end", false, String(error && error.stack ? error.stack : error));
 } finally {
   await driver.stop();
+}
+try {
+  await narrowLongLibrary();
+} catch (error) {
+  check("the narrow long-library checks ran to the end", false, String(error && error.stack ? error.stack : error));
 }
 try {
   await releaseRules();

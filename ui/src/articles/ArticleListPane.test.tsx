@@ -9,18 +9,24 @@ import { Refresher } from "../refresh/refreshAll";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import type { Snapshot } from "../library/records";
 import { translate, pick } from "../texts/translate";
+import { OlderPages } from "../refresh/olderPages";
+import type { StoryPlan } from "../stories/storyPlan";
+import { testStory } from "../stories/testStoryPlans";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 let root: Root;
 let mount: HTMLDivElement;
 
-function controller(library: Snapshot) {
+function controller(library: Snapshot, { paging = false } = {}) {
   const store = new LibraryStore(library);
   const tokens = new FetchTokens();
   const fetchFeed = async () => {
     throw "нет";
   };
+  const olderPages = paging
+    ? new OlderPages({ library: store, fetchFeed, tokens, pageAdded: (key) => reading.olderPageAdded(key) })
+    : undefined;
   const toasts = { showToast: () => undefined, showUndoToast: () => undefined };
   const reading = new ReadingController({
     store,
@@ -32,22 +38,71 @@ function controller(library: Snapshot) {
     ensureArticleBody: async () => null,
     isBodyLoaded: () => true,
     openUrl: async () => undefined,
+    olderPages,
   });
   return { reading, store };
 }
 
-async function draw(library: Snapshot, reading: ReadingController) {
+async function draw(
+  library: Snapshot,
+  reading: ReadingController,
+  { hidden = false, storyPlan = null as StoryPlan | null } = {},
+) {
   const texts = {
     t: (text: string, values?: Record<string, string | number>) => translate("ru", text, values),
     pair: (ru: string, en: string) => pick("ru", ru, en),
     locale: "ru" as const,
   };
   await act(async () =>
-    root.render(<ArticleListPane texts={texts} library={library} reading={reading} state={reading.get()} hidden={false} />),
+    root.render(
+      <ArticleListPane
+        texts={texts}
+        library={library}
+        reading={reading}
+        state={reading.get()}
+        hidden={hidden}
+        storyPlan={storyPlan}
+      />,
+    ),
   );
 }
 
+// The page's document has no layout: the list's end marker meets the list only when a test says so.
+class ListEndObserver {
+  static live: ListEndObserver[] = [];
+  readonly targets: Element[] = [];
+  constructor(
+    private readonly callback: IntersectionObserverCallback,
+    readonly options: IntersectionObserverInit,
+  ) {
+    ListEndObserver.live.push(this);
+  }
+  observe(target: Element) {
+    this.targets.push(target);
+  }
+  unobserve() {}
+  disconnect() {
+    ListEndObserver.live = ListEndObserver.live.filter((observer) => observer !== this);
+  }
+  takeRecords() {
+    return [];
+  }
+  /** The marker comes within (or leaves) the list's end area. */
+  report(isIntersecting: boolean) {
+    const records = this.targets.map((target) => ({ target, isIntersecting }) as IntersectionObserverEntry);
+    this.callback(records, this as unknown as IntersectionObserver);
+  }
+}
+
+const reportEnd = async (isIntersecting: boolean) => {
+  const observer = ListEndObserver.live.at(-1);
+  expect(observer).toBeDefined();
+  await act(async () => observer!.report(isIntersecting));
+};
+
 beforeEach(() => {
+  ListEndObserver.live = [];
+  vi.stubGlobal("IntersectionObserver", ListEndObserver);
   mount = document.createElement("div");
   document.body.append(mount);
   root = createRoot(mount);
@@ -56,6 +111,7 @@ beforeEach(() => {
 afterEach(() => {
   act(() => root.unmount());
   mount.remove();
+  vi.unstubAllGlobals();
 });
 
 test("the first-run panel without sources; nothing found with the buttons of the filters set", async () => {
@@ -71,4 +127,71 @@ test("the first-run panel without sources; nothing found with the buttons of the
   expect(found.textContent).toContain("НИЧЕГО НЕ НАЙДЕНО");
   expect([...found.querySelectorAll("button")].map((button) => button.textContent)).toEqual(["СБРОСИТЬ ПОИСК"]);
   expect(mount.querySelector(".filter-strip")?.textContent).toContain("ПОИСК: нет такого ×");
+});
+
+describe("the end of the list", () => {
+  const many = (count: number) =>
+    makeSnapshot({
+      feeds: [makeFeed("a", { historyExhausted: true })],
+      articles: Array.from({ length: count }, (_, index) =>
+        makeArticle(`a${index}`, "a", { publishedAt: new Date(Date.UTC(2024, 0, 1) - index * 60_000).toISOString() }),
+      ),
+    });
+
+  test.each([
+    ["a shown list whose end is out of reach", false],
+    ["a hidden list (the narrow layout while reading)", true],
+  ])("%s never grows by itself", async (_, hidden) => {
+    const library = many(500);
+    const { reading } = controller(library);
+    await draw(library, reading, { hidden });
+    await draw(library, reading, { hidden });
+    expect(reading.get().visibleCount).toBe(50);
+  });
+
+  test("the marker after the last row is watched against the list, 320 pixels below its edge", async () => {
+    const library = many(120);
+    const { reading } = controller(library);
+    await draw(library, reading);
+    const observer = ListEndObserver.live.at(-1)!;
+    expect(observer.options.root).toBe(mount.querySelector(".article-list"));
+    expect(observer.options.rootMargin).toBe("0px 0px 320px 0px");
+    expect(observer.targets).toEqual([mount.querySelector(".article-list > .list-end-marker")]);
+  });
+
+  test("reaching the end shows 50 more, once for each state of the list, and again after the marker left", async () => {
+    const library = many(500);
+    const { reading } = controller(library);
+    await draw(library, reading);
+    await reportEnd(true);
+    await draw(library, reading);
+    expect(reading.get().visibleCount).toBe(100);
+
+    const loadMore = vi.spyOn(reading, "loadMore").mockImplementation(() => undefined);
+    await reportEnd(true);
+    await reportEnd(true);
+    expect(loadMore).toHaveBeenCalledTimes(1);
+    await reportEnd(false);
+    await reportEnd(true);
+    expect(loadMore).toHaveBeenCalledTimes(2);
+  });
+
+  test("with stories grouped, the end of the archive shows once every item is shown", async () => {
+    const library = makeSnapshot({
+      feeds: [makeFeed("a", { historyExhausted: true }), makeFeed("b", { historyExhausted: true })],
+      articles: [
+        makeArticle("a1", "a", { publishedAt: "2024-01-03T00:00:00.000Z" }),
+        makeArticle("b1", "b", { publishedAt: "2024-01-03T00:05:00.000Z" }),
+        makeArticle("a2", "a", { publishedAt: "2024-01-01T00:00:00.000Z" }),
+      ],
+    });
+    const grouped = { ...library, ui: { ...library.ui, groupSimilar: true } };
+    const { reading } = controller(grouped, { paging: true });
+    const storyPlan: StoryPlan = [
+      testStory(["b1", "a1"], "b1", "2024-01-03T00:05:00.000Z"),
+      { kind: "article", id: "a2", articleIds: ["a2"] },
+    ];
+    await draw(grouped, reading, { storyPlan });
+    expect(mount.querySelector(".list-status")?.textContent).toBe("КОНЕЦ ДОСТУПНОГО RSS-АРХИВА");
+  });
 });

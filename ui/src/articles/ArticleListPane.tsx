@@ -2,7 +2,7 @@
 // Only the rows in and near the visible part are in the page, through @tanstack/react-virtual,
 // which measures each row as drawn (card heights differ by density and title length).
 
-import { memo, useCallback, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useSyncExternalStore } from "react";
+import { memo, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useSyncExternalStore } from "react";
 import type { MouseEvent } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import type { Article, FeedDensity, Snapshot } from "../library/records";
@@ -36,7 +36,8 @@ const DENSITIES: ReadonlyArray<[FeedDensity, string]> = [
   ["ultra", "МИНИ"],
 ];
 const ESTIMATES: Readonly<Record<FeedDensity, number>> = { comfortable: 118, compact: 76, ultra: 60 };
-const LOAD_MORE_MARGIN = 320;
+// The end marker counts as reached this far below the list's bottom edge.
+const LOAD_MORE_MARGIN = "0px 0px 320px 0px";
 const IDLE_OLDER = { loadingKey: null, retryTick: 0 } as const;
 const idleOlder = () => IDLE_OLDER;
 const noSubscription = () => () => undefined;
@@ -204,7 +205,22 @@ export function ArticleListPane({
   const firstRun = !hasFeeds && !isLibrarySelection(state.selection);
 
   const scroller = useRef<HTMLDivElement | null>(null);
-  useEffect(() => reading.attachList(() => scroller.current?.scrollTop ?? 0), [reading]);
+  // Where the list was while it was last shown: a hidden list has no box and reads as scrolled
+  // to the top, and the virtualiser must not take that for the place to come back to.
+  const shownTop = useRef(0);
+  useEffect(
+    () =>
+      reading.attachList(() => {
+        const element = scroller.current;
+        if (!element) return 0;
+        return element.getClientRects().length > 0 ? element.scrollTop : shownTop.current;
+      }),
+    [reading],
+  );
+  const rememberTop = () => {
+    const element = scroller.current;
+    if (element && element.getClientRects().length > 0) shownTop.current = element.scrollTop;
+  };
 
   const virtualizer = useVirtualizer({
     count: rows.length,
@@ -214,8 +230,21 @@ export function ArticleListPane({
       const row = rows[index]!;
       return row.kind === "divider" ? row.key : row.kind === "cluster" ? row.cluster.id : row.article.id;
     },
+    // A hidden list (the narrow layout while reading) measures every row as nothing; its rows keep
+    // the sizes they had when shown, so that the list comes back where it was.
+    useCachedMeasurements: hidden,
     overscan: 6,
   });
+
+  // Shown again (the narrow layout's tab): the list goes back to where it was, and the
+  // virtualiser, which saw the hidden list at the top, reads the place anew. Before a pending
+  // restore of the view, which then wins.
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (hidden || !element) return;
+    if (element.scrollTop !== shownTop.current) element.scrollTop = shownTop.current;
+    element.dispatchEvent(new Event("scroll"));
+  }, [hidden]);
 
   // Putting back the remembered place of the view: at once and once more on the next frame.
   const restore = place.scrollRestore;
@@ -223,6 +252,7 @@ export function ArticleListPane({
     if (!restore || restore.key !== key) return;
     const element = scroller.current;
     if (!element) return;
+    shownTop.current = restore.top;
     element.scrollTop = restore.top;
     const frame = requestAnimationFrame(() => {
       element.scrollTop = restore.top;
@@ -244,18 +274,42 @@ export function ArticleListPane({
   const olderStatus = older ? older.status(pagingView) : { hasScope: false, anyCanPage: false, anyReady: false };
   const loadingOlder = olderState.loadingKey !== null;
 
-  const checkEnd = useCallback(() => {
-    const element = scroller.current;
-    if (!element || loadingOlder) return;
-    if (element.scrollHeight - element.scrollTop - element.clientHeight <= LOAD_MORE_MARGIN) reading.loadMore(entries.length);
-  }, [reading, entries.length, loadingOlder]);
+  // The end of the list: a one-pixel marker after the last row, watched against the list itself.
+  // The trigger fires once for each state of the list, and again only after the marker left and
+  // came back; a hidden list has no box, so its marker never meets the list.
+  const endMarker = useRef<HTMLDivElement | null>(null);
+  const endState = [key, place.visibleCount, entries.length, olderState.retryTick, paging].join("\u001f");
+  const firedFor = useRef<string | null>(null);
+  const itemCount = entries.length;
+  const listShown = !firstRun && articles.length > 0;
   useEffect(() => {
-    checkEnd();
-  }, [checkEnd, rows.length, olderState.retryTick, paging]);
+    const element = scroller.current;
+    const marker = endMarker.current;
+    // A document without layout (the page's tests) has no observer and no end to reach.
+    if (!listShown || !element || !marker || loadingOlder || typeof IntersectionObserver === "undefined") return;
+    // A new observer for each state reports where the marker is now, not where it was before the
+    // rows of the last step were drawn.
+    const observer = new IntersectionObserver(
+      (records) => {
+        const record = records[records.length - 1];
+        if (!record) return;
+        if (!record.isIntersecting) {
+          firedFor.current = null;
+          return;
+        }
+        if (firedFor.current === endState) return;
+        firedFor.current = endState;
+        reading.loadMore(itemCount);
+      },
+      { root: element, rootMargin: LOAD_MORE_MARGIN, threshold: 0.01 },
+    );
+    observer.observe(marker);
+    return () => observer.disconnect();
+  }, [reading, endState, itemCount, loadingOlder, listShown]);
   const statusLine =
     olderState.loadingKey === key
       ? t("ЗАГРУЖАЮ СТАРЫЕ ПУБЛИКАЦИИ...")
-      : shown >= articles.length && olderStatus.hasScope && !olderStatus.anyCanPage
+      : shown >= entries.length && olderStatus.hasScope && !olderStatus.anyCanPage
         ? t("КОНЕЦ ДОСТУПНОГО RSS-АРХИВА")
         : "";
 
@@ -368,7 +422,7 @@ export function ArticleListPane({
           </div>
         </div>
       ) : (
-        <div className="article-list" ref={scroller} onScroll={checkEnd}>
+        <div className="article-list" ref={scroller} onScroll={rememberTop}>
           <div className="article-list-inner" style={{ height: virtualizer.getTotalSize() }}>
             {virtualizer.getVirtualItems().map((item) => (
               <div
@@ -382,6 +436,7 @@ export function ArticleListPane({
               </div>
             ))}
           </div>
+          <div className="list-end-marker" ref={endMarker} aria-hidden="true" />
           <p className="list-status" role="status" aria-live="polite" aria-disabled="true">
             {statusLine}
           </p>

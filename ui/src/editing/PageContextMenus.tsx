@@ -117,8 +117,14 @@ export function PageContextMenus({ texts, showToast, openUrl, readerArticle, ope
   // reading pane the other.
   useEffect(() => {
     if (!edit && !reader) return;
+    // Taken before the page's other keys (a dialog's own Escape stops the event): with the edit
+    // menu open, Escape closes the menu alone and the dialog under it stays for the next press.
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key !== "Escape") return;
+      if (edit) {
+        event.preventDefault();
+        event.stopPropagation();
+      }
       setEdit(null);
       setReader(null);
     };
@@ -133,11 +139,11 @@ export function PageContextMenus({ texts, showToast, openUrl, readerArticle, ope
       setEdit(null);
       setReader(null);
     };
-    document.addEventListener("keydown", onKeyDown);
+    window.addEventListener("keydown", onKeyDown, true);
     document.addEventListener("scroll", onScroll, true);
     window.addEventListener("resize", onResize);
     return () => {
-      document.removeEventListener("keydown", onKeyDown);
+      window.removeEventListener("keydown", onKeyDown, true);
       document.removeEventListener("scroll", onScroll, true);
       window.removeEventListener("resize", onResize);
     };

@@ -38,11 +38,27 @@ export function fetchValidators(feed: Pick<Feed, "etag" | "lastModified">, force
     : { etag: feed.etag, lastModified: feed.lastModified, force: false };
 }
 
+/**
+ * Whether a fetched icon is only the host's guess for a feed that names none: "/favicon.ico" on
+ * the feed's site. An icon the site declares (a page's link, the feed's own icon) is anything else.
+ */
+function isGuessedIcon(result: Pick<FeedFetchResult, "faviconUrl" | "siteUrl">): boolean {
+  if (result.faviconUrl === "" || result.siteUrl === "") return false;
+  try {
+    return new URL("/favicon.ico", result.siteUrl).href === new URL(result.faviconUrl).href;
+  } catch {
+    return false;
+  }
+}
+
 export function mergeFetchResult(feed: Feed, result: FeedFetchResult, now: string): Feed {
+  // A refresh reads the feed alone, which seldom names an icon: the host's guess must not replace
+  // an icon found on the site's page when the source was added.
+  const keepIcon = result.faviconUrl === "" || (feed.faviconUrl !== "" && isGuessedIcon(result));
   return {
     ...feed,
     siteUrl: result.siteUrl !== "" ? result.siteUrl : feed.siteUrl,
-    faviconUrl: result.faviconUrl !== "" ? result.faviconUrl : feed.faviconUrl,
+    faviconUrl: keepIcon ? feed.faviconUrl : result.faviconUrl,
     useFavicon: feed.useFavicon || (feed.faviconUrl === "" && result.faviconUrl !== ""),
     status: "ok",
     lastUpdated: now,

@@ -179,6 +179,42 @@ describe("folding a fetch into the library", () => {
     expect(mergeFetchResult(withIcon, result({ faviconUrl: "other" }), "now").useFavicon).toBe(false);
   });
 
+  // A source added by its site's address keeps the icon its page named; a refresh reads only the
+  // feed, which brings the host's "/favicon.ico" guess unless the feed names an icon itself.
+  test.each([
+    [
+      "the guess on the site keeps the stored icon",
+      "https://site.example/blog/",
+      "https://site.example/favicon.ico",
+      "https://site.example/favicon.png",
+    ],
+    [
+      "a newly declared icon replaces it",
+      "https://site.example/",
+      "https://site.example/static/icon.svg",
+      "https://site.example/static/icon.svg",
+    ],
+    [
+      "the guess on another site is a declared icon",
+      "https://site.example/",
+      "https://cdn.example/favicon.ico",
+      "https://cdn.example/favicon.ico",
+    ],
+  ])("%s", (_name, siteUrl, faviconUrl, kept) => {
+    const feed = makeFeed("f", { faviconUrl: "https://site.example/favicon.png", useFavicon: true });
+    expect(mergeFetchResult(feed, result({ siteUrl, faviconUrl }), "now")).toMatchObject({ faviconUrl: kept, useFavicon: true });
+  });
+
+  test("a feed without an icon takes the guess, and shows it", () => {
+    const feed = makeFeed("f", { faviconUrl: "", useFavicon: false });
+    const merged = mergeFetchResult(
+      feed,
+      result({ siteUrl: "https://site.example/", faviconUrl: "https://site.example/favicon.ico" }),
+      "now",
+    );
+    expect(merged).toMatchObject({ faviconUrl: "https://site.example/favicon.ico", useFavicon: true });
+  });
+
   test("merge keeps the user's marks and reader copy of known items", () => {
     const favourite = makeArticle("f:1", "f", {
       title: "Old",

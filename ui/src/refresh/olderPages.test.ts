@@ -44,6 +44,9 @@ describe("page addresses", () => {
     ["https://site.test/feed?page=7&x=1", 8, "page", "https://site.test/feed?page=8&x=1"],
     ["https://site.test/feed?page=7&x=1", 8, "paged", "https://site.test/feed?x=1&paged=8"],
     ["https://site.test/feed?paged=3#top", 4, "page", "https://site.test/feed?page=4#top"],
+    ["https://site.test/feed?tag=a%20b&list=x,y", 2, "page", "https://site.test/feed?tag=a%20b&list=x,y&page=2"],
+    ["https://site.test/feed?q=a+b&page=1&x=%2C&page=5", 2, "page", "https://site.test/feed?q=a+b&page=2&x=%2C"],
+    ["https://site.test/feed?", 2, "paged", "https://site.test/feed?paged=2"],
   ] as const)("%s, page %i as %s: %s", (address, number, name, expected) => {
     expect(pageAddress(address, number, name)).toBe(expected);
   });
@@ -172,6 +175,27 @@ describe("loading older pages", () => {
     answer(page([item("old", "2026-04-01T00:00:00Z")]));
     await load;
     expect(access.get().articles.map((article) => article.id)).toEqual(["f:known"]);
+  });
+
+  test("a load started after a restore stays the only one: the stale load's end does not clear its mark", async () => {
+    const answers: Array<(result: FeedFetchResult) => void> = [];
+    const { older, tokens, urls } = setup(oneFeed(), () => new Promise((resolve) => answers.push(resolve)));
+    const stale = older.loadOlderPages(ALL, "before");
+    tokens.invalidateFetches();
+    older.clearLoading();
+    const current = older.loadOlderPages(ALL, "after");
+    expect(older.get().loadingKey).toBe("after");
+    answers[0]!(page([]));
+    await stale;
+    expect(older.get().loadingKey).toBe("after");
+    await older.loadOlderPages(ALL, "after");
+    expect(urls).toHaveLength(2);
+    // The current load's feed asks for `page`, then `paged`.
+    answers[1]!(page([]));
+    while (answers.length < 3) await new Promise((resolve) => setTimeout(resolve, 0));
+    answers[2]!(page([]));
+    await current;
+    expect(older.get().loadingKey).toBeNull();
   });
 
   test("both requests failing gives a minute's wait, then the feed is ready again", async () => {

@@ -22,12 +22,42 @@ export interface PagingView {
   readonly dateFilter: { readonly mode: string };
 }
 
-/** The feed's address with the page number as `name`; the other of the two names is dropped. */
+/** The name of one `key=value` part of a query, as the site reads it. */
+function parameterName(part: string): string {
+  const key = part.split("=", 1)[0]!;
+  try {
+    return decodeURIComponent(key.replace(/\+/g, " "));
+  } catch {
+    return key;
+  }
+}
+
+/**
+ * The feed's address with the page number as `name`; the other of the two names is dropped. The
+ * rest of the query goes out exactly as it was written: a site may read `a%20b` and `a+b`, or
+ * `x,y` and `x%2Cy`, as different things.
+ */
 export function pageAddress(address: string, page: number, name: "page" | "paged"): string {
   const url = new URL(address);
-  url.searchParams.delete(name === "page" ? "paged" : "page");
-  url.searchParams.set(name, String(page));
-  return url.href;
+  const other = name === "page" ? "paged" : "page";
+  const parts: string[] = [];
+  let placed = false;
+  for (const part of url.search.slice(1).split("&")) {
+    if (part === "") continue;
+    const key = parameterName(part);
+    if (key === other) continue;
+    if (key === name) {
+      if (!placed) parts.push(`${name}=${page}`);
+      placed = true;
+      continue;
+    }
+    parts.push(part);
+  }
+  if (!placed) parts.push(`${name}=${page}`);
+  // In a written address the first "#" starts the fragment and the first "?" the query.
+  const [beforeFragment = "", ...fragment] = url.href.split("#");
+  const base = beforeFragment.split("?", 1)[0]!;
+  return `${base}?${parts.join("&")}${fragment.length > 0 ? `#${fragment.join("#")}` : ""}`;
 }
 
 /** The subscribed feeds whose older pages the view can show. */
@@ -67,6 +97,8 @@ function timeOf(text: string): number {
 }
 
 export class OlderPages extends StateCell<OlderPagesState> {
+  private loadNumber = 0;
+
   constructor(private readonly deps: OlderPagesDeps) {
     super({ loadingKey: null, retryTick: 0 });
   }
@@ -121,6 +153,7 @@ export class OlderPages extends StateCell<OlderPagesState> {
    */
   clearLoading(): void {
     if (this.get().loadingKey === null) return;
+    this.loadNumber += 1;
     this.set({ loadingKey: null, retryTick: this.get().retryTick + 1 });
   }
 
@@ -132,11 +165,14 @@ export class OlderPages extends StateCell<OlderPagesState> {
       .sort((a, b) => a.feed.historyPage - b.feed.historyPage || a.index - b.index)
       .map((entry) => entry.feed);
     if (candidates.length === 0) return;
+    // A restore lets a new load start while the stale one still waits for its answers: only the
+    // load that is current may end the loading mark, or a third would start beside the second.
+    const load = ++this.loadNumber;
     this.set({ loadingKey: viewKey });
     try {
       await Promise.all(candidates.slice(0, PARALLEL_HISTORY_FEEDS).map((feed) => this.loadFeedPage(feed, viewKey)));
     } finally {
-      this.set({ loadingKey: null, retryTick: this.get().retryTick + 1 });
+      if (load === this.loadNumber) this.set({ loadingKey: null, retryTick: this.get().retryTick + 1 });
     }
   }
 

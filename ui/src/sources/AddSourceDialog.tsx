@@ -37,8 +37,11 @@ export function AddSourceDialog({ texts, library, reading, dialog }: AddSourceDi
 
   return (
     <div className="modal-backdrop">
+      {/* A site address such as example.com is welcome (the host adds its scheme), so the browser's
+          own address check must not refuse the form before the host has seen it. */}
       <form
         className="dialog add-source-dialog"
+        noValidate
         role="dialog"
         aria-modal="true"
         aria-labelledby="add-source-title"

@@ -32,6 +32,7 @@ import { useNarrowLayout } from "./useNarrowLayout";
 import { useReadingPanes } from "./useReadingPanes";
 import { usePageDialogs } from "./usePageDialogs";
 import type { ReadingController } from "../articles/readingController";
+import { RenderFault } from "../feedback/RenderFault";
 import { ClosingOverlay, ConfirmationDialog, ToastView } from "../feedback/FeedbackViews";
 import { useDialogFocusTrap } from "../feedback/useDialogFocusTrap";
 import { useDataDialog } from "../data/useDataDialog";
@@ -43,6 +44,9 @@ import { useStorage } from "../storage/useStorage";
 import { useFullReset, useResetFailureNotice } from "../storage/resetServices";
 import { ExternalLinkLayer, useContentBlocker, useSiteMode } from "../site/useSiteMode";
 
+/** After the external-link question and the confirmation: the destructive reset question. */
+const DESTRUCTIVE_RANK = 30;
+
 export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   const library = useLibrary(runtime);
   const boot = useBootState(runtime);
@@ -50,7 +54,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   const theme = library.theme ?? "light";
   const scheme = currentScheme(theme, ui);
   const texts = useTexts(ui.locale);
-  const { t } = texts;
+  const { t, pair } = texts;
   const narrow = useNarrowLayout();
   const [openMenu, setOpenMenu] = useState<MenuKey | null>(null);
   const [pickerOpen, setPickerOpen] = useState(false);
@@ -104,6 +108,23 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
     locale: () => runtime.store.get().ui.locale,
   });
   useResetFailureNotice(boot.bootFinished, data.showCarriedFailure);
+
+  // The data dialog and the reset question close on Escape wherever the focus is, as the other
+  // dialogs do: the question on its own before anything else, the data dialog with the rest.
+  const { escapeLayers } = dialogs;
+  useEffect(() => {
+    if (!dataState.open) return;
+    return escapeLayers.addTogether(() => {
+      if (data.closeDialog()) cache.closeDialog();
+    });
+  }, [dataState.open, escapeLayers, data, cache]);
+  useEffect(() => {
+    if (!resetState.open) return;
+    return escapeLayers.addFirst(DESTRUCTIVE_RANK, () => {
+      reset.closeResetDialog();
+      return true;
+    });
+  }, [resetState.open, escapeLayers, reset]);
 
   const storageSteps = useMemo(
     () => ({
@@ -276,37 +297,45 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
         <StatusBar texts={texts} library={library} libraryLoaded={boot.libraryLoaded} database={storageState.location} />
       </section>
       {panes.layers}
-      {dialogs.layers(texts, library, panes.state.selectedArticleId)}
+      <RenderFault texts={texts} what={pair("Окно", "Dialog")} variant="dialog">
+        {dialogs.layers(texts, library, panes.state.selectedArticleId)}
+      </RenderFault>
       {dataState.open ? (
-        <DataDialog
-          texts={texts}
-          library={library}
-          data={data}
-          state={dataState}
-          cache={cache}
-          reset={reset}
-          resetState={resetState}
-        />
+        <RenderFault texts={texts} what={t("ДАННЫЕ И ХРАНЕНИЕ")} variant="dialog">
+          <DataDialog
+            texts={texts}
+            library={library}
+            data={data}
+            state={dataState}
+            cache={cache}
+            reset={reset}
+            resetState={resetState}
+          />
+        </RenderFault>
       ) : null}
       {dialogs.settingsOpen ? (
-        <SettingsDialog
-          texts={texts}
-          ui={ui}
-          theme={theme}
-          updateUi={updateUi}
-          filters={{
-            status: filterLists.status,
-            updating: filterLists.updating,
-            filterError: filterLists.filterError,
-            onUpdate: filterLists.updateFiltersNow,
-          }}
-          setRememberViewModes={setRememberViewModes}
-          toggleGrouping={() => reading.toggleGrouping()}
-          storage={<StorageSection texts={texts} storage={storage} state={storageState} />}
-          onClose={dialogs.closeSettings}
-        />
+        <RenderFault texts={texts} what={t("НАСТРОЙКИ")} variant="dialog">
+          <SettingsDialog
+            texts={texts}
+            ui={ui}
+            theme={theme}
+            updateUi={updateUi}
+            filters={{
+              status: filterLists.status,
+              updating: filterLists.updating,
+              filterError: filterLists.filterError,
+              onUpdate: filterLists.updateFiltersNow,
+            }}
+            setRememberViewModes={setRememberViewModes}
+            toggleGrouping={() => reading.toggleGrouping()}
+            storage={<StorageSection texts={texts} storage={storage} state={storageState} />}
+            onClose={dialogs.closeSettings}
+          />
+        </RenderFault>
       ) : null}
-      <ExternalLinkLayer texts={texts} site={site} />
+      <RenderFault texts={texts} what={t("ВНЕШНЯЯ ССЫЛКА")} variant="dialog">
+        <ExternalLinkLayer texts={texts} site={site} />
+      </RenderFault>
       <ConfirmationDialog confirmations={runtime.confirmations} texts={texts} />
       <ToastView toasts={runtime.toasts} />
       {closing ? <ClosingOverlay texts={texts} /> : null}

@@ -18,6 +18,7 @@ import { SourcesPane } from "../sources/SourcesPane";
 import { SourceMenu } from "../sources/SourceMenu";
 import { FolderMenu } from "../sources/FolderMenu";
 import { AddSourceDialog } from "../sources/AddSourceDialog";
+import { RenderFault } from "../feedback/RenderFault";
 import { useRefreshSchedule } from "../refresh/useRefreshSchedule";
 import { SearchBox } from "../search/SearchBox";
 import { DateFilterControl } from "../search/DateFilterControl";
@@ -31,6 +32,12 @@ type UpdateUi = (change: (settings: UiSettings) => UiSettings) => void;
 
 const NO_DAY_COUNTS: ReadonlyMap<string, number> = new Map();
 
+const PANE_NAMES: Readonly<Record<SectionTab, string>> = {
+  sources: "ИСТОЧНИКИ",
+  feed: "Список публикаций",
+  reader: "Просмотр публикации",
+};
+
 export function useReadingPanes(
   runtime: AppRuntime,
   library: Snapshot,
@@ -42,6 +49,7 @@ export function useReadingPanes(
   const [services] = useState(() => createReadingServices(runtime));
   const { reading, refresher, stories } = services;
   const storyPlan = useStoryPlan(stories, library);
+  const { t } = texts;
   const [{ reader, cache, site, blocker }] = useState(() => {
     // The cache budget closes the article browser before it clears the browsers' files.
     let site: SiteController | null = null;
@@ -69,7 +77,13 @@ export function useReadingPanes(
   const attachSearch = useCallback((focus: () => void) => reading.attachSearchBox(focus), [reading]);
   const closeDate = useCallback(() => reading.closeDatePopover(), [reading]);
 
-  const pane = (tab: SectionTab, hidden: boolean): ReactNode => {
+  // Each pane fails alone: the others, the title bar and the dialogs stay usable.
+  const pane = (tab: SectionTab, hidden: boolean): ReactNode => (
+    <RenderFault texts={texts} what={t(PANE_NAMES[tab])} variant="pane" hidden={hidden}>
+      {paneContent(tab, hidden)}
+    </RenderFault>
+  );
+  const paneContent = (tab: SectionTab, hidden: boolean): ReactNode => {
     switch (tab) {
       case "sources":
         return (
@@ -150,18 +164,26 @@ export function useReadingPanes(
     ),
     layers: (
       <>
-        {state.sourceMenu ? <SourceMenu texts={texts} library={library} reading={reading} menu={state.sourceMenu} /> : null}
+        {state.sourceMenu ? (
+          <RenderFault texts={texts} what={t("Действия с публикацией")} variant="dialog">
+            <SourceMenu texts={texts} library={library} reading={reading} menu={state.sourceMenu} />
+          </RenderFault>
+        ) : null}
         {state.folderMenu ? (
-          <FolderMenu
-            texts={texts}
-            library={library}
-            reading={reading}
-            menu={state.folderMenu}
-            onOpenFolderManager={dialogs?.openFolderManager}
-          />
+          <RenderFault texts={texts} what={t("Управление папками")} variant="dialog">
+            <FolderMenu
+              texts={texts}
+              library={library}
+              reading={reading}
+              menu={state.folderMenu}
+              onOpenFolderManager={dialogs?.openFolderManager}
+            />
+          </RenderFault>
         ) : null}
         {state.addSource.open ? (
-          <AddSourceDialog texts={texts} library={library} reading={reading} dialog={state.addSource} />
+          <RenderFault texts={texts} what={t("ДОБАВИТЬ ИСТОЧНИК")} variant="dialog">
+            <AddSourceDialog texts={texts} library={library} reading={reading} dialog={state.addSource} />
+          </RenderFault>
         ) : null}
       </>
     ),

@@ -207,5 +207,15 @@ TEST(MainViewAddresses, OnlyItsOriginsAndTheEmptyPage) {
   EXPECT_FALSE(main_view_may_show("https://example.com/", origins));
 }
 
+TEST(MainViewAddresses, OnlyItsOriginsReadTheClipboard) {
+  std::vector<std::string> origins{"kavri://app", "http://127.0.0.1:1420"};
+  EXPECT_TRUE(main_view_may_read_clipboard("kavri://app/index.html", origins));
+  EXPECT_TRUE(main_view_may_read_clipboard("http://127.0.0.1:1420/", origins));
+  for (const char* other : {"about:blank", "http://127.0.0.1:1421/", "https://example.com/",
+                            "file:///etc/hostname", "kavri://app.example.com/"}) {
+    EXPECT_FALSE(main_view_may_read_clipboard(other, origins)) << other;
+  }
+}
+
 }  // namespace
 }  // namespace kavri::platform
