@@ -168,6 +168,17 @@ std::uint16_t free_port() {
   return ntohs(address.sin_port);
 }
 
+// The process groups of the reference servers still running: a failed check ends the bench with
+// exit(), which runs no destructors, so they are ended at exit too.
+std::vector<pid_t>& running_groups() {
+  static std::vector<pid_t> groups;
+  return groups;
+}
+
+void end_running_groups() {
+  for (pid_t group : running_groups()) ::kill(-group, SIGTERM);
+}
+
 // A reference SOCKS5 server in a process group of its own, its output in LOG, on PORT; ready
 // once it accepts a connection, and ended with its whole group.
 class ReferenceServer {
@@ -194,6 +205,8 @@ class ReferenceServer {
       std::fprintf(stderr, "bench_relay: cannot start %s\n", argv[0]);
       std::exit(1);
     }
+    if (running_groups().empty()) std::atexit(end_running_groups);
+    running_groups().push_back(pid_);
     // Ready when a connection is taken; a server that ends before that has failed.
     for (;;) {
       int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -212,6 +225,7 @@ class ReferenceServer {
     }
   }
   ~ReferenceServer() {
+    std::erase(running_groups(), pid_);
     ::kill(-pid_, SIGTERM);
     int status = 0;
     ::waitpid(pid_, &status, 0);
@@ -262,7 +276,7 @@ double connect_seconds(std::uint16_t server_port, std::uint16_t relay_port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "transfer" or "connect" runs only that half, for profiling; "ours" leaves out the references.
+  // "transfer" or "connect" runs only that half of ours, for profiling; "ours" both halves of ours.
   const std::string only = argc > 1 ? argv[1] : "";
   LoopbackPolicy policy;
   NoResolver resolver;
@@ -320,7 +334,7 @@ int main(int argc, char** argv) {
   double relayed_connect = direct_transfer;
   double reference_transfer[2] = {direct_transfer, direct_transfer};
   double reference_connect[2] = {direct_transfer, direct_transfer};
-  const bool with_references = only != "ours";
+  const bool with_references = only.empty();
   for (int trial = 0; trial < kTrials; ++trial) {
     if (only != "connect") {
       direct_transfer = std::min(direct_transfer, transfer_seconds(sink.port(), 0));
