@@ -8,6 +8,15 @@
 // libraries and configuration) is measured on 1-pixel images of the same kinds and subtracted:
 // ours pays no such cost, so the goal compares image work with image work. The raw figure is
 // printed too. The best of three rounds counts for each side.
+//
+// Second reference: libvips' vipsthumbnail, the quickest image tool a Linux user has at hand, on
+// the same files with the same PNG settings (deflate level 1, adaptive filters), on one thread
+// (VIPS_CONCURRENCY=1), the photograph in one run and every icon in one run, its start-up
+// measured on the 1-pixel images and subtracted the same way. vips resamples with its own kernel
+// (a shrink and a Lanczos reduce), which it offers no way to change, so its photograph costs it
+// more per pixel than our box filter; the icons are written as they are by both.
+//   goal media_convert: convert's image work / ours
+//   goal media_vips: vipsthumbnail's image work / ours
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,18 +119,20 @@ double run_ours(const fs::path& jpeg, const std::vector<fs::path>& icons, const 
 // wrapper that adds its own start-up to every run.
 constexpr const char* kConvert = "/usr/bin/convert";
 
-// Runs convert with ARGS, without a shell, and waits for it.
-void run_convert_once(const std::vector<std::string>& args) {
+constexpr const char* kVipsThumbnail = "/usr/bin/vipsthumbnail";
+
+// Runs PROGRAM with ARGS, without a shell, and waits for it.
+void run_program_once(const char* program, const std::vector<std::string>& args) {
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(kConvert));
+  argv.push_back(const_cast<char*>(program));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, kConvert, nullptr, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&child, program, nullptr, nullptr, argv.data(), environ);
   int status = 0;
   if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
       WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "convert failed (spawn %d, status %d) on %s\n", spawned, status,
+    std::fprintf(stderr, "%s failed (spawn %d, status %d) on %s\n", program, spawned, status,
                  args.front().c_str());
     std::exit(1);
   }
@@ -141,8 +152,22 @@ double run_convert(const fs::path& photo, const std::vector<fs::path>& icons, co
   icon_args.insert(icon_args.end(), png.begin(), png.end());
   icon_args.push_back((out / "%[filename:base].png").string());
   const auto start = Clock::now();
-  run_convert_once(photo_args);
-  run_convert_once(icon_args);
+  run_program_once(kConvert, photo_args);
+  run_program_once(kConvert, icon_args);
+  return seconds_since(start);
+}
+
+// The two vipsthumbnail runs: the photograph, then every icon in one process.
+double run_vips(const fs::path& photo, const std::vector<fs::path>& icons, const fs::path& out) {
+  const std::string png = ".png[compression=1,filter=all]";
+  const std::vector<std::string> photo_args = {photo.string(), "--size", "2560x2560", "-o",
+                                               (out / "photo").string() + png};
+  std::vector<std::string> icon_args;
+  for (const fs::path& path : icons) icon_args.push_back(path.string());
+  icon_args.insert(icon_args.end(), {"--size", "64x64", "-o", (out / "%s").string() + png});
+  const auto start = Clock::now();
+  run_program_once(kVipsThumbnail, photo_args);
+  run_program_once(kVipsThumbnail, icon_args);
   return seconds_since(start);
 }
 
@@ -154,6 +179,9 @@ int main() {
   fs::create_directories(folder / "icons");
   fs::create_directories(folder / "ours");
   fs::create_directories(folder / "convert");
+  fs::create_directories(folder / "vips");
+  // vips runs on one thread, as each of our jobs does.
+  setenv("VIPS_CONCURRENCY", "1", 1);
   write_file(folder / "photo.jpg", photo_jpeg());
   std::vector<fs::path> icons;
   for (int i = 0; i < kIcons; ++i) {
@@ -170,23 +198,32 @@ int main() {
   write_file(folder / "pixel/icon.ico",
              test_images::make_ico({{test_images::make_dib(pixel), 1, 1, 32}}));
 
-  double ours = 1e9, reference = 1e9, startup = 1e9;
+  double ours = 1e9, reference = 1e9, startup = 1e9, vips = 1e9, vips_startup = 1e9;
   for (int round = 0; round < kRounds; ++round) {
     ours = std::min(ours, run_ours(folder / "photo.jpg", icons, folder / "ours"));
     reference = std::min(reference, run_convert(folder / "photo.jpg", icons, folder / "convert"));
     startup = std::min(startup, run_convert(folder / "pixel/photo.jpg", {folder / "pixel/icon.ico"},
                                             folder / "pixel"));
+    vips = std::min(vips, run_vips(folder / "photo.jpg", icons, folder / "vips"));
+    vips_startup = std::min(vips_startup, run_vips(folder / "pixel/photo.jpg",
+                                                   {folder / "pixel/icon.ico"}, folder / "pixel"));
   }
+  const double vips_work = vips - vips_startup;
   const double reference_work = reference - startup;
-  std::printf("photo %s, ours %ju bytes, convert %ju bytes\n", "4000x3000 -> 2560x1920",
+  std::printf("photo %s, ours %ju bytes, convert %ju bytes, vips %ju bytes\n",
+              "4000x3000 -> 2560x1920",
               static_cast<std::uintmax_t>(fs::file_size(folder / "ours/photo.png")),
-              static_cast<std::uintmax_t>(fs::file_size(folder / "convert/photo.png")));
+              static_cast<std::uintmax_t>(fs::file_size(folder / "convert/photo.png")),
+              static_cast<std::uintmax_t>(fs::file_size(folder / "vips/photo.png")));
   std::printf("ours: %.3f s, convert: %.3f s (1 JPEG + %d icons, best of %d)\n", ours, reference,
               kIcons, kRounds);
   std::printf("convert start-up (same two runs on 1-pixel images): %.3f s; raw ratio %.2f\n",
               startup, reference / ours);
+  std::printf("vipsthumbnail: %.3f s, its start-up %.3f s; raw ratio %.2f\n", vips, vips_startup,
+              vips / ours);
   fs::remove_all(folder);
   std::printf("goal media_convert: %.2f (%.3f s vs %.3f s)\n", reference_work / ours, ours,
               reference_work);
+  std::printf("goal media_vips: %.2f (%.3f s vs %.3f s)\n", vips_work / ours, ours, vips_work);
   return 0;
 }

@@ -13,19 +13,24 @@
 // page from the same loopback server (no-store, so neither is served from a cache) and stop at the
 // same point: the second animation frame after the copy is in the document. The saved pages hold
 // no images, so neither side waits for pictures (images are the media queue's work, measured by
-// bench/media); the host's own fetch of the page is not part of either side.
+// bench/media). Both sides ask the host for the page, as the program's page does: the benchmark's
+// host server (bench_reader_host) answers what the host's fetch_full_article command answers (the
+// fetch with its checks, the charset decoding, the answer's JSON), so the time counted is the
+// time the user waits from the click, the host's fetch included.
 //
 // Ends with one line per page size and the goal line
 //   goal reader_open: R (ours X ms vs floor Y ms)
 // R = floor / ours, the geometric mean over the sizes of the per-size medians.
+import { spawn } from "node:child_process";
+import { once } from "node:events";
 import { readFileSync, readdirSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import { Session, removeFolder, startDriver, userFolders } from "../../tests/e2e/page/webdriver.mjs";
 
-const bundleFolder = process.argv[2];
-if (!bundleFolder) {
-  console.error("usage: readerBench.mjs BUNDLE_FOLDER");
+const [bundleFolder, hostProgram] = process.argv.slice(2);
+if (!bundleFolder || !hostProgram) {
+  console.error("usage: readerBench.mjs BUNDLE_FOLDER HOST_PROGRAM");
   process.exit(2);
 }
 const bundle = readFileSync(join(bundleFolder, "readerBench.js"));
@@ -110,6 +115,11 @@ const server = createServer((request, response) => {
 await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
 
+// The host's fetch, in a process of its own as the program's host is; it ends when its input closes.
+const host = spawn(hostProgram, [], { stdio: ["pipe", "pipe", "inherit"] });
+const [firstOutput] = await once(host.stdout, "data");
+const hostOrigin = `http://127.0.0.1:${Number(String(firstOutput).trim())}`;
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const { home, env } = userFolders("kavri-reader-bench-");
@@ -124,9 +134,10 @@ try {
   const run = async (side, url) =>
     session.executeAsync(
       `const done = arguments[arguments.length - 1];
-       window.readerBench[arguments[0]](arguments[1]).then(done, (error) => done("failed: " + error));`,
+       window.readerBench[arguments[0]](arguments[1], arguments[2]).then(done, (error) => done("failed: " + error));`,
       side,
       url,
+      hostOrigin,
     );
   const times = { ours: new Map(), floor: new Map() };
   for (let round = 0; round <= ROUNDS; round += 1) {
@@ -171,6 +182,7 @@ try {
 } finally {
   await driver.stop();
   server.close();
+  host.stdin.end();
   removeFolder(home);
 }
 process.exit(status);

@@ -4,6 +4,8 @@
 // copy again on display), in a pane that lives for the page visit and shows the last run's article
 // when the next is opened. Floor: the same fetch, Readability and DOMPurify in a bare page, the
 // result put into a div. Both end at the second animation frame after the copy is in the document.
+// Both ask the host for the page as the program's page does: through the benchmark's host server,
+// which answers what the host's fetch_full_article command answers.
 import { createRoot } from "react-dom/client";
 import { flushSync } from "react-dom";
 import { useSyncExternalStore } from "react";
@@ -41,9 +43,15 @@ function painted(mount: Element, done: () => boolean): Promise<number> {
   });
 }
 
-async function fetchPage(url: string) {
-  const response = await fetch(url, { cache: "no-store" });
-  return { html: await response.text(), finalUrl: response.url };
+/** The benchmark's host server, set by each run. */
+let hostOrigin = "";
+
+/** The page as the host's fetch_full_article answers it: fetched, decoded, sent as JSON. */
+async function fetchPage(url: string): Promise<{ html: string; finalUrl: string }> {
+  const response = await fetch(`${hostOrigin}/fetch?url=${encodeURIComponent(url)}`, { cache: "no-store" });
+  const answer: unknown = JSON.parse(await response.text());
+  if (!response.ok) throw new Error(String(answer));
+  return answer as { html: string; finalUrl: string };
 }
 
 function Pane({ reading, reader, store }: { reading: ReadingController; reader: ReaderController; store: LibraryStore }) {
@@ -112,7 +120,8 @@ function openWindow(): OursWindow {
 
 let oursStarted = 0;
 
-async function ours(url: string): Promise<number> {
+async function ours(url: string, host: string): Promise<number> {
+  hostOrigin = host;
   const pane = openWindow();
   const { store, reading, mount } = pane;
   const article = makeArticle(`a${pane.made}`, "f", { url, title: "Bench", excerpt: "A short note." });
@@ -136,7 +145,8 @@ async function ours(url: string): Promise<number> {
   return ended - oursStarted;
 }
 
-async function floor(url: string): Promise<number> {
+async function floor(url: string, host: string): Promise<number> {
+  hostOrigin = host;
   const mount = document.createElement("div");
   document.body.append(mount);
   const started = performance.now();

@@ -1,5 +1,7 @@
-// The page's change set on a 100,000-article library, in the three shapes a write most often has:
-// one article edited in place, 40 new articles at the front (a refresh), one article deleted.
+// The page's change set on a 100,000-article library, in the shapes a write most often has: one
+// article edited in place, 40 new articles at the front (a refresh), one article deleted, and 500
+// read marks spread over the whole library (marking a large feed read, whose articles lie
+// scattered among the others'), where no long untouched head or tail shortens the walk.
 // Ours: buildChangeSet, which pairs the shared head and tail of the two article lists by position
 // and indexes by id only the span that changed. Reference: the naive diff, every article of both
 // snapshots indexed by id and compared field by field. Fair because both run in the same node
@@ -69,6 +71,8 @@ const articles = Array.from({ length: ARTICLES }, (_, index) =>
 );
 const base = makeSnapshot({ feeds, articles });
 const middle = ARTICLES / 2;
+const SCATTERED = 500;
+const scatterStep = ARTICLES / SCATTERED;
 const refreshed = Array.from({ length: 40 }, (_, index) =>
   makeArticle(`feed-${index % 200}:fresh-${index}`, `feed-${index % 200}`, { content: `Fresh ${index}` }),
 );
@@ -102,6 +106,18 @@ const shapes: Shape[] = [
     next: { ...base, articles: base.articles.filter((_, index) => index !== middle) },
     rows: 0,
     deletes: 1,
+  },
+  {
+    goal: "changeset_scattered",
+    label: `${SCATTERED} marked read, spread over the library`,
+    next: {
+      ...base,
+      articles: base.articles.map((article, index) =>
+        index % scatterStep === Math.floor(scatterStep / 2) ? { ...article, read: true } : article,
+      ),
+    },
+    rows: SCATTERED,
+    deletes: 0,
   },
 ];
 
