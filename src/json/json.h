@@ -14,7 +14,6 @@
 //   decode_text<Kind>(text)        -> Result<Kind::Type>  the same from a whole JSON text
 //   record_from_value<R>(value)    -> Result<R>           a record, object or array form
 //   record_from_text<R>(text)      -> Result<R>
-//   record_from_object<R>, record_from_array<R>, record_list_from_array<R>  one form alone
 //   append_record(out, record, layout), record_to_json(record, layout)
 //   decode_argument<Kind>(arguments, command, key)  one command argument (arguments.h)
 // Errors from a value carry only the reason; errors from text end with " at line L column C".
@@ -22,7 +21,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/result.h"
 #include "json/arguments.h"
@@ -70,40 +68,6 @@ Result<R> record_from_value(const Value& value) {
 template <typename R>
 Result<R> record_from_value(Value&& value) {
   return decode_value<kind::Record<R>>(std::move(value));
-}
-
-// The object form alone (members of a parsed object) and the array form alone.
-template <typename R>
-Result<R> record_from_object(const Value::Object& members) {
-  R record{};
-  std::string error;
-  if (!read_object_form(RecordTraits<R>::descriptor(), members, record, error)) {
-    return make_error(std::move(error));
-  }
-  return record;
-}
-
-template <typename R>
-Result<R> record_from_array(const Value::Array& elements) {
-  R record{};
-  std::string error;
-  if (!read_array_form(RecordTraits<R>::descriptor(), elements, record, error)) {
-    return make_error(std::move(error));
-  }
-  return record;
-}
-
-// A list of records from the elements of a parsed array, each in object or array form.
-template <typename R>
-Result<std::vector<R>> record_list_from_array(const Value::Array& elements) {
-  std::vector<R> records(elements.size());
-  const auto& descriptor = RecordTraits<R>::descriptor();
-  std::string error;
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    if (!read_record(descriptor, elements[i], records[i], error))
-      return make_error(std::move(error));
-  }
-  return records;
 }
 
 template <typename R>

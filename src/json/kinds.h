@@ -440,11 +440,8 @@ struct Map {
   static std::string_view expected() { return "a map"; }
   static bool from_value(const Value& value, Type& out, std::string& error) {
     if (!value.is_object()) return detail::fail_value(value, expected(), error);
-    return from_members(value.as_object(), out, error);
-  }
-  static bool from_members(const Value::Object& members, Type& out, std::string& error) {
     out.clear();
-    for (const Member& member : members) {
+    for (const Member& member : value.as_object()) {
       typename K::Type item{};
       if (!K::from_value(member.value, item, error)) {
         out.clear();

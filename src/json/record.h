@@ -242,28 +242,6 @@ bool read_any_form(const RecordDescriptor<R>& record, V& value, R& out, std::str
 
 }  // namespace detail
 
-template <typename R>
-bool read_object_form(const RecordDescriptor<R>& record, const Value::Object& members, R& out,
-                      std::string& error) {
-  return detail::read_members(record, members, out, error);
-}
-template <typename R>
-bool read_object_form(const RecordDescriptor<R>& record, Value::Object& members, R& out,
-                      std::string& error) {
-  return detail::read_members(record, members, out, error);
-}
-
-template <typename R>
-bool read_array_form(const RecordDescriptor<R>& record, const Value::Array& elements, R& out,
-                     std::string& error) {
-  return detail::read_elements(record, elements, out, error);
-}
-template <typename R>
-bool read_array_form(const RecordDescriptor<R>& record, Value::Array& elements, R& out,
-                     std::string& error) {
-  return detail::read_elements(record, elements, out, error);
-}
-
 // An object goes to the object form, an array to the array form; anything else is refused with
 // "invalid type: {found}, expected struct Name".
 template <typename R>

@@ -26,11 +26,6 @@ void write_item(json::Writer& w, const FeedItem& item) {
 
 }  // namespace
 
-void feed_item_to_json(const FeedItem& item, std::string& out) {
-  json::Writer w(out);
-  write_item(w, item);
-}
-
 std::string feed_fetch_result_to_json(const FeedFetchResult& result) {
   std::string out;
   json::Writer w(out);

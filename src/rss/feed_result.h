@@ -29,7 +29,6 @@ struct FullArticlePage {
   std::string html, final_url;
 };
 
-void feed_item_to_json(const FeedItem& item, std::string& out);
 std::string feed_fetch_result_to_json(const FeedFetchResult& result);
 std::string full_article_page_to_json(const FullArticlePage& page);
 

@@ -84,54 +84,6 @@ const RecordDescriptor<ArticleBodyChange>& RecordTraits<ArticleBodyChange>::desc
 
 namespace kavri::store {
 
-Result<Folder> folder_from_json(const json::Value::Object& members) {
-  return json::record_from_object<Folder>(members);
-}
-Result<Folder> folder_from_json_array(const json::Value::Array& elements) {
-  return json::record_from_array<Folder>(elements);
-}
-Result<Feed> feed_from_json(const json::Value::Object& members) {
-  return json::record_from_object<Feed>(members);
-}
-Result<Feed> feed_from_json_array(const json::Value::Array& elements) {
-  return json::record_from_array<Feed>(elements);
-}
-Result<Article> article_from_json(const json::Value::Object& members) {
-  return json::record_from_object<Article>(members);
-}
-Result<Article> article_from_json_array(const json::Value::Array& elements) {
-  return json::record_from_array<Article>(elements);
-}
-Result<ArticleBodyChange> article_body_change_from_json(const json::Value::Object& members) {
-  return json::record_from_object<ArticleBodyChange>(members);
-}
-Result<ArticleBodyChange> article_body_change_from_json_array(const json::Value::Array& elements) {
-  return json::record_from_array<ArticleBodyChange>(elements);
-}
-
-Result<std::vector<Folder>> folder_list_from_json(const json::Value::Array& elements) {
-  return json::record_list_from_array<Folder>(elements);
-}
-Result<std::vector<Feed>> feed_list_from_json(const json::Value::Array& elements) {
-  return json::record_list_from_array<Feed>(elements);
-}
-Result<std::vector<Article>> article_list_from_json(const json::Value::Array& elements) {
-  return json::record_list_from_array<Article>(elements);
-}
-Result<std::vector<ArticleBodyChange>> article_body_change_list_from_json(
-    const json::Value::Array& elements) {
-  return json::record_list_from_array<ArticleBodyChange>(elements);
-}
-
-int feed_field_from_key(std::string_view key) {
-  return json::RecordTraits<Feed>::descriptor().find(key, -1);
-}
-
-void folder_to_json(const Folder& folder, std::string& out) { json::append_record(out, folder); }
-void feed_to_json(const Feed& feed, std::string& out) { json::append_record(out, feed); }
-void article_to_json(const Article& article, std::string& out) {
-  json::append_record(out, article);
-}
 void article_body_change_to_json(const ArticleBodyChange& body, std::string& out) {
   json::append_record(out, body);
 }

@@ -1,16 +1,15 @@
 // The library's records as they cross the command interface: Folder and Feed (folders and
-// subscriptions), Article and ArticleBodyChange (items and their bodies). They are read from
-// parsed command arguments, in object or array form, and written compactly into answers, all
-// through the record framework of src/json. The readers check only value kinds: ids, times and
-// addresses are taken as they come (validate_state_snapshot checks a whole snapshot).
+// subscriptions), Article and ArticleBodyChange (items and their bodies). Each is described once
+// below for the record framework of src/json, which reads it (json::kind::Record, in object or
+// array form) from command arguments and writes it compactly into answers. Reading checks only
+// value kinds: ids, times and addresses are taken as they come (validate_state_snapshot checks a
+// whole snapshot).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "base/result.h"
 #include "json/json.h"
 
 namespace kavri::store {
@@ -80,34 +79,8 @@ struct ArticleBodyChange {
   friend bool operator==(const ArticleBodyChange&, const ArticleBodyChange&) = default;
 };
 
-// Object form (members of a parsed object) and array form (elements of a parsed array).
-Result<Folder> folder_from_json(const json::Value::Object& members);
-Result<Folder> folder_from_json_array(const json::Value::Array& elements);
-Result<Feed> feed_from_json(const json::Value::Object& members);
-Result<Feed> feed_from_json_array(const json::Value::Array& elements);
-Result<Article> article_from_json(const json::Value::Object& members);
-Result<Article> article_from_json_array(const json::Value::Array& elements);
-Result<ArticleBodyChange> article_body_change_from_json(const json::Value::Object& members);
-Result<ArticleBodyChange> article_body_change_from_json_array(const json::Value::Array& elements);
-
-// Lists: an element that is an object or an array is read in that form; any other element
-// fails with "invalid type: {found}, expected struct Folder" (and so on). The first failing
-// element's error is the list's error.
-Result<std::vector<Folder>> folder_list_from_json(const json::Value::Array& elements);
-Result<std::vector<Feed>> feed_list_from_json(const json::Value::Array& elements);
-Result<std::vector<Article>> article_list_from_json(const json::Value::Array& elements);
-Result<std::vector<ArticleBodyChange>> article_body_change_list_from_json(
-    const json::Value::Array& elements);
-
-// The index of the Feed field that an object-form member key names, or -1 (exact and
-// case-sensitive); every other key is skipped by the reader.
-int feed_field_from_key(std::string_view key);
-
-// Append the compact object form: every field in declaration order.
-void folder_to_json(const Folder& folder, std::string& out);
-void feed_to_json(const Feed& feed, std::string& out);
-void article_to_json(const Article& article, std::string& out);
-// The answer of load_article_body: the record, or null when there is no body.
+// The answer of load_article_body: the record's compact object form, or null when there is no
+// body.
 void article_body_change_to_json(const ArticleBodyChange& body, std::string& out);
 void article_body_change_to_json(const std::optional<ArticleBodyChange>& body, std::string& out);
 

@@ -1,7 +1,9 @@
 // The user settings that the host stores for the page: BackupSettings (automatic backups) and
-// UiPreferences (27 fields, eleven of them defaulted when their key is absent). Read from parsed
-// command arguments in object or array form and written compactly, through src/json. The
-// readers accept any value of the right kind; only validate_state_snapshot looks further.
+// UiPreferences (27 fields, eleven of them defaulted when their key is absent). Described below
+// for the record framework of src/json, which reads them (json::kind::Record, in object or array
+// form) from command arguments and writes them compactly, the maps sorted by key. Reading accepts
+// any value of the right kind; only validate_state_snapshot looks further. The page's
+// sourceWebsiteZoomLevels is skipped when read and never written.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "base/result.h"
 #include "json/json.h"
 
 namespace kavri::store {
@@ -59,24 +60,6 @@ struct UiPreferences {
 
   friend bool operator==(const UiPreferences&, const UiPreferences&) = default;
 };
-
-// An object goes to the object form, an array to the array form; any other value, null
-// included, fails with "invalid type: {found}, expected struct BackupSettings".
-Result<BackupSettings> backup_settings_from_value(const json::Value& value);
-Result<BackupSettings> backup_settings_from_json(const json::Value::Object& members);
-Result<BackupSettings> backup_settings_from_json_array(const json::Value::Array& elements);
-void backup_settings_to_json(const BackupSettings& backup, std::string& out);
-
-Result<UiPreferences> ui_preferences_from_value(const json::Value& value);
-Result<UiPreferences> ui_preferences_from_json(const json::Value::Object& members);
-Result<UiPreferences> ui_preferences_from_json_array(const json::Value::Array& elements);
-// The maps come out sorted by key. The page's sourceWebsiteZoomLevels is never written.
-void ui_preferences_to_json(const UiPreferences& ui, std::string& out);
-
-// Every member of a parsed object as one entry; a value of another kind fails with "invalid
-// type: {found}, expected a boolean" (or "a string").
-Result<FlagMap> flag_map_from_json(const json::Value::Object& members);
-Result<TextMap> string_map_from_json(const json::Value::Object& members);
 
 }  // namespace kavri::store
 

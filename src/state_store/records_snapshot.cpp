@@ -45,43 +45,6 @@ const RecordDescriptor<PersistedChanges>& RecordTraits<PersistedChanges>::descri
 
 namespace kavri::store {
 
-Result<PersistedState> persisted_state_from_value(const json::Value& arguments) {
-  return json::decode_argument<json::kind::Record<PersistedState>>(arguments, kSaveStateCommand,
-                                                                   "state");
-}
-
-Result<PersistedChanges> persisted_changes_from_value(const json::Value& arguments) {
-  return json::decode_argument<json::kind::Record<PersistedChanges>>(
-      arguments, kApplyChangesCommand, "changes");
-}
-
-Result<PersistedState> persisted_state_from_value(json::Value&& arguments) {
-  return json::decode_argument<json::kind::Record<PersistedState>>(std::move(arguments),
-                                                                   kSaveStateCommand, "state");
-}
-
-Result<PersistedChanges> persisted_changes_from_value(json::Value&& arguments) {
-  return json::decode_argument<json::kind::Record<PersistedChanges>>(
-      std::move(arguments), kApplyChangesCommand, "changes");
-}
-
-Result<PersistedState> persisted_state_from_json(const json::Value::Object& members) {
-  return json::record_from_object<PersistedState>(members);
-}
-Result<PersistedState> persisted_state_from_json_array(const json::Value::Array& elements) {
-  return json::record_from_array<PersistedState>(elements);
-}
-Result<PersistedChanges> persisted_changes_from_json(const json::Value::Object& members) {
-  return json::record_from_object<PersistedChanges>(members);
-}
-Result<PersistedChanges> persisted_changes_from_json_array(const json::Value::Array& elements) {
-  return json::record_from_array<PersistedChanges>(elements);
-}
-
-void persisted_state_to_json(const PersistedState& state, std::string& out) {
-  json::append_record(out, state);
-}
-
 std::string persisted_state_to_json(const PersistedState& state) {
   std::string out;
   // Articles dominate the text; reserving close to its size spares the copies of regrowth.
@@ -92,7 +55,7 @@ std::string persisted_state_to_json(const PersistedState& state) {
                 article.image_url.size() + article.reader_html.size();
   }
   out.reserve(estimate + state.feeds.size() * 400);
-  persisted_state_to_json(state, out);
+  json::append_record(out, state);
   return out;
 }
 

@@ -1,14 +1,14 @@
 // The whole library and the change set as the page sends them: PersistedState (the argument
 // `state` of save_persisted_state, and what load_persisted_state answers) and PersistedChanges
-// (the argument `changes` of apply_persisted_changes, read only). Read from parsed command
-// arguments in object or array form; the state is written as one compact JSON text.
+// (the argument `changes` of apply_persisted_changes, read only). The record framework of
+// src/json reads them from the command's arguments (json::kind::Record, in object or array form);
+// the state is written as one compact JSON text.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "base/result.h"
 #include "json/json.h"
 #include "state_store/records_library.h"
 #include "state_store/records_settings.h"
@@ -41,30 +41,14 @@ struct PersistedChanges {
   friend bool operator==(const PersistedChanges&, const PersistedChanges&) = default;
 };
 
+// The commands these records are the arguments of, as their error texts name them ("invalid
+// args `state` for command `save_persisted_state`: {reason}").
 inline constexpr std::string_view kSaveStateCommand = "save_persisted_state";
 inline constexpr std::string_view kApplyChangesCommand = "apply_persisted_changes";
-
-// Whole argument decoders: take the command's parsed arguments object and read the value under
-// `state` (or `changes`). Every failure is already the command's error text, "invalid args
-// `state` for command `save_persisted_state`: {reason}"; the reason is "command
-// save_persisted_state missing required key state" when the key is absent.
-Result<PersistedState> persisted_state_from_value(const json::Value& arguments);
-Result<PersistedChanges> persisted_changes_from_value(const json::Value& arguments);
-// The same for arguments the caller gives up: the texts move out of them instead of being
-// copied, which spares a copy of every text of a large library.
-Result<PersistedState> persisted_state_from_value(json::Value&& arguments);
-Result<PersistedChanges> persisted_changes_from_value(json::Value&& arguments);
-
-// The record readers alone (their errors are the bare reasons).
-Result<PersistedState> persisted_state_from_json(const json::Value::Object& members);
-Result<PersistedState> persisted_state_from_json_array(const json::Value::Array& elements);
-Result<PersistedChanges> persisted_changes_from_json(const json::Value::Object& members);
-Result<PersistedChanges> persisted_changes_from_json_array(const json::Value::Array& elements);
 
 // The compact JSON text of STATE: folders, feeds, articles, theme (null when none), backup, ui;
 // every record with all of its fields in declaration order; no white space, no final newline.
 std::string persisted_state_to_json(const PersistedState& state);
-void persisted_state_to_json(const PersistedState& state, std::string& out);
 
 }  // namespace kavri::store
 

@@ -21,6 +21,12 @@ std::string read_message(const json::Value& value) {
   return message_of(json::record_from_value<R>(value));
 }
 
+// The lists of a snapshot are read as lists of records in either form.
+template <typename R>
+Result<std::vector<R>> read_list(const json::Value& value) {
+  return json::decode_value<json::kind::List<json::kind::Record<R>>>(value);
+}
+
 struct Case {
   json::Value value;
   std::string message;
@@ -47,24 +53,22 @@ TEST(FolderRecord, ReadsOnlyItsKinds) {
   for (const auto& c : cases) {
     EXPECT_EQ(read_message<Folder>(c.value), c.message) << json::to_json_text(c.value);
   }
-  auto folder = folder_from_json(with(folder_value(), "position", -3).as_object());
+  auto folder = json::record_from_value<Folder>(with(folder_value(), "position", -3));
   ASSERT_TRUE(folder.ok());
   EXPECT_EQ(folder->position, -3);
-  EXPECT_EQ(message_of(folder_from_json_array(parsed(R"(["f","n",0,"t"])").as_array())), "(read)");
 }
 
 TEST(FolderRecord, ListsReadEachElementInItsForm) {
   const json::Value list =
       parsed(R"([{"id":"a","name":"A","position":0,"createdAt":"t"},["b","B",1,"t"]])");
-  auto folders = folder_list_from_json(list.as_array());
+  auto folders = read_list<Folder>(list);
   ASSERT_TRUE(folders.ok());
   ASSERT_EQ(folders->size(), 2u);
   EXPECT_EQ((*folders)[1].name, "B");
-  EXPECT_EQ(message_of(folder_list_from_json(parsed(R"([["b","B",1,"t"],7])").as_array())),
+  EXPECT_EQ(message_of(read_list<Folder>(parsed(R"([["b","B",1,"t"],7])"))),
             "invalid type: integer `7`, expected struct Folder");
-  EXPECT_EQ(message_of(folder_list_from_json(parsed(R"([{"id":"a"}])").as_array())),
-            "missing field `name`");
-  EXPECT_EQ(message_of(folder_list_from_json(json::Value::Array{})), "(read)");
+  EXPECT_EQ(message_of(read_list<Folder>(parsed(R"([{"id":"a"}])"))), "missing field `name`");
+  EXPECT_EQ(message_of(read_list<Folder>(json::Value::empty_array())), "(read)");
 }
 
 TEST(FeedRecord, ReadsOnlyItsKinds) {
@@ -87,21 +91,23 @@ TEST(FeedRecord, ReadsOnlyItsKinds) {
       {seventeen, "invalid length 17, expected fewer elements in array"},
       {parsed(R"({})"), "missing field `id`"},
       {without(without(feed_value(), "etag"), "siteUrl"), "missing field `siteUrl`"},
+      {with(without(feed_value(), "etag"), "Etag", ""), "missing field `etag`"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read_message<Feed>(c.value), c.message) << json::to_json_text(c.value);
   }
-  EXPECT_EQ(feed_field_from_key("etag"), 14);
-  EXPECT_EQ(feed_field_from_key("id"), 0);
-  EXPECT_EQ(feed_field_from_key("Etag"), -1);
+  // Keys name fields exactly, byte for byte; the text reader finds them so.
+  const auto& feed = json::kind::Record<Feed>::descriptor();
+  EXPECT_EQ(feed.find("etag", -1), 14);
+  EXPECT_EQ(feed.find("id", -1), 0);
+  EXPECT_EQ(feed.find("Etag", -1), -1);
 }
 
 TEST(FeedRecord, WritesEveryKeyInDeclarationOrder) {
-  auto feed = feed_from_json(with(feed_value(), "folderId", "").as_object());
+  auto feed = json::record_from_value<Feed>(with(feed_value(), "folderId", ""));
   ASSERT_TRUE(feed.ok());
   EXPECT_EQ(feed->folder_id, "");
-  std::string out;
-  feed_to_json(*feed, out);
+  const std::string out = json::record_to_json(*feed);
   EXPECT_EQ(
       out,
       R"({"id":"feed1","name":"Feed","url":"https://example.com/rss","siteUrl":"https://example.com",)"
@@ -153,17 +159,15 @@ TEST(ArticleRecord, ReadsOnlyItsKindsAndReportsTheFirstFault) {
 }
 
 TEST(ArticleRecord, AbsentOptionalTimesAreWrittenAsNull) {
-  auto article = article_from_json(article_value().as_object());
+  auto article = json::record_from_value<Article>(article_value());
   ASSERT_TRUE(article.ok());
   EXPECT_FALSE(article->favorite_at.has_value());
   EXPECT_FALSE(article->read_later_at.has_value());
-  std::string out;
-  article_to_json(*article, out);
+  std::string out = json::record_to_json(*article);
   EXPECT_EQ(out.substr(out.find("\"read\":")),
             R"("read":false,"favoriteAt":null,"readLaterAt":null})");
   article->favorite_at = "2024-02-02T00:00:00Z";
-  out.clear();
-  article_to_json(*article, out);
+  out = json::record_to_json(*article);
   EXPECT_EQ(out.substr(out.find("\"read\":")),
             R"("read":false,"favoriteAt":"2024-02-02T00:00:00Z","readLaterAt":null})");
 }
@@ -189,7 +193,7 @@ TEST(ArticleBodyRecord, ReadsSevenTextsAndAnswersNullWithoutABody) {
   EXPECT_EQ(
       out,
       R"({"articleId":"f:1","content":"c\"","readerHtml":"","readerTitle":"","readerByline":"","readerSiteName":"","readerFetchedAt":""})");
-  EXPECT_EQ(message_of(article_body_change_list_from_json(parsed(R"([{}])").as_array())),
+  EXPECT_EQ(message_of(read_list<ArticleBodyChange>(parsed(R"([{}])"))),
             "missing field `articleId`");
 }
 

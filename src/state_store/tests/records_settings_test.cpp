@@ -20,8 +20,16 @@ struct Case {
   std::string message;
 };
 
+Result<UiPreferences> read_ui(const json::Value& value) {
+  return json::record_from_value<UiPreferences>(value);
+}
+
+Result<BackupSettings> read_backup(const json::Value& value) {
+  return json::record_from_value<BackupSettings>(value);
+}
+
 TEST(UiPreferencesRecord, AbsentDefaultedKeysTakeTheirDefaults) {
-  auto ui = ui_preferences_from_value(ui_value());
+  auto ui = read_ui(ui_value());
   ASSERT_TRUE(ui.ok());
   EXPECT_TRUE(ui->refresh_feeds_on_startup);
   EXPECT_TRUE(ui->periodic_refresh_enabled);
@@ -31,10 +39,8 @@ TEST(UiPreferencesRecord, AbsentDefaultedKeysTakeTheirDefaults) {
   EXPECT_EQ(ui->refresh_interval_minutes, 30);
   EXPECT_TRUE(ui->source_view_modes.empty());
   EXPECT_EQ(ui->text_scale, 1.0);
-  std::string out;
-  ui_preferences_to_json(*ui, out);
   EXPECT_EQ(
-      out,
+      json::record_to_json(*ui),
       R"({"locale":"ru","starterCatalogSeen":false,"feedDensity":"comfortable","groupSimilar":true,)"
       R"("refreshFeedsOnStartup":true,"periodicRefreshEnabled":true,"refreshIntervalMinutes":30,)"
       R"("sourcesPaneWidth":235,"articlesPaneWidth":430,"textScale":1.0,"lightScheme":"light-classic",)"
@@ -75,23 +81,19 @@ TEST(UiPreferencesRecord, ReadsOnlyItsKinds) {
       {parsed(R"("x")"), R"(invalid type: string "x", expected struct UiPreferences)"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(message_of(ui_preferences_from_value(c.value)), c.message)
-        << json::to_json_text(c.value);
+    EXPECT_EQ(message_of(read_ui(c.value)), c.message) << json::to_json_text(c.value);
   }
-  auto ui = ui_preferences_from_value(with(with(ui_value(), "AdBlockEnabled", false),
-                                           "sourceWebsiteDarkModes", parsed(R"({"":true})")));
+  auto ui = read_ui(with(with(ui_value(), "AdBlockEnabled", false), "sourceWebsiteDarkModes",
+                         parsed(R"({"":true})")));
   ASSERT_TRUE(ui.ok());
   EXPECT_TRUE(ui->ad_block_enabled);
   EXPECT_EQ(ui->source_website_dark_modes.at(""), true);
 }
 
 TEST(UiPreferencesRecord, SkipsTheZoomLevelsAndNeverWritesThem) {
-  auto ui = ui_preferences_from_value(
-      with(ui_value(), "sourceWebsiteZoomLevels", parsed(R"({"f":1.5})")));
+  auto ui = read_ui(with(ui_value(), "sourceWebsiteZoomLevels", parsed(R"({"f":1.5})")));
   ASSERT_TRUE(ui.ok());
-  std::string out;
-  ui_preferences_to_json(*ui, out);
-  EXPECT_EQ(out.find("Zoom"), std::string::npos);
+  EXPECT_EQ(json::record_to_json(*ui).find("Zoom"), std::string::npos);
 }
 
 TEST(UiPreferencesRecord, ArrayFormLengths) {
@@ -115,11 +117,11 @@ TEST(UiPreferencesRecord, ArrayFormLengths) {
       expected = "invalid length " + std::to_string(position) +
                  ", expected struct UiPreferences with 27 elements";
     }
-    EXPECT_EQ(message_of(ui_preferences_from_json_array(elements)), expected) << n;
+    EXPECT_EQ(message_of(read_ui(json::Value(std::move(elements)))), expected) << n;
   }
   json::Value null_map = all;
   null_map.as_array()[14] = nullptr;
-  EXPECT_EQ(message_of(ui_preferences_from_value(null_map)), "invalid type: null, expected a map");
+  EXPECT_EQ(message_of(read_ui(null_map)), "invalid type: null, expected a map");
 }
 
 TEST(BackupSettingsRecord, ReadsBothForms) {
@@ -135,27 +137,27 @@ TEST(BackupSettingsRecord, ReadsBothForms) {
       {parsed("{}"), "missing field `automatic`"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(message_of(backup_settings_from_value(c.value)), c.message)
-        << json::to_json_text(c.value);
+    EXPECT_EQ(message_of(read_backup(c.value)), c.message) << json::to_json_text(c.value);
   }
-  auto backup = backup_settings_from_json(backup_value().as_object());
+  auto backup = read_backup(backup_value());
   ASSERT_TRUE(backup.ok());
   EXPECT_FALSE(backup->last_backup_at.has_value());
-  std::string out;
-  backup_settings_to_json(*backup, out);
-  EXPECT_EQ(out, R"({"automatic":false,"directory":"","lastBackupAt":null})");
+  EXPECT_EQ(json::record_to_json(*backup),
+            R"({"automatic":false,"directory":"","lastBackupAt":null})");
 }
 
+// The per-source maps of UiPreferences, read by the kinds its fields name.
 TEST(MapReaders, TakeKeysAsTheyComeAndRefuseOtherValues) {
-  auto flags = flag_map_from_json(parsed(R"({"":true,"B":false,"b":true})").as_object());
+  using json::decode_value;
+  auto flags = decode_value<json::kind::FlagMap>(parsed(R"({"":true,"B":false,"b":true})"));
   ASSERT_TRUE(flags.ok());
   EXPECT_EQ(flags->size(), 3u);
-  EXPECT_EQ(message_of(flag_map_from_json(parsed(R"({"a":true,"b":"no"})").as_object())),
+  EXPECT_EQ(message_of(decode_value<json::kind::FlagMap>(parsed(R"({"a":true,"b":"no"})"))),
             R"(invalid type: string "no", expected a boolean)");
-  auto texts = string_map_from_json(parsed(R"({"f":"reader"})").as_object());
+  auto texts = decode_value<json::kind::TextMap>(parsed(R"({"f":"reader"})"));
   ASSERT_TRUE(texts.ok());
   EXPECT_EQ(texts->at("f"), "reader");
-  EXPECT_EQ(message_of(string_map_from_json(parsed(R"({"f":false})").as_object())),
+  EXPECT_EQ(message_of(decode_value<json::kind::TextMap>(parsed(R"({"f":false})"))),
             "invalid type: boolean `false`, expected a string");
 }
 

@@ -21,12 +21,23 @@ json::Value arguments(std::string_view key, json::Value value) {
   return args;
 }
 
+// The arguments are given up, as the command's handler gives them up: the texts move out.
+Result<PersistedState> read_state(json::Value arguments) {
+  return json::decode_argument<json::kind::Record<PersistedState>>(std::move(arguments),
+                                                                   kSaveStateCommand, "state");
+}
+
+Result<PersistedChanges> read_changes(json::Value arguments) {
+  return json::decode_argument<json::kind::Record<PersistedChanges>>(
+      std::move(arguments), kApplyChangesCommand, "changes");
+}
+
 std::string state_message(const json::Value& state) {
-  return message_of(persisted_state_from_value(arguments("state", state)));
+  return message_of(read_state(arguments("state", state)));
 }
 
 std::string changes_message(const json::Value& changes) {
-  return message_of(persisted_changes_from_value(arguments("changes", changes)));
+  return message_of(read_changes(arguments("changes", changes)));
 }
 
 constexpr std::string_view kStatePrefix =
@@ -76,13 +87,13 @@ TEST(PersistedStateReader, ReadsTheArgumentAndWrapsEveryError) {
     EXPECT_EQ(state_message(c.value), expected(kStatePrefix, c.reason))
         << json::to_json_text(c.value);
   }
-  EXPECT_EQ(message_of(persisted_state_from_value(json::Value::empty_object())),
+  EXPECT_EQ(message_of(read_state(json::Value::empty_object())),
             std::string(kStatePrefix) + "command save_persisted_state missing required key state");
 
-  auto none = persisted_state_from_value(arguments("state", six));
+  auto none = read_state(arguments("state", six));
   ASSERT_TRUE(none.ok());
   EXPECT_FALSE(none->theme.has_value());
-  auto dark = persisted_state_from_value(arguments("state", with(state_value(), "theme", "dark")));
+  auto dark = read_state(arguments("state", with(state_value(), "theme", "dark")));
   ASSERT_TRUE(dark.ok());
   EXPECT_EQ(dark->theme, "dark");
 }
@@ -115,15 +126,15 @@ TEST(PersistedChangesReader, ReadsTheArgumentAndWrapsEveryError) {
         << json::to_json_text(c.value);
   }
   EXPECT_EQ(
-      message_of(persisted_changes_from_value(arguments("change", changes_value()))),
+      message_of(read_changes(arguments("change", changes_value()))),
       std::string(kChangesPrefix) + "command apply_persisted_changes missing required key changes");
-  auto changes = persisted_changes_from_value(arguments("changes", changes_value()));
+  auto changes = read_changes(arguments("changes", changes_value()));
   ASSERT_TRUE(changes.ok());
   EXPECT_FALSE(changes->theme.has_value());
 }
 
 TEST(PersistedStateWriter, WritesOneCompactObjectInDeclarationOrder) {
-  auto state = persisted_state_from_json(state_value().as_object());
+  auto state = json::record_from_value<PersistedState>(state_value());
   ASSERT_TRUE(state.ok());
   const std::string text = persisted_state_to_json(*state);
   EXPECT_EQ(
@@ -134,10 +145,9 @@ TEST(PersistedStateWriter, WritesOneCompactObjectInDeclarationOrder) {
   EXPECT_EQ(text.back(), '}');
   EXPECT_NE(text.find(R"("lastBackupAt":null},"ui":{"locale":"ru")"), std::string::npos);
 
-  state->folders.push_back(*folder_from_json(folder_value().as_object()));
+  state->folders.push_back(*json::record_from_value<Folder>(folder_value()));
   state->theme = "light";
-  auto back =
-      persisted_state_from_value(arguments("state", parsed(persisted_state_to_json(*state))));
+  auto back = read_state(arguments("state", parsed(persisted_state_to_json(*state))));
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(*back, *state);
 }

@@ -7,8 +7,6 @@ import { dateKeyOf, localDateKey } from "../search/dateKey";
 /** `all`, `today`, `unread`, `favorites`, `read-later`, `feed:<id>` or `folder:<id>`. */
 export type SelectionKey = string;
 
-export const FIXED_SELECTIONS = ["all", "today", "unread", "favorites", "read-later"] as const;
-
 export function feedSelection(feedId: string): SelectionKey {
   return `feed:${feedId}`;
 }

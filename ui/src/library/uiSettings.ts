@@ -4,7 +4,7 @@
 import { darkSchemeOrDefault, lightSchemeOrDefault } from "./colorSchemes";
 import { localeForRegion } from "./region";
 import { clamp, roundClamp, roundToTenth, toNumber } from "./numbers";
-import type { FeedDensity, FlagMap, FontChoice, Locale, UiSettings, ViewMode } from "./records";
+import type { FeedDensity, FontChoice, Locale, UiSettings, ViewMode } from "./records";
 
 export const FEED_DENSITIES: readonly FeedDensity[] = ["comfortable", "compact", "ultra"];
 export const FONT_CHOICES: readonly FontChoice[] = ["pt-mono", "jetbrains-mono", "ibm-plex-mono", "system"];
@@ -115,10 +115,6 @@ const readFlag = (entry: unknown) => (entry === true || entry === false ? entry 
 const readViewMode = (entry: unknown) => (VIEW_MODES.includes(entry as ViewMode) ? (entry as ViewMode) : undefined);
 const readZoom = (entry: unknown) =>
   typeof entry === "number" && Number.isFinite(entry) ? clamp(roundToTenth(entry), 0.5, 3) : undefined;
-
-export function normalizeFlagMap(value: unknown): FlagMap {
-  return normalizeMap(value, readFlag);
-}
 
 export function normalizeUiSettings(settings: unknown, region: unknown): UiSettings {
   const raw = isPlainObject(settings) ? settings : {};

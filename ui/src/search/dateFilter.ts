@@ -50,10 +50,6 @@ export function dateFilterLabel(filter: DateFilter, locale: Locale): string {
   }
 }
 
-export function sameDateFilter(a: DateFilter, b: DateFilter): boolean {
-  return a.mode === b.mode && (a.mode !== "exact" || a.date === (b as { date: string }).date);
-}
-
 /** One cell of the month grid: a blank before the 1st, or a day with its key. */
 export type CalendarCell = { readonly kind: "blank" } | { readonly kind: "day"; readonly day: number; readonly key: string };
 

@@ -64,10 +64,6 @@ export function entryDate(entry: ListEntry): string {
   return entry.kind === "cluster" ? entry.newestPublishedAt : entry.article.publishedAt;
 }
 
-export function entryArticles(entry: ListEntry): readonly Article[] {
-  return entry.kind === "cluster" ? entry.members : [entry.article];
-}
-
 function singleListEntry(article: Article): SingleListEntry {
   return { kind: "article", id: article.id, article };
 }
