@@ -87,13 +87,13 @@ test("the backup is read from the host, built, checked and written in a worker o
   const { host, writes } = recordingHost(library);
   FakeWorker.host = host;
   const written: string[] = [];
-  const answer = await writeHostBackup(target, options, start, unused, () => written.push("writing"));
+  const answer = await writeHostBackup(target, options, start, unused, (step) => written.push(step));
   expect(answer).toBe("/saved/backup.kavribackup");
   expect(writes).toEqual([{ target, text: buildBackupDocument(library, NOW) }]);
-  expect(written).toEqual(["writing"]);
+  expect(written).toEqual(["loaded", "writing"]);
   const [worker] = FakeWorker.made;
   expect(worker!.kinds).toEqual(["write"]);
-  expect(worker!.heard).toEqual(["writing", "written", "done"]);
+  expect(worker!.heard).toEqual(["loaded", "writing", "written", "done"]);
   expect(worker!.terminated).toBe(true);
 });
 

@@ -1,13 +1,16 @@
 // Building and reading backup texts away from the page's thread. A backup of a large library is
-// a JSON text of up to 128 MiB: writing it, counting its bytes and reading it back through the
-// validating reader takes seconds, during which the page would answer no click. Each job runs in a
-// module worker of its own (kavri-backup-worker), which ends with the job; where no worker can be
-// made (the test environment) the same steps run in the page.
+// a JSON text of up to 128 MiB: reading the library from the host, writing the text, counting its
+// bytes and reading it back through the validating reader takes seconds, during which the page
+// would answer no click. Each job runs in a module worker of its own (kavri-backup-worker), which
+// ends with the job; where no worker can be made (the test environment) the same steps run in the
+// page.
 //
-// Handing a whole library or text to a worker in one message would copy it in one task of the
-// page's thread, which for such a library takes seconds itself; so the articles and the text go
-// both ways in parts, one part per message, with a turn of the page's event loop between two of
-// the page's own.
+// A backup is made by the worker from end to end: it asks the host for the whole library, parses
+// the answer, builds and checks the text and hands it to the host's write itself, so that neither
+// the library nor the text crosses to the page. A backup the user opens arrives in the page as the
+// file's text; handing it to the worker in one message would copy it in one task of the page's
+// thread, so the text goes in parts, and its library comes back in parts, one part per message,
+// with a turn of the page's event loop between two of the page's own.
 
 import type { Article, Locale, Snapshot, Theme } from "../library/records";
 import { BackupFormatError, buildBackupDocument, parseBackupDocument } from "./backupFormat";
@@ -47,6 +50,7 @@ export type BackupReplyMessage =
   | { readonly kind: "library"; readonly library: BackupLibrary }
   | { readonly kind: "articles"; readonly articles: readonly Article[] }
   | { readonly kind: "text"; readonly text: string }
+  | { readonly kind: "loaded" }
   | { readonly kind: "writing" }
   | { readonly kind: "written"; readonly answer: unknown }
   | { readonly kind: "done" }
@@ -72,6 +76,9 @@ export interface BackupHost {
 
 export type WriteJob = Extract<BackupJobMessage, { kind: "write" }>;
 
+/** The steps of a write job the page hears of: the library read from the host, the checked text on its way to it. */
+export type WriteStep = "loaded" | "writing";
+
 function* articleParts(articles: readonly Article[]): Generator<readonly Article[]> {
   for (let at = 0; at < articles.length; at += ARTICLES_PER_PART) yield articles.slice(at, at + ARTICLES_PER_PART);
 }
@@ -88,8 +95,9 @@ function failureMessage(error: unknown): BackupReplyMessage {
 }
 
 /** The backup text of the host's whole library, checked, written to TARGET; answers the write's answer. */
-async function writeFromHost(job: WriteJob, host: BackupHost, writing: () => void): Promise<unknown> {
+async function writeFromHost(job: WriteJob, host: BackupHost, step: (kind: WriteStep) => void): Promise<unknown> {
   const loaded = await host.loadLibrary();
+  step("loaded");
   const built = buildBackupDocument(
     {
       folders: loaded.folders,
@@ -101,7 +109,7 @@ async function writeFromHost(job: WriteJob, host: BackupHost, writing: () => voi
     new Date(job.now),
   );
   ensureRestorable(built, job.locale);
-  writing();
+  step("writing");
   return host.write(job.target, built);
 }
 
@@ -122,7 +130,7 @@ export function backupWorkerSide(
       post(failureMessage(new Error("the backup worker has no way to the host")));
       return;
     }
-    writeFromHost(job, host, () => post({ kind: "writing" })).then(
+    writeFromHost(job, host, (kind) => post({ kind })).then(
       (answer) => {
         post({ kind: "written", answer });
         post({ kind: "done" });
@@ -198,7 +206,7 @@ async function run(
   messages: Iterable<BackupJobMessage>,
   start: StartBackupWorker,
   pageHost: BackupHost | null = null,
-  writing: () => void = () => undefined,
+  step: (kind: WriteStep) => void = () => undefined,
 ): Promise<Gathered> {
   const worker = start() ?? pageWorker(pageHost);
   const gathered: Gathered = { text: "", library: null, articles: [], written: undefined };
@@ -208,7 +216,7 @@ async function run(
       if (reply.kind === "text") gathered.text += reply.text;
       else if (reply.kind === "library") gathered.library = reply.library;
       else if (reply.kind === "written") gathered.written = reply.answer;
-      else if (reply.kind === "writing") writing();
+      else if (reply.kind === "loaded" || reply.kind === "writing") step(reply.kind);
       else if (reply.kind === "articles") for (const article of reply.articles) gathered.articles.push(article);
       else {
         worker.terminate();
@@ -233,7 +241,7 @@ async function run(
 /**
  * Builds the checked backup of the host's whole stored library and writes it to TARGET, all in the
  * worker START makes, which reaches the host itself; where it makes none, in the page through
- * PAGE_HOST; WRITING is called when the checked text goes to the host. Answers the write's answer (the saved file's path, or null when the user cancelled).
+ * PAGE_HOST; STEP hears when the library is read and when the checked text goes to the host. Answers the write's answer (the saved file's path, or null when the user cancelled).
  */
 export async function writeHostBackup(
   target: BackupTarget,
@@ -246,10 +254,10 @@ export async function writeHostBackup(
   },
   start: StartBackupWorker,
   pageHost: BackupHost,
-  writing: () => void = () => undefined,
+  step: (kind: WriteStep) => void = () => undefined,
 ): Promise<unknown> {
   const head: BackupJobMessage = { kind: "write", target, ...options, now: options.now.getTime() };
-  const gathered = await run([head], start, pageHost, writing);
+  const gathered = await run([head], start, pageHost, step);
   return gathered.written;
 }
 

@@ -175,7 +175,7 @@ test("a backup is read from the host, built and written by the backup worker; th
   r.host.on("save_export_file", (args) => ((saved = String(args!.content)), "/saved"));
   await r.data.saveBackup();
   expect(r.data.get().error).toBe("");
-  expect(heard).toEqual(["writing", "written", "done"]);
+  expect(heard).toEqual(["loaded", "writing", "written", "done"]);
   expect(r.toasts.get().plain).toBe("Полная резервная копия сохранена.");
   expect(parseBackupDocument(saved).articles.map((article) => article.content)).toContain("body one");
   heard.length = 0;

@@ -204,7 +204,7 @@ export class DataController extends StateCell<DataDialogState> {
   async writeBackup(target: BackupTarget): Promise<unknown> {
     this.progress(this.t("Записываю последние изменения…"));
     await this.deps.persistence.persistNow();
-    this.progress(this.t("Собираю и проверяю резервную копию…"));
+    this.progress(this.t("Читаю ленту из базы…"));
     const { host, persistence } = this.deps;
     const pageHost: BackupHost = {
       loadLibrary: () => persistence.loadLibrary(true),
@@ -224,7 +224,7 @@ export class DataController extends StateCell<DataDialogState> {
       },
       this.startWriteWorker,
       pageHost,
-      () => this.progress(this.t("Сохраняю файл…")),
+      (step) => this.progress(this.t(step === "loaded" ? "Собираю и проверяю резервную копию…" : "Сохраняю файл…")),
     );
   }
 
