@@ -2,14 +2,15 @@
 // 100 MB of reader copies, in WebKitGTK (the engine the program shows its page in, driven here
 // through WebKit's MiniBrowser and WebKitWebDriver).
 //
-// Ours: the page's own road from the loaded library to the text it hands the host
-// (buildCheckedBackup): the records posted to the backup worker, the document written there, its
-// UTF-8 length counted and the whole text read back through the validating reader, so that only
-// a backup KAVRI can restore is ever saved; the text posted back. Reference (the floor): one
-// JSON.stringify of the same records with the same indentation on the page's thread, which
-// neither checks the text nor leaves the page free meanwhile. Fair because both run in the same
-// page on the same records, one after the other in each round, and both end with the whole text
-// in the page. While ours runs, a heartbeat of zero-delay timers on the page's thread measures
+// Ours: the program's own road from the stored library to the backup the host writes
+// (writeHostBackup): the backup worker asks the host (a loopback stand-in of the page scheme) for
+// the whole library, reads and parses the handed-over answer itself, writes the document, counts
+// its UTF-8 length, reads the whole text back through the validating reader, so that only a
+// backup KAVRI can restore is ever saved, and posts it to the host as the write's body.
+// Reference (the floor): one JSON.stringify of the same records with the same indentation on the
+// page's thread, which neither reads the library nor checks the text nor leaves the page free
+// meanwhile. Fair because both run in the same page on the same records, one after the other in
+// each round; ours does more (the loopback transfers both ways and the parse of the library). While ours runs, a heartbeat of zero-delay timers on the page's thread measures
 // the longest gap between two of its turns: the page's longest task.
 //
 // Ends with the goal lines
@@ -33,10 +34,60 @@ const harness =
   '<!doctype html><html><head><meta charset="utf-8"><title>backup</title></head>' +
   '<body><script type="module" src="/backupBench.js"></script></body></html>';
 
+// The host's side of the page scheme as the program's host serves it: messages posted to
+// /.kavri-message, the whole library's answer handed over under a one-time address, the backup's
+// write taken as the posted body (answered here with its byte count, so that the page can tell
+// the whole text arrived).
+let storedLibrary = Buffer.alloc(0);
+const handedOver = new Map();
+let nextAnswer = 0;
+
+function body(request) {
+  return new Promise((resolve, reject) => {
+    const parts = [];
+    request.on("data", (part) => parts.push(part));
+    request.on("end", () => resolve(Buffer.concat(parts)));
+    request.on("error", reject);
+  });
+}
+
+async function message(request, response) {
+  const text = await body(request);
+  const command = /^\{"cmd":"([a-z_]+)"/.exec(text.subarray(0, 64).toString("utf8"))?.[1];
+  let reply;
+  if (command === "load_persisted_state") {
+    const path = `/.kavri-answer/${(nextAnswer += 1)}`;
+    handedOver.set(path, storedLibrary);
+    reply = `2${origin}${path}`;
+  } else if (command === "write_automatic_backup") {
+    reply = `1${text.length}`;
+  } else {
+    reply = `0the benchmark's host does not know command ${command}`;
+  }
+  response.writeHead(200, { "Cache-Control": "no-store", "Content-Type": "text/plain; charset=utf-8" });
+  response.end(reply);
+}
+
 const server = createServer((request, response) => {
   const path = new URL(request.url, "http://bench").pathname;
   const headers = { "Cache-Control": "no-store" };
-  if (files.has(path)) {
+  if (request.method === "POST" && path === "/.kavri-message") {
+    message(request, response).catch((error) => {
+      response.writeHead(500, headers);
+      response.end(String(error));
+    });
+  } else if (request.method === "POST" && path === "/.bench-library") {
+    body(request).then((text) => {
+      storedLibrary = text;
+      response.writeHead(204, headers);
+      response.end();
+    });
+  } else if (handedOver.has(path)) {
+    const text = handedOver.get(path);
+    handedOver.delete(path);
+    response.writeHead(200, { ...headers, "Content-Type": "application/json; charset=utf-8" });
+    response.end(text);
+  } else if (files.has(path)) {
     response.writeHead(200, { ...headers, "Content-Type": "text/javascript" });
     response.end(files.get(path));
   } else if (path === "/") {
@@ -74,7 +125,11 @@ try {
   // read back whole.
   const results = [];
   for (const [name, average] of [["100 MB of reader copies", 1000], ["50 MB of reader copies", 500]]) {
-    const { articles, readerCharacters } = await session.execute("return window.backupBench.prepare(arguments[0])", average);
+    const { articles, readerCharacters } = await session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.backupBench.prepare(arguments[0]).then(done, (error) => done({ articles: 0, readerCharacters: 0, error: String(error) }));`,
+      average,
+    );
     console.log(`library with ${name}: ${articles} articles, ${(readerCharacters / 1e6).toFixed(1)} M characters of reader copies`);
     const ours = [];
     const floor = [];
@@ -89,7 +144,7 @@ try {
         if (side === "ours") {
           ours.push(result.ms);
           longest = Math.max(longest, result.longestTaskMs);
-          outcome = result.refused !== "" ? `refused: ${result.refused}` : `${(result.length / 1e6).toFixed(1)} M characters, read back whole`;
+          outcome = result.refused !== "" ? `refused: ${result.refused}` : `${(result.length / 1e6).toFixed(1)} MB written, read back whole`;
           console.log(`  round ${round} ours ${result.ms.toFixed(0)} ms, longest task ${result.longestTaskMs.toFixed(1)} ms`);
         } else {
           floor.push(result.ms);

@@ -1,7 +1,9 @@
-// The page side of the backup benchmark (see backupBench.mjs): the library, our build of its
-// backup in the backup worker, the reference's JSON.stringify on the page's thread, and the
-// heartbeat that measures the page's longest task while ours runs.
-import { buildCheckedBackup } from "../../ui/src/data/backupJobs";
+// The page side of the backup benchmark (see backupBench.mjs): the library, handed once to the
+// benchmark's stand-in of the host; our backup of it in the backup worker, which reads it from
+// that host and writes the text back there; the reference's JSON.stringify on the page's thread;
+// and the heartbeat that measures the page's longest task while ours runs.
+import { writeHostBackup } from "../../ui/src/data/backupJobs";
+import type { BackupHost } from "../../ui/src/data/backupJobs";
 import { startBackupWorker } from "../../ui/src/data/startBackupWorker";
 import type { BackupLibrary } from "../../ui/src/data/backupFormat";
 import {
@@ -71,6 +73,12 @@ function makeLibrary(copyAverage: number): BackupLibrary {
 
 let library = makeLibrary(1000);
 
+/** Never used: the worker runs and reaches the host itself. */
+const inPageHost: BackupHost = {
+  loadLibrary: () => Promise.reject(new Error("the benchmark's backup ran in the page")),
+  write: () => Promise.reject(new Error("the benchmark's backup ran in the page")),
+};
+
 /** The longest gap between two turns of the page's event loop while WORK runs: its longest task. */
 async function withHeartbeat<T>(
   work: () => Promise<T>,
@@ -98,9 +106,14 @@ declare global {
 }
 
 window.backupBench = {
-  /** Makes the library anew with reader copies of AVERAGE characters each; answers its size. */
-  prepare(average: number) {
+  /** Makes the library anew with reader copies of AVERAGE characters each and stores it with the host; answers its size. */
+  async prepare(average: number) {
     library = makeLibrary(average);
+    const stored = await fetch("/.bench-library", {
+      method: "POST",
+      body: JSON.stringify({ ...library, backup: { automatic: false, directory: "", lastBackupAt: null } }),
+    });
+    if (!stored.ok) throw new Error(`the host kept no library: status ${stored.status}`);
     const readerCharacters = library.articles.reduce(
       (sum, article) => sum + article.readerHtml.length,
       0,
@@ -110,8 +123,13 @@ window.backupBench = {
   async ours() {
     const started = performance.now();
     const { result, longestTaskMs } = await withHeartbeat(() =>
-      buildCheckedBackup(library, new Date(), "ru", startBackupWorker).then(
-        (text) => ({ length: text.length, refused: "" }),
+      writeHostBackup(
+        { command: "write_automatic_backup", directory: "/bench", fileName: "kavri-auto.kavribackup" },
+        { theme: "light", now: new Date(), locale: "ru", messageAddress: `${location.origin}/.kavri-message`, region: "RU" },
+        startBackupWorker,
+        inPageHost,
+      ).then(
+        (written) => ({ length: Number(written), refused: "" }),
         (error: unknown) => ({ length: 0, refused: String(error) }),
       ),
     );

@@ -8,7 +8,8 @@ import { makeArticle, makeFeed, makeFolder, makeSnapshot } from "../library/test
 import type { Feed, Snapshot } from "../library/records";
 import { DataController } from "./dataController";
 import { backupWorkerSide } from "./backupJobs";
-import type { BackupJobMessage, BackupReplyMessage, StartBackupWorker } from "./backupJobs";
+import type { BackupHost, BackupJobMessage, BackupReplyMessage, StartBackupWorker } from "./backupJobs";
+import { normalizeLoadedState } from "../library/loadedState";
 import { AUTOMATIC_BACKUP_INTERVAL_MS, automaticBackupDue, automaticBackupWanted } from "./automaticBackup";
 import { parseBackupDocument } from "./backupFormat";
 import { buildOpmlDocument } from "./opmlExchange";
@@ -84,6 +85,15 @@ async function rig(
   return rigged;
 }
 
+/** The text a manual backup of R's library hands the host. */
+async function backupTextOf(r: Rig): Promise<string> {
+  let saved = "";
+  r.host.on("save_export_file", (args) => ((saved = String(args!.content)), "/saved"));
+  await r.data.saveBackup();
+  expect(r.data.get().error).toBe("");
+  return saved;
+}
+
 const library = {
   folders: [makeFolder("f1", "Новости", 0)],
   feeds: [makeFeed("a", { folderId: "f1" }), makeFeed("b")],
@@ -126,33 +136,56 @@ describe("the automatic backup's due logic", () => {
   });
 });
 
-test("saving and restoring hand the backup text to the backup worker, not the page's thread", async () => {
+test("a backup is read from the host, built and written by the backup worker; the page only hears the answer", async () => {
   const jobs: string[] = [];
+  const heard: string[] = [];
+  let workerHost: BackupHost | null = null;
   const worker: StartBackupWorker = () => {
     let listener: ((event: MessageEvent<BackupReplyMessage>) => void) | null = null;
-    const side = backupWorkerSide((reply) =>
-      setTimeout(() => listener?.({ data: reply } as MessageEvent<BackupReplyMessage>), 0),
+    const side = backupWorkerSide(
+      (reply) => setTimeout(() => listener?.({ data: reply } as MessageEvent<BackupReplyMessage>), 0),
+      () => workerHost,
     );
     return {
       postMessage: (message: BackupJobMessage) => {
-        if (message.kind === "build" || message.kind === "read") jobs.push(message.kind);
+        jobs.push(message.kind);
         side(structuredClone(message));
       },
-      addEventListener: (type: string, handler: never) => void (type === "message" && (listener = handler)),
+      addEventListener: (type: string, handler: never) =>
+        void (
+          type === "message" &&
+          (listener = (event) => {
+            heard.push(event.data.kind);
+            (handler as (event: MessageEvent<BackupReplyMessage>) => void)(event);
+          })
+        ),
       terminate: () => undefined,
     };
   };
   const r = await rig(library, memoryStorage(), worker);
+  const client = new HostClient(r.host);
+  workerHost = {
+    loadLibrary: async () => normalizeLoadedState(await client.loadPersistedState(true), "RU"),
+    write: (target, text) =>
+      target.command === "save_export_file"
+        ? client.saveExportFile("backup", target.suggestedName, text)
+        : Promise.reject(new Error("not here")),
+  };
   let saved = "";
   r.host.on("save_export_file", (args) => ((saved = String(args!.content)), "/saved"));
   await r.data.saveBackup();
+  expect(r.data.get().error).toBe("");
+  expect(heard).toEqual(["loaded", "writing", "written", "done"]);
+  expect(r.toasts.get().plain).toBe("Полная резервная копия сохранена.");
+  expect(parseBackupDocument(saved).articles.map((article) => article.content)).toContain("body one");
+  heard.length = 0;
   r.host.on("open_import_file", () => ({ path: "/x/b.kavribackup", name: "b.kavribackup", content: saved }));
   const restoring = r.data.restoreBackup();
   await vi.waitFor(() => expect(r.confirmations.current()).not.toBeNull());
   r.confirmations.answer(true);
   await restoring;
   expect(r.data.get().error).toBe("");
-  expect(jobs).toEqual(["build", "read"]);
+  expect(jobs).toEqual(["write", "read", "text", "end"]);
 });
 
 describe("the daily automatic backup", () => {
@@ -355,7 +388,7 @@ describe("restoring a backup", () => {
 
   test("with a backup folder a before-restore backup goes there first, even with automatic backups off", async () => {
     const source = await rig(library);
-    const content = await source.data.buildBackupText();
+    const content = await backupTextOf(source);
     const r = await rig({ feeds: [makeFeed("mine")], backup: { automatic: false, directory: "/b", lastBackupAt: null } });
     await withBackupFile(r, content);
     const restoring = r.data.restoreBackup();
@@ -371,7 +404,7 @@ describe("restoring a backup", () => {
   });
 
   test("a failed before-restore backup asks, with the reason, whether to restore without it", async () => {
-    const content = await (await rig(library)).data.buildBackupText();
+    const content = await backupTextOf(await rig(library));
     for (const goOn of [false, true]) {
       const r = await rig({ feeds: [makeFeed("mine")], backup: { automatic: false, directory: "/gone", lastBackupAt: null } });
       await withBackupFile(r, content);
@@ -395,7 +428,7 @@ describe("restoring a backup", () => {
   });
 
   test("a library that cannot be backed up can still be restored over", async () => {
-    const content = await (await rig(library)).data.buildBackupText();
+    const content = await backupTextOf(await rig(library));
     const r = await rig({
       feeds: [makeFeed("mine", { url: "http://intranet/feed" })],
       backup: { automatic: false, directory: "/b", lastBackupAt: null },
@@ -411,7 +444,7 @@ describe("restoring a backup", () => {
   });
 
   test("refusing the question, a damaged file or a refused snapshot leave the library as it was", async () => {
-    const content = await (await rig(library)).data.buildBackupText();
+    const content = await backupTextOf(await rig(library));
     const r = await rig({ feeds: [makeFeed("mine")] });
     await withBackupFile(r, content);
     const refused = r.data.restoreBackup();

@@ -21,8 +21,9 @@ import { normalizedUrl } from "./publicWebUrl";
 import { BackupNotRestorable } from "./restorableBackup";
 import { AutomaticBackupRefusals, automaticBackupDue, automaticBackupWanted, localStorageOrNull } from "./automaticBackup";
 import type { RefusalStorage } from "./automaticBackup";
-import { buildCheckedBackup, readBackup } from "./backupJobs";
-import type { StartBackupWorker } from "./backupJobs";
+import { readBackup, writeHostBackup } from "./backupJobs";
+import type { BackupHost, BackupTarget, StartBackupWorker } from "./backupJobs";
+import { hasWebkitBridge, messageAddress } from "../host/webkitBridge";
 import { startBackupWorker } from "./startBackupWorker";
 import { writeSafetyCopy } from "../storage/safetyCopy";
 
@@ -45,7 +46,10 @@ export interface DataDialogState {
   readonly progress: string;
 }
 
-export type DataHost = Pick<HostClient, "saveExportFile" | "openImportFile" | "writeAutomaticBackup" | "chooseBackupDirectory">;
+export type DataHost = Pick<
+  HostClient,
+  "saveExportFile" | "openImportFile" | "writeAutomaticBackup" | "chooseBackupDirectory" | "systemRegion"
+>;
 
 export type DataPersistence = Pick<
   PersistenceDriver,
@@ -186,25 +190,47 @@ export class DataController extends StateCell<DataDialogState> {
     this.set({ error: dataErrorMessage(this.locale, error) });
   }
 
-  /** The whole library as the store holds it, after the pending changes are written. */
-  async buildBackupText(): Promise<string> {
+  /** Where write jobs run: in the backup worker, which reaches the host itself, wherever the host's bridge is there. */
+  private get startWriteWorker(): StartBackupWorker {
+    return this.deps.startBackupWorker ?? (hasWebkitBridge() ? startBackupWorker : () => null);
+  }
+
+  /**
+   * Writes the backup of the whole library as the store holds it, after the pending changes are
+   * written, to TARGET; answers the write's answer. The library is read, the text built, checked
+   * and handed to the host in the backup worker: none of it is parsed or written out on the page's
+   * thread.
+   */
+  async writeBackup(target: BackupTarget): Promise<unknown> {
     this.progress(this.t("Записываю последние изменения…"));
     await this.deps.persistence.persistNow();
     this.progress(this.t("Читаю ленту из базы…"));
-    const loaded = await this.deps.persistence.loadLibrary(true);
-    this.progress(this.t("Собираю и проверяю резервную копию…"));
-    return buildCheckedBackup(
+    const { host, persistence } = this.deps;
+    const pageHost: BackupHost = {
+      loadLibrary: () => persistence.loadLibrary(true),
+      write: (to, text) =>
+        to.command === "save_export_file"
+          ? host.saveExportFile("backup", to.suggestedName, text)
+          : host.writeAutomaticBackup(to.directory, to.fileName, text),
+    };
+    return writeHostBackup(
+      target,
       {
-        folders: loaded.folders,
-        feeds: loaded.feeds,
-        articles: loaded.articles,
-        theme: loaded.theme ?? this.library.theme ?? "light",
-        ui: loaded.ui,
+        theme: this.library.theme ?? "light",
+        now: this.now(),
+        locale: this.locale,
+        messageAddress: hasWebkitBridge() ? messageAddress() : "",
+        region: await host.systemRegion(),
       },
-      this.now(),
-      this.locale,
-      this.startWorker,
+      this.startWriteWorker,
+      pageHost,
+      (step) => this.progress(this.t(step === "loaded" ? "Собираю и проверяю резервную копию…" : "Сохраняю файл…")),
     );
+  }
+
+  /** Writes the backup of the library into DIRECTORY under FILE_NAME. */
+  async writeBackupInto(directory: string, fileName: string): Promise<void> {
+    await this.writeBackup({ command: "write_automatic_backup", directory, fileName });
   }
 
   private fileName(kind: BackupKind): string {
@@ -213,10 +239,8 @@ export class DataController extends StateCell<DataDialogState> {
 
   saveBackup(): Promise<void> {
     return this.run("backup-export", async () => {
-      const text = await this.buildBackupText();
-      this.progress(this.t("Сохраняю файл…"));
-      const path = await this.deps.host.saveExportFile("backup", this.fileName("backup"), text);
-      if (path !== null) this.deps.toasts.showToast(this.t("Полная резервная копия сохранена."));
+      const path = await this.writeBackup({ command: "save_export_file", suggestedName: this.fileName("backup") });
+      if (path !== null && path !== undefined) this.deps.toasts.showToast(this.t("Полная резервная копия сохранена."));
     });
   }
 
@@ -245,8 +269,7 @@ export class DataController extends StateCell<DataDialogState> {
           locale: this.locale,
           write: async () => {
             try {
-              const before = await this.buildBackupText();
-              await this.deps.host.writeAutomaticBackup(directory, this.fileName("before-restore"), before);
+              await this.writeBackupInto(directory, this.fileName("before-restore"));
             } finally {
               // The question that may follow is not one of the copy's steps.
               this.set({ progress: "" });
@@ -307,9 +330,7 @@ export class DataController extends StateCell<DataDialogState> {
         if (chosen === null) throw new Cancelled();
         directory = chosen;
       }
-      const text = await this.buildBackupText();
-      this.progress(this.t("Сохраняю файл…"));
-      await this.deps.host.writeAutomaticBackup(directory, this.fileName("auto"), text);
+      await this.writeBackupInto(directory, this.fileName("auto"));
       this.updateBackup({ directory, lastBackupAt: isoNow(this.now()) });
       this.deps.toasts.showToast(this.t("Резервная копия в выбранной папке создана."));
     });
@@ -323,8 +344,7 @@ export class DataController extends StateCell<DataDialogState> {
     if (!automaticBackupDue(backup, this.now().getTime()) || this.refusals.refusedOn(this.now())) return;
     this.automaticRunning = true;
     try {
-      const text = await this.buildBackupText();
-      await this.deps.host.writeAutomaticBackup(backup.directory, this.fileName("auto"), text);
+      await this.writeBackupInto(backup.directory, this.fileName("auto"));
       this.updateBackup({ lastBackupAt: isoNow(this.now()) });
       this.deps.toasts.showToast(this.t("Автоматическая резервная копия создана."));
     } catch (error) {

@@ -6,6 +6,7 @@
 // that large is made in the host's own script engine, where one once ended the program.
 // Host events arrive as calls of window.__kavriEvent(name, payloadJson).
 import type { Unlisten } from "./api";
+import { answerOfReply, postedReply, rejectionText } from "./pageSchemeCall";
 
 interface KavriMessageHandler {
   postMessage(message: string): Promise<unknown>;
@@ -28,13 +29,6 @@ export function hasWebkitBridge(): boolean {
   return messageHandler() !== undefined;
 }
 
-// WebKit rejects a refused message with an Error; the page's callers expect the text itself.
-function rejectionText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
-
 // From this length on, a message is posted by the page scheme. The host's script engine would hold
 // a message string as these same UTF-16 code units, so this bounds what is made there at 1 M
 // units; the library's save and change sets over stored reader copies go far past it.
@@ -45,33 +39,10 @@ const LARGE_MESSAGE_UNITS = 1024 * 1024;
 // is sent without a preflight.
 const PAGE_ORIGIN = "kavri://app";
 
-function messageAddress(): string {
+/** Where the page, and the backup worker it starts, post messages to the host. */
+export function messageAddress(): string {
   const here = window.location;
   return (here.protocol === "kavri:" ? here.origin : PAGE_ORIGIN) + "/.kavri-message";
-}
-
-async function postedReply(command: string, message: string): Promise<string> {
-  const failure = (why: string) => `command ${command} cannot be sent to the host: ${why}`;
-  let response: Response;
-  try {
-    response = await fetch(messageAddress(), {
-      method: "POST",
-      body: message,
-      cache: "no-store",
-      headers: { "Content-Type": "text/plain;charset=UTF-8" },
-    });
-  } catch (error) {
-    throw failure(rejectionText(error));
-  }
-  if (response.status !== 200) {
-    const why = await response.text().catch(() => "");
-    throw failure(why === "" ? `status ${response.status}` : `status ${response.status}: ${why}`);
-  }
-  try {
-    return await response.text();
-  } catch (error) {
-    throw failure(rejectionText(error));
-  }
 }
 
 export async function invokeRaw(
@@ -84,29 +55,14 @@ export async function invokeRaw(
   const message = JSON.stringify(bytes ? { cmd: command, bytes: true } : { cmd: command, args: args ?? {} });
   let reply: unknown;
   try {
-    reply = message.length >= LARGE_MESSAGE_UNITS ? await postedReply(command, message) : await handler.postMessage(message);
+    reply =
+      message.length >= LARGE_MESSAGE_UNITS
+        ? await postedReply(messageAddress(), command, message)
+        : await handler.postMessage(message);
   } catch (error) {
     throw rejectionText(error);
   }
-  const mark = typeof reply === "string" ? reply.charAt(0) : "";
-  if (typeof reply !== "string" || !["0", "1", "2"].includes(mark)) {
-    throw `the host gave command ${command} a reply the page cannot read`;
-  }
-  const rest = reply.slice(1);
-  if (mark === "0") throw rest;
-  return JSON.parse(mark === "2" ? await handedOverAnswer(command, rest) : rest);
-}
-
-async function handedOverAnswer(command: string, address: string): Promise<string> {
-  const failure = (why: string) => `the host's answer to command ${command} cannot be read: ${why}`;
-  let response: Response;
-  try {
-    response = await fetch(address, { cache: "no-store" });
-  } catch (error) {
-    throw failure(rejectionText(error));
-  }
-  if (!response.ok) throw failure(`status ${response.status}`);
-  return response.text();
+  return answerOfReply(command, reply);
 }
 
 const listeners = new Map<string, Set<EventHandler>>();

@@ -68,7 +68,6 @@ function setup(options: Options = {}) {
     relocateDatabase: (directory) => step(`relocate ${directory}`, "relocate", () => relocation(directory, current.directory)),
     restoreDefaultDatabaseLocation: () => step("restore-default", "restore", () => relocation(DEFAULT_DIR, current.directory)),
     revealItemInDir: (path) => step(`reveal ${path}`, "reveal", () => undefined),
-    writeAutomaticBackup: (directory, fileName) => step(`backup ${directory} ${fileName}`, "write-backup", () => undefined),
   };
   const deps: StorageDeps = {
     host,
@@ -87,7 +86,10 @@ function setup(options: Options = {}) {
     },
     locale: () => options.locale ?? "ru",
     backupDirectory: () => options.backupDirectory ?? "",
-    buildBackupText: () => step("build-backup", "backup", () => "{}"),
+    writeBackupInto: (directory, fileName) =>
+      step("build-backup", "backup", () => undefined).then(() =>
+        step(`backup ${directory} ${fileName}`, "write-backup", () => undefined),
+      ),
     backupFileName: (now) => `kavri-before-storage-${now.toISOString()}.kavribackup`,
     invalidateFetches: () => steps.push("invalidate"),
     closeArticleBrowser: () => step("close-browser", "never", () => undefined),

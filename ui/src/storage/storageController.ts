@@ -27,12 +27,7 @@ export interface StorageState {
 
 export type StorageHost = Pick<
   HostClient,
-  | "databaseLocation"
-  | "chooseDatabaseDirectory"
-  | "relocateDatabase"
-  | "restoreDefaultDatabaseLocation"
-  | "revealItemInDir"
-  | "writeAutomaticBackup"
+  "databaseLocation" | "chooseDatabaseDirectory" | "relocateDatabase" | "restoreDefaultDatabaseLocation" | "revealItemInDir"
 >;
 
 export interface StorageDeps {
@@ -42,8 +37,8 @@ export interface StorageDeps {
   readonly locale: () => Locale;
   /** The backup folder of the backup settings; empty when none is chosen. */
   readonly backupDirectory: () => string;
-  /** The whole library as the store holds it, after the pending changes are written. */
-  readonly buildBackupText: () => Promise<string>;
+  /** Builds the backup of the library as the store holds it and writes it into the folder under the name. */
+  readonly writeBackupInto: (directory: string, fileName: string) => Promise<void>;
   /** The file name of the backup written before a move at NOW (the backup format names it). */
   readonly backupFileName: (now: Date) => string;
   /** Makes every refresh in flight stale, so that its result is dropped. */
@@ -193,9 +188,8 @@ export class StorageController extends StateCell<StorageState> {
           confirmations: deps.confirmations,
           locale,
           write: async () => {
-            const text = await deps.buildBackupText();
             const now = deps.now ? deps.now() : new Date();
-            await deps.host.writeAutomaticBackup(backupDirectory, deps.backupFileName(now), text);
+            await deps.writeBackupInto(backupDirectory, deps.backupFileName(now));
             copied = true;
           },
         });

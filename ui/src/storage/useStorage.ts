@@ -23,7 +23,7 @@ export interface StorageHostServices {
 export interface StorageSteps {
   readonly invalidateFetches: () => void;
   readonly closeArticleBrowser: () => Promise<void>;
-  readonly buildBackupText: () => Promise<string>;
+  readonly writeBackupInto: (directory: string, fileName: string) => Promise<void>;
   readonly backupFileName: (now: Date) => string;
 }
 
@@ -46,7 +46,7 @@ export function useStorage(
         confirmations: host.confirmations,
         locale: () => host.store.get().ui.locale,
         backupDirectory: () => host.store.get().backup.directory,
-        buildBackupText: () => latest.current.buildBackupText(),
+        writeBackupInto: (directory, fileName) => latest.current.writeBackupInto(directory, fileName),
         backupFileName: (now) => latest.current.backupFileName(now),
         invalidateFetches: () => latest.current.invalidateFetches(),
         closeArticleBrowser: () => latest.current.closeArticleBrowser(),

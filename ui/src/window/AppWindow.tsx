@@ -133,7 +133,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
         readingServices.olderPages.clearLoading();
       },
       closeArticleBrowser,
-      buildBackupText: () => data.buildBackupText(),
+      writeBackupInto: (directory: string, fileName: string) => data.writeBackupInto(directory, fileName),
       backupFileName: (now: Date) => backupFileName("before-storage", now),
     }),
     [readingServices, closeArticleBrowser, data],

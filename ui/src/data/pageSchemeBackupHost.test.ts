@@ -1,0 +1,60 @@
+import { pageSchemeBackupHost } from "./pageSchemeBackupHost";
+import { makeFeed, makeSnapshot } from "../library/testRecords";
+
+const ADDRESS = "kavri://app/.kavri-message";
+
+/** A page scheme that answers posted messages by REPLY and serves handed-over answers once. */
+function pageScheme(reply: (message: { cmd: string; args: Record<string, unknown> }) => string, answers: Map<string, string>) {
+  const posted: { cmd: string; args: Record<string, unknown> }[] = [];
+  const fetcher = vi.fn(async (address: string, init?: RequestInit) => {
+    if (init?.method === "POST") {
+      expect(address).toBe(ADDRESS);
+      const message = JSON.parse(String(init.body));
+      posted.push(message);
+      return new Response(reply(message), { status: 200 });
+    }
+    const text = answers.get(address);
+    answers.delete(address);
+    return text === undefined ? new Response("", { status: 404 }) : new Response(text, { status: 200 });
+  });
+  vi.stubGlobal("fetch", fetcher);
+  return { posted, fetcher };
+}
+
+afterEach(() => vi.unstubAllGlobals());
+
+test("the whole library is asked for by a posted message and its handed-over answer read and parsed in place", async () => {
+  const stored = makeSnapshot({ feeds: [makeFeed("a", { name: "Гавань" })] });
+  const answers = new Map([["kavri://app/.kavri-answer/t1", JSON.stringify(stored)]]);
+  const { posted } = pageScheme(() => "2kavri://app/.kavri-answer/t1", answers);
+  const loaded = await pageSchemeBackupHost(ADDRESS, "RU").loadLibrary();
+  expect(posted).toEqual([{ cmd: "load_persisted_state", args: { includeAllBodies: true } }]);
+  expect(loaded.feeds.map((feed) => feed.name)).toEqual(["Гавань"]);
+  expect(answers.size).toBe(0);
+});
+
+test.each<[string, string]>([
+  ["the host's error", "0Папка автоматических копий недоступна."],
+  ["a reply no one can read", "9?"],
+  ["a handed-over answer already read", "2kavri://app/.kavri-answer/gone"],
+])("%s fails the load with its text", async (_name, reply) => {
+  pageScheme(() => reply, new Map());
+  await expect(pageSchemeBackupHost(ADDRESS, "RU").loadLibrary()).rejects.toMatch(
+    /Папка автоматических копий недоступна\.|a reply the page cannot read|status 404/,
+  );
+});
+
+test.each([
+  [
+    { command: "save_export_file", suggestedName: "kavri-backup.kavribackup" } as const,
+    { kind: "backup", suggestedName: "kavri-backup.kavribackup" },
+  ],
+  [
+    { command: "write_automatic_backup", directory: "/b", fileName: "kavri-auto.kavribackup" } as const,
+    { directory: "/b", fileName: "kavri-auto.kavribackup" },
+  ],
+])("the backup text goes to the host as the posted body of %o", async (target, args) => {
+  const { posted } = pageScheme(() => '1"/saved"', new Map());
+  expect(await pageSchemeBackupHost(ADDRESS, "RU").write(target, "{ the backup }")).toBe("/saved");
+  expect(posted).toEqual([{ cmd: target.command, args: { ...args, content: "{ the backup }" } }]);
+});

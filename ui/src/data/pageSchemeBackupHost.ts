@@ -1,0 +1,22 @@
+// The host as the backup worker reaches it: by messages posted to the page scheme, whose large
+// answer (the whole library with its reader copies) the worker reads and parses itself, and whose
+// write carries the backup text as the posted body; the page's thread sees neither.
+
+import { callByPageScheme } from "../host/pageSchemeCall";
+import { normalizeLoadedState } from "../library/loadedState";
+import type { BackupHost, BackupTarget } from "./backupJobs";
+
+export function pageSchemeBackupHost(messageAddress: string, region: string): BackupHost {
+  return {
+    loadLibrary: async () =>
+      normalizeLoadedState(await callByPageScheme(messageAddress, "load_persisted_state", { includeAllBodies: true }), region),
+    write: (target: BackupTarget, content: string) => {
+      const { command, ...args } = target;
+      return callByPageScheme(
+        messageAddress,
+        command,
+        command === "save_export_file" ? { kind: "backup", ...args, content } : { ...args, content },
+      );
+    },
+  };
+}
