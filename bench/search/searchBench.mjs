@@ -9,7 +9,8 @@
 // match nearly every article (the texts speak of "9 мая"), the whole word only the one article in
 // 500 that names a lighthouse. Timed from the moment the last letter is typed (its planned time,
 // so that a page still busy with the letters before it is not spared the wait) to the second
-// animation frame after every card of the list shows a found article.
+// animation frame after every card of the list shows a found article: the first search after the
+// start, the goal's figure; then, the box emptied and the page quiet, the same word again (printed).
 // Bare page: floor.html in the same view of the same program, on the same origin, with the same
 // library read through the same bridge command, normalised once at its load, kept beside the
 // library; on each input event it runs the same test over the same texts, sorts the found articles
@@ -102,13 +103,14 @@ const MEASURE = `
     for (const card of cards) if (!card.querySelector(title)?.textContent.includes(mark)) return false;
     return true;
   };
-  (async () => {
-    // Quiet frames before the clock starts: what the start-up left to do is done.
+  const quiet = async () => {
     for (let quiet = 0, last = await frame(); quiet < 10; ) {
       const now = await frame();
       quiet = now - last < 25 ? quiet + 1 : 0;
       last = now;
     }
+  };
+  const type = async () => {
     input.focus();
     const start = performance.now();
     const planned = [...word].map((_, index) => start + index * gap);
@@ -130,7 +132,19 @@ const MEASURE = `
     });
     await frame();
     await frame();
-    return { searchMs: performance.now() - last, rows: document.querySelectorAll(row).length };
+    return performance.now() - last;
+  };
+  (async () => {
+    // Quiet frames before the clock starts: what the start-up left to do is done.
+    await quiet();
+    const searchMs = await type();
+    const rows = document.querySelectorAll(row).length;
+    // The same word once more, the box emptied and the page quiet between: a search after the first.
+    setValue.call(input, "");
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+    await quiet();
+    const againMs = await type();
+    return { searchMs, againMs, rows };
   })().then(done, (error) => done("failed: " + error));
 `;
 

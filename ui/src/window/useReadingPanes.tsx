@@ -2,7 +2,7 @@
 // controls, and the menus and dialog over the panes. What the menus and keys do is registered in
 // actions/; the window only places what this hands it.
 
-import { useCallback, useMemo, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import type { ReactNode } from "react";
 import type { AppRuntime } from "./appRuntime";
 import type { SectionTab } from "./SectionTabs";
@@ -20,6 +20,7 @@ import { FolderMenu } from "../sources/FolderMenu";
 import { AddSourceDialog } from "../sources/AddSourceDialog";
 import { useRefreshSchedule } from "../refresh/useRefreshSchedule";
 import { SearchBox } from "../search/SearchBox";
+import { prepareSearchTexts } from "../search/searchMatch";
 import { DateFilterControl } from "../search/DateFilterControl";
 import { useStoryPlan } from "../stories/useStoryPlan";
 import { createSiteServices } from "../site/siteServices";
@@ -58,6 +59,8 @@ export function useReadingPanes(
   const readerState = useSyncExternalStore(reader.subscribe, reader.get);
   useSyncExternalStore(refresher.subscribe, () => refresher.isRunning);
   useRefreshSchedule(refresher, library, libraryLoaded);
+  // Each library's texts are made ready for the search box while the page is otherwise idle.
+  useEffect(() => prepareSearchTexts(library), [library]);
 
   // The calendar's counts go over the whole library: made only while the calendar is open, and
   // again only when the library or the kind of selection (library or subscribed feeds) changes.
