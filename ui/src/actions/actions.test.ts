@@ -40,6 +40,7 @@ function fakeReading(shape: ReadingShape, calls: string[]): ReadingController {
     | "markListRead"
     | "markListReadLabel"
     | "listedArticles"
+    | "hasListedArticles"
     | "focusSearch"
     | "setDensity"
     | "get"
@@ -58,6 +59,7 @@ function fakeReading(shape: ReadingShape, calls: string[]): ReadingController {
     setDensity: (density) => void calls.push(`setDensity ${density}`),
     markListReadLabel: () => shape.label ?? "MARK ALL AS READ",
     listedArticles: () => Array.from({ length: shape.listed ?? 0 }) as ReturnType<ReadingController["listedArticles"]>,
+    hasListedArticles: () => (shape.listed ?? 0) > 0,
   };
   return reading as ReadingController;
 }

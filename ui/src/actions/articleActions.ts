@@ -34,7 +34,7 @@ export const ARTICLE_ACTIONS: readonly Action[] = [
     // Says "the current list" once a source, a search or a date narrows what is listed.
     currentLabel: ({ reading }) => reading.markListReadLabel(),
     toolbar: { icon: "✓", desktopOnly: true },
-    enabled: ({ reading }) => reading.listedArticles().length > 0,
+    enabled: ({ reading }) => reading.hasListedArticles(),
     run: ({ reading }) => reading.markListRead(),
   },
   {

@@ -10,7 +10,7 @@ import type { DateFilter } from "../search/dateFilter";
 import { dateKeyOf, localDateKey, noonOfKey, yesterdayKey } from "../search/dateKey";
 import { matchesQuery, normalizedQuery } from "../search/searchMatch";
 import { entryDate, singleEntryList } from "../stories/storyEntries";
-import { parseTimes, publishedTimes, rememberPositions, rememberTimes } from "../library/publishedTimes";
+import { libraryPositions, parseTimes, publishedTimes, rememberPositions, rememberTimes } from "../library/publishedTimes";
 import type { ClusterListEntry, ListEntry } from "../stories/storyEntries";
 
 export interface ViewFilters {
@@ -73,6 +73,38 @@ export function listViewArticles(library: Snapshot, filters: ViewFilters, now: D
   return sortNewestFirst(listed, source, positions);
 }
 
+/**
+ * The articles of `base` (a view's listing without search text, newest first) that match an
+ * already normalised, non-empty query, in the same order, with their times and library positions
+ * kept as `listViewArticles` keeps them; undefined when a time of the base does not parse. Newest
+ * first is then a total order with ties kept in library order, so picking from the sorted base
+ * gives the very list that sorting the picked articles would, without sorting on every key press.
+ * A time that does not parse compares equal to every other, where a subset may sort otherwise.
+ */
+function searchedWithin(base: Article[], library: Snapshot, query: string): Article[] | undefined {
+  const times = publishedTimes(base);
+  const origin = libraryPositions(base);
+  if (!origin) return undefined;
+  for (let index = 0; index < times.length; index += 1) if (Number.isNaN(times[index]!)) return undefined;
+  const feeds = new Map(library.feeds.map((feed) => [feed.id, feed]));
+  const locale = library.ui.locale;
+  const listed: Article[] = [];
+  const kept: number[] = [];
+  for (let index = 0; index < base.length; index += 1) {
+    const article = base[index]!;
+    if (matchesQuery(article, feeds.get(article.feedId), query, locale)) {
+      listed.push(article);
+      kept.push(index);
+    }
+  }
+  rememberTimes(
+    listed,
+    Float64Array.from(kept, (index) => times[index]!),
+  );
+  rememberPositions(listed, { source: origin.source, positions: Int32Array.from(kept, (index) => origin.positions[index]!) });
+  return listed;
+}
+
 interface ListedView {
   readonly library: Snapshot;
   readonly filters: ViewFilters;
@@ -89,11 +121,27 @@ interface ListedView {
 export class ListedArticles {
   private readonly views: ListedView[] = [];
 
-  constructor(private readonly limit = 2) {}
+  // The view without search text is one of them while a search is typed, and the list pane may ask
+  // for the text a moment behind the toolbar's.
+  constructor(private readonly limit = 3) {}
 
-  get(library: Snapshot, filters: ViewFilters, now: Date): Article[] {
-    const day = now.toDateString();
-    const found = this.views.find(
+  /**
+   * Whether the view lists any article. A search text's whole list is not needed for that: the
+   * first article of the view without text that matches answers it, so that a control asking on
+   * every key press does not list the library for each letter typed.
+   */
+  any(library: Snapshot, filters: ViewFilters, now: Date): boolean {
+    const kept = this.kept(library, filters, now.toDateString());
+    if (kept) return kept.articles.length > 0;
+    const query = normalizedQuery(filters.search, library.ui.locale);
+    if (query === "") return this.get(library, filters, now).length > 0;
+    const base = this.get(library, { ...filters, search: "" }, now);
+    const feeds = new Map(library.feeds.map((feed) => [feed.id, feed]));
+    return base.some((article) => matchesQuery(article, feeds.get(article.feedId), query, library.ui.locale));
+  }
+
+  private kept(library: Snapshot, filters: ViewFilters, day: string): ListedView | undefined {
+    return this.views.find(
       (view) =>
         view.library === library &&
         view.day === day &&
@@ -101,8 +149,21 @@ export class ListedArticles {
         view.filters.search === filters.search &&
         view.filters.dateFilter === filters.dateFilter,
     );
-    if (found) return found.articles;
-    const articles = listViewArticles(library, filters, now);
+  }
+
+  get(library: Snapshot, filters: ViewFilters, now: Date): Article[] {
+    const day = now.toDateString();
+    const found = this.kept(library, filters, day);
+    if (found) {
+      // The most recently asked first: while a search is typed, its view without text stays kept.
+      this.views.splice(this.views.indexOf(found), 1);
+      this.views.unshift(found);
+      return found.articles;
+    }
+    const query = normalizedQuery(filters.search, library.ui.locale);
+    const articles =
+      (query !== "" ? searchedWithin(this.get(library, { ...filters, search: "" }, now), library, query) : undefined) ??
+      listViewArticles(library, filters, now);
     this.views.unshift({ library, filters, day, articles });
     this.views.length = Math.min(this.views.length, this.limit);
     return articles;

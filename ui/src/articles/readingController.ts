@@ -246,6 +246,12 @@ export class ReadingController {
     return this.listed.get(this.library, { selection, search, dateFilter }, this.now());
   }
 
+  /** Whether the current list holds any article, without listing a search's whole result. */
+  hasListedArticles(): boolean {
+    const { selection, search, dateFilter } = this.state;
+    return this.listed.any(this.library, { selection, search, dateFilter }, this.now());
+  }
+
   /** The list of a view the list pane draws (its library and search may lag behind while typing). */
   listedArticlesOf(library: Snapshot, filters: ViewFilters, now: Date): Article[] {
     return this.listed.get(library, filters, now);

@@ -1,6 +1,6 @@
 // The search box's test: the text must occur in the article's loaded texts or its feed's name.
 
-import type { Article, Feed, Locale } from "../library/records";
+import type { Article, Feed, Locale, Snapshot } from "../library/records";
 import { localeTag } from "../texts/translate";
 
 export function normalizedQuery(text: string, locale: Locale): string {
@@ -29,6 +29,46 @@ function lowerOf(record: object, text: () => string, locale: Locale): string {
   return value;
 }
 
+function articleText(article: Pick<Article, "title" | "excerpt" | "content">, locale: Locale): string {
+  return lowerOf(article, () => `${article.title} ${article.excerpt} ${article.content}`, locale);
+}
+
+function feedText(feed: Pick<Feed, "name">, locale: Locale): string {
+  return lowerOf(feed, () => feed.name, locale);
+}
+
+const SLICE_MS = 8;
+
+/**
+ * Lower-cases the library's texts ahead of the first search, a few milliseconds at a time between
+ * the page's other work, so that the first letter typed does not wait for the whole library to be
+ * lower-cased. Records already done (kept since the last library) are passed over. Answers a
+ * function that stops the work, for when the library is replaced before it is done.
+ */
+export function prepareSearchTexts(library: Snapshot, schedule: (run: () => void) => () => void = later): () => void {
+  const locale = library.ui.locale;
+  const { articles, feeds } = library;
+  let next = 0;
+  let cancel = (): void => undefined;
+  const work = (): void => {
+    const until = performance.now() + SLICE_MS;
+    if (next === 0) for (const feed of feeds) feedText(feed, locale);
+    while (next < articles.length) {
+      articleText(articles[next]!, locale);
+      next += 1;
+      if ((next & 63) === 0 && performance.now() >= until) break;
+    }
+    if (next < articles.length) cancel = schedule(work);
+  };
+  cancel = schedule(work);
+  return () => cancel();
+}
+
+function later(run: () => void): () => void {
+  const timer = setTimeout(run, 0);
+  return () => clearTimeout(timer);
+}
+
 /** The test with an already normalised query, for filtering a whole list. */
 export function matchesQuery(
   article: Pick<Article, "title" | "excerpt" | "content">,
@@ -37,9 +77,13 @@ export function matchesQuery(
   locale: Locale,
 ): boolean {
   if (query === "") return true;
-  const text = lowerOf(article, () => `${article.title} ${article.excerpt} ${article.content}`, locale);
+  const text = articleText(article, locale);
   if (text.includes(query)) return true;
-  // Only a text that reaches into the feed's name needs the joined form.
-  const name = feed ? lowerOf(feed, () => feed.name, locale) : "";
-  return `${text} ${name}`.includes(query);
+  // Not inside the article's own text, so any occurrence reaches past its end into the space and
+  // the feed's name: only the text's last query-length-minus-one characters can take part. Joining
+  // those few to the name, rather than the whole text, keeps a miss from copying every article's
+  // text on every key press.
+  const name = feed ? feedText(feed, locale) : "";
+  const tail = text.slice(Math.max(0, text.length - query.length + 1));
+  return `${tail} ${name}`.includes(query);
 }

@@ -2,7 +2,7 @@
 // controls, and the menus and dialog over the panes. What the menus and keys do is registered in
 // actions/; the window only places what this hands it.
 
-import { useCallback, useMemo, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import type { ReactNode } from "react";
 import type { AppRuntime } from "./appRuntime";
 import type { SectionTab } from "./SectionTabs";
@@ -21,6 +21,7 @@ import { AddSourceDialog } from "../sources/AddSourceDialog";
 import { RenderFault } from "../feedback/RenderFault";
 import { useRefreshSchedule } from "../refresh/useRefreshSchedule";
 import { SearchBox } from "../search/SearchBox";
+import { prepareSearchTexts } from "../search/searchMatch";
 import { DateFilterControl } from "../search/DateFilterControl";
 import { useStoryPlan } from "../stories/useStoryPlan";
 import { createSiteServices } from "../site/siteServices";
@@ -66,6 +67,8 @@ export function useReadingPanes(
   const readerState = useSyncExternalStore(reader.subscribe, reader.get);
   useSyncExternalStore(refresher.subscribe, () => refresher.isRunning);
   useRefreshSchedule(refresher, library, libraryLoaded);
+  // Each library's texts are made ready for the search box while the page is otherwise idle.
+  useEffect(() => prepareSearchTexts(library), [library]);
 
   // The calendar's counts go over the whole library: made only while the calendar is open, and
   // again only when the library or the kind of selection (library or subscribed feeds) changes.

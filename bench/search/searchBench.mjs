@@ -1,0 +1,230 @@
+// The search benchmark, in the real program (the list benchmark's build of it with this
+// benchmark's bare page, bench_search_app, driven through WebKitWebDriver under Xvfb): typing a
+// word into the search box over a library of 20,000 and of 100,000 articles until the list shows
+// what it finds.
+//
+// Ours: the program's own page on a library of N articles in 40 feeds, written once through the
+// store's own command and loaded by the page as at any start. The word "маяк" is typed into the
+// toolbar's search box one letter every 120 ms, as a quick typist would; its first three letters
+// match nearly every article (the texts speak of "9 мая"), the whole word only the one article in
+// 500 that names a lighthouse. Timed from the moment the last letter is typed (its planned time,
+// so that a page still busy with the letters before it is not spared the wait) to the second
+// animation frame after every card of the list shows a found article: the first search after the
+// start, the goal's figure; then, the box emptied and the page quiet, the same word again (printed).
+// Bare page: floor.html in the same view of the same program, on the same origin, with the same
+// library read through the same bridge command, normalised once at its load, kept beside the
+// library; on each input event it runs the same test over the same texts, sorts the found articles
+// newest first and writes the visible rows as plain elements under the program's stylesheet. The
+// same script types the same word into its field at the same pace and waits for the same rows.
+// Fair because both sides run in the same web view, window and display, one after the other in
+// each round (the order alternating), from a fresh load of their page with the library in memory
+// and a few quiet frames, and are timed by the same script.
+//
+// Ends with
+//   goal search_20k: R (ours X ms vs budget 50 ms)
+//   goal search_100k: R (ours X ms vs budget 200 ms)
+//   goal search_vs_bare: R (the lower of the two sizes' bare / ours)
+// each side's median over the rounds; the machine's load average is printed beside each figure.
+import { loadavg } from "node:os";
+import { Session, removeFolder, sleep, startDriver, userFolders } from "../../tests/e2e/page/webdriver.mjs";
+
+const app = process.argv[2];
+if (!app) {
+  console.error("usage: searchBench.mjs BENCH_SEARCH_APP");
+  process.exit(2);
+}
+const SIZES = (process.env.SEARCH_BENCH_SIZES ?? "20000,100000").split(",").map(Number);
+const BUDGETS = { 20000: 50, 100000: 200 };
+const ROUNDS = Number(process.env.SEARCH_BENCH_ROUNDS ?? 3);
+const WORD = "маяк";
+const MARK = "Маяк";
+const KEY_GAP_MS = 120;
+const PAGE = "kavri://app/";
+const FLOOR = "kavri://app/bench-list-floor.html";
+const load = () => loadavg().map((value) => value.toFixed(1)).join(" ");
+
+// Written by the page itself, so that the records need not travel through the driver.
+const SEED = `
+  const done = arguments[arguments.length - 1];
+  const count = arguments[0];
+  const post = (cmd, args) =>
+    window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd, args })).then(async (reply) => {
+      // A large answer comes as the address of its bytes ("2").
+      if (reply.startsWith("2")) return JSON.parse(await (await fetch(reply.slice(1))).text());
+      if (!reply.startsWith("1")) throw new Error(cmd + ": " + reply.slice(1));
+      return JSON.parse(reply.slice(1));
+    });
+  (async () => {
+    const loaded = await post("load_persisted_state", { includeAllBodies: true });
+    const words = ("harbour lamp quay winter volunteer evening council station seed garden library river bridge market " +
+      "festival ferry tide Совет города 9 мая Набережная МОСТ ремонт парк Ёлка выставка причал").split(" ");
+    let seed = 7;
+    const word = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return words[seed % words.length]; };
+    const phrase = (n) => Array.from({ length: n }, word).join(" ");
+    const now = Date.now();
+    const at = new Date(now).toISOString();
+    const folders = Array.from({ length: 4 }, (_, i) => ({ id: "folder" + i, name: "Папка " + i, position: i, createdAt: at }));
+    // Every feed has given all its pages: nothing is fetched while the lists are shown.
+    const feeds = Array.from({ length: 40 }, (_, i) => ({
+      id: "feed" + i, name: "Лента " + i + " " + word(), url: "https://feed" + i + ".example.org/rss.xml",
+      siteUrl: "https://feed" + i + ".example.org/", folderId: "folder" + (i % 4), icon: "news", color: "#075bd8",
+      faviconUrl: "", useFavicon: false, status: "ok", lastUpdated: at, historyPage: 1, historyExhausted: true,
+      subscribed: true, etag: "", lastModified: "",
+    }));
+    const articles = Array.from({ length: count }, (_, i) => {
+      const feedId = "feed" + ((i * 7) % 40);
+      const found = i % 500 === 250;
+      const excerpt = phrase(18);
+      const body = phrase(60);
+      return {
+        id: "a" + i, feedId, title: (found ? "${MARK} " : "") + phrase(4 + (i % 7)), url: "https://" + feedId + ".example.org/a" + i,
+        // About ten minutes apart, in an order of their own so that the list has to sort them.
+        publishedAt: new Date(now - ((i * 7919) % count) * 600_000 - (i % 5) * 1000).toISOString(),
+        excerpt, content: "<p>" + excerpt + "</p><p>" + (found ? "МАЯК " : "") + body + "</p>", imageUrl: "", readerHtml: "",
+        readerTitle: "", readerByline: "", readerSiteName: "", readerFetchedAt: "", read: i % 3 === 0, favoriteAt: null, readLaterAt: null,
+      };
+    });
+    const ui = { ...loaded.ui, locale: "ru", refreshFeedsOnStartup: false, periodicRefreshEnabled: false, starterCatalogSeen: true };
+    await post("save_persisted_state", { state: { ...loaded, folders, feeds, articles, ui } });
+    return articles.length;
+  })().then(done, (error) => done("failed: " + error));
+`;
+
+// The measuring script, the same for both sides: the field and the rows each side names.
+const MEASURE = `
+  const done = arguments[arguments.length - 1];
+  const [field, row, title, word, mark, gap] = arguments;
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const input = document.querySelector(field);
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+  const shown = () => {
+    const cards = document.querySelectorAll(row);
+    if (cards.length === 0) return false;
+    for (const card of cards) if (!card.querySelector(title)?.textContent.includes(mark)) return false;
+    return true;
+  };
+  const quiet = async () => {
+    for (let quiet = 0, last = await frame(); quiet < 10; ) {
+      const now = await frame();
+      quiet = now - last < 25 ? quiet + 1 : 0;
+      last = now;
+    }
+  };
+  const type = async () => {
+    input.focus();
+    const start = performance.now();
+    const planned = [...word].map((_, index) => start + index * gap);
+    for (let index = 0; index < word.length; index += 1) {
+      const wait = planned[index] - performance.now();
+      if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+      setValue.call(input, word.slice(0, index + 1));
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    }
+    const last = planned[planned.length - 1];
+    await new Promise((resolve) => {
+      if (shown()) return resolve();
+      const observer = new MutationObserver(() => {
+        if (!shown()) return;
+        observer.disconnect();
+        resolve();
+      });
+      observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+    });
+    await frame();
+    await frame();
+    return performance.now() - last;
+  };
+  (async () => {
+    // Quiet frames before the clock starts: what the start-up left to do is done.
+    await quiet();
+    const searchMs = await type();
+    const rows = document.querySelectorAll(row).length;
+    // The same word once more, the box emptied and the page quiet between: a search after the first.
+    setValue.call(input, "");
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+    await quiet();
+    const againMs = await type();
+    return { searchMs, againMs, rows };
+  })().then(done, (error) => done("failed: " + error));
+`;
+
+const SIDES = {
+  ours: { field: "input.search-input", row: ".article-list-row .article-card", title: ".article-card-title" },
+  bare: { field: "#search", row: "#inner .article-card", title: ".article-card-title" },
+};
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+async function bootOurs(session) {
+  await session.navigate(PAGE);
+  await session.waitFor("document.querySelector('main.desktop') && document.querySelector('.article-list-row')", "the desktop with its list", 180_000);
+}
+
+const { home, env } = userFolders("kavri-search-bench-");
+const driver = await startDriver(env);
+let status = 0;
+try {
+  const session = await Session.create(driver.base, { binary: app, args: [] });
+  await session.setTimeouts({ script: 300_000 });
+  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load", 60_000);
+  await session.waitForShownWindow();
+  await session.closeStarterCatalog();
+  await session.setWindowRect({ x: 0, y: 0, width: 1400, height: 900 });
+  const medians = {};
+  for (const size of SIZES) {
+    const seeded = await session.executeAsync(SEED, size);
+    if (seeded !== size) throw new Error(`seeding: ${seeded}`);
+    await bootOurs(session);
+    // The bare page's scroll box takes the place and size of ours, its rows the height of our
+    // cards, and its page our stylesheets and look.
+    const geometry = await session.execute(`
+      const list = document.querySelector('.article-list').getBoundingClientRect();
+      const rows = [...document.querySelectorAll('.article-list-row')].filter((row) => row.querySelector('.article-card'));
+      const row = rows.reduce((sum, element) => sum + element.getBoundingClientRect().height, 0) / rows.length;
+      return { left: list.left, top: list.top, width: list.width, height: list.height, row: Math.round(row) };
+    `);
+    const look = await session.execute(`
+      const root = Object.fromEntries([...document.documentElement.attributes].map((attribute) => [attribute.name, attribute.value]));
+      const styles = [...document.querySelectorAll('link[rel=stylesheet]')].map((link) => new URL(link.href).pathname);
+      return { root: JSON.stringify(root), styles: JSON.stringify(styles), body: document.body.className };
+    `);
+    const bareAddress = `${FLOOR}?${new URLSearchParams([...Object.entries(geometry).map(([key, value]) => [key, String(Math.round(value))]), ...Object.entries(look)])}`;
+    const results = { ours: [], bare: [] };
+    for (let round = 0; round <= ROUNDS; round += 1) {
+      for (const side of round % 2 === 0 ? ["ours", "bare"] : ["bare", "ours"]) {
+        if (side === "ours") {
+          await bootOurs(session);
+        } else {
+          await session.navigate(bareAddress);
+          const bare = await session.waitFor("window.searchFloor && (window.searchFloor.ready || window.searchFloor.failed) && window.searchFloor", "the bare page's library", 180_000);
+          if (!bare.ready) throw new Error(`bare page: ${bare.failed}`);
+        }
+        const s = SIDES[side];
+        const result = await session.executeAsync(MEASURE, s.field, s.row, s.title, WORD, MARK, KEY_GAP_MS);
+        if (typeof result !== "object") throw new Error(`${side}: ${result}`);
+        console.log(`${size} articles, ${round === 0 ? "warm-up" : `round ${round}`} ${side}: ${JSON.stringify(result)} (load ${load()})`);
+        if (round > 0) results[side].push(result.searchMs);
+      }
+    }
+    medians[size] = { ours: median(results.ours), bare: median(results.bare) };
+  }
+  for (const size of SIZES) {
+    const budget = BUDGETS[size];
+    if (budget === undefined) continue;
+    const ours = medians[size].ours;
+    console.log(`goal search_${size / 1000}k: ${(budget / ours).toFixed(2)} (ours ${ours.toFixed(1)} ms vs budget ${budget} ms, median of ${ROUNDS} rounds, load ${load()})`);
+  }
+  const ratios = SIZES.map((size) => ({ size, ratio: medians[size].bare / medians[size].ours }));
+  const worst = ratios.reduce((a, b) => (b.ratio < a.ratio ? b : a));
+  const detail = SIZES.map((size) => `${size / 1000}k: ours ${medians[size].ours.toFixed(1)} ms vs bare ${medians[size].bare.toFixed(1)} ms`).join("; ");
+  console.log(`goal search_vs_bare: ${worst.ratio.toFixed(2)} (${detail}; the lower of the sizes' ratios)`);
+  await session.close();
+} catch (error) {
+  console.error(`search bench failed: ${error}`);
+  status = 1;
+} finally {
+  await driver.stop();
+  await sleep(200);
+  removeFolder(home);
+}
+process.exit(status);
