@@ -1,12 +1,21 @@
 // The page's folder rules. Imports flow one way: the app (the entry and window/) uses actions/,
 // actions use the feature folders, and features use the shared folders, whose base is the library
 // model. Nothing imports upwards and no module reaches itself again through its imports.
+// The feature folders stand in ranks (the README's Layout names them): a feature imports only
+// features of a lower rank, so no edge between two features is left unchecked.
 // Each rule is tried on a small tree of its own in scripts/dependencyRules/fixtures/.
 
 const APP = "^src/(main|App)\\.tsx$|^src/window/";
 const ACTIONS = "^src/actions/";
-const FEATURES =
-  "^src/(sources|articles|refresh|search|media|reader|site|stories|backups|opml|settings|storage|catalog|close|data|help|editing)/";
+const FEATURE_RANKS = [
+  ["refresh", "search", "media", "stories", "settings", "close", "help", "editing"],
+  ["articles"],
+  ["sources", "reader", "catalog"],
+  ["site", "storage"],
+  ["data"],
+];
+const folders = (names) => `^src/(${names.join("|")})/`;
+const FEATURES = folders(FEATURE_RANKS.flat());
 // The development entry's fixtures: a fake host filled with sample records, for the dev page only.
 const DEV = "^src/dev/";
 const SHARED = "^src/(host|texts|look|layout|library|bootstrap|persistence|feedback)/";
@@ -72,6 +81,21 @@ module.exports = {
       from: { path: DEV },
       to: { path: [ACTIONS, FEATURES] },
     },
+    // A feature of rank N imports no feature of rank N or above but itself (the top rank, while it
+    // holds one feature alone, has nothing to refuse).
+    ...FEATURE_RANKS.flatMap((rank, index) => {
+      const sameOrAbove = FEATURE_RANKS.slice(index).flat();
+      if (sameOrAbove.length < 2) return [];
+      return [
+        {
+          name: `feature-rank-${index}-imports-lower-ranks-only`,
+          comment: `${rank.join(", ")} import only the features of the ranks below theirs.`,
+          severity: "error",
+          from: { path: folders(rank) },
+          to: { path: folders(sameOrAbove), pathNot: "^src/$1/" },
+        },
+      ];
+    }),
     {
       name: "no-unknown-folder",
       comment: "Every folder of the page has its place in the rules above.",
