@@ -531,6 +531,8 @@ export async function clickText(session, selector, text) {
      if (!match) return false;
      document.querySelectorAll('[data-e2e-target]').forEach((node) => node.removeAttribute('data-e2e-target'));
      match.setAttribute('data-e2e-target', '1');
+     // Inside a dialog that scrolls, as a user would scroll to it first.
+     match.scrollIntoView({ block: "nearest" });
      return true;`,
     selector,
     text,

@@ -1,7 +1,8 @@
 // End-to-end checks of the article browser in the real application (a test build): a fixture site
 // on loopback, admitted as the one public server of the test build, shown in Site mode, and
 // another site of the suite's own on a documentation address that only the network namespace of
-// tests/e2e/site/run holds (tests/e2e/sealed), where links and redirects to another host lead. Refused
+// tests/e2e/site/run holds (tests/e2e/sealed), where links and redirects to another host lead and
+// which must hear nothing of them, since such a navigation is stopped before its first request. Refused
 // requests (a local address, a file, a single-label host) never leave the browser, and those the
 // filter refused are counted; an engine-blocked third-party script is refused with blocking on; links to other hosts
 // and new windows reach the page as external links; a page's own script cannot post as the
@@ -192,9 +193,9 @@ try {
   await inPage("document.getElementById('cross').click(); return true;");
   await waitEvent(`name === "kavri://article-external-url" && payload.url === "${otherOrigin}/elsewhere"`, "the cross-site link");
   const cross = (await events()).find(([n, p]) => p.url === `${otherOrigin}/elsewhere`)[1];
-  // WebKit stops another host's navigation only at its response: the other host itself answered.
-  check("a cross-site link arrives as an external link once the other host answered",
-    cross.sameSite === false && cross.kind === "link" && other.asked.includes("/elsewhere"),
+  // Another host's navigation is stopped before its first request: that host hears nothing.
+  check("a cross-site link arrives as an external link before the other host is asked",
+    cross.sameSite === false && cross.kind === "link" && other.asked.length === 0,
     JSON.stringify({ cross, asked: other.asked }));
   await inPage("document.getElementById('blank').click(); return true;");
   await waitEvent(`name === "kavri://article-external-url" && payload.url === "${origin}/other.html"`, "the new-window link");
@@ -238,8 +239,8 @@ try {
   const redirected = await session.post("navigate_article_webview", { articleUrl: `${origin}/moved` });
   await waitEvent(`name === "kavri://article-external-url" && payload.url === "${otherOrigin}/moved-here"`, "the redirect");
   now = await state();
-  check("a redirect to another host arrives as an external link and the page stays",
-    redirected === "1null" && now.uri === `${origin}/other.html` && other.asked.includes("/moved-here"),
+  check("a redirect to another host arrives as an external link, the page stays and that host is not asked",
+    redirected === "1null" && now.uri === `${origin}/other.html` && other.asked.length === 0,
     JSON.stringify({ redirected, uri: now.uri, asked: other.asked }));
 
   // Storage: measured, and the whole profile removed.
