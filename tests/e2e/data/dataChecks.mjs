@@ -40,6 +40,19 @@ function libraryRows(env) {
   };
 }
 
+/** The rows of each part that only one of two library reads holds, for a failed comparison to show. */
+function rowDifferences(want, got) {
+  const lines = [];
+  for (const key of Object.keys(want)) {
+    const wanted = [want[key]].flat().map((row) => JSON.stringify(row) ?? "nothing");
+    const found = [got[key]].flat().map((row) => JSON.stringify(row) ?? "nothing");
+    const missing = wanted.filter((row) => !found.includes(row));
+    const extra = found.filter((row) => !wanted.includes(row));
+    if (missing.length > 0 || extra.length > 0) lines.push(`${key}: want ${missing.join(" ") || "-"} | got ${extra.join(" ") || "-"}`);
+  }
+  return lines.join("\n");
+}
+
 const owner = newHome("kavri-data-", app);
 const empty = newHome("kavri-data-empty-", app);
 const backupPath = join(owner.home, "chosen", "library-backup");
@@ -79,7 +92,12 @@ async function seedAndCloseWithCaption(driver) {
 async function backupRestoreExportAndWindowManagerClose(driver) {
   const session = await open(driver, owner);
   try {
-    const before = libraryRows(owner.env);
+    // What the backup must bring back, read whole: a read that found a part missing would make
+    // the restore's comparison wait for a library that never was.
+    const before = await waitUntil(() => {
+      const rows = libraryRows(owner.env);
+      return rows.feeds.length === 3 && rows.articles.length === 4 && rows.theme !== undefined && rows.textScale !== undefined ? rows : null;
+    }, "the seeded library in the database");
 
     await openDataDialog(session);
     const summary = await session.execute("return [...document.querySelectorAll('.data-summary dt')].map((node) => node.textContent)");
@@ -141,7 +159,7 @@ async function backupRestoreExportAndWindowManagerClose(driver) {
       const rows = libraryRows(owner.env);
       return JSON.stringify(rows) === JSON.stringify(before) ? rows : null;
     }, "the restored database").catch(() => libraryRows(owner.env));
-    check("after the restore the database holds what it held at the backup", JSON.stringify(after) === JSON.stringify(before), JSON.stringify(after).slice(0, 400));
+    check("after the restore the database holds what it held at the backup", JSON.stringify(after) === JSON.stringify(before), rowDifferences(before, after));
     const beforeRestore = backupsIn(folderA, "before-restore");
     const safety = beforeRestore.length === 1 ? JSON.parse(readFileSync(join(folderA, beforeRestore[0]), "utf8")) : null;
     check(

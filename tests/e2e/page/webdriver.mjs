@@ -53,10 +53,15 @@ export function removeFolder(path) {
   }
 }
 
-/** The rows SQL answers from a library database (read-only); empty while it cannot be read yet. */
+/**
+ * The rows SQL answers from a library database (read-only); empty while it cannot be read yet.
+ * The program opens a connection per command, and the last one to close takes the write-ahead log
+ * back into the file under a short exclusive lock: without a busy timeout a read that meets it
+ * fails at once ("database is locked") and would be taken for an empty table.
+ */
 export function queryDatabase(database, sql) {
   try {
-    const rows = execFileSync("sqlite3", ["-readonly", "-json", database, sql], {
+    const rows = execFileSync("sqlite3", ["-readonly", "-json", "-cmd", ".timeout 10000", database, sql], {
       encoding: "utf8",
       stdio: ["ignore", "pipe", "ignore"],
     });
