@@ -85,7 +85,7 @@ const largestRecords = `(limits) => {
   });
   const article = articleOf(feedId + ":" + "😀".repeat(limits.fetched.itemIdCharacters), feedId, {
     title: "т".repeat(limits.fetched.itemTitleCharacters),
-    url: address("http://[2a00:1450:4001:82b::200e]:8080"),
+    url: address("http://[2001:db8::2]:8080"),
     imageUrl: address("https://192.0.2.3"),
     content: "😀".repeat(limits.fetched.itemContentCharacters),
   });
