@@ -268,6 +268,24 @@ describe("change scheduling", () => {
     expect(host.storedArticles().map((a) => a.id)).toEqual(["r:0", "r:1"]);
   });
 
+  test("a change set asked for during a whole snapshot's write is built against that snapshot", async () => {
+    const { host, store, driver } = await loaded();
+    const restored = makeSnapshot({ feeds: [makeFeed("r")], articles: newestFirst(2, "r") });
+    store.update(markRead("a:0"));
+    const release = host.hold("save_persisted_state");
+    const saving = driver.saveSnapshot(restored);
+    store.replace(restored);
+    const asked = driver.persistNow();
+    await vi.advanceTimersByTimeAsync(0);
+    release();
+    await saving;
+    await asked;
+    await vi.advanceTimersByTimeAsync(500);
+    expect(changesSent(host)).toHaveLength(0);
+    expect([...host.feeds.keys()]).toEqual(["r"]);
+    expect(host.storedArticles().map((a) => a.id)).toEqual(["r:0", "r:1"]);
+  });
+
   test("a refused snapshot leaves the changes made during it to the next change set", async () => {
     const { host, store, driver } = await loaded();
     host.failNext("save_persisted_state", "folder names must be unique");

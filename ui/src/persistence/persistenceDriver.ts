@@ -60,6 +60,8 @@ export class PersistenceDriver {
   private flushing = false;
   private flushAgain = false;
   private failure: WriteFailure | null = null;
+  /** The write of a whole snapshot on its way, which a change set asked for meanwhile waits for. */
+  private snapshotWrite: Promise<void> | null = null;
   private readonly delayMs: number;
   private readonly prefersDark: () => boolean;
 
@@ -298,7 +300,9 @@ export class PersistenceDriver {
     this.cancelTimer();
     this.snapshotSaving = true;
     try {
-      await this.enqueueWrite(() => this.client.savePersistedState(snapshot));
+      const written = this.enqueueWrite(() => this.client.savePersistedState(snapshot));
+      this.snapshotWrite = written;
+      await written;
       this.base = snapshot;
       this.generation += 1;
     } catch (error) {
@@ -307,6 +311,7 @@ export class PersistenceDriver {
       throw error;
     } finally {
       this.snapshotSaving = false;
+      this.snapshotWrite = null;
     }
   }
 
@@ -315,6 +320,9 @@ export class PersistenceDriver {
    * was, so that the next change set carries the same records again.
    */
   async persistNow(): Promise<Snapshot> {
+    // Built during a whole snapshot's write, the change set would be built against the library
+    // that snapshot replaces and land after it; it is built against the snapshot once written.
+    while (this.snapshotWrite) await this.snapshotWrite.catch(noop);
     const next = this.store.get();
     const base = this.base;
     if (!base) return next;
