@@ -346,6 +346,17 @@ export class Session {
     }
   }
 
+  /** Waits until the host answers CMD (with no arguments) with the reply text EXPECTED. */
+  async waitForHostAnswer(cmd, expected, what, timeoutMs = 10_000) {
+    const started = Date.now();
+    for (;;) {
+      const reply = await this.post(cmd);
+      if (reply === expected) return;
+      if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for ${what}: ${reply}`);
+      await sleep(50);
+    }
+  }
+
   /** Picks a colour scheme in the theme picker and waits until the page wears it. */
   async pickScheme(id) {
     await this.execute(`

@@ -168,6 +168,9 @@ try {
           (r) => r.width >= screen[0] - 2,
           "the maximised window",
         );
+        // The window manager's new size can reach the program before its maximised state does;
+        // the user leaves a window the program shows as maximised.
+        await session.waitForHostAnswer("plugin:window|is_maximized", "1true", "the program to see the window maximised");
         return null;
       },
       (state) => state !== null && state.mode === "maximized",
