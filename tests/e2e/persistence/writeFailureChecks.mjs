@@ -127,8 +127,9 @@ function removedFolderCase() {
     mkdirSync(chosen);
     const moved = await session.command("relocate_database", { directory: chosen });
     check(`${name}: the database moved into the chosen folder`, existsSync(join(chosen, "kavri-v3.db")), JSON.stringify(moved));
-    await session.execute("location.reload()");
-    await session.waitFor("document.querySelector('main.desktop')", "the desktop after the reload", 60_000);
+    // The old document stays until the reload replaces it: its desktop is not the one waited for.
+    await session.execute("window.__beforeReload = true; location.reload()");
+    await session.waitFor("!window.__beforeReload && document.querySelector('main.desktop')", "the desktop after the reload", 60_000);
     await session.closeStarterCatalog();
     rmSync(chosen, { recursive: true, force: true });
     await session.click(".theme-switch");
