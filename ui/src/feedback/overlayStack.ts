@@ -2,33 +2,28 @@
 // topmost), whether a dialog covers the page (Site mode then says its page is paused), and whether
 // anything at all covers the stage (Site mode's browser then hides).
 
-/** The layers over the window, the topmost first: the first open one holds the focus trap. */
-const TRAPPING = [
-  "confirmation",
-  "external-link",
-  "folder-manager",
-  "help",
-  "settings",
-  "starter",
-  "add-source",
-  "data",
-] as const;
+/**
+ * Every layer over the window, the topmost first: whether it holds the keyboard (the first open
+ * one that does takes the focus trap) and whether it counts as a dialog over the page. The
+ * external-link question is Site mode's own dialog, which pauses the page itself; a menu over
+ * Site mode's toolbar only hides the browser.
+ */
+const LAYERS = {
+  confirmation: { traps: true, pauses: true },
+  "external-link": { traps: true, pauses: false },
+  "folder-manager": { traps: true, pauses: true },
+  help: { traps: true, pauses: true },
+  settings: { traps: true, pauses: true },
+  starter: { traps: true, pauses: true },
+  "add-source": { traps: true, pauses: true },
+  data: { traps: true, pauses: true },
+  closing: { traps: false, pauses: true },
+  picker: { traps: false, pauses: true },
+  "date-popover": { traps: false, pauses: true },
+  "site-menu": { traps: false, pauses: false, hidesSite: true },
+} as const;
 
-/** The layers that count as a dialog over the page: all but the external-link question (Site mode's own) and menus. */
-const DIALOGS = [
-  "confirmation",
-  "folder-manager",
-  "help",
-  "settings",
-  "starter",
-  "add-source",
-  "data",
-  "closing",
-  "picker",
-  "date-popover",
-] as const;
-
-export type OverlayLayer = (typeof TRAPPING)[number] | (typeof DIALOGS)[number] | "site-menu";
+export type OverlayLayer = keyof typeof LAYERS;
 
 export type OpenLayers = Readonly<Partial<Record<OverlayLayer, boolean>>>;
 
@@ -40,10 +35,11 @@ export interface OverlayStack {
 }
 
 export function overlayStack(open: OpenLayers): OverlayStack {
-  const dialogOpen = DIALOGS.some((layer) => open[layer] === true);
+  const shown = (Object.keys(LAYERS) as OverlayLayer[]).filter((layer) => open[layer] === true);
+  const dialogOpen = shown.some((layer) => LAYERS[layer].pauses);
   return {
-    trapped: TRAPPING.find((layer) => open[layer] === true) ?? "",
+    trapped: shown.find((layer) => LAYERS[layer].traps) ?? "",
     dialogOpen,
-    overlayOpen: dialogOpen || open["site-menu"] === true,
+    overlayOpen: dialogOpen || shown.some((layer) => "hidesSite" in LAYERS[layer]),
   };
 }

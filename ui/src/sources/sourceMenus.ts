@@ -80,10 +80,6 @@ export class SourceMenus extends StateCell<SourceMenusState> {
     return translate(this.locale, text, values);
   }
 
-  private update(change: (state: Snapshot) => Snapshot): void {
-    this.deps.store.update(change);
-  }
-
   private now(): Date {
     return this.deps.now ? this.deps.now() : new Date();
   }
@@ -122,13 +118,13 @@ export class SourceMenus extends StateCell<SourceMenusState> {
     if (!feed) return "";
     const name = renamedFeedName(feed.name, text);
     if (name === "") return "";
-    this.update((state) => renameFeed(state, feedId, name));
+    this.deps.store.update((state) => renameFeed(state, feedId, name));
     this.deps.toasts.showToast(this.t("Источник переименован: «{name}».", { name }));
     return name;
   }
 
   setFeedAppearance(feedId: string, look: FeedAppearance): void {
-    this.update((state) => setFeedAppearance(state, feedId, look));
+    this.deps.store.update((state) => setFeedAppearance(state, feedId, look));
   }
 
   moveFeedToFolder(feedId: string, folderId: string): void {
@@ -136,7 +132,7 @@ export class SourceMenus extends StateCell<SourceMenusState> {
     const feed = before.feeds.find((entry) => entry.id === feedId);
     const folder = before.folders.find((entry) => entry.id === folderId);
     if (!feed || (folderId !== "" && !folder)) return;
-    this.update((state) => moveFeedToFolder(state, feedId, folderId));
+    this.deps.store.update((state) => moveFeedToFolder(state, feedId, folderId));
     this.set({ sourceMenu: null });
     this.deps.toasts.showToast(
       folder
@@ -149,7 +145,7 @@ export class SourceMenus extends StateCell<SourceMenusState> {
     if (text.trim() === "") return;
     let folderId = "";
     try {
-      this.update((state) => {
+      this.deps.store.update((state) => {
         const choice = folderForName(state.folders, text, this.newId(), isoNow(this.now()));
         folderId = choice.folder.id;
         return choice.created ? { ...state, folders: choice.folders } : state;
@@ -186,7 +182,7 @@ export class SourceMenus extends StateCell<SourceMenusState> {
       kept === 0 &&
       selected !== null &&
       this.library.articles.some((article) => article.id === selected && article.feedId === feedId);
-    this.update((state) => unsubscribe(state, feedId));
+    this.deps.store.update((state) => unsubscribe(state, feedId));
     reading.leaveSelection(feedSelection(feedId));
     this.set({ sourceMenu: null });
     if (selectedGoes) reading.deselectArticle();
@@ -197,7 +193,7 @@ export class SourceMenus extends StateCell<SourceMenusState> {
     const folder = this.library.folders.find((entry) => entry.id === folderId);
     const ids = unreadInFolder(this.library, folderId);
     if (!folder || ids.length === 0) return;
-    this.update((state) => setRead(state, ids, true));
+    this.deps.store.update((state) => setRead(state, ids, true));
     this.set({ folderMenu: null });
     const english = this.locale === "en";
     this.deps.toasts.showUndoToast(
@@ -205,7 +201,7 @@ export class SourceMenus extends StateCell<SourceMenusState> {
         ? `Marked as read in “${folder.name}”: ${ids.length}`
         : `В папке «${folder.name}» отмечено прочитанными: ${ids.length}`,
       undoActionLabel(this.locale),
-      () => this.update((state) => setRead(state, ids, false)),
+      () => this.deps.store.update((state) => setRead(state, ids, false)),
     );
   }
 }
