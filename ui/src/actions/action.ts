@@ -14,6 +14,7 @@ export type LabelKey = string | readonly [russian: string, english: string];
 
 /** The dialogs an action may open. */
 export interface DialogOpeners {
+  readonly openAddSource: () => void;
   readonly openCatalog: () => void;
   /** On a folder, or on "no folder" without one. */
   readonly openFolderManager: (folderId?: string) => void;

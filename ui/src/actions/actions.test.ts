@@ -35,7 +35,6 @@ function fakeReading(shape: ReadingShape, calls: string[]): ReadingController {
   const record = (name: string) => () => void calls.push(name);
   const reading: Pick<
     ReadingController,
-    | "openAddSource"
     | "refreshAll"
     | "markListRead"
     | "markListReadLabel"
@@ -52,7 +51,6 @@ function fakeReading(shape: ReadingShape, calls: string[]): ReadingController {
     toggleFavorite: (id) => void calls.push(`toggleFavorite ${id}`),
     toggleReadLater: (id) => void calls.push(`toggleReadLater ${id}`),
     toggleRead: (id) => void calls.push(`toggleRead ${id}`),
-    openAddSource: record("openAddSource"),
     refreshAll: record("refreshAll"),
     markListRead: record("markListRead"),
     focusSearch: record("focusSearch"),
@@ -86,6 +84,7 @@ function context(ui: Partial<UiSettings> = {}, calls: string[] = [], shape: Read
     cache: { openDialog: () => calls.push("openDialog") } as unknown as CacheBudget,
     libraryLoaded: shape.libraryLoaded ?? true,
     dialogs: {
+      openAddSource: () => calls.push("openAddSource"),
       openCatalog: () => calls.push("openCatalog"),
       openFolderManager: (id) => calls.push(`openFolderManager ${id ?? ""}`),
       openHelp: () => calls.push("openHelp"),

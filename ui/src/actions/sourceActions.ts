@@ -8,7 +8,7 @@ export const SOURCE_ACTIONS: readonly Action[] = [
     label: "Добавить источник…",
     shortcut: "Ctrl+N",
     toolbar: { label: "ДОБАВИТЬ ИСТОЧНИК", icon: "＋", primary: true },
-    run: ({ reading }) => reading.openAddSource(),
+    run: ({ dialogs }) => dialogs.openAddSource(),
   },
   { id: "catalog.open", label: "Каталог источников…", run: ({ dialogs }) => dialogs.openCatalog() },
   {

@@ -17,6 +17,8 @@ import type { ListRow } from "./listView";
 import { keptEntryList } from "../stories/storyEntries";
 import type { StoryPlan } from "../stories/storyPlan";
 import { StoryClusterCard } from "./StoryClusterCard";
+import type { ArticleMenus } from "./articleMenus";
+import { FirstRun } from "./FirstRun";
 import "./articles.css";
 
 export interface ArticleListPaneProps {
@@ -25,6 +27,8 @@ export interface ArticleListPaneProps {
   readonly reading: ReadingController;
   readonly state: SharedReadingState;
   readonly hidden: boolean;
+  /** The window's menus and add-source dialog; a list drawn alone opens none. */
+  readonly menus?: ArticleMenus;
   readonly onOpenCatalog?: () => void;
   /** The story plan while grouping is on; without one every article stands alone. */
   readonly storyPlan?: StoryPlan | null;
@@ -41,6 +45,7 @@ const LOAD_MORE_MARGIN = "0px 0px 320px 0px";
 const IDLE_OLDER = { loadingKey: null, retryTick: 0 } as const;
 const idleOlder = () => IDLE_OLDER;
 const noSubscription = () => () => undefined;
+const NO_MENUS: ArticleMenus = { openSourceMenu: () => undefined, openAddSource: () => undefined };
 
 interface CardProps {
   readonly texts: Texts;
@@ -50,16 +55,18 @@ interface CardProps {
   readonly lastOpened: boolean;
   readonly now: Date;
   readonly reading: ReadingController;
+  readonly menus: ArticleMenus;
 }
 
 // Cards are drawn again only when their own article, mark or the library changes, not on every
 // scroll step of the virtualiser.
-const ArticleCard = memo(function ArticleCard({ texts, article, library, selected, lastOpened, now, reading }: CardProps) {
+const ArticleCard = memo(function ArticleCard(props: CardProps) {
+  const { texts, article, library, selected, lastOpened, now, reading, menus } = props;
   const { t } = texts;
   const feed = library.feeds.find((entry) => entry.id === article.feedId);
   const openMenu = (event: MouseEvent<HTMLElement>) => {
     event.preventDefault();
-    reading.openSourceMenu(article.feedId, event.clientX, event.clientY, article.id);
+    menus.openSourceMenu(article.feedId, event.clientX, event.clientY, article.id);
   };
   const classes = [
     "article-card",
@@ -107,7 +114,7 @@ const ArticleCard = memo(function ArticleCard({ texts, article, library, selecte
           title={t("Действия с публикацией")}
           onClick={(event) => {
             const at = underButton(event.currentTarget.getBoundingClientRect(), 288);
-            reading.openSourceMenu(article.feedId, at.x, at.y, article.id);
+            menus.openSourceMenu(article.feedId, at.x, at.y, article.id);
           }}
         >
           ⋮
@@ -117,47 +124,13 @@ const ArticleCard = memo(function ArticleCard({ texts, article, library, selecte
   );
 });
 
-function FirstRun({ texts, reading, onOpenCatalog }: { texts: Texts; reading: ReadingController; onOpenCatalog?: () => void }) {
-  const { t } = texts;
-  return (
-    <div className="list-empty first-run">
-      <span className="first-run-mark" aria-hidden="true">
-        RSS
-      </span>
-      <small>{t("ИСТОЧНИКИ НЕ ДОБАВЛЕНЫ")}</small>
-      <strong>{t("ЛЕНТА ПУСТА")}</strong>
-      <p>{t("Выберите источники в каталоге или добавьте адрес сайта или RSS-ленты.")}</p>
-      <div className="list-empty-actions">
-        <button type="button" className="dialog-button" disabled={!onOpenCatalog} onClick={onOpenCatalog}>
-          {"▦ "}
-          {t("ОТКРЫТЬ КАТАЛОГ")}
-        </button>
-        <button type="button" className="dialog-button primary" onClick={() => reading.openAddSource()}>
-          {"＋ "}
-          {t("ДОБАВИТЬ СВОЙ RSS")}
-        </button>
-      </div>
-      <ol className="first-run-steps">
-        <li>
-          <b>01</b> {t("укажите адрес сайта")}
-        </li>
-        <li>
-          <b>02</b> {t("автопоиск RSS")}
-        </li>
-        <li>
-          <b>03</b> {t("единая хронология")}
-        </li>
-      </ol>
-    </div>
-  );
-}
-
 export function ArticleListPane({
   texts,
   library,
   reading,
   state,
   hidden,
+  menus = NO_MENUS,
   onOpenCatalog,
   storyPlan = null,
 }: ArticleListPaneProps) {
@@ -331,6 +304,7 @@ export function ArticleListPane({
         comfortable={ui.feedDensity === "comfortable"}
         now={now}
         reading={reading}
+        menus={menus}
       />
     ) : (
       <ArticleCard
@@ -341,6 +315,7 @@ export function ArticleListPane({
         lastOpened={row.article.id === lastOpened}
         now={now}
         reading={reading}
+        menus={menus}
       />
     );
 
@@ -400,7 +375,7 @@ export function ArticleListPane({
         </div>
       ) : null}
       {firstRun ? (
-        <FirstRun texts={texts} reading={reading} onOpenCatalog={onOpenCatalog} />
+        <FirstRun texts={texts} menus={menus} onOpenCatalog={onOpenCatalog} />
       ) : articles.length === 0 ? (
         <div className="list-empty nothing-found">
           <span className="nothing-found-mark" aria-hidden="true">

@@ -10,6 +10,7 @@ import type { ClusterListEntry } from "../stories/storyEntries";
 import { sourceCount, versionCount } from "../stories/countForms";
 import { underButton } from "./menuPosition";
 import type { ReadingController } from "./readingController";
+import type { ArticleMenus } from "./articleMenus";
 import { articleTimeLabel } from "./listView";
 import "./storyCluster.css";
 
@@ -25,6 +26,7 @@ interface StoryClusterCardProps {
   readonly comfortable: boolean;
   readonly now: Date;
   readonly reading: ReadingController;
+  readonly menus: ArticleMenus;
 }
 
 function Glyph({ feed, className }: { feed: Feed; className: string }) {
@@ -40,14 +42,14 @@ function Glyph({ feed, className }: { feed: Feed; className: string }) {
 }
 
 export const StoryClusterCard = memo(function StoryClusterCard(props: StoryClusterCardProps) {
-  const { texts, cluster, library, selectedArticleId, lastOpenedArticleId, expanded, comfortable, now, reading } = props;
+  const { texts, cluster, library, selectedArticleId, lastOpenedArticleId, expanded, comfortable, now, reading, menus } = props;
   const { t, locale } = texts;
   const { lead, members } = cluster;
   const feedOf = (article: Article) => library.feeds.find((feed) => feed.id === article.feedId);
   const menuAt = (article: Article) => (event: MouseEvent<HTMLElement>) => {
     event.preventDefault();
     event.stopPropagation();
-    if (feedOf(article)) reading.openSourceMenu(article.feedId, event.clientX, event.clientY, article.id);
+    if (feedOf(article)) menus.openSourceMenu(article.feedId, event.clientX, event.clientY, article.id);
   };
   const stacked = members
     .map(feedOf)
@@ -100,7 +102,7 @@ export const StoryClusterCard = memo(function StoryClusterCard(props: StoryClust
         title={t("Действия с публикацией")}
         onClick={(event) => {
           const at = underButton(event.currentTarget.getBoundingClientRect(), 288);
-          if (feedOf(lead)) reading.openSourceMenu(lead.feedId, at.x, at.y, lead.id);
+          if (feedOf(lead)) menus.openSourceMenu(lead.feedId, at.x, at.y, lead.id);
         }}
       >
         ⋮

@@ -3,8 +3,8 @@ import type { ReadingDeps } from "./readingController";
 import { LibraryStore } from "../library/libraryStore";
 import { FetchTokens } from "../refresh/fetchTokens";
 import { Refresher } from "../refresh/refreshAll";
-import { makeArticle, makeFeed, makeFolder, makeSnapshot } from "../library/testRecords";
-import type { FeedFetchResult, Snapshot } from "../library/records";
+import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
+import type { Snapshot } from "../library/records";
 
 const NOW = new Date("2026-05-20T12:00:00Z");
 
@@ -25,7 +25,6 @@ function setup(initial: Snapshot, overrides: Partial<ReadingDeps> = {}) {
     showToast: (text) => toasts.push(text),
     locale: () => "ru",
   });
-  let ids = 0;
   const deps: ReadingDeps = {
     store,
     fetchFeed,
@@ -48,7 +47,6 @@ function setup(initial: Snapshot, overrides: Partial<ReadingDeps> = {}) {
     isBodyLoaded: () => true,
     openUrl: async () => undefined,
     now: () => NOW,
-    newId: () => `id-${(ids += 1)}`,
     ...overrides,
   };
   const reading = new ReadingController(deps);
@@ -106,15 +104,14 @@ describe("views and their remembered places", () => {
     expect(reading.get().scrollRestore?.top).toBe(120);
   });
 
-  test("the same selection again only switches the narrow tab; the date choice closes the popover", () => {
+  test("the same selection again only switches the narrow tab; a date choice is a view of its own", () => {
     const { reading } = setup(makeSnapshot());
     reading.setTab("sources");
     reading.selectSource("all");
     expect(reading.get()).toMatchObject({ tab: "feed", scrollRestore: null });
-    reading.toggleDatePopover();
     reading.setSearch("x");
     reading.setDateFilter({ mode: "last7" });
-    expect(reading.get()).toMatchObject({ datePopoverOpen: false, search: "x", dateFilter: { mode: "last7" } });
+    expect(reading.get()).toMatchObject({ search: "x", dateFilter: { mode: "last7" } });
     expect(reading.markListReadLabel()).toBe("ОТМЕТИТЬ ТЕКУЩИЙ СПИСОК ПРОЧИТАННЫМ");
     reading.clearFilters();
     expect(reading.get()).toMatchObject({ search: "", dateFilter: { mode: "any" } });
@@ -167,176 +164,5 @@ describe("opening and marking", () => {
     reading.markListRead();
     expect(store.get().articles.map((article) => article.read)).toEqual([true, false]);
     expect(toasts).toEqual(["Текущий список отмечен прочитанным."]);
-  });
-});
-
-describe("unsubscribing and folders", () => {
-  const library = makeSnapshot({
-    folders: [makeFolder("f", "Наука", 0)],
-    feeds: [makeFeed("a", { name: "Alpha", folderId: "f" }), makeFeed("b")],
-    articles: [makeArticle("a1", "a", { favoriteAt: "2026-01-01T00:00:00Z" }), makeArticle("a2", "a"), makeArticle("b1", "b")],
-  });
-
-  test("a feed with a favourite: the question names what stays, tokens go stale, the selection returns to all", async () => {
-    const { reading, store, questions, toasts, tokens } = setup(library);
-    const token = tokens.takeFetchToken("a", "refresh");
-    reading.selectSource("feed:a");
-    await reading.unsubscribeFeed("a");
-    expect(questions).toEqual(["Удалить подписку «Alpha»?\n\n1 материалов из библиотеки останутся доступными."]);
-    expect(tokens.fetchTokenCurrent("a", token)).toBe(false);
-    expect(store.get().feeds.find((feed) => feed.id === "a")?.subscribed).toBe(false);
-    expect(store.get().articles.map((article) => article.id)).toEqual(["a1", "b1"]);
-    expect(reading.get().selection).toBe("all");
-    expect(toasts).toEqual(["Подписка удалена."]);
-  });
-
-  test("a refusal changes nothing; a feed without kept articles deselects its open article", async () => {
-    const refused = setup(library);
-    refused.refuse();
-    await refused.reading.unsubscribeFeed("b");
-    expect(refused.store.get()).toBe(library);
-    const { reading, store, questions } = setup(library);
-    reading.openArticle(library.articles[2]!);
-    await reading.unsubscribeFeed("b");
-    expect(questions).toEqual(["Отменить подписку «Feed b» и удалить её публикации?"]);
-    expect(store.get().feeds.map((feed) => feed.id)).toEqual(["a"]);
-    expect(reading.get().selectedArticleId).toBeNull();
-  });
-
-  test("marking a folder read, with an undo that restores exactly those", () => {
-    const { reading, store, toasts, undos } = setup(library);
-    reading.markFolderRead("f");
-    expect(toasts).toEqual(["В папке «Наука» отмечено прочитанными: 2"]);
-    expect(store.get().articles.map((article) => article.read)).toEqual([true, true, false]);
-    undos[0]!();
-    expect(store.get().articles.map((article) => article.read)).toEqual([false, false, false]);
-  });
-
-  test("a new folder name matching an existing one by case moves the feed there", () => {
-    const { reading, store, toasts } = setup(library);
-    reading.moveFeedToNewFolder("b", "  НАУКА ");
-    expect(store.get().folders).toHaveLength(1);
-    expect(store.get().feeds[1]?.folderId).toBe("f");
-    expect(toasts).toEqual(["Источник «Feed b» перемещён в папку «Наука»."]);
-    reading.moveFeedToNewFolder("b", "x".repeat(121));
-    expect(toasts.at(-1)).toBe("Название папки слишком длинное.");
-  });
-});
-
-describe("adding a source", () => {
-  const fetched = (overrides: Partial<FeedFetchResult> = {}): FeedFetchResult => ({
-    title: "Example",
-    feedUrl: "https://example.org/feed.xml",
-    siteUrl: "https://example.org/",
-    faviconUrl: "https://example.org/icon.png",
-    notModified: false,
-    etag: "e1",
-    lastModified: "",
-    items: [
-      {
-        id: "1",
-        title: "One",
-        url: "https://example.org/1",
-        publishedAt: "2026-05-20T10:00:00Z",
-        excerpt: "",
-        content: "",
-        imageUrl: "",
-      },
-      {
-        id: "2",
-        title: "Two",
-        url: "https://example.org/2",
-        publishedAt: "2026-05-19T10:00:00Z",
-        excerpt: "",
-        content: "",
-        imageUrl: "",
-      },
-    ],
-    ...overrides,
-  });
-
-  test("a site address: the found feed is added with its articles first, selected, and the form reset", async () => {
-    const old = makeArticle("old", "b");
-    const { reading, store, toasts, fetchFeed } = setup(makeSnapshot({ feeds: [makeFeed("b")], articles: [old] }));
-    fetchFeed.mockResolvedValueOnce(fetched());
-    reading.openAddSource();
-    reading.editAddSource({ address: "  https://example.org/  ", folder: "Новости", markRead: true });
-    await reading.submitAddSource();
-    expect(fetchFeed).toHaveBeenCalledWith("https://example.org/", "", "", false);
-    const state = store.get();
-    expect(state.folders.map((folder) => folder.name)).toEqual(["Новости"]);
-    expect(state.feeds[1]).toMatchObject({
-      id: "id-1",
-      name: "Example",
-      url: "https://example.org/feed.xml",
-      folderId: "id-2",
-      useFavicon: true,
-      etag: "e1",
-      subscribed: true,
-    });
-    expect(state.articles.map((article) => [article.id, article.read])).toEqual([
-      ["id-1:1", true],
-      ["id-1:2", true],
-      ["old", false],
-    ]);
-    expect(state.ui.starterCatalogSeen).toBe(true);
-    expect(reading.get()).toMatchObject({ selection: "feed:id-1", selectedArticleId: "id-1:1", tab: "feed" });
-    expect(reading.get().addSource).toMatchObject({
-      open: false,
-      busy: false,
-      error: "",
-      form: { address: "", folder: "", markRead: false },
-    });
-    expect(toasts).toEqual(["Источник «Example» добавлен."]);
-  });
-
-  test("an address that leads to a subscribed feed selects it and says so", async () => {
-    const { reading, store, toasts, fetchFeed } = setup(
-      makeSnapshot({ feeds: [makeFeed("x", { url: "https://example.org/feed.xml#top" })] }),
-    );
-    fetchFeed.mockResolvedValueOnce(fetched());
-    reading.openAddSource();
-    reading.editAddSource({ address: "https://example.org/" });
-    await reading.submitAddSource();
-    expect(store.get().feeds).toHaveLength(1);
-    expect(reading.get().selection).toBe("feed:x");
-    expect(toasts).toEqual(["Этот источник уже есть в ленте."]);
-  });
-
-  test("failures stay in the dialog with the fields kept; an empty address asks nothing", async () => {
-    const { reading, fetchFeed } = setup(makeSnapshot());
-    reading.openAddSource();
-    await reading.submitAddSource();
-    expect(reading.get().addSource.error).toBe("Введите адрес сайта или RSS-ленты.");
-    expect(fetchFeed).not.toHaveBeenCalled();
-    reading.editAddSource({ address: "https://nofeed.example/" });
-    fetchFeed.mockRejectedValueOnce(
-      "На этом сайте не найден рабочий RSS, Atom или JSON Feed. Можно вставить прямую ссылку на ленту.",
-    );
-    await reading.submitAddSource();
-    expect(reading.get().addSource).toMatchObject({
-      open: true,
-      busy: false,
-      error: "На этом сайте не найден рабочий RSS, Atom или JSON Feed. Можно вставить прямую ссылку на ленту.",
-    });
-    expect(reading.get().addSource.form.address).toBe("https://nofeed.example/");
-    fetchFeed.mockResolvedValueOnce(fetched({ title: "", siteUrl: "not an address" }));
-    await reading.submitAddSource();
-    expect(reading.get().addSource.error).toBe("Не удалось прочитать этот источник.");
-  });
-
-  test("closed while busy: a success still adds and selects the source", async () => {
-    const { reading, store, fetchFeed } = setup(makeSnapshot());
-    let resolve!: (value: FeedFetchResult) => void;
-    fetchFeed.mockReturnValueOnce(new Promise((settle) => (resolve = settle)));
-    reading.openAddSource();
-    reading.editAddSource({ address: "https://example.org/" });
-    const submit = reading.submitAddSource();
-    expect(reading.get().addSource.busy).toBe(true);
-    reading.closeAddSource();
-    resolve(fetched({ title: "" }));
-    await submit;
-    expect(store.get().feeds[0]?.name).toBe("example.org");
-    expect(reading.get().selection).toBe("feed:id-1");
   });
 });

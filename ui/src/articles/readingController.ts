@@ -1,36 +1,21 @@
 // The reading side of the window in one place: what is selected and filtered, which article is
-// open, the list's remembered places, the menus of the sources pane and the add-source dialog.
-// Library changes go through the store as updates of its latest state; everything else here lives
-// only while the page does.
+// open and the list's remembered places. The sources pane's menus, the add-source dialog and the
+// date popover keep their own state beside it. Library changes go through the store as updates of
+// its latest state; everything else here lives only while the page does.
 
 import type { LibraryStore } from "../library/libraryStore";
 import { isoNow } from "../library/records";
 import type { Article, FeedDensity, Locale, Snapshot } from "../library/records";
-import { folderErrorText, FolderValidationError } from "../library/folders";
-import { errorMessage, translate } from "../texts/translate";
+import { translate } from "../texts/translate";
 import type { Toasts } from "../feedback/toasts";
 import { undoActionLabel } from "../feedback/toasts";
 import type { Confirmations } from "../feedback/confirmation";
 import type { FeedFetchResult } from "../library/records";
-import { ANY_DATE, firstOfMonth, shiftMonth } from "../search/dateFilter";
+import { ANY_DATE } from "../search/dateFilter";
 import type { DateFilter } from "../search/dateFilter";
 import { feedSelection } from "./selection";
 import type { SelectionKey } from "./selection";
-import {
-  folderForName,
-  keptLibraryItems,
-  moveFeedToFolder,
-  renameFeed,
-  renamedFeedName,
-  setFeedAppearance,
-  setRead,
-  unreadInFolder,
-  unsubscribe,
-} from "../library/feedChanges";
-import type { FeedAppearance } from "../library/feedChanges";
-import { folderMenuPosition, sourceMenuPosition } from "./menuPosition";
-import { EMPTY_ADD_SOURCE_FORM, UnreadableSiteAddress, buildNewSource, existingFeed, withNewSource } from "../refresh/addSource";
-import type { AddSourceForm } from "../refresh/addSource";
+import { setRead } from "../library/feedChanges";
 import type { FetchTokens } from "../refresh/fetchTokens";
 import type { Refresher } from "../refresh/refreshAll";
 import type { OlderPages } from "../refresh/olderPages";
@@ -41,26 +26,6 @@ import type { MarkField } from "./marking";
 
 export type SectionTab = "sources" | "feed" | "reader";
 
-export interface SourceMenuState {
-  readonly feedId: string;
-  readonly articleId: string | null;
-  readonly x: number;
-  readonly y: number;
-}
-
-export interface FolderMenuState {
-  readonly folderId: string;
-  readonly x: number;
-  readonly y: number;
-}
-
-export interface AddSourceState {
-  readonly open: boolean;
-  readonly form: AddSourceForm;
-  readonly busy: boolean;
-  readonly error: string;
-}
-
 export interface ReadingState {
   readonly selection: SelectionKey;
   readonly search: string;
@@ -70,11 +35,6 @@ export interface ReadingState {
   readonly visibleCount: number;
   readonly expandedClusterIds: readonly string[];
   readonly tab: SectionTab;
-  readonly sourceMenu: SourceMenuState | null;
-  readonly folderMenu: FolderMenuState | null;
-  readonly addSource: AddSourceState;
-  readonly datePopoverOpen: boolean;
-  readonly calendarMonth: number;
   /** A scroll offset to put back once the list of this view key has drawn. */
   readonly scrollRestore: { readonly key: string; readonly top: number } | null;
   /** Counts up with each opening, so a late body load cannot clear a newer article's mark. */
@@ -101,10 +61,9 @@ export interface ReadingDeps {
   readonly isBodyLoaded: (articleId: string) => boolean;
   readonly openUrl: (url: string) => Promise<void>;
   readonly now?: () => Date;
-  readonly newId?: () => string;
 }
 
-function initialState(now: Date): ReadingState {
+function initialState(): ReadingState {
   return {
     selection: "all",
     search: "",
@@ -114,11 +73,6 @@ function initialState(now: Date): ReadingState {
     visibleCount: LIST_PAGE,
     expandedClusterIds: [],
     tab: "feed",
-    sourceMenu: null,
-    folderMenu: null,
-    addSource: { open: false, form: EMPTY_ADD_SOURCE_FORM, busy: false, error: "" },
-    datePopoverOpen: false,
-    calendarMonth: firstOfMonth(now).getTime(),
     scrollRestore: null,
     openCount: 0,
   };
@@ -146,7 +100,7 @@ export class ReadingController {
   private readonly listed = new ListedArticles();
 
   constructor(private readonly deps: ReadingDeps) {
-    this.state = initialState(this.now());
+    this.state = initialState();
     this.shared = this.state;
   }
 
@@ -183,10 +137,6 @@ export class ReadingController {
 
   private now(): Date {
     return this.deps.now ? this.deps.now() : new Date();
-  }
-
-  private newId(): string {
-    return this.deps.newId ? this.deps.newId() : crypto.randomUUID();
   }
 
   private get library(): Snapshot {
@@ -308,7 +258,7 @@ export class ReadingController {
 
   /** After the library was replaced: every article listed, none selected. */
   showAllArticles(): void {
-    this.switchView({ selection: "all" }, { tab: "feed", selectedArticleId: null, sourceMenu: null, folderMenu: null });
+    this.switchView({ selection: "all" }, { tab: "feed", selectedArticleId: null });
   }
 
   setSearch(text: string): void {
@@ -317,7 +267,7 @@ export class ReadingController {
   }
 
   setDateFilter(filter: DateFilter): void {
-    this.switchView({ dateFilter: filter }, { datePopoverOpen: false });
+    this.switchView({ dateFilter: filter });
   }
 
   clearFilters(): void {
@@ -367,6 +317,16 @@ export class ReadingController {
     this.switchView({ selection: "all" }, { selectedArticleId: articleId, tab: "feed" });
   }
 
+  /** A new feed shown alone, with its newest article chosen. */
+  showFeedWithArticle(feedId: string, articleId: string | null): void {
+    this.switchView({ selection: feedSelection(feedId) }, { selectedArticleId: articleId, tab: "feed" });
+  }
+
+  /** The open article is gone (its feed was unsubscribed). */
+  deselectArticle(): void {
+    this.set({ selectedArticleId: null });
+  }
+
   /** A selection whose folder or feed is gone falls back to the whole feed. */
   leaveSelection(key: SelectionKey): void {
     if (this.state.selection === key) this.switchView({ selection: "all" });
@@ -388,7 +348,6 @@ export class ReadingController {
       selectedArticleId: article.id,
       loadingBodyId: loaded ? null : article.id,
       tab: "reader",
-      sourceMenu: null,
     });
     for (const listener of [...this.openListeners]) listener(article, previousId);
     const ids = new Set([article.id, ...otherIds]);
@@ -458,209 +417,9 @@ export class ReadingController {
     void this.deps.openUrl(article.url).catch((error: unknown) => console.error("Не удалось открыть оригинал публикации", error));
   }
 
-  // The source and folder menus.
-
-  openSourceMenu(feedId: string, x: number, y: number, articleId: string | null = null): void {
-    const at = sourceMenuPosition({ x, y }, window.innerWidth, window.innerHeight);
-    this.set({ sourceMenu: { feedId, articleId, ...at }, folderMenu: null });
-  }
-
-  closeSourceMenu(): void {
-    if (this.state.sourceMenu) this.set({ sourceMenu: null });
-  }
-
-  openFolderMenu(folderId: string, x: number, y: number): void {
-    const at = folderMenuPosition({ x, y }, window.innerWidth, window.innerHeight);
-    this.set({ folderMenu: { folderId, ...at }, sourceMenu: null });
-  }
-
-  closeFolderMenu(): void {
-    if (this.state.folderMenu) this.set({ folderMenu: null });
-  }
-
-  closeMenus(): boolean {
-    const open = this.state.sourceMenu !== null || this.state.folderMenu !== null || this.state.datePopoverOpen;
-    if (open) this.set({ sourceMenu: null, folderMenu: null, datePopoverOpen: false });
-    return open;
-  }
-
-  renameFeed(feedId: string, text: string): string {
-    const feed = this.library.feeds.find((entry) => entry.id === feedId);
-    if (!feed) return "";
-    const name = renamedFeedName(feed.name, text);
-    if (name === "") return "";
-    this.update((state) => renameFeed(state, feedId, name));
-    this.deps.toasts.showToast(this.t("Источник переименован: «{name}».", { name }));
-    return name;
-  }
-
-  setFeedAppearance(feedId: string, look: FeedAppearance): void {
-    this.update((state) => setFeedAppearance(state, feedId, look));
-  }
-
-  moveFeedToFolder(feedId: string, folderId: string): void {
-    const before = this.library;
-    const feed = before.feeds.find((entry) => entry.id === feedId);
-    const folder = before.folders.find((entry) => entry.id === folderId);
-    if (!feed || (folderId !== "" && !folder)) return;
-    this.update((state) => moveFeedToFolder(state, feedId, folderId));
-    this.set({ sourceMenu: null });
-    this.deps.toasts.showToast(
-      folder
-        ? this.t("Источник «{name}» перемещён в папку «{folder}».", { name: feed.name, folder: folder.name })
-        : this.t("Источник «{name}» перемещён в раздел «Без папки».", { name: feed.name }),
-    );
-  }
-
-  moveFeedToNewFolder(feedId: string, text: string): void {
-    if (text.trim() === "") return;
-    let folderId = "";
-    try {
-      this.update((state) => {
-        const choice = folderForName(state.folders, text, this.newId(), isoNow(this.now()));
-        folderId = choice.folder.id;
-        return choice.created ? { ...state, folders: choice.folders } : state;
-      });
-    } catch (error) {
-      this.deps.toasts.showToast(folderErrorText(error, this.locale));
-      return;
-    }
-    this.moveFeedToFolder(feedId, folderId);
-  }
-
-  async unsubscribeFeed(feedId: string): Promise<void> {
-    const feed = this.library.feeds.find((entry) => entry.id === feedId);
-    if (!feed) return;
-    const kept = keptLibraryItems(this.library, feedId);
-    const english = this.locale === "en";
-    const message =
-      kept > 0
-        ? english
-          ? `Unsubscribe from “${feed.name}”?\n\n${kept} library items will remain available.`
-          : `Удалить подписку «${feed.name}»?\n\n${kept} материалов из библиотеки останутся доступными.`
-        : this.t("Отменить подписку «{name}» и удалить её публикации?", { name: feed.name });
-    const confirmed = await this.deps.confirmations.askConfirmation({
-      title: english ? "REMOVE SUBSCRIPTION" : "УДАЛЕНИЕ ПОДПИСКИ",
-      message,
-      confirmLabel: english ? "REMOVE SUBSCRIPTION" : "УДАЛИТЬ ПОДПИСКУ",
-      danger: true,
-    });
-    if (!confirmed) return;
-    this.deps.tokens.invalidateFetches(feedId);
-    const selected = this.state.selectedArticleId;
-    const selectedGoes =
-      kept === 0 &&
-      selected !== null &&
-      this.library.articles.some((article) => article.id === selected && article.feedId === feedId);
-    this.update((state) => unsubscribe(state, feedId));
-    if (this.state.selection === feedSelection(feedId)) this.switchView({ selection: "all" });
-    this.set({ sourceMenu: null, ...(selectedGoes ? { selectedArticleId: null } : {}) });
-    this.deps.toasts.showToast(this.t("Подписка удалена."));
-  }
-
-  markFolderRead(folderId: string): void {
-    const folder = this.library.folders.find((entry) => entry.id === folderId);
-    const ids = unreadInFolder(this.library, folderId);
-    if (!folder || ids.length === 0) return;
-    this.update((state) => setRead(state, ids, true));
-    this.set({ folderMenu: null });
-    const english = this.locale === "en";
-    this.deps.toasts.showUndoToast(
-      english
-        ? `Marked as read in “${folder.name}”: ${ids.length}`
-        : `В папке «${folder.name}» отмечено прочитанными: ${ids.length}`,
-      undoActionLabel(this.locale),
-      () => this.update((state) => setRead(state, ids, false)),
-    );
-  }
-
-  // The date popover.
-
-  toggleDatePopover(): void {
-    if (this.state.datePopoverOpen) {
-      this.set({ datePopoverOpen: false });
-      return;
-    }
-    const filter = this.state.dateFilter;
-    const month = filter.mode === "exact" ? new Date(`${filter.date}T12:00:00`) : this.now();
-    this.set({
-      datePopoverOpen: true,
-      calendarMonth: firstOfMonth(Number.isNaN(month.getTime()) ? this.now() : month).getTime(),
-    });
-  }
-
-  closeDatePopover(): void {
-    if (this.state.datePopoverOpen) this.set({ datePopoverOpen: false });
-  }
-
-  shiftCalendar(by: number): void {
-    this.set({ calendarMonth: shiftMonth(new Date(this.state.calendarMonth), by).getTime() });
-  }
-
-  // Refresh and the add-source dialog.
+  // Refresh.
 
   refreshAll(): void {
     void this.deps.refresher.refreshAll();
-  }
-
-  openAddSource(): void {
-    this.set({ addSource: { ...this.state.addSource, open: true }, sourceMenu: null, folderMenu: null });
-  }
-
-  closeAddSource(): void {
-    if (this.state.addSource.open) this.set({ addSource: { ...this.state.addSource, open: false } });
-  }
-
-  editAddSource(change: Partial<AddSourceForm>): void {
-    const addSource = this.state.addSource;
-    this.set({ addSource: { ...addSource, form: { ...addSource.form, ...change } } });
-  }
-
-  private setAddSource(change: Partial<AddSourceState>): void {
-    this.set({ addSource: { ...this.state.addSource, ...change } });
-  }
-
-  async submitAddSource(): Promise<void> {
-    const form = this.state.addSource.form;
-    const address = form.address.trim();
-    this.setAddSource({ error: "" });
-    if (address === "") {
-      this.setAddSource({ error: this.t("Введите адрес сайта или RSS-ленты.") });
-      return;
-    }
-    this.setAddSource({ busy: true });
-    try {
-      const result = await this.deps.fetchFeed(address, "", "", false);
-      const existing = existingFeed(this.library.feeds, address, result.feedUrl);
-      if (existing) {
-        this.selectSource(feedSelection(existing.id));
-        this.setAddSource({ open: false });
-        this.deps.toasts.showToast(this.t("Этот источник уже есть в ленте."));
-        return;
-      }
-      let added: ReturnType<typeof buildNewSource> | null = null;
-      const ids = { feedId: this.newId(), folderId: this.newId(), now: isoNow(this.now()) };
-      this.update((state) => {
-        added = buildNewSource(state, form, result, ids);
-        return withNewSource(state, added);
-      });
-      const source = added as ReturnType<typeof buildNewSource> | null;
-      if (!source) return;
-      this.switchView(
-        { selection: feedSelection(source.feed.id) },
-        { selectedArticleId: source.articles[0]?.id ?? null, tab: "feed" },
-      );
-      this.setAddSource({ form: EMPTY_ADD_SOURCE_FORM, open: false });
-      this.deps.toasts.showToast(this.t("Источник «{name}» добавлен.", { name: source.feed.name }));
-    } catch (error) {
-      console.error("Не удалось прочитать этот источник", error);
-      const text =
-        error instanceof FolderValidationError
-          ? folderErrorText(error, this.locale)
-          : errorMessage(this.locale, error instanceof UnreadableSiteAddress ? "" : error, "Не удалось прочитать этот источник.");
-      this.setAddSource({ error: text });
-    } finally {
-      this.setAddSource({ busy: false });
-    }
   }
 }

@@ -1,5 +1,5 @@
 // The reading side's long-lived services for one page: the controller, the refresher with its
-// tokens, and the page's image queue connected to the host.
+// tokens, older pages and story clustering.
 
 import type { LibraryStore } from "../library/libraryStore";
 import type { HostClient } from "../host/hostClient";
@@ -9,7 +9,6 @@ import type { Confirmations } from "../feedback/confirmation";
 import { FetchTokens } from "../refresh/fetchTokens";
 import { Refresher } from "../refresh/refreshAll";
 import { OlderPages } from "../refresh/olderPages";
-import { setPageMediaResolver } from "../media/mediaQueue";
 import { ReadingController } from "./readingController";
 import { StoryClustering } from "../stories/storyClustering";
 import { startClusteringWorker } from "../stories/startClusteringWorker";
@@ -45,14 +44,14 @@ export function createReadingServices(host: ReadingHost): ReadingServices {
     // Each batch is written as it lands: a crash in a long refresh keeps what was fetched.
     batchMerged: () => persistence.flushPending(),
   });
-  let shown: ReadingController | null = null;
+  // An older page grows the view it was asked for; the reading controller, made next, is told.
+  const pageAdded = new Set<(viewKey: string) => void>();
   const olderPages = new OlderPages({
     library: store,
     fetchFeed,
     tokens,
-    pageAdded: (viewKey) => shown?.olderPageAdded(viewKey),
+    pageAdded: (viewKey) => pageAdded.forEach((listener) => listener(viewKey)),
   });
-  setPageMediaResolver(client.inShell ? (url) => client.resolveSafeMediaAsset(url) : null);
   const reading = new ReadingController({
     store,
     fetchFeed,
@@ -70,6 +69,6 @@ export function createReadingServices(host: ReadingHost): ReadingServices {
     showNotice: toasts.showToast,
     locale: () => store.get().ui.locale,
   });
-  shown = reading;
+  pageAdded.add((viewKey) => reading.olderPageAdded(viewKey));
   return { reading, refresher, tokens, stories, olderPages };
 }

@@ -7,7 +7,7 @@ import { folderForName } from "../library/feedChanges";
 import { sortFolders } from "../library/folders";
 import { isoNow } from "../library/records";
 import type { Article, Feed, FeedFetchResult, Folder, Snapshot } from "../library/records";
-import { normalizeFeedAddress } from "../refresh/addSource";
+import { normalizeFeedAddress } from "../library/feedAddress";
 import { STARTER_CATEGORIES } from "./catalogEntries";
 import type { StarterEntry } from "./catalogEntries";
 import { addressHost } from "./starterCatalog";

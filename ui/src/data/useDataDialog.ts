@@ -1,7 +1,8 @@
-// The data dialog's controller for one page, connected to the host and the reading side, and the
-// daily automatic backup checked after every change of the library and of the persistence switch.
+// The data dialog's controller for one page, connected to the host and the reading side (made with
+// the page's services), and the daily automatic backup checked after every change of the library
+// and of the persistence switch while the window shows.
 
-import { useEffect, useState, useSyncExternalStore } from "react";
+import { useEffect, useSyncExternalStore } from "react";
 import type { LibraryStore } from "../library/libraryStore";
 import type { HostClient } from "../host/hostClient";
 import type { PersistenceDriver } from "../persistence/persistenceDriver";
@@ -28,31 +29,32 @@ export interface DataReadingServices {
   readonly showAllArticles: () => void;
 }
 
-export function useDataDialog(
+/** The page's data dialog, made once with the page's services. */
+export function createDataController(
   host: DataHostServices,
   reading: DataReadingServices,
   workspaceWidth: () => number,
-): { readonly data: DataController; readonly state: DataDialogState } {
-  const [data] = useState(
-    () =>
-      new DataController({
-        store: host.store,
-        host: host.client,
-        persistence: host.persistence,
-        toasts: host.toasts,
-        confirmations: host.confirmations,
-        invalidateFetches: () => {
-          reading.tokens.invalidateFetches();
-          reading.clearOlderPageLoading();
-        },
-        refreshFeeds: (feeds) => reading.refresher.refreshFeeds(feeds, true),
-        showAllArticles: reading.showAllArticles,
-        fitPanes: (ui) => {
-          const width = workspaceWidth();
-          return width > NARROW_LAYOUT_MAX ? fitPanesToWidth(ui, width) : ui;
-        },
-      }),
-  );
+): DataController {
+  return new DataController({
+    store: host.store,
+    host: host.client,
+    persistence: host.persistence,
+    toasts: host.toasts,
+    confirmations: host.confirmations,
+    invalidateFetches: () => {
+      reading.tokens.invalidateFetches();
+      reading.clearOlderPageLoading();
+    },
+    refreshFeeds: (feeds) => reading.refresher.refreshFeeds(feeds, true),
+    showAllArticles: reading.showAllArticles,
+    fitPanes: (ui) => {
+      const width = workspaceWidth();
+      return width > NARROW_LAYOUT_MAX ? fitPanesToWidth(ui, width) : ui;
+    },
+  });
+}
+
+export function useDataDialog(data: DataController, host: DataHostServices): DataDialogState {
   const state = useSyncExternalStore(data.subscribe, data.get);
 
   useEffect(() => {
@@ -66,5 +68,5 @@ export function useDataDialog(
     };
   }, [data, host]);
 
-  return { data, state };
+  return state;
 }

@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { CSSProperties, ReactNode } from "react";
 import { feedIcon } from "../library/feedAppearance";
-import { requestMedia } from "./mediaQueue";
+import { useRequestMedia } from "./mediaContext";
 import type { MediaPriority } from "./mediaQueue";
 
 export interface MediaImageProps {
@@ -18,6 +18,7 @@ export interface MediaImageProps {
 
 export function MediaImage({ source, alt, fallback = null, onError, priority = "background", className }: MediaImageProps) {
   const [held, setHeld] = useState<{ source: string; answer: string }>({ source: "", answer: "" });
+  const requestMedia = useRequestMedia();
   useEffect(() => {
     let current = true;
     void requestMedia(source, { priority }).then((answer) => {
@@ -26,7 +27,7 @@ export function MediaImage({ source, alt, fallback = null, onError, priority = "
     return () => {
       current = false;
     };
-  }, [source, priority]);
+  }, [source, priority, requestMedia]);
   if (held.source !== source || held.answer === "") return <>{fallback}</>;
   return <img className={className} src={held.answer} alt={alt} loading="lazy" decoding="async" onError={onError} />;
 }

@@ -1,4 +1,5 @@
-import { createMediaQueue, requestMedia, setPageMediaResolver } from "./mediaQueue";
+import { createMediaQueue, createPageMediaQueue } from "./mediaQueue";
+import { mediaRequester } from "./mediaContext";
 import type { MediaPriority } from "./mediaQueue";
 
 /** A resolver whose calls the test answers one by one. */
@@ -102,9 +103,8 @@ test("at most three in flight whatever the number of images", async () => {
 });
 
 test("outside the desktop shell every request answers empty", async () => {
-  setPageMediaResolver(null);
-  await expect(requestMedia("https://example.com/a.png", { priority: "visible" })).resolves.toBe("");
-  setPageMediaResolver(async (url) => `kavri-media://x/${url.length}`);
+  const outside = mediaRequester(createPageMediaQueue(null));
+  await expect(outside("https://example.com/a.png", { priority: "visible" })).resolves.toBe("");
+  const requestMedia = mediaRequester(createPageMediaQueue(async (url) => `kavri-media://x/${url.length}`));
   await expect(requestMedia(" https://example.com/a.png ")).resolves.toBe("kavri-media://x/25");
-  setPageMediaResolver(null);
 });

@@ -82,15 +82,7 @@ export function createMediaQueue(resolver: MediaResolver, limit: number): MediaR
   };
 }
 
-let pageQueue: MediaRequest | null = null;
-
-/** Connects the page's queue to the host (three at a time); outside the shell there is none. */
-export function setPageMediaResolver(resolver: MediaResolver | null): void {
-  pageQueue = resolver ? createMediaQueue(resolver, 3) : null;
-}
-
-export function requestMedia(url: string, options: { priority?: MediaPriority } = {}): Promise<string> {
-  const address = url.trim();
-  if (address === "" || !pageQueue) return Promise.resolve("");
-  return pageQueue(address, options.priority ?? "background");
+/** The page's queue over the host (three at a time); outside the shell there is none. */
+export function createPageMediaQueue(resolver: MediaResolver | null): MediaRequest | null {
+  return resolver ? createMediaQueue(resolver, 3) : null;
 }

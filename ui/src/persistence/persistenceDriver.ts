@@ -10,6 +10,7 @@
 import { isLibraryItem } from "../library/records";
 import type { ArticleBodyChange, Snapshot, Theme } from "../library/records";
 import type { LibraryStore } from "../library/libraryStore";
+import { replaceArticle } from "../library/replaceArticle";
 import { normalizeLoadedState } from "../library/loadedState";
 import { systemPrefersDark } from "../bootstrap/visualBootstrap";
 import type { HostClient } from "../host/hostClient";
@@ -349,23 +350,17 @@ export class PersistenceDriver {
       .then((body) => {
         this.loadedBodies.add(articleId);
         if (!body) return null;
-        this.store.update((state) => {
-          let found = false;
-          const articles = state.articles.map((article) => {
-            if (article.id !== articleId) return article;
-            found = true;
-            return {
-              ...article,
-              content: body.content,
-              readerHtml: body.readerHtml,
-              readerTitle: body.readerTitle,
-              readerByline: body.readerByline,
-              readerSiteName: body.readerSiteName,
-              readerFetchedAt: body.readerFetchedAt,
-            };
-          });
-          return found ? { ...state, articles } : state;
-        });
+        this.store.update((state) =>
+          replaceArticle(state, articleId, (article) => ({
+            ...article,
+            content: body.content,
+            readerHtml: body.readerHtml,
+            readerTitle: body.readerTitle,
+            readerByline: body.readerByline,
+            readerSiteName: body.readerSiteName,
+            readerFetchedAt: body.readerFetchedAt,
+          })),
+        );
         return body;
       })
       .finally(() => this.bodyLoads.delete(articleId));

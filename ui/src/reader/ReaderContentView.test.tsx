@@ -4,12 +4,17 @@ import { createRoot } from "react-dom/client";
 import type { Root } from "react-dom/client";
 import { act, StrictMode } from "react";
 import { ReaderContentView } from "./ReaderContentView";
-import { setPageMediaResolver } from "../media/mediaQueue";
+import { createPageMediaQueue } from "../media/mediaQueue";
+import type { MediaRequest, MediaResolver } from "../media/mediaQueue";
+import { MediaQueueContext } from "../media/mediaContext";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 const BASE = "https://gazette.example.org/news/a";
 let shown: { root: Root; mount: HTMLDivElement } | null = null;
+let queue: MediaRequest | null = null;
+/** The page's queue over this resolver, as the window hands it down; null: outside the shell. */
+const setPageMediaResolver = (resolver: MediaResolver | null) => void (queue = createPageMediaQueue(resolver));
 const settle = () => act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
 const area = () => shown!.mount.querySelector<HTMLElement>(".reader-extracted-content")!;
 
@@ -23,7 +28,9 @@ function show(html: string, onOpenLink: (url: string) => void = () => undefined)
   return act(async () =>
     root.render(
       <StrictMode>
-        <ReaderContentView html={html} base={BASE} onOpenLink={onOpenLink} />
+        <MediaQueueContext.Provider value={queue}>
+          <ReaderContentView html={html} base={BASE} onOpenLink={onOpenLink} />
+        </MediaQueueContext.Provider>
       </StrictMode>,
     ),
   );

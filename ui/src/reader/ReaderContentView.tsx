@@ -11,7 +11,8 @@
 
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { MouseEvent } from "react";
-import { requestMedia } from "../media/mediaQueue";
+import { useRequestMedia } from "../media/mediaContext";
+import type { RequestMedia } from "../media/mediaContext";
 import { SOURCE_ATTRIBUTE, sanitizeReaderTree } from "./readerPipeline";
 
 export interface ReaderContentViewProps {
@@ -36,7 +37,7 @@ function removeFromCopy(image: Element): void {
  * that have none. The prepared tree itself stays as it is. The copy stays in the inert document
  * until it is shown, so no address is asked for before its answer is in place.
  */
-export async function resolveCopyImages(prepared: HTMLElement): Promise<HTMLElement> {
+export async function resolveCopyImages(prepared: HTMLElement, requestMedia: RequestMedia): Promise<HTMLElement> {
   const tree = prepared.cloneNode(true) as HTMLElement;
   const images = Array.from(tree.querySelectorAll(`img[${SOURCE_ATTRIBUTE}]`));
   await Promise.all(
@@ -63,17 +64,18 @@ export function ReaderContentView({ html, base, onOpenLink }: ReaderContentViewP
   const area = useRef<HTMLDivElement | null>(null);
   // The tree whose nodes the area holds now; a second run of the effect for it moves nothing.
   const shownTree = useRef<HTMLElement | null>(null);
+  const requestMedia = useRequestMedia();
 
   useEffect(() => {
     if (!withImages) return;
     let current = true;
-    void resolveCopyImages(prepared).then((tree) => {
+    void resolveCopyImages(prepared, requestMedia).then((tree) => {
       if (current) setResolved({ prepared, tree });
     });
     return () => {
       current = false;
     };
-  }, [prepared, withImages]);
+  }, [prepared, withImages, requestMedia]);
 
   const tree = !withImages ? prepared : resolved?.prepared === prepared ? resolved.tree : null;
 

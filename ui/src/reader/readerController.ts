@@ -10,6 +10,7 @@
 
 import type { LibraryStore } from "../library/libraryStore";
 import type { Article, ArticleBodyChange, ViewMode } from "../library/records";
+import { replaceArticle } from "../library/replaceArticle";
 import type { FullArticlePage } from "../host/hostClient";
 import type { Toasts } from "../feedback/toasts";
 import { translate } from "../texts/translate";
@@ -187,22 +188,16 @@ export class ReaderController {
   }
 
   private storeCopy(articleId: string, copy: ReaderExtraction): void {
-    this.deps.store.update((state) => {
-      let found = false;
-      const articles = state.articles.map((article) => {
-        if (article.id !== articleId) return article;
-        found = true;
-        return {
-          ...article,
-          readerHtml: copy.html,
-          readerTitle: copy.title,
-          readerByline: copy.byline,
-          readerSiteName: copy.siteName,
-          readerFetchedAt: copy.fetchedAt,
-        };
-      });
-      return found ? { ...state, articles } : state;
-    });
+    this.deps.store.update((state) =>
+      replaceArticle(state, articleId, (article) => ({
+        ...article,
+        readerHtml: copy.html,
+        readerTitle: copy.title,
+        readerByline: copy.byline,
+        readerSiteName: copy.siteName,
+        readerFetchedAt: copy.fetchedAt,
+      })),
+    );
   }
 
   /** Fetches and stores a copy for the article (the selected one when none is given). */

@@ -1,5 +1,6 @@
 // The reader side's long-lived services for one page: the reader view's controller and the
-// storage budget, both following the reading side's selection.
+// storage budget, both following the reading side's selection. The page makes the budget after
+// Site mode, whose browser it closes; the tests make both at once.
 
 import type { LibraryStore } from "../library/libraryStore";
 import type { HostClient } from "../host/hostClient";
@@ -23,13 +24,10 @@ export interface ReaderServices {
   readonly cache: CacheBudget;
 }
 
-export function createReaderServices(
-  host: ReaderHost,
-  reading: ReadingController,
-  closeArticleBrowser?: () => Promise<void>,
-): ReaderServices {
+/** The reader view's controller, following the reading side's openings. */
+export function createReaderController(host: ReaderHost, reading: ReadingController): ReaderController {
   const { store, client, persistence, toasts } = host;
-  const reader = new ReaderController({
+  return new ReaderController({
     store,
     reading,
     fetchFullArticle: (url) => client.fetchFullArticle(url),
@@ -38,7 +36,16 @@ export function createReaderServices(
     isBodyLoaded: (id) => persistence.isBodyLoaded(id),
     toasts,
   });
-  const cache = new CacheBudget({
+}
+
+/** The storage budget; it closes the article browser before it clears the browsers' files. */
+export function createCacheBudget(
+  host: ReaderHost,
+  reading: ReadingController,
+  closeArticleBrowser?: () => Promise<void>,
+): CacheBudget {
+  const { store, client, persistence, toasts } = host;
+  return new CacheBudget({
     store,
     host: client,
     persistence,
@@ -55,5 +62,12 @@ export function createReaderServices(
     toasts,
     closeArticleBrowser,
   });
-  return { reader, cache };
+}
+
+export function createReaderServices(
+  host: ReaderHost,
+  reading: ReadingController,
+  closeArticleBrowser?: () => Promise<void>,
+): ReaderServices {
+  return { reader: createReaderController(host, reading), cache: createCacheBudget(host, reading, closeArticleBrowser) };
 }

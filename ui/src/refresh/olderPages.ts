@@ -6,7 +6,7 @@
 import { articlesFromFetch } from "../library/fetchMerge";
 import { StateCell } from "../library/stateCell";
 import type { Article, Feed, FeedFetchResult } from "../library/records";
-import { normalizeFeedAddress } from "./addSource";
+import { normalizeFeedAddress } from "../library/feedAddress";
 import type { FetchTokens } from "./fetchTokens";
 import type { LibraryAccess } from "./refreshFeeds";
 

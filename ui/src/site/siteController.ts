@@ -1,10 +1,7 @@
 // Site mode as the main window runs it: which article the site is shown for, the address asked
 // for and the one the page reports, safe mode for external pages, the message on the stage, and
-// the article browser kept in step with all of that. A synchronisation run starts whenever what
-// the browser depends on changes; a run reuses the open browser while the seven values it was
-// built with still hold (navigating it), and otherwise builds a new one. Runs carry a generation:
-// only the newest may store a handle, change the status or watch the stage, so the results of
-// older runs are harmless.
+// the external-link question. What the article browser is to be follows from that as one wanted
+// value, which the article browser session keeps the browser in step with.
 
 import type { LibraryStore } from "../library/libraryStore";
 import type { Article, Locale, UiSettings } from "../library/records";
@@ -15,8 +12,13 @@ import type { Unlisten } from "../host/api";
 import { holdSubscription } from "../host/subscription";
 import { StateCell } from "../library/stateCell";
 import { errorMessage, translate } from "../texts/translate";
-import type { ArticleBrowserHandle, ArticleWebviewDriver, StageRect } from "./articleWebviewDriver";
+import type { ArticleWebviewDriver } from "./articleWebviewDriver";
+import { ArticleBrowserSession, OPEN_FAILED } from "./articleBrowserSession";
+import type { DesiredBrowser } from "./articleBrowserSession";
 import type { ContentBlockerController } from "./contentBlockerClient";
+import { followExternalAddress, reportedPageAddress } from "./externalLinks";
+import { LINK_BLOCKED, LINK_OPENED, LINK_OPEN_FAILED, SEARCH_FAILED } from "./externalLinks";
+import type { ExternalLinkOffer } from "./externalLinks";
 import {
   effectiveSiteSettings,
   normalizeZoom,
@@ -34,10 +36,7 @@ import { normalizeTextScale } from "../library/uiSettings";
 
 export type SiteStatus = "idle" | "loading" | "ready" | "error";
 
-export interface ExternalLinkOffer {
-  readonly url: string;
-  readonly host: string;
-}
+export type { ExternalLinkOffer };
 
 export interface SiteState {
   readonly siteArticleId: string | null;
@@ -55,13 +54,10 @@ export interface SiteState {
   readonly dialogOpen: boolean;
 }
 
-export const OPEN_FAILED = "Не удалось открыть страницу внутри _kavri.";
+export { OPEN_FAILED };
 export const ZOOM_FAILED = "Не удалось изменить масштаб встроенной страницы.";
 export const AUDIO_FAILED = "Не удалось изменить звук встроенной страницы.";
-export const LINK_BLOCKED = "Ссылка заблокирована: адрес не прошёл проверку безопасности.";
-export const SEARCH_FAILED = "Не удалось открыть поиск в браузере.";
-export const LINK_OPENED = "Ссылка открыта во внешнем браузере.";
-export const LINK_OPEN_FAILED = "Не удалось открыть ссылку во внешнем браузере.";
+export { LINK_BLOCKED, LINK_OPENED, LINK_OPEN_FAILED, SEARCH_FAILED };
 export const LINK_COPIED = "Ссылка скопирована.";
 export const LINK_COPY_FAILED = "Не удалось скопировать ссылку.";
 const CLOSE_SETTLE_MS = 80;
@@ -82,22 +78,6 @@ export interface SiteDeps {
   readonly watchSize?: (element: Element, changed: () => void) => () => void;
 }
 
-const browserFrame = (callback: () => void) => {
-  const id = requestAnimationFrame(callback);
-  return () => cancelAnimationFrame(id);
-};
-
-const watchWithObserver = (element: Element, changed: () => void) => {
-  const observer = typeof ResizeObserver === "function" ? new ResizeObserver(changed) : null;
-  observer?.observe(element);
-  // A splitter or the window itself can move the stage without resizing it.
-  window.addEventListener("resize", changed);
-  return () => {
-    observer?.disconnect();
-    window.removeEventListener("resize", changed);
-  };
-};
-
 const INITIAL: SiteState = {
   siteArticleId: null,
   requestedAddress: "",
@@ -112,32 +92,32 @@ const INITIAL: SiteState = {
   dialogOpen: false,
 };
 
-interface Opening {
-  readonly result: Promise<ArticleBrowserHandle | null>;
-}
-
 export class SiteController extends StateCell<SiteState> {
-  private handle: ArticleBrowserHandle | null = null;
+  private readonly session: ArticleBrowserSession;
   private windowOverlay = false;
   private windowDialog = false;
-  private opening: Opening | null = null;
-  private generation = 0;
-  private stage: HTMLElement | null = null;
-  private stopWatching: () => void = () => undefined;
-  private syncKey = "";
-  private zoomKey = "";
-  private syncQueued = false;
   private disposed = false;
   private readonly events: Array<() => void> = [];
   private readonly following: ReadonlyArray<() => void>;
-  private readonly frame: (callback: () => void) => () => void;
   private readonly delay: (ms: number) => Promise<void>;
 
   constructor(private readonly deps: SiteDeps) {
     super(INITIAL);
-    this.frame = deps.frame ?? browserFrame;
+    this.session = new ArticleBrowserSession({
+      driver: deps.driver,
+      want: () => this.desired(),
+      loading: () => this.set({ status: "loading", error: "" }),
+      ready: () => this.set({ status: "ready" }),
+      failed: (error) => {
+        console.error("Не удалось открыть страницу внутри _kavri", error);
+        this.set({ status: "error", error: errorMessage(this.locale, error, OPEN_FAILED) });
+      },
+      zoomFailed: () => this.deps.showToast(this.t(ZOOM_FAILED)),
+      frame: deps.frame,
+      watchSize: deps.watchSize,
+    });
     this.delay = deps.delay ?? ((ms) => new Promise((resolve) => setTimeout(resolve, ms)));
-    const follow = () => this.follow();
+    const follow = () => this.session.follow();
     // These follow the page's own stores for the page's life; the events only while the window shows.
     this.following = [
       deps.store.subscribe(follow),
@@ -174,8 +154,7 @@ export class SiteController extends StateCell<SiteState> {
       driver.onZoomRequest((action) => this.handleZoomRequest(action)),
       "Не удалось подключить управление масштабом встроенной страницы",
     );
-    this.syncKey = "";
-    this.follow();
+    this.session.start();
     return () => this.dispose();
   }
 
@@ -183,10 +162,8 @@ export class SiteController extends StateCell<SiteState> {
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;
-    this.generation += 1;
-    this.stopWatching();
+    this.session.dispose();
     for (const detach of this.events.splice(0)) detach();
-    void this.closeTaken();
   }
 
   /** Ends the controller for good (the page's tests make one per case). */
@@ -240,15 +217,8 @@ export class SiteController extends StateCell<SiteState> {
   // The stage and what covers it.
 
   attachStage = (element: HTMLElement | null): void => {
-    if (this.stage === element) return;
-    this.stage = element;
-    this.follow();
+    if (this.session.attachStage(element)) this.session.follow();
   };
-
-  private stageRect(): StageRect {
-    const rect = this.stage!.getBoundingClientRect();
-    return { left: rect.left, top: rect.top, width: rect.width, height: rect.height };
-  }
 
   /** What the window has open over the stage: any overlay, and whether it is a dialog or picker. */
   setOverlay(overlayOpen: boolean, dialogOpen: boolean): void {
@@ -262,217 +232,44 @@ export class SiteController extends StateCell<SiteState> {
    * that dialog is a dialog like the window's, so the stage says the page is paused behind it.
    */
   private refreshOverlay(change: Partial<SiteState>): void {
-    const before = this.get().overlayOpen;
     const offer = change.externalOffer !== undefined ? change.externalOffer : this.get().externalOffer;
     const overlayOpen = this.windowOverlay || offer !== null;
     const dialogOpen = this.windowDialog || offer !== null;
     this.set({ ...change, overlayOpen, dialogOpen });
-    if (overlayOpen !== before) this.overlayChanged();
   }
 
-  private overlayChanged(): void {
-    const handle = this.handle;
-    if (!handle) return;
-    if (this.get().overlayOpen) {
-      void handle.hide().catch(() => undefined);
-      return;
-    }
-    this.frame(() => {
-      if (this.get().overlayOpen || this.handle !== handle) return;
-      void (async () => {
-        if (this.stage) await handle.resize(this.stageRect());
-        await handle.setMuted(!this.effective().audio);
-        await handle.show();
-        await handle.focus();
-      })().catch(() => undefined);
-    });
-  }
-
-  // Following the state: a synchronisation run for what the browser depends on, a zoom step.
-
-  private follow(): void {
-    if (this.disposed) return;
+  /** What the article browser is to be now. */
+  private desired(): DesiredBrowser {
     const state = this.get();
     const effective = this.effective();
-    const key = JSON.stringify([
-      state.siteArticleId,
-      state.safeMode,
-      state.requestedAddress,
-      state.reloadCounter,
-      this.deps.reading.get().selectedArticleId,
-      this.locale,
-      this.deps.blocker.get().filterGeneration,
-      effective.adBlock,
-      effective.audio,
-      effective.dark,
-      effective.mobile,
-      this.theme,
-      this.stage !== null && this.showing(),
-    ]);
-    if (key !== this.syncKey) {
-      this.syncKey = key;
-      if (!this.syncQueued) {
-        // Changes of one turn (a tab and its addresses) make one run.
-        this.syncQueued = true;
-        queueMicrotask(() => {
-          this.syncQueued = false;
-          if (!this.disposed) void this.syncSiteView();
-        });
-      }
-    }
-    const zoomKey = this.showing() ? `${effective.zoom}|${this.locale}` : "";
-    if (zoomKey !== this.zoomKey) {
-      this.zoomKey = zoomKey;
-      if (zoomKey !== "") this.applyZoom(effective.zoom);
-    }
-  }
-
-  private applyZoom(zoom: number): void {
-    const failed = () => this.deps.showToast(this.t(ZOOM_FAILED));
-    const handle = this.handle;
-    if (handle) void handle.setZoom(zoom).catch(failed);
-    const opening = this.opening;
-    if (opening) {
-      void opening.result.then(
-        (opened) => {
-          if (opened && opened !== handle) return opened.setZoom(zoom).catch(failed);
-        },
-        () => undefined,
-      );
-    }
-  }
-
-  /** Takes the opening and the open handle out of the state and closes what they hold. */
-  private closeTaken(): Promise<void> {
-    const opening = this.opening;
-    const handle = this.handle;
-    this.opening = null;
-    this.handle = null;
-    const produced = opening ? opening.result.catch(() => handle) : Promise.resolve(handle);
-    return produced.then(async (result) => {
-      const distinct = new Set([result, handle].filter((entry): entry is ArticleBrowserHandle => entry !== null));
-      for (const entry of distinct) await entry.close().catch(() => undefined);
-    });
-  }
-
-  private matches(handle: ArticleBrowserHandle, effective: EffectiveSiteSettings, hostname: string): boolean {
-    return (
-      handle.adBlockEnabled === effective.adBlock &&
-      handle.darkModeEnabled === effective.dark &&
-      handle.mobileMode === effective.mobile &&
-      handle.contextMenuLocale === this.locale &&
-      handle.contextMenuTheme === this.theme &&
-      handle.filterGeneration === this.deps.blocker.get().filterGeneration &&
-      handle.siteHostname === hostname
-    );
-  }
-
-  async syncSiteView(): Promise<void> {
-    const generation = ++this.generation;
-    this.stopWatching();
-    this.stopWatching = () => undefined;
-    const state = this.get();
-    const selected = this.deps.reading.get().selectedArticleId;
-    const address = state.requestedAddress;
-    if (selected === null || state.siteArticleId !== selected || address === "" || !this.stage || !this.showing()) {
-      await this.closeTaken();
-      return;
-    }
-    this.set({ status: "loading", error: "" });
-    const inForce = () => generation === this.generation && !this.disposed;
-    const before = this.opening;
-    const run = (async (): Promise<ArticleBrowserHandle> => {
-      let handle = this.handle;
-      if (before) {
-        try {
-          handle = (await before.result) ?? this.handle;
-        } catch {
-          handle = this.handle;
-        }
-      }
-      const effective = this.effective();
-      let hostname = "";
-      try {
-        hostname = new URL(address).hostname;
-      } catch {
-        hostname = "";
-      }
-      if (handle && !this.matches(handle, effective, hostname)) {
-        if (this.handle === handle) this.handle = null;
-        await handle.close().catch(() => undefined);
-        handle = null;
-      }
-      if (handle) {
-        await handle.setMuted(!effective.audio);
-        if (this.stage) await handle.resize(this.stageRect());
-        await handle.navigate(address);
-        return handle;
-      }
-      if (!this.stage) throw new Error(OPEN_FAILED);
-      return this.deps.driver.openArticleBrowser(address, this.stageRect(), {
-        adBlockEnabled: effective.adBlock,
-        darkModeEnabled: effective.dark,
-        filterGeneration: this.deps.blocker.get().filterGeneration,
-        audioEnabled: effective.audio,
-        mobileMode: effective.mobile,
-        zoomFactor: effective.zoom,
+    const showing = this.showing();
+    return {
+      visit:
+        showing && state.requestedAddress !== ""
+          ? {
+              address: state.requestedAddress,
+              articleId: state.siteArticleId ?? "",
+              safe: state.safeMode,
+              reload: state.reloadCounter,
+            }
+          : null,
+      build: {
+        adBlock: effective.adBlock,
+        dark: effective.dark,
+        mobile: effective.mobile,
         locale: this.locale,
         theme: this.theme,
-      });
-    })();
-    const opening: Opening = { result: run };
-    this.opening = opening;
-    let handle: ArticleBrowserHandle;
-    try {
-      handle = await run;
-    } catch (error) {
-      if (this.opening === opening) this.opening = null;
-      if (inForce()) {
-        console.error("Не удалось открыть страницу внутри _kavri", error);
-        this.set({ status: "error", error: errorMessage(this.locale, error, OPEN_FAILED) });
-      }
-      return;
-    }
-    if (this.opening === opening) this.opening = null;
-    if (!inForce()) return;
-    this.handle = handle;
-    if (this.get().overlayOpen) {
-      void handle.hide().catch(() => undefined);
-    } else {
-      await handle.setMuted(!this.effective().audio).catch(() => undefined);
-      await handle.show().catch(() => undefined);
-      await handle.focus().catch(() => undefined);
-    }
-    if (!inForce()) return;
-    this.set({ status: "ready" });
-    this.watchStage(generation, handle);
-  }
-
-  private watchStage(generation: number, handle: ArticleBrowserHandle): void {
-    const stage = this.stage;
-    if (!stage) return;
-    let cancelFrame: (() => void) | null = null;
-    const changed = () => {
-      cancelFrame?.();
-      cancelFrame = this.frame(() => {
-        cancelFrame = null;
-        if (generation !== this.generation || this.handle !== handle || !this.stage) return;
-        void handle.resize(this.stageRect()).catch(() => undefined);
-      });
-    };
-    const stop = (this.deps.watchSize ?? watchWithObserver)(stage, changed);
-    this.stopWatching = () => {
-      stop();
-      cancelFrame?.();
-      cancelFrame = null;
+        filterGeneration: this.deps.blocker.get().filterGeneration,
+      },
+      audio: effective.audio,
+      zoom: showing ? effective.zoom : null,
+      shown: !state.overlayOpen,
     };
   }
 
   /** Closes the browser before maintenance work and at the close: nothing is left to act on it. */
   closeArticleBrowser = async (): Promise<void> => {
-    this.generation += 1;
-    this.stopWatching();
-    const closing = this.closeTaken();
+    const closing = this.session.close();
     this.resetSiteState();
     await closing;
     await this.delay(CLOSE_SETTLE_MS);
@@ -585,13 +382,12 @@ export class SiteController extends StateCell<SiteState> {
       console.error("Не удалось изменить звук встроенной страницы", error);
       this.deps.showToast(this.t(AUDIO_FAILED));
     };
-    const handle = this.handle;
-    const opening = this.opening;
+    const { open, opening } = this.session.browsers();
     // The open browser first, then the one still opening (a failed opening has nothing to mute);
     // a failure of either ends in the notice.
-    void (handle ? handle.setMuted(muted) : Promise.resolve())
-      .then(() => opening?.result.catch(() => null))
-      .then((opened) => (opened && opened !== handle ? opened.setMuted(muted) : undefined))
+    void (open ? open.setMuted(muted) : Promise.resolve())
+      .then(() => opening)
+      .then((opened) => opened?.setMuted(muted))
       .catch(failed);
   };
 
@@ -610,40 +406,19 @@ export class SiteController extends StateCell<SiteState> {
   // The browser's events.
 
   private addressChanged(payload: unknown): void {
-    if (typeof payload !== "string") return;
-    let parsed: URL;
-    try {
-      parsed = new URL(payload);
-    } catch {
-      return;
-    }
-    if (parsed.protocol !== "http:" && parsed.protocol !== "https:") return;
-    if (parsed.href !== this.get().currentAddress) this.set({ currentAddress: parsed.href });
+    const address = reportedPageAddress(payload);
+    if (address !== null && address !== this.get().currentAddress) this.set({ currentAddress: address });
   }
 
-  private async externalAddress(target: ArticleExternalUrl): Promise<void> {
-    if (!target || typeof target.url !== "string") return;
-    if (target.kind === "link" && target.sameSite === true) {
-      this.openSiteView(target.url);
-      return;
-    }
-    let checked: string;
-    try {
-      checked = await this.deps.driver.validateArticleUrl(target.url);
-    } catch (error) {
-      if (this.disposed) return;
-      console.error("Ссылка встроенной страницы не прошла проверку", error);
-      this.deps.showToast(this.t(LINK_BLOCKED));
-      return;
-    }
-    if (this.disposed) return;
-    if (target.kind === "search") {
-      await this.deps.openUrl(checked).catch(() => {
-        if (!this.disposed) this.deps.showToast(this.t(SEARCH_FAILED));
-      });
-      return;
-    }
-    this.offerExternalLink({ url: checked, host: new URL(checked).hostname });
+  private externalAddress(target: ArticleExternalUrl): Promise<void> {
+    return followExternalAddress(target, {
+      validate: (url) => this.deps.driver.validateArticleUrl(url),
+      openUrl: this.deps.openUrl,
+      notify: (text) => this.deps.showToast(this.t(text)),
+      openInside: (url) => this.openSiteView(url),
+      offer: (offer) => this.offerExternalLink(offer),
+      gone: () => this.disposed,
+    });
   }
 
   private offerExternalLink(offer: ExternalLinkOffer | null): void {

@@ -9,17 +9,17 @@ import type { Texts } from "../texts/useTexts";
 import { SourceGlyph } from "../media/MediaImage";
 import { AppearancePicker } from "../sources/AppearancePicker";
 import { usePointerOutside } from "../feedback/usePointerOutside";
-import type { AddSourceState, ReadingController } from "../articles/readingController";
+import type { AddSourceController, AddSourceState } from "./addSourceController";
 import "./addSource.css";
 
 export interface AddSourceDialogProps {
   readonly texts: Texts;
   readonly library: Snapshot;
-  readonly reading: ReadingController;
+  readonly addSource: AddSourceController;
   readonly dialog: AddSourceState;
 }
 
-export function AddSourceDialog({ texts, library, reading, dialog }: AddSourceDialogProps) {
+export function AddSourceDialog({ texts, library, addSource, dialog }: AddSourceDialogProps) {
   const { t } = texts;
   const { form, busy, error } = dialog;
   const [suggestionsOpen, setSuggestionsOpen] = useState(false);
@@ -33,7 +33,7 @@ export function AddSourceDialog({ texts, library, reading, dialog }: AddSourceDi
   const query = form.folder.trim().toLocaleLowerCase(tag);
   const folders = sortFolders(library.folders);
   const matches = folders.filter((folder) => folder.name.toLocaleLowerCase(tag).includes(query));
-  const close = () => reading.closeAddSource();
+  const close = () => addSource.close();
 
   return (
     <div className="modal-backdrop">
@@ -47,7 +47,7 @@ export function AddSourceDialog({ texts, library, reading, dialog }: AddSourceDi
         aria-labelledby="add-source-title"
         onSubmit={(event) => {
           event.preventDefault();
-          void reading.submitAddSource();
+          void addSource.submit();
         }}
         onKeyDown={(event) => {
           if (event.key !== "Escape") return;
@@ -85,7 +85,7 @@ export function AddSourceDialog({ texts, library, reading, dialog }: AddSourceDi
             placeholder="https://example.com/feed.xml"
             value={form.address}
             disabled={busy}
-            onChange={(event) => reading.editAddSource({ address: event.target.value })}
+            onChange={(event) => addSource.edit({ address: event.target.value })}
           />
           <label className="field-label" htmlFor="add-source-folder">
             {t("Папка")} <small>{t("(необязательно)")}</small>:
@@ -103,7 +103,7 @@ export function AddSourceDialog({ texts, library, reading, dialog }: AddSourceDi
               disabled={busy}
               onFocus={() => setSuggestionsOpen(true)}
               onChange={(event) => {
-                reading.editAddSource({ folder: event.target.value });
+                addSource.edit({ folder: event.target.value });
                 setSuggestionsOpen(true);
               }}
               onKeyDown={(event) => {
@@ -141,7 +141,7 @@ export function AddSourceDialog({ texts, library, reading, dialog }: AddSourceDi
                         key={folder.id}
                         className={`combo-option${equal ? " active" : ""}`}
                         onClick={() => {
-                          reading.editAddSource({ folder: folder.name });
+                          addSource.edit({ folder: folder.name });
                           setSuggestionsOpen(false);
                         }}
                       >
@@ -167,8 +167,8 @@ export function AddSourceDialog({ texts, library, reading, dialog }: AddSourceDi
               icon={form.icon}
               color={form.color}
               disabled={busy}
-              onIcon={(icon) => reading.editAddSource({ icon, useFavicon: false })}
-              onColor={(color) => reading.editAddSource({ color })}
+              onIcon={(icon) => addSource.edit({ icon, useFavicon: false })}
+              onColor={(color) => addSource.edit({ color })}
             />
           </div>
           <label className="check-field">
@@ -176,7 +176,7 @@ export function AddSourceDialog({ texts, library, reading, dialog }: AddSourceDi
               type="checkbox"
               checked={form.useFavicon}
               disabled={busy}
-              onChange={(event) => reading.editAddSource({ useFavicon: event.target.checked })}
+              onChange={(event) => addSource.edit({ useFavicon: event.target.checked })}
             />
             {t("Использовать иконку сайта, если она найдётся")}
           </label>
@@ -185,7 +185,7 @@ export function AddSourceDialog({ texts, library, reading, dialog }: AddSourceDi
               type="checkbox"
               checked={form.markRead}
               disabled={busy}
-              onChange={(event) => reading.editAddSource({ markRead: event.target.checked })}
+              onChange={(event) => addSource.edit({ markRead: event.target.checked })}
             />
             {t("Пометить уже опубликованные записи прочитанными")}
           </label>

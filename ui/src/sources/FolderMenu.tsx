@@ -3,22 +3,22 @@
 import { useCallback, useMemo, useRef } from "react";
 import type { Snapshot } from "../library/records";
 import type { Texts } from "../texts/useTexts";
-import type { FolderMenuState, ReadingController } from "../articles/readingController";
+import type { FolderMenuState, SourceMenus } from "./sourceMenus";
 import { folderCounts } from "../articles/selection";
 import { usePointerOutside } from "../feedback/usePointerOutside";
 
 export interface FolderMenuProps {
   readonly texts: Texts;
   readonly library: Snapshot;
-  readonly reading: ReadingController;
+  readonly menus: SourceMenus;
   readonly menu: FolderMenuState;
   readonly onOpenFolderManager?: (folderId: string) => void;
 }
 
-export function FolderMenu({ texts, library, reading, menu, onOpenFolderManager }: FolderMenuProps) {
+export function FolderMenu({ texts, library, menus, menu, onOpenFolderManager }: FolderMenuProps) {
   const { t } = texts;
   const box = useRef<HTMLDivElement | null>(null);
-  const close = useCallback(() => reading.closeFolderMenu(), [reading]);
+  const close = useCallback(() => menus.closeFolderMenu(), [menus]);
   usePointerOutside(box, true, close);
   const unread = useMemo(() => folderCounts(library).get(menu.folderId)?.unread ?? 0, [library, menu.folderId]);
   const folder = library.folders.find((entry) => entry.id === menu.folderId);
@@ -46,7 +46,7 @@ export function FolderMenu({ texts, library, reading, menu, onOpenFolderManager 
         role="menuitem"
         className="popup-menu-entry"
         disabled={unread === 0}
-        onClick={() => reading.markFolderRead(folder.id)}
+        onClick={() => menus.markFolderRead(folder.id)}
       >
         <span aria-hidden="true">✓</span>{" "}
         {unread > 0 ? t("ОТМЕТИТЬ ПАПКУ ПРОЧИТАННОЙ — {n}", { n: unread }) : t("НЕТ НЕПРОЧИТАННЫХ")}

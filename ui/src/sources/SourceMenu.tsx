@@ -6,7 +6,8 @@ import type { Snapshot } from "../library/records";
 import { sortFolders } from "../library/folders";
 import type { Texts } from "../texts/useTexts";
 import { SourceGlyph } from "../media/MediaImage";
-import type { ReadingController, SourceMenuState } from "../articles/readingController";
+import type { ReadingController } from "../articles/readingController";
+import type { SourceMenus, SourceMenuState } from "./sourceMenus";
 import { renamedFeedName } from "../library/feedChanges";
 import { AppearancePicker } from "./AppearancePicker";
 import { usePointerOutside } from "../feedback/usePointerOutside";
@@ -15,17 +16,18 @@ export interface SourceMenuProps {
   readonly texts: Texts;
   readonly library: Snapshot;
   readonly reading: ReadingController;
+  readonly menus: SourceMenus;
   readonly menu: SourceMenuState;
 }
 
-export function SourceMenu({ texts, library, reading, menu }: SourceMenuProps) {
+export function SourceMenu({ texts, library, reading, menus, menu }: SourceMenuProps) {
   const { t } = texts;
   const feed = library.feeds.find((entry) => entry.id === menu.feedId);
   const article = menu.articleId ? library.articles.find((entry) => entry.id === menu.articleId) : undefined;
   const [name, setName] = useState(feed?.name ?? "");
   const [newFolder, setNewFolder] = useState("");
   const box = useRef<HTMLDivElement | null>(null);
-  const close = useCallback(() => reading.closeSourceMenu(), [reading]);
+  const close = useCallback(() => menus.closeSourceMenu(), [menus]);
   usePointerOutside(box, true, close);
   useEffect(() => {
     setName(feed?.name ?? "");
@@ -96,7 +98,7 @@ export function SourceMenu({ texts, library, reading, menu }: SourceMenuProps) {
         className="popup-menu-section popup-menu-field"
         onSubmit={(event) => {
           event.preventDefault();
-          const renamed = reading.renameFeed(feed.id, name);
+          const renamed = menus.renameFeed(feed.id, name);
           if (renamed !== "") setName(renamed);
         }}
       >
@@ -119,7 +121,7 @@ export function SourceMenu({ texts, library, reading, menu }: SourceMenuProps) {
             type="button"
             className={`site-icon-option${faviconInUse ? " active" : ""}`}
             aria-pressed={faviconInUse}
-            onClick={() => reading.setFeedAppearance(feed.id, { icon, color, useFavicon: true })}
+            onClick={() => menus.setFeedAppearance(feed.id, { icon, color, useFavicon: true })}
           >
             <SourceGlyph icon={icon} color={color} faviconUrl={feed.faviconUrl} />
             <span>
@@ -132,8 +134,8 @@ export function SourceMenu({ texts, library, reading, menu }: SourceMenuProps) {
           texts={texts}
           icon={faviconInUse ? "" : icon}
           color={color}
-          onIcon={(next) => reading.setFeedAppearance(feed.id, { icon: next, color, useFavicon: false })}
-          onColor={(next) => reading.setFeedAppearance(feed.id, { icon, color: next, useFavicon: feed.useFavicon })}
+          onIcon={(next) => menus.setFeedAppearance(feed.id, { icon: next, color, useFavicon: false })}
+          onColor={(next) => menus.setFeedAppearance(feed.id, { icon, color: next, useFavicon: feed.useFavicon })}
         />
       </section>
       <section className="popup-menu-section" role="radiogroup" aria-label={t("СУЩЕСТВУЮЩИЕ ПАПКИ")}>
@@ -148,7 +150,7 @@ export function SourceMenu({ texts, library, reading, menu }: SourceMenuProps) {
               aria-checked={current}
               key={folder.id || "none"}
               className={`popup-menu-entry${current ? " active" : ""}`}
-              onClick={() => reading.moveFeedToFolder(feed.id, folder.id)}
+              onClick={() => menus.moveFeedToFolder(feed.id, folder.id)}
             >
               <span aria-hidden="true">{current ? "✓" : ""}</span> {folder.name}
             </button>
@@ -159,7 +161,7 @@ export function SourceMenu({ texts, library, reading, menu }: SourceMenuProps) {
         className="popup-menu-section popup-menu-field"
         onSubmit={(event) => {
           event.preventDefault();
-          reading.moveFeedToNewFolder(feed.id, newFolder);
+          menus.moveFeedToNewFolder(feed.id, newFolder);
         }}
       >
         <h3>{t("НОВАЯ ПАПКА")}</h3>
@@ -175,7 +177,7 @@ export function SourceMenu({ texts, library, reading, menu }: SourceMenuProps) {
           {t("СОЗДАТЬ")}
         </button>
       </form>
-      <button type="button" className="popup-menu-danger" onClick={() => void reading.unsubscribeFeed(feed.id)}>
+      <button type="button" className="popup-menu-danger" onClick={() => void menus.unsubscribeFeed(feed.id)}>
         <span aria-hidden="true">×</span>
         <span>
           <b>{t("ОТМЕНИТЬ ПОДПИСКУ")}</b>

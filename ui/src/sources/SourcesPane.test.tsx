@@ -3,6 +3,8 @@ import type { Root } from "react-dom/client";
 import { act } from "react";
 import { SourcesPane } from "./SourcesPane";
 import { ReadingController } from "../articles/readingController";
+import { SourceMenus } from "./sourceMenus";
+import { AddSourceController } from "./addSourceController";
 import { LibraryStore } from "../library/libraryStore";
 import { FetchTokens } from "../refresh/fetchTokens";
 import { Refresher } from "../refresh/refreshAll";
@@ -37,6 +39,14 @@ function draw(library: Snapshot) {
     isBodyLoaded: () => true,
     openUrl: async () => undefined,
   });
+  const toasts = { showToast: () => undefined, showUndoToast: () => undefined };
+  const sourceMenus = new SourceMenus({ store, reading, toasts, confirmations: { askConfirmation: async () => false }, tokens });
+  const addSource = new AddSourceController({ store, reading, fetchFeed, toasts, closeMenus: () => sourceMenus.closeMenus() });
+  const menus = {
+    openSourceMenu: sourceMenus.openSourceMenu.bind(sourceMenus),
+    openFolderMenu: sourceMenus.openFolderMenu.bind(sourceMenus),
+    openAddSource: () => addSource.open(),
+  };
   const render = () =>
     act(async () =>
       root.render(
@@ -44,13 +54,14 @@ function draw(library: Snapshot) {
           texts={texts}
           library={store.get()}
           reading={reading}
+          menus={menus}
           state={reading.get()}
           hidden={false}
           updateUi={(change) => store.update((state) => ({ ...state, ui: change(state.ui) }))}
         />,
       ),
     );
-  return { reading, store, render };
+  return { reading, store, addSource, render };
 }
 
 beforeEach(() => {
@@ -65,11 +76,11 @@ afterEach(() => {
 });
 
 test("an empty library: no folders yet and the add-first button that opens the dialog", async () => {
-  const { reading, render } = draw(makeSnapshot());
+  const { addSource, render } = draw(makeSnapshot());
   await render();
   expect(mount.querySelector(".sidebar-note")?.textContent).toBe("папок пока нет");
   await act(async () => void mount.querySelector<HTMLButtonElement>(".add-first")!.click());
-  expect(reading.get().addSource.open).toBe(true);
+  expect(addSource.get().open).toBe(true);
 });
 
 test("rows: counts, the refresh error, the refreshing glyph, and a click that selects", async () => {

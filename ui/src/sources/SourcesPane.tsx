@@ -12,12 +12,14 @@ import { sectionLimits, setSectionHeight } from "./sectionHeights";
 import type { SectionKey } from "./sectionHeights";
 import { underButton } from "../articles/menuPosition";
 import { SectionSplitter } from "./SectionSplitter";
+import type { SourcesPaneMenus } from "./sourceMenus";
 import "./sources.css";
 
 export interface SourcesPaneProps {
   readonly texts: Texts;
   readonly library: Snapshot;
   readonly reading: ReadingController;
+  readonly menus: SourcesPaneMenus;
   readonly state: SharedReadingState;
   readonly hidden: boolean;
   readonly onOpenFolderManager?: (folderId: string) => void;
@@ -55,7 +57,7 @@ const SPLITTER_LABELS: Readonly<Record<SectionKey, string>> = {
   sidebarFoldersHeight: "Изменить высоту раздела Папки",
 };
 
-export function SourcesPane({ texts, library, reading, state, hidden, onOpenFolderManager, updateUi }: SourcesPaneProps) {
+export function SourcesPane({ texts, library, reading, menus, state, hidden, onOpenFolderManager, updateUi }: SourcesPaneProps) {
   const { t } = texts;
   const pane = useRef<HTMLElement | null>(null);
   const [paneHeight, setPaneHeight] = useState<number | null>(null);
@@ -90,7 +92,7 @@ export function SourcesPane({ texts, library, reading, state, hidden, onOpenFold
 
   const openFeedMenu = (feedId: string, event: MouseEvent<HTMLElement>) => {
     event.preventDefault();
-    reading.openSourceMenu(feedId, event.clientX, event.clientY);
+    menus.openSourceMenu(feedId, event.clientX, event.clientY);
   };
 
   return (
@@ -155,7 +157,7 @@ export function SourcesPane({ texts, library, reading, state, hidden, onOpenFold
         {folders.length === 0 ? <p className="sidebar-note">{t("папок пока нет")}</p> : null}
         {folders.map((folder) => {
           const key = folderSelection(folder.id);
-          const openMenu = (x: number, y: number) => reading.openFolderMenu(folder.id, x, y);
+          const openMenu = (x: number, y: number) => menus.openFolderMenu(folder.id, x, y);
           return (
             <div className="source-row-wrap" key={folder.id}>
               <button
@@ -196,7 +198,7 @@ export function SourcesPane({ texts, library, reading, state, hidden, onOpenFold
           <span className="source-row-count">{feeds.length}</span>
         </h2>
         {feeds.length === 0 ? (
-          <button type="button" className="add-first" onClick={() => reading.openAddSource()}>
+          <button type="button" className="add-first" onClick={() => menus.openAddSource()}>
             <span aria-hidden="true">＋</span> {t("ДОБАВИТЬ ПЕРВЫЙ")}
           </button>
         ) : null}
@@ -234,7 +236,7 @@ export function SourcesPane({ texts, library, reading, state, hidden, onOpenFold
                 title={t("Действия с источником")}
                 onClick={(event) => {
                   const at = underButton(event.currentTarget.getBoundingClientRect(), 288);
-                  reading.openSourceMenu(feed.id, at.x, at.y);
+                  menus.openSourceMenu(feed.id, at.x, at.y);
                 }}
               >
                 ⋮

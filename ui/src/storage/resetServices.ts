@@ -1,15 +1,12 @@
-// The full reset's controller for one page, and its state for React; and, once the page has
+// The full reset's state for React (its controller is made with the page's services); and, once the page has
 // booted, the failure an earlier page's reset left for it.
 
-import { useEffect, useState, useSyncExternalStore } from "react";
-import { ResetController } from "./resetController";
-import type { ResetDeps, ResetDialogState } from "./resetController";
+import { useEffect, useSyncExternalStore } from "react";
+import type { ResetController, ResetDialogState } from "./resetController";
 import { sessionNoticeStorage, takeResetFailure } from "./storageNotice";
 
-export function useFullReset(deps: ResetDeps): { readonly reset: ResetController; readonly state: ResetDialogState } {
-  const [reset] = useState(() => new ResetController(deps));
-  const state = useSyncExternalStore(reset.subscribe, reset.get);
-  return { reset, state };
+export function useFullReset(reset: ResetController): ResetDialogState {
+  return useSyncExternalStore(reset.subscribe, reset.get);
 }
 
 /** After the boot: a failure of the reset that reloaded the page goes to SHOW (the data dialog's error box), once. */

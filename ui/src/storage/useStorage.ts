@@ -1,7 +1,8 @@
-// The storage controller for one page: where the database lies, asked once the boot has finished
-// and again whenever the interface language changes, and the notice a move left for this page.
+// The storage controller for one page (made with the page's services): where the database lies,
+// asked once the boot has finished and again whenever the interface language changes, and the
+// notice a move left for this page.
 
-import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { useEffect, useSyncExternalStore } from "react";
 import type { LibraryStore } from "../library/libraryStore";
 import type { Locale } from "../library/records";
 import type { HostClient } from "../host/hostClient";
@@ -27,33 +28,29 @@ export interface StorageSteps {
   readonly backupFileName: (now: Date) => string;
 }
 
+/** The page's storage controller, made once with the page's services. */
+export function createStorageController(host: StorageHostServices, steps: StorageSteps): StorageController {
+  return new StorageController({
+    host: host.client,
+    persistence: host.persistence,
+    confirmations: host.confirmations,
+    locale: () => host.store.get().ui.locale,
+    backupDirectory: () => host.store.get().backup.directory,
+    writeBackupInto: steps.writeBackupInto,
+    backupFileName: steps.backupFileName,
+    invalidateFetches: steps.invalidateFetches,
+    closeArticleBrowser: steps.closeArticleBrowser,
+    notices: sessionNoticeStorage(),
+    reloadPage: () => window.location.reload(),
+  });
+}
+
 export function useStorage(
+  storage: StorageController,
   host: StorageHostServices,
-  steps: StorageSteps,
   bootFinished: boolean,
   locale: Locale,
-): { readonly storage: StorageController; readonly state: StorageState } {
-  // The controller lives for the page; the steps it calls are those of the latest render.
-  const latest = useRef(steps);
-  useEffect(() => {
-    latest.current = steps;
-  });
-  const [storage] = useState(
-    () =>
-      new StorageController({
-        host: host.client,
-        persistence: host.persistence,
-        confirmations: host.confirmations,
-        locale: () => host.store.get().ui.locale,
-        backupDirectory: () => host.store.get().backup.directory,
-        writeBackupInto: (directory, fileName) => latest.current.writeBackupInto(directory, fileName),
-        backupFileName: (now) => latest.current.backupFileName(now),
-        invalidateFetches: () => latest.current.invalidateFetches(),
-        closeArticleBrowser: () => latest.current.closeArticleBrowser(),
-        notices: sessionNoticeStorage(),
-        reloadPage: () => window.location.reload(),
-      }),
-  );
+): StorageState {
   const state = useSyncExternalStore(storage.subscribe, storage.get);
 
   useEffect(() => {
@@ -66,5 +63,5 @@ export function useStorage(
     if (notice !== null) host.toasts.showToast(notice);
   }, [bootFinished, host.toasts]);
 
-  return { storage, state };
+  return state;
 }

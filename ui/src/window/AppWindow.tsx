@@ -1,10 +1,14 @@
 // The main component: the boot screen until the library has loaded, then the drawn desktop chrome
 // (title bar, menus, toolbar, the three panes with their splitters, status bar) and the layers
-// over it (theme picker, confirmation, toasts, closing overlay). It only lays these out: what the
-// menus and keys do is in actions/, what each pane shows in its own folder.
+// over it (theme picker, confirmation, toasts, closing overlay). It only lays these out: the
+// services come made from the runtime (appRuntime.ts) through one context, what the menus and keys
+// do is in actions/, what each pane shows in its own folder, what lies over the panes in the
+// overlay stack.
 
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useSyncExternalStore } from "react";
 import type { AppRuntime } from "./appRuntime";
+import { RuntimeContext, useRuntime } from "./runtimeContext";
+import { MediaQueueContext } from "../media/mediaContext";
 import { useBootState, useLibrary } from "./useStores";
 import { BootScreen } from "../bootstrap/BootScreen";
 import { useRootAppearance } from "../bootstrap/useRootAppearance";
@@ -17,8 +21,6 @@ import { pickScheme, toggleTheme } from "../look/appearance";
 import { ThemePicker } from "../look/ThemePicker";
 import { useTexts } from "../texts/useTexts";
 import type { Snapshot, UiSettings } from "../library/records";
-import type { ActionContext } from "../actions/action";
-import type { MenuKey } from "../actions/menus";
 import { useKeyboardActions } from "../actions/useKeyboardActions";
 import { TitleBar } from "./TitleBar";
 import { MenuBar } from "./MenuBar";
@@ -31,23 +33,30 @@ import { Workspace } from "./Workspace";
 import { useNarrowLayout } from "./useNarrowLayout";
 import { useReadingPanes } from "./useReadingPanes";
 import { usePageDialogs } from "./usePageDialogs";
-import type { ReadingController } from "../articles/readingController";
 import { RenderFault } from "../feedback/RenderFault";
 import { ClosingOverlay, ConfirmationDialog, ToastView } from "../feedback/FeedbackViews";
 import { useDialogFocusTrap } from "../feedback/useDialogFocusTrap";
-import { useDataDialog } from "../data/useDataDialog";
+import { overlayStack } from "../feedback/overlayStack";
 import { DataDialog } from "../data/DataDialog";
-import { backupFileName } from "../data/backupFormat";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { StorageSection } from "../storage/StorageSection";
-import { useStorage } from "../storage/useStorage";
-import { useFullReset, useResetFailureNotice } from "../storage/resetServices";
-import { ExternalLinkLayer, useContentBlocker, useSiteMode } from "../site/useSiteMode";
-
-/** After the external-link question and the confirmation: the destructive reset question. */
-const DESTRUCTIVE_RANK = 30;
+import { ExternalLinkLayer, useSiteMode } from "../site/useSiteMode";
+import { useActionContext } from "./useActionContext";
+import { useDataFlows } from "./useDataFlows";
 
 export function AppWindow({ runtime }: { runtime: AppRuntime }) {
+  return (
+    <RuntimeContext.Provider value={runtime}>
+      <MediaQueueContext.Provider value={runtime.media}>
+        <WindowLayout />
+      </MediaQueueContext.Provider>
+    </RuntimeContext.Provider>
+  );
+}
+
+function WindowLayout() {
+  const runtime = useRuntime();
+  const { reading, cache, site, blocker, data, storage, reset, windowMenus } = runtime;
   const library = useLibrary(runtime);
   const boot = useBootState(runtime);
   const ui = library.ui;
@@ -56,10 +65,8 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
   const texts = useTexts(ui.locale);
   const { t, pair } = texts;
   const narrow = useNarrowLayout();
-  const [openMenu, setOpenMenu] = useState<MenuKey | null>(null);
-  const [pickerOpen, setPickerOpen] = useState(false);
+  const { openMenu, pickerOpen } = useSyncExternalStore(windowMenus.subscribe, windowMenus.get);
   const confirmation = useSyncExternalStore(runtime.confirmations.subscribe, runtime.confirmations.current);
-  const workspace = useRef<HTMLDivElement | null>(null);
 
   const update = useCallback((change: (state: Snapshot) => Snapshot) => runtime.store.update(change), [runtime]);
   const updateUi = useCallback(
@@ -70,166 +77,60 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
       }),
     [runtime],
   );
-  const closeBarMenus = useCallback(() => {
-    setOpenMenu(null);
-    setPickerOpen(false);
-  }, []);
-  const readingRef = useRef<ReadingController | null>(null);
-  const currentReading = useCallback(() => readingRef.current!, []);
-  const dialogs = usePageDialogs(runtime, currentReading, closeBarMenus);
-  const panes = useReadingPanes(runtime, library, boot.libraryLoaded, texts, updateUi, dialogs.openers);
-  readingRef.current = panes.reading;
+  const dialogs = usePageDialogs();
+  const panes = useReadingPanes(library, boot.libraryLoaded, texts, updateUi, dialogs.openers);
   const sectionTab: SectionTab = panes.state.tab;
-  const { reading, reader, cache, site } = panes;
   const currentUi = useCallback(() => runtime.store.get().ui, [runtime]);
-  const workspaceWidth = useCallback(() => workspace.current?.clientWidth || window.innerWidth, []);
+  const workspaceWidth = useCallback(() => runtime.workspace.current?.clientWidth || window.innerWidth, [runtime]);
 
-  const { services: readingServices } = panes;
-  const dataReading = useMemo(
-    () => ({
-      tokens: readingServices.tokens,
-      refresher: readingServices.refresher,
-      clearOlderPageLoading: () => readingServices.olderPages.clearLoading(),
-      showAllArticles: () => readingServices.reading.showAllArticles(),
-    }),
-    [readingServices],
-  );
-  const { data, state: dataState } = useDataDialog(runtime, dataReading, workspaceWidth);
-  const { closeArticleBrowser, setRememberViewModes } = site;
-  const { reset, state: resetState } = useFullReset({
-    data,
-    host: runtime.client,
-    persistence: runtime.persistence,
-    invalidateFetches: () => {
-      dataReading.tokens.invalidateFetches();
-      dataReading.clearOlderPageLoading();
-    },
-    closeArticleBrowser,
-    locale: () => runtime.store.get().ui.locale,
-  });
-  useResetFailureNotice(boot.bootFinished, data.showCarriedFailure);
-
-  // The data dialog and the reset question close on Escape wherever the focus is, as the other
-  // dialogs do: the question on its own before anything else, the data dialog with the rest.
-  const { escapeLayers } = dialogs;
-  useEffect(() => {
-    if (!dataState.open) return;
-    return escapeLayers.addTogether(() => {
-      if (data.closeDialog()) cache.closeDialog();
-    });
-  }, [dataState.open, escapeLayers, data, cache]);
-  useEffect(() => {
-    if (!resetState.open) return;
-    return escapeLayers.addFirst(DESTRUCTIVE_RANK, () => {
-      reset.closeResetDialog();
-      return true;
-    });
-  }, [resetState.open, escapeLayers, reset]);
-
-  const storageSteps = useMemo(
-    () => ({
-      invalidateFetches: () => {
-        readingServices.tokens.invalidateFetches();
-        readingServices.olderPages.clearLoading();
-      },
-      closeArticleBrowser,
-      writeBackupInto: (directory: string, fileName: string) => data.writeBackupInto(directory, fileName),
-      backupFileName: (now: Date) => backupFileName("before-storage", now),
-    }),
-    [readingServices, closeArticleBrowser, data],
-  );
-  const { storage, state: storageState } = useStorage(runtime, storageSteps, boot.bootFinished, ui.locale);
-  const filterLists = useContentBlocker(panes.blocker);
-  const { refreshStatusForSettings } = filterLists;
-  // Each opening asks the host for the content blocker's status once more.
-  useEffect(() => {
-    if (dialogs.settingsOpen) refreshStatusForSettings();
-  }, [dialogs.settingsOpen, refreshStatusForSettings]);
-
+  const { dataState, resetState, storageState, filterLists } = useDataFlows(boot.bootFinished, ui.locale, dialogs);
   useStartupLoad(runtime.persistence, runtime.toasts);
   useWriteFailureNotice(runtime.persistence, runtime.toasts, texts);
   useShowWindow(runtime.shell);
   const { closing, startClose } = useCloseFlow(runtime, t, site.closeArticleBrowser);
-  const dialogOpen =
-    confirmation !== null ||
-    dialogs.activeDialog !== "" ||
-    panes.state.addSource.open ||
-    dataState.open ||
-    closing ||
-    pickerOpen ||
-    panes.state.datePopoverOpen;
-  useSiteMode(site, panes.blocker, {
-    overlayOpen: dialogOpen || (dialogs.addressMenuOpen && site.showing()),
-    dialogOpen,
+  const externalLinkOpen = useSyncExternalStore(site.subscribe, () => site.get().externalOffer !== null);
+  const overlays = overlayStack({
+    confirmation: confirmation !== null,
+    "external-link": externalLinkOpen,
+    ...dialogs.openLayers,
+    "add-source": panes.addSourceOpen,
+    data: dataState.open,
+    closing,
+    picker: pickerOpen,
+    "date-popover": panes.datePopoverOpen,
+    "site-menu": dialogs.addressMenuOpen && site.showing(),
+  });
+  useSiteMode(site, blocker, {
+    overlayOpen: overlays.overlayOpen,
+    dialogOpen: overlays.dialogOpen,
     escapeLayers: dialogs.escapeLayers,
     bootFinished: boot.bootFinished,
     locale: ui.locale,
   });
   useRootAppearance(runtime.shell, theme, scheme, ui, boot.bootFinished);
-  const externalLinkOpen = useSyncExternalStore(site.subscribe, () => site.get().externalOffer !== null);
-  useDialogFocusTrap(
-    confirmation
-      ? "confirmation"
-      : externalLinkOpen
-        ? "external-link"
-        : dialogs.activeDialog || (panes.state.addSource.open ? "add-source" : dataState.open ? "data" : ""),
-  );
+  useDialogFocusTrap(overlays.trapped);
 
   // A source or folder menu takes the place of an open menu-bar menu.
-  const paneMenuOpen = panes.state.sourceMenu !== null || panes.state.folderMenu !== null;
+  const { sourceMenu, folderMenu } = panes.menus;
   useEffect(() => {
-    if (paneMenuOpen) setOpenMenu(null);
-  }, [paneMenuOpen, panes.state.sourceMenu, panes.state.folderMenu]);
+    if (sourceMenu !== null || folderMenu !== null) windowMenus.closeMenu();
+  }, [sourceMenu, folderMenu, windowMenus]);
 
-  const actionContext = useMemo<ActionContext>(
-    () => ({
-      texts,
-      library,
-      updateUi,
-      startClose: () => void startClose(),
-      openThemePicker: () => setPickerOpen(true),
-      openDataDialog: () => {
-        setOpenMenu(null);
-        data.openDialog();
-        cache.openDialog();
-      },
-      closeMenu: dialogs.pressEscape,
-      workspaceWidth,
-      reading,
-      reader,
-      cache,
-      site,
-      libraryLoaded: boot.libraryLoaded,
-      dialogs: dialogs.openers,
-    }),
-    [
-      texts,
-      library,
-      updateUi,
-      startClose,
-      data,
-      workspaceWidth,
-      reading,
-      reader,
-      cache,
-      site,
-      dialogs.pressEscape,
-      dialogs.openers,
-      boot.libraryLoaded,
-    ],
-  );
+  const actionContext = useActionContext({
+    texts,
+    library,
+    updateUi,
+    startClose,
+    workspaceWidth,
+    libraryLoaded: boot.libraryLoaded,
+    dialogs,
+  });
   useKeyboardActions(runtime.actions, actionContext);
 
   const toggleLocale = () => {
     updateUi((settings) => ({ ...settings, locale: settings.locale === "en" ? "ru" : "en" }));
-    setOpenMenu(null);
-    setPickerOpen(false);
+    windowMenus.closeAll();
   };
-  const closePicker = useCallback(() => setPickerOpen(false), []);
-  const openMenuAndClosePicker = useCallback((menu: MenuKey | null) => {
-    setOpenMenu(menu);
-    if (menu) setPickerOpen(false);
-  }, []);
 
   if (!boot.bootFinished) {
     return <BootScreen locale={ui.locale} />;
@@ -250,27 +151,24 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
           onMinimize={() => void runtime.windowControls.request("minimize")}
           onClose={() => void startClose()}
           onToggleLocale={toggleLocale}
-          onTogglePicker={() => {
-            setPickerOpen((open) => !open);
-            setOpenMenu(null);
-          }}
+          onTogglePicker={windowMenus.togglePicker}
           onToggleTheme={() => update(toggleTheme)}
         />
         {pickerOpen ? (
           <ThemePicker
             texts={texts}
             current={scheme}
-            onClose={closePicker}
+            onClose={windowMenus.closePicker}
             onPick={(id) => {
               update((state) => pickScheme(state, id));
-              setPickerOpen(false);
+              windowMenus.closePicker();
             }}
           />
         ) : null}
         <MenuBar
           texts={texts}
           openMenu={openMenu}
-          onOpenMenu={openMenuAndClosePicker}
+          onOpenMenu={windowMenus.openMenu}
           registry={runtime.actions}
           context={actionContext}
         />
@@ -290,7 +188,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
           updateUi={updateUi}
           narrow={narrow}
           sectionTab={sectionTab}
-          element={workspace}
+          element={runtime.workspace}
           workspaceWidth={workspaceWidth}
           pane={panes.pane}
         />
@@ -326,7 +224,7 @@ export function AppWindow({ runtime }: { runtime: AppRuntime }) {
               filterError: filterLists.filterError,
               onUpdate: filterLists.updateFiltersNow,
             }}
-            setRememberViewModes={setRememberViewModes}
+            setRememberViewModes={site.setRememberViewModes}
             toggleGrouping={() => reading.toggleGrouping()}
             storage={<StorageSection texts={texts} storage={storage} state={storageState} />}
             onClose={dialogs.closeSettings}

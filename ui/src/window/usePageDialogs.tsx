@@ -3,50 +3,22 @@
 // window places what this hands it; each dialog's state and behaviour live in its own folder.
 
 import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
-import type { AppRuntime } from "./appRuntime";
+import { useRuntime } from "./runtimeContext";
 import type { Snapshot } from "../library/records";
 import type { Texts } from "../texts/useTexts";
-import type { ReadingController } from "../articles/readingController";
-import { folderSelection } from "../articles/selection";
-import { CatalogController } from "../catalog/catalogController";
 import { StarterCatalogDialog } from "../catalog/StarterCatalogDialog";
-import { FolderManagerController } from "../sources/folderManagerController";
 import { FolderManagerDialog } from "../sources/FolderManagerDialog";
 import { HelpDialog } from "../help/HelpDialog";
 import { PageContextMenus, visibleText } from "../editing/PageContextMenus";
-import { EscapeLayers } from "../feedback/escapeLayers";
 import type { DialogOpeners } from "../actions/action";
 
 /** The first escape layers: the confirmation answers no before anything else closes. */
 const CONFIRMATION_RANK = 20;
 
-export function usePageDialogs(runtime: AppRuntime, reading: () => ReadingController, closeMenus: () => void) {
-  const [services] = useState(() => {
-    const catalog = new CatalogController({
-      store: runtime.store,
-      fetchFeed: (url, etag, lastModified, force) => runtime.client.fetchFeed(url, etag, lastModified, force),
-      showToast: runtime.toasts.showToast,
-      showAll: (articleId) => reading().showAllWithArticle(articleId),
-      closeMenus: () => {
-        reading().closeMenus();
-        closeMenus();
-      },
-    });
-    const folders = new FolderManagerController({
-      store: runtime.store,
-      showToast: runtime.toasts.showToast,
-      confirmations: runtime.confirmations,
-      markFolderRead: (id) => reading().markFolderRead(id),
-      folderDeleted: (id) => reading().leaveSelection(folderSelection(id)),
-      closeMenus: () => {
-        reading().closeSourceMenu();
-        reading().closeFolderMenu();
-        closeMenus();
-      },
-    });
-    return { catalog, folders, escape: new EscapeLayers() };
-  });
-  const { catalog, folders, escape } = services;
+export function usePageDialogs() {
+  const runtime = useRuntime();
+  const { catalog, folders, escapeLayers: escape, sourceMenus, addSource, datePopover, windowMenus } = runtime;
+  const closeMenus = windowMenus.closeAll;
   const catalogState = useSyncExternalStore(catalog.subscribe, catalog.get);
   const folderState = useSyncExternalStore(folders.subscribe, folders.get);
   const [helpOpen, setHelpOpen] = useState(false);
@@ -72,8 +44,9 @@ export function usePageDialogs(runtime: AppRuntime, reading: () => ReadingContro
       return true;
     });
     const offTogether = escape.addTogether(() => {
-      reading().closeMenus();
-      reading().closeAddSource();
+      sourceMenus.closeMenus();
+      datePopover.close();
+      addSource.close();
       catalog.close();
       folders.close();
       setHelpOpen(false);
@@ -84,10 +57,11 @@ export function usePageDialogs(runtime: AppRuntime, reading: () => ReadingContro
       offFirst();
       offTogether();
     };
-  }, [runtime, escape, catalog, folders, reading, closeMenus]);
+  }, [runtime, escape, catalog, folders, sourceMenus, datePopover, addSource, closeMenus]);
 
   const openers = useMemo<DialogOpeners>(
     () => ({
+      openAddSource: () => addSource.open(),
       openCatalog: () => catalog.openStarterCatalog(),
       openFolderManager: (folderId?: string) => folders.openFolderManager(folderId),
       openHelp: () => {
@@ -99,19 +73,16 @@ export function usePageDialogs(runtime: AppRuntime, reading: () => ReadingContro
         setSettingsOpen(true);
       },
     }),
-    [catalog, folders, closeMenus],
+    [addSource, catalog, folders, closeMenus],
   );
 
-  /** The dialog key for the focus trap, the topmost first. */
-  const activeDialog = folderState.open
-    ? "folder-manager"
-    : helpOpen
-      ? "help"
-      : settingsOpen
-        ? "settings"
-        : catalogState.open
-          ? "starter"
-          : "";
+  /** The window's dialogs that are open, for the overlay stack (which orders them). */
+  const openLayers = {
+    "folder-manager": folderState.open,
+    help: helpOpen,
+    settings: settingsOpen,
+    starter: catalogState.open,
+  };
 
   const layers = (texts: Texts, library: Snapshot, selectedArticleId: string | null) => (
     <>
@@ -140,5 +111,5 @@ export function usePageDialogs(runtime: AppRuntime, reading: () => ReadingContro
   const closeSettings = useCallback(() => setSettingsOpen(false), []);
   /** The edit menu is open on Site mode's address field, over the article browser. */
   const addressMenuOpen = editMenuTarget?.closest(".embedded-browser-address") != null;
-  return { openers, escapeLayers: escape, pressEscape, activeDialog, layers, settingsOpen, closeSettings, addressMenuOpen };
+  return { openers, escapeLayers: escape, pressEscape, openLayers, layers, settingsOpen, closeSettings, addressMenuOpen };
 }

@@ -2,15 +2,13 @@
 // controls, and the menus and dialog over the panes. What the menus and keys do is registered in
 // actions/; the window only places what this hands it.
 
-import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useMemo, useSyncExternalStore } from "react";
 import type { ReactNode } from "react";
-import type { AppRuntime } from "./appRuntime";
+import { useRuntime } from "./runtimeContext";
 import type { SectionTab } from "./SectionTabs";
 import type { Snapshot, UiSettings } from "../library/records";
 import type { Texts } from "../texts/useTexts";
-import { createReadingServices } from "../articles/readingServices";
 import { ArticleListPane } from "../articles/ArticleListPane";
-import { createReaderServices } from "../reader/readerServices";
 import { ReaderPane } from "../reader/ReaderPane";
 import { dayCounts } from "../articles/dayCounts";
 import { isLibrarySelection } from "../articles/selection";
@@ -24,8 +22,6 @@ import { SearchBox } from "../search/SearchBox";
 import { prepareSearchTexts } from "../search/searchMatch";
 import { DateFilterControl } from "../search/DateFilterControl";
 import { useStoryPlan } from "../stories/useStoryPlan";
-import { createSiteServices } from "../site/siteServices";
-import type { SiteController } from "../site/siteController";
 import { SiteView } from "../site/SiteView";
 import type { DialogOpeners } from "../actions/action";
 
@@ -40,30 +36,19 @@ const PANE_NAMES: Readonly<Record<SectionTab, string>> = {
 };
 
 export function useReadingPanes(
-  runtime: AppRuntime,
   library: Snapshot,
   libraryLoaded: boolean,
   texts: Texts,
   updateUi: UpdateUi,
   dialogs?: DialogOpeners,
 ) {
-  const [services] = useState(() => createReadingServices(runtime));
-  const { reading, refresher, stories } = services;
+  const { reading, refresher, stories, reader, site, sourceMenus, addSource, datePopover, paneMenus } = useRuntime();
   const storyPlan = useStoryPlan(stories, library);
   const { t } = texts;
-  const [{ reader, cache, site, blocker }] = useState(() => {
-    // The cache budget closes the article browser before it clears the browsers' files.
-    let site: SiteController | null = null;
-    const readerServices = createReaderServices(
-      runtime,
-      services.reading,
-      () => site?.closeArticleBrowser() ?? Promise.resolve(),
-    );
-    const siteServices = createSiteServices(runtime, services.reading, readerServices.reader);
-    site = siteServices.site;
-    return { ...readerServices, site: siteServices.site, blocker: siteServices.blocker };
-  });
   const state = useSyncExternalStore(reading.subscribe, reading.getShared);
+  const menus = useSyncExternalStore(sourceMenus.subscribe, sourceMenus.get);
+  const adding = useSyncExternalStore(addSource.subscribe, addSource.get);
+  const popover = useSyncExternalStore(datePopover.subscribe, datePopover.get);
   const readerState = useSyncExternalStore(reader.subscribe, reader.get);
   useSyncExternalStore(refresher.subscribe, () => refresher.isRunning);
   useRefreshSchedule(refresher, library, libraryLoaded);
@@ -74,11 +59,11 @@ export function useReadingPanes(
   // again only when the library or the kind of selection (library or subscribed feeds) changes.
   const countsSelection = isLibrarySelection(state.selection) ? state.selection : "all";
   const counts = useMemo(
-    () => (state.datePopoverOpen ? dayCounts(library, countsSelection) : NO_DAY_COUNTS),
-    [library, countsSelection, state.datePopoverOpen],
+    () => (popover.open ? dayCounts(library, countsSelection) : NO_DAY_COUNTS),
+    [library, countsSelection, popover.open],
   );
   const attachSearch = useCallback((focus: () => void) => reading.attachSearchBox(focus), [reading]);
-  const closeDate = useCallback(() => reading.closeDatePopover(), [reading]);
+  const closeDate = useCallback(() => void datePopover.close(), [datePopover]);
 
   // Each pane fails alone: the others, the title bar and the dialogs stay usable.
   const pane = (tab: SectionTab, hidden: boolean): ReactNode => (
@@ -94,6 +79,7 @@ export function useReadingPanes(
             texts={texts}
             library={library}
             reading={reading}
+            menus={paneMenus}
             state={state}
             hidden={hidden}
             updateUi={updateUi}
@@ -106,6 +92,7 @@ export function useReadingPanes(
             texts={texts}
             library={library}
             reading={reading}
+            menus={paneMenus}
             state={state}
             hidden={hidden}
             storyPlan={storyPlan}
@@ -140,13 +127,11 @@ export function useReadingPanes(
   };
 
   return {
-    reading,
-    services,
-    reader,
-    cache,
-    site,
-    blocker,
     state,
+    /** The panes' own layers that count as open dialogs over the window. */
+    addSourceOpen: adding.open,
+    datePopoverOpen: popover.open,
+    menus,
     setTab: (tab: SectionTab) => reading.setTab(tab),
     pane,
     toolbarEnd: (
@@ -155,37 +140,40 @@ export function useReadingPanes(
         <DateFilterControl
           texts={texts}
           filter={state.dateFilter}
-          open={state.datePopoverOpen}
-          month={state.calendarMonth}
+          open={popover.open}
+          month={popover.month}
           dayCounts={counts}
-          onToggle={() => reading.toggleDatePopover()}
+          onToggle={() => datePopover.toggle(state.dateFilter)}
           onClose={closeDate}
-          onChoose={(filter) => reading.setDateFilter(filter)}
-          onShiftMonth={(by) => reading.shiftCalendar(by)}
+          onChoose={(filter) => {
+            reading.setDateFilter(filter);
+            datePopover.close();
+          }}
+          onShiftMonth={(by) => datePopover.shiftCalendar(by)}
         />
       </>
     ),
     layers: (
       <>
-        {state.sourceMenu ? (
+        {menus.sourceMenu ? (
           <RenderFault texts={texts} what={t("Действия с публикацией")} variant="dialog">
-            <SourceMenu texts={texts} library={library} reading={reading} menu={state.sourceMenu} />
+            <SourceMenu texts={texts} library={library} reading={reading} menus={sourceMenus} menu={menus.sourceMenu} />
           </RenderFault>
         ) : null}
-        {state.folderMenu ? (
+        {menus.folderMenu ? (
           <RenderFault texts={texts} what={t("Управление папками")} variant="dialog">
             <FolderMenu
               texts={texts}
               library={library}
-              reading={reading}
-              menu={state.folderMenu}
+              menus={sourceMenus}
+              menu={menus.folderMenu}
               onOpenFolderManager={dialogs?.openFolderManager}
             />
           </RenderFault>
         ) : null}
-        {state.addSource.open ? (
+        {adding.open ? (
           <RenderFault texts={texts} what={t("ДОБАВИТЬ ИСТОЧНИК")} variant="dialog">
-            <AddSourceDialog texts={texts} library={library} reading={reading} dialog={state.addSource} />
+            <AddSourceDialog texts={texts} library={library} addSource={addSource} dialog={adding} />
           </RenderFault>
         ) : null}
       </>

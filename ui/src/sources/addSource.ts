@@ -4,6 +4,7 @@
 import { articlesFromFetch } from "../library/fetchMerge";
 import type { Article, Feed, FeedFetchResult, Folder, Snapshot } from "../library/records";
 import { folderForName } from "../library/feedChanges";
+import { normalizeFeedAddress } from "../library/feedAddress";
 
 export interface AddSourceForm {
   readonly address: string;
@@ -22,17 +23,6 @@ export const EMPTY_ADD_SOURCE_FORM: AddSourceForm = {
   useFavicon: true,
   markRead: false,
 };
-
-/** An address without its fragment; one that does not parse is compared as its trimmed text. */
-export function normalizeFeedAddress(address: string): string {
-  try {
-    const parsed = new URL(address.trim());
-    parsed.hash = "";
-    return parsed.href;
-  } catch {
-    return address.trim();
-  }
-}
 
 /** The subscribed feed that already has the fetched or the typed address. */
 export function existingFeed(feeds: readonly Feed[], typed: string, fetchedUrl: string): Feed | undefined {

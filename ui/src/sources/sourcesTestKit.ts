@@ -1,0 +1,63 @@
+// The reading side with the sources pane's menus and add-source dialog over one library, for the
+// tests of sources/: toasts, undos and questions recorded, the fetch refused unless a test says
+// otherwise, fixed ids and a fixed now.
+import { ReadingController } from "../articles/readingController";
+import type { ReadingDeps } from "../articles/readingController";
+import { LibraryStore } from "../library/libraryStore";
+import { FetchTokens } from "../refresh/fetchTokens";
+import { Refresher } from "../refresh/refreshAll";
+import type { Snapshot } from "../library/records";
+import { SourceMenus } from "./sourceMenus";
+import { AddSourceController } from "./addSourceController";
+
+export const NOW = new Date("2026-05-20T12:00:00Z");
+
+export function setUpSources(initial: Snapshot) {
+  const store = new LibraryStore(initial);
+  const toasts: string[] = [];
+  const undos: Array<() => void> = [];
+  const questions: string[] = [];
+  let answer = true;
+  const tokens = new FetchTokens();
+  const fetchFeed = vi.fn<ReadingDeps["fetchFeed"]>(async () => {
+    throw "Источник ответил с кодом 404";
+  });
+  const feedback = {
+    showToast: (text: string) => void toasts.push(text),
+    showUndoToast: (text: string, _label: string, undo: () => void) => {
+      toasts.push(text);
+      undos.push(undo);
+    },
+  };
+  const confirmations = {
+    askConfirmation: async (request: { readonly message: string }) => {
+      questions.push(request.message);
+      return answer;
+    },
+  };
+  const reading = new ReadingController({
+    store,
+    fetchFeed,
+    toasts: feedback,
+    confirmations,
+    tokens,
+    refresher: new Refresher({ library: store, fetchFeed, tokens, showToast: feedback.showToast, locale: () => "ru" }),
+    ensureArticleBody: async () => null,
+    isBodyLoaded: () => true,
+    openUrl: async () => undefined,
+    now: () => NOW,
+  });
+  let ids = 0;
+  const newId = () => `id-${(ids += 1)}`;
+  const menus = new SourceMenus({ store, reading, toasts: feedback, confirmations, tokens, now: () => NOW, newId });
+  const addSource = new AddSourceController({
+    store,
+    reading,
+    fetchFeed,
+    toasts: feedback,
+    closeMenus: () => menus.closeMenus(),
+    now: () => NOW,
+    newId,
+  });
+  return { reading, menus, addSource, store, toasts, undos, questions, fetchFeed, tokens, refuse: () => (answer = false) };
+}
