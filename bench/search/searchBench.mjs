@@ -25,8 +25,18 @@
 //   goal search_100k: R (ours X ms vs budget 200 ms)
 //   goal search_vs_bare: R (the lower of the two sizes' bare / ours)
 // each side's median over the rounds; the machine's load average is printed beside each figure.
+//
+// Memory, measured on the way: the proportional set size of all the program's processes (the
+// program, WebKit's web and network processes), read from /proc. Idle: a fresh start of the
+// program on the library, the list drawn, the page quiet and then left alone a few seconds, the
+// median of a few readings; the same after the first start on an empty library, so that the bytes
+// each article adds are what the library costs above it. Peak: the highest sum seen from that
+// start until the page is idle. Ends with
+//   goal memory_idle_20k: R (ours X MB vs budget 400 MB)
+// and prints the bytes per article at each size and the 100,000 load's peak.
 import { loadavg } from "node:os";
 import { Session, removeFolder, sleep, startDriver, userFolders } from "../../tests/e2e/page/webdriver.mjs";
+import { programProcesses, startSampler } from "../refresh/processes.mjs";
 
 const app = process.argv[2];
 if (!app) {
@@ -35,6 +45,8 @@ if (!app) {
 }
 const SIZES = (process.env.SEARCH_BENCH_SIZES ?? "20000,100000").split(",").map(Number);
 const BUDGETS = { 20000: 50, 100000: 200 };
+const MEMORY_BUDGETS_MB = { 20000: 400 };
+const IDLE_WAIT_MS = 5000;
 const ROUNDS = Number(process.env.SEARCH_BENCH_ROUNDS ?? 3);
 const WORD = "маяк";
 const MARK = "Маяк";
@@ -155,6 +167,53 @@ const SIDES = {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+const QUIET = `
+  const done = arguments[arguments.length - 1];
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  (async () => {
+    for (let quiet = 0, last = await frame(); quiet < 10; ) {
+      const now = await frame();
+      quiet = now - last < 25 ? quiet + 1 : 0;
+      last = now;
+    }
+  })().then(() => done(true), (error) => done("failed: " + error));
+`;
+
+/** The program's PSS once its page is quiet and has been left alone: the median of five readings. */
+async function idlePssMb(session) {
+  await session.executeAsync(QUIET);
+  await sleep(IDLE_WAIT_MS);
+  const readings = [];
+  for (let reading = 0; reading < 5; reading += 1) {
+    readings.push(programProcesses(new Set()));
+    await sleep(400);
+  }
+  const sum = (processes, kind) => processes.filter((entry) => kind === undefined || entry.kind === kind).reduce((total, entry) => total + entry.pssMb, 0);
+  const middle = median(readings.map((processes) => sum(processes)));
+  const chosen = readings.find((processes) => sum(processes) === middle);
+  return { totalMb: middle, pageMb: sum(chosen, "page"), hostMb: sum(chosen, "host") };
+}
+
+const browserOptions = { binary: app, args: [] };
+
+/** A fresh start of the program on the stored library, until its list is drawn and the page idle. */
+async function freshStart(driverBase, previous) {
+  await previous.close();
+  // The next start finds the library's lock free and no instance to hand itself to.
+  for (let waited = 0; programProcesses(new Set()).length > 0; waited += 100) {
+    if (waited > 60_000) throw new Error("the program did not end after its session was closed");
+    await sleep(100);
+  }
+  const sampler = startSampler(new Set());
+  const session = await Session.create(driverBase, browserOptions);
+  await session.setTimeouts({ script: 300_000 });
+  await session.waitFor("document.querySelector('main.desktop') && document.querySelector('.article-list-row')", "the desktop with its list", 300_000);
+  await session.waitForShownWindow();
+  await session.setWindowRect({ x: 0, y: 0, width: 1400, height: 900 });
+  const idle = await idlePssMb(session);
+  return { session, idle, peakMb: sampler.stop().peakPssMb };
+}
+
 async function bootOurs(session) {
   await session.navigate(PAGE);
   await session.waitFor("document.querySelector('main.desktop') && document.querySelector('.article-list-row')", "the desktop with its list", 180_000);
@@ -164,16 +223,29 @@ const { home, env } = userFolders("kavri-search-bench-");
 const driver = await startDriver(env);
 let status = 0;
 try {
-  const session = await Session.create(driver.base, { binary: app, args: [] });
+  let session = await Session.create(driver.base, browserOptions);
   await session.setTimeouts({ script: 300_000 });
   await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load", 60_000);
   await session.waitForShownWindow();
   await session.closeStarterCatalog();
   await session.setWindowRect({ x: 0, y: 0, width: 1400, height: 900 });
+  const empty = await idlePssMb(session);
+  const emptyMb = empty.totalMb;
+  const split = (idle) => `the web process ${idle.pageMb.toFixed(0)} MB, the program and the network process ${idle.hostMb.toFixed(0)} MB`;
+  console.log(`empty library: idle PSS ${emptyMb.toFixed(0)} MB, all processes (${split(empty)}; load ${load()})`);
   const medians = {};
+  const memory = {};
   for (const size of SIZES) {
     const seeded = await session.executeAsync(SEED, size);
     if (seeded !== size) throw new Error(`seeding: ${seeded}`);
+    const started = await freshStart(driver.base, session);
+    session = started.session;
+    const idleMb = started.idle.totalMb;
+    memory[size] = { idleMb, peakMb: started.peakMb, perArticle: ((idleMb - emptyMb) * 1024 * 1024) / size };
+    console.log(
+      `${size} articles, fresh start: idle PSS ${idleMb.toFixed(0)} MB (${split(started.idle)}), peak ${started.peakMb.toFixed(0)} MB, ` +
+        `${memory[size].perArticle.toFixed(0)} bytes per article above the empty library (load ${load()})`,
+    );
     await bootOurs(session);
     // The bare page's scroll box takes the place and size of ours, its rows the height of our
     // cards, and its page our stylesheets and look.
@@ -218,6 +290,13 @@ try {
   const worst = ratios.reduce((a, b) => (b.ratio < a.ratio ? b : a));
   const detail = SIZES.map((size) => `${size / 1000}k: ours ${medians[size].ours.toFixed(1)} ms vs bare ${medians[size].bare.toFixed(1)} ms`).join("; ");
   console.log(`goal search_vs_bare: ${worst.ratio.toFixed(2)} (${detail}; the lower of the sizes' ratios)`);
+  for (const size of SIZES) {
+    const { idleMb, peakMb, perArticle } = memory[size];
+    const budget = MEMORY_BUDGETS_MB[size];
+    const figures = `idle ${idleMb.toFixed(0)} MB, peak of the load ${peakMb.toFixed(0)} MB, ${perArticle.toFixed(0)} bytes per article above the empty library's ${emptyMb.toFixed(0)} MB; all processes`;
+    if (budget === undefined) console.log(`memory ${size / 1000}k: ${figures}`);
+    else console.log(`goal memory_idle_${size / 1000}k: ${(budget / idleMb).toFixed(2)} (ours ${idleMb.toFixed(0)} MB vs budget ${budget} MB; ${figures})`);
+  }
   await session.close();
 } catch (error) {
   console.error(`search bench failed: ${error}`);

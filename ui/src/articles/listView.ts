@@ -8,7 +8,7 @@ import type { SelectionKey } from "./selection";
 import { dateFilterMatches } from "../search/dateFilter";
 import type { DateFilter } from "../search/dateFilter";
 import { dateKeyOf, localDateKey, noonOfKey, yesterdayKey } from "../search/dateKey";
-import { matchesQuery, normalizedQuery } from "../search/searchMatch";
+import { normalizedQuery, queryMatcher, searchTexts } from "../search/searchMatch";
 import { entryDate, singleEntryList } from "../stories/storyEntries";
 import { libraryPositions, parseTimes, publishedTimes, rememberPositions, rememberTimes } from "../library/publishedTimes";
 import type { ClusterListEntry, ListEntry } from "../stories/storyEntries";
@@ -56,6 +56,8 @@ export function listViewArticles(library: Snapshot, filters: ViewFilters, now: D
   const locale = library.ui.locale;
   const query = normalizedQuery(filters.search, locale);
   const source = library.articles;
+  const matches = query === "" ? null : queryMatcher(query, locale);
+  const texts = matches ? searchTexts(source, locale) : null;
   const listed: Article[] = [];
   const positions = new Int32Array(source.length);
   for (let index = 0; index < source.length; index += 1) {
@@ -64,7 +66,7 @@ export function listViewArticles(library: Snapshot, filters: ViewFilters, now: D
     if (
       selectionKeeps(filters.selection, article, feed, today) &&
       dateFilterMatches(article.publishedAt, filters.dateFilter, now) &&
-      matchesQuery(article, feed, query, locale)
+      (!matches || matches(texts![index]!, feed))
     ) {
       positions[listed.length] = index;
       listed.push(article);
@@ -74,12 +76,13 @@ export function listViewArticles(library: Snapshot, filters: ViewFilters, now: D
 }
 
 /**
- * The articles of `base` (a view's listing without search text, newest first) that match an
- * already normalised, non-empty query, in the same order, with their times and library positions
- * kept as `listViewArticles` keeps them; undefined when a time of the base does not parse. Newest
- * first is then a total order with ties kept in library order, so picking from the sorted base
- * gives the very list that sorting the picked articles would, without sorting on every key press.
- * A time that does not parse compares equal to every other, where a subset may sort otherwise.
+ * The articles of `base` (a view's listing newest first, without search text or with a text that
+ * the query holds) that match an already normalised, non-empty query, in the same order, with
+ * their times and library positions kept as `listViewArticles` keeps them; undefined when a time
+ * of the base does not parse. Newest first is then a total order with ties kept in library order,
+ * so picking from the sorted base gives the very list that sorting the picked articles would,
+ * without sorting on every key press. A time that does not parse compares equal to every other,
+ * where a subset may sort otherwise.
  */
 function searchedWithin(base: Article[], library: Snapshot, query: string): Article[] | undefined {
   const times = publishedTimes(base);
@@ -87,21 +90,23 @@ function searchedWithin(base: Article[], library: Snapshot, query: string): Arti
   if (!origin) return undefined;
   for (let index = 0; index < times.length; index += 1) if (Number.isNaN(times[index]!)) return undefined;
   const feeds = new Map(library.feeds.map((feed) => [feed.id, feed]));
-  const locale = library.ui.locale;
+  const matches = queryMatcher(query, library.ui.locale);
+  const texts = searchTexts(origin.source, library.ui.locale);
   const listed: Article[] = [];
-  const kept: number[] = [];
+  const kept = new Int32Array(base.length);
   for (let index = 0; index < base.length; index += 1) {
     const article = base[index]!;
-    if (matchesQuery(article, feeds.get(article.feedId), query, locale)) {
+    if (matches(texts[origin.positions[index]!]!, feeds.get(article.feedId))) {
+      kept[listed.length] = index;
       listed.push(article);
-      kept.push(index);
     }
   }
+  const picked = kept.subarray(0, listed.length);
   rememberTimes(
     listed,
-    Float64Array.from(kept, (index) => times[index]!),
+    Float64Array.from(picked, (index) => times[index]!),
   );
-  rememberPositions(listed, { source: origin.source, positions: Int32Array.from(kept, (index) => origin.positions[index]!) });
+  rememberPositions(listed, { source: origin.source, positions: Int32Array.from(picked, (index) => origin.positions[index]!) });
   return listed;
 }
 
@@ -127,17 +132,25 @@ export class ListedArticles {
 
   /**
    * Whether the view lists any article. A search text's whole list is not needed for that: the
-   * first article of the view without text that matches answers it, so that a control asking on
-   * every key press does not list the library for each letter typed.
+   * first article that matches answers it, so that a control asking on every key press does not
+   * list the library for each letter typed.
    */
   any(library: Snapshot, filters: ViewFilters, now: Date): boolean {
     const kept = this.kept(library, filters, now.toDateString());
     if (kept) return kept.articles.length > 0;
     const query = normalizedQuery(filters.search, library.ui.locale);
     if (query === "") return this.get(library, filters, now).length > 0;
-    const base = this.get(library, { ...filters, search: "" }, now);
+    const within = this.narrowest(library, filters, now, query);
     const feeds = new Map(library.feeds.map((feed) => [feed.id, feed]));
-    return base.some((article) => matchesQuery(article, feeds.get(article.feedId), query, library.ui.locale));
+    const matches = queryMatcher(query, library.ui.locale);
+    const origin = libraryPositions(within);
+    const texts = origin ? searchTexts(origin.source, library.ui.locale) : null;
+    for (let index = 0; index < within.length; index += 1) {
+      const article = within[index]!;
+      const text = origin && texts ? texts[origin.positions[index]!]! : searchTexts([article], library.ui.locale)[0]!;
+      if (matches(text, feeds.get(article.feedId))) return true;
+    }
+    return false;
   }
 
   private kept(library: Snapshot, filters: ViewFilters, day: string): ListedView | undefined {
@@ -151,6 +164,30 @@ export class ListedArticles {
     );
   }
 
+  /**
+   * The shortest kept list that holds every article the query can match: the view without text,
+   * or a kept search of the same view whose query the new one contains (whatever holds the longer
+   * text holds the shorter), so that each letter typed searches what the letters before it found.
+   */
+  private narrowest(library: Snapshot, filters: ViewFilters, now: Date, query: string): Article[] {
+    // Asked first, so that the view without text stays the most recent but one while a search is typed.
+    let best = this.get(library, { ...filters, search: "" }, now);
+    const day = now.toDateString();
+    for (const view of this.views) {
+      if (
+        view.articles.length < best.length &&
+        view.library === library &&
+        view.day === day &&
+        view.filters.selection === filters.selection &&
+        view.filters.dateFilter === filters.dateFilter
+      ) {
+        const before = normalizedQuery(view.filters.search, library.ui.locale);
+        if (before !== "" && query.includes(before)) best = view.articles;
+      }
+    }
+    return best;
+  }
+
   get(library: Snapshot, filters: ViewFilters, now: Date): Article[] {
     const day = now.toDateString();
     const found = this.kept(library, filters, day);
@@ -162,7 +199,7 @@ export class ListedArticles {
     }
     const query = normalizedQuery(filters.search, library.ui.locale);
     const articles =
-      (query !== "" ? searchedWithin(this.get(library, { ...filters, search: "" }, now), library, query) : undefined) ??
+      (query !== "" ? searchedWithin(this.narrowest(library, filters, now, query), library, query) : undefined) ??
       listViewArticles(library, filters, now);
     this.views.unshift({ library, filters, day, articles });
     this.views.length = Math.min(this.views.length, this.limit);
@@ -182,8 +219,8 @@ export function dividerLabel(dateKey: string, now: Date, locale: Locale): string
   const noon = noonOfKey(dateKey);
   if (!noon) return dateKey;
   const tag = localeTag(locale);
-  const weekday = noon.toLocaleDateString(tag, { weekday: "long" });
-  const date = noon.toLocaleDateString(tag, { day: "numeric", month: "long", year: "numeric" });
+  const weekday = dateFormat(tag, "weekday").format(noon);
+  const date = dateFormat(tag, "date").format(noon);
   return `${weekday} — ${date}`.toLocaleUpperCase(tag);
 }
 
@@ -314,29 +351,32 @@ export function articleTimeLabel(publishedAt: string, now: Date, locale: Locale)
   if (Number.isNaN(millis)) return pick(locale, "без даты", "no date");
   const date = new Date(millis);
   const tag = localeTag(locale);
-  if (dateKeyOf(date) === dateKeyOf(now)) {
-    return date.toLocaleTimeString(tag, { hour: "2-digit", minute: "2-digit", hour12: false });
-  }
-  return date.toLocaleDateString(tag, { day: "2-digit", month: "short" });
+  return dateFormat(tag, dateKeyOf(date) === dateKeyOf(now) ? "clock" : "day").format(date);
 }
 
 /** The reading pane's byline time: day, full month, hour and minute. */
 export function bylineTime(publishedAt: string, locale: Locale): string {
   const millis = Date.parse(publishedAt);
   if (Number.isNaN(millis)) return pick(locale, "без даты", "no date");
-  return bylineFormat(localeTag(locale)).format(new Date(millis));
+  return dateFormat(localeTag(locale), "byline").format(new Date(millis));
 }
 
-// A date format is costly to make (the engine builds its patterns each time), and the byline is
-// drawn on every render of the article view: one per locale, made once.
-const bylineFormats = new Map<string, Intl.DateTimeFormat>();
+// The forms the list and the article view write times in. A date format is costly to make (the
+// engine builds its patterns each time, which is what toLocaleDateString does on every call), and
+// every card, divider and byline writes one on each draw: one per form and locale, made once.
+const DATE_FORMS = {
+  weekday: { weekday: "long" },
+  date: { day: "numeric", month: "long", year: "numeric" },
+  clock: { hour: "2-digit", minute: "2-digit", hour12: false },
+  day: { day: "2-digit", month: "short" },
+  byline: { day: "numeric", month: "long", hour: "2-digit", minute: "2-digit", hour12: false },
+} as const satisfies Record<string, Intl.DateTimeFormatOptions>;
+const dateFormats = new Map<string, Intl.DateTimeFormat>();
 
-function bylineFormat(tag: string): Intl.DateTimeFormat {
-  let format = bylineFormats.get(tag);
-  if (!format) {
-    format = new Intl.DateTimeFormat(tag, { day: "numeric", month: "long", hour: "2-digit", minute: "2-digit", hour12: false });
-    bylineFormats.set(tag, format);
-  }
+function dateFormat(tag: string, form: keyof typeof DATE_FORMS): Intl.DateTimeFormat {
+  const key = `${tag} ${form}`;
+  let format = dateFormats.get(key);
+  if (!format) dateFormats.set(key, (format = new Intl.DateTimeFormat(tag, DATE_FORMS[form])));
   return format;
 }
 

@@ -1,7 +1,7 @@
 import { ListedArticles, listViewArticles } from "./listView";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import { defaultUiSettings } from "../library/uiSettings";
-import { matchesQuery, normalizedQuery, prepareSearchTexts } from "../search/searchMatch";
+import { matchesQuery, normalizedQuery, prepareSearchTexts, queryMatcher, searchTexts } from "../search/searchMatch";
 
 // A miss inside the article's own text is looked for again only where the text meets the feed's
 // name; every case here is the plain reading of "title excerpt content feedname" containing q.
@@ -115,5 +115,86 @@ describe("a search's list, picked from the view without text", () => {
     stop();
     expect(cancelled).toBe(true);
     expect(scheduled).not.toBeNull();
+  });
+});
+
+describe("the test made once per query", () => {
+  // Every way a query can sit in "text name": inside the text, inside the name, or across the
+  // space between them at any of its own spaces; and the near misses of each.
+  const texts = ["", "маяк", "старый маяк", "маяк ", " маяк", "ма як", "мая"];
+  const names = [undefined, "", "Маяк", "як Лента", " лента", "Ёж"];
+  const queries = [
+    "маяк",
+    "як",
+    "к я",
+    "маяк як",
+    "маяк  як",
+    " ",
+    "  ",
+    "к ",
+    " м",
+    "маяк ёж",
+    "к л",
+    "як лента",
+    "ма як лента",
+    "ёж",
+    "x",
+  ];
+  test("answers what looking in the article's text joined to its feed's name answers", () => {
+    for (const query of queries) {
+      const matches = queryMatcher(query, "ru");
+      for (const text of texts) {
+        for (const name of names) {
+          const feed = name === undefined ? undefined : { name };
+          const joined = `${text} ${name === undefined ? "" : name.toLocaleLowerCase("ru-RU")}`;
+          expect([query, text, name, matches(text, feed)]).toEqual([query, text, name, joined.includes(query)]);
+        }
+      }
+    }
+  });
+
+  test("the texts of a library's list are its articles' lower-cased texts, in its order", () => {
+    const articles = [
+      makeArticle("1", "f", { title: "ЁЛКА", excerpt: "Да", content: "" }),
+      makeArticle("2", "f", { title: "", excerpt: "", content: "Mixed CASE" }),
+    ];
+    expect(searchTexts(articles, "ru")).toEqual(["ёлка да ", "  mixed case"]);
+    expect(searchTexts([...articles].reverse(), "ru")).toEqual(["  mixed case", "ёлка да "]);
+  });
+});
+
+describe("each letter typed searches what the letters before it found", () => {
+  const words = ["маяк", "мая", "май", "мост", "маяковский", "як"];
+  const library = makeSnapshot({
+    feeds: [makeFeed("f", { name: "Маяк FM" }), makeFeed("g", { name: "Лента" })],
+    ui: defaultUiSettings("ru"),
+    articles: Array.from({ length: 60 }, (_, index) =>
+      makeArticle(`a${index}`, index % 3 === 0 ? "f" : "g", {
+        title: `${words[index % words.length]} ${index % 4 === 0 ? "ДА" : "нет"}`,
+        excerpt: index % 5 === 0 ? words[(index + 2) % words.length]! : "",
+        publishedAt: `2026-05-${String(1 + (index % 9)).padStart(2, "0")}T${String(index % 24).padStart(2, "0")}:00:00Z`,
+      }),
+    ),
+  });
+  const now = new Date(2026, 4, 12, 12);
+  const any = { mode: "any" } as const;
+  const ids = (articles: readonly { id: string }[]) => articles.map((article) => article.id);
+
+  test.each([
+    ["a word typed letter by letter", ["м", "ма", "мая", "маяк", "маяко"]],
+    ["a word changed midway and letters taken back", ["м", "ма", "мая", "май", "ма", "мо", "мост"]],
+    ["a longer text that holds an earlier one elsewhere than at its start", ["як", "маяк", "маяк f", "к f", "маяк fm"]],
+    ["a search that finds nothing, then more letters", ["маякх", "маякхх", "маяк"]],
+  ])("%s: the lists listing the library anew gives", (_name, typed) => {
+    const views = new ListedArticles();
+    views.get(library, { selection: "all", search: "", dateFilter: any }, now);
+    for (const search of typed) {
+      const expected = ids(listViewArticles(library, { selection: "all", search, dateFilter: any }, now));
+      expect(new ListedArticles().any(library, { selection: "all", search, dateFilter: any }, now)).toBe(expected.length > 0);
+      expect(views.any(library, { selection: "all", search: `${search}ё`, dateFilter: any }, now)).toBe(
+        listViewArticles(library, { selection: "all", search: `${search}ё`, dateFilter: any }, now).length > 0,
+      );
+      expect([search, ids(views.get(library, { selection: "all", search, dateFilter: any }, now))]).toEqual([search, expected]);
+    }
   });
 });
