@@ -2,9 +2,12 @@
 // synthetic library of 10,000 feeds and 100,000 articles (2 KB bodies, 50 reader copies of
 // 20 KB), the load with and without all bodies, the full save and a change set of 500 new
 // articles and 500 read marks, each beside its floor, the same SQL through the bare sqlite3 API
-// with no records and no JSON. The load's reference adds the time of writing its JSON answer.
-// The memory goal measures, in a fresh process, how much the load adds at its peak.
+// with no records and no JSON. The load's reference adds the time of writing its JSON answer
+// (both steps timed as one trial, as ours are). The memory goal measures, in a fresh process, how
+// much the load adds at its peak; that process counts the load's page faults too, the cost a
+// busy machine makes dear.
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/huge_pages.h"
 #include "base/testing/temp_folder.h"
 #include "database_storage/placement_services.h"
 #include "sqlite/schema.h"
@@ -365,16 +369,26 @@ long status_kilobytes(const char* field) {
   return -1;
 }
 
-// In a fresh process: the answer's size and how much the load added to the peak resident set.
+// Every first touch of a fresh page is one; on a busy machine each costs tens of microseconds.
+long minor_faults() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// In a fresh process: the answer's size, its page faults and how much the load added to the peak
+// resident set.
 int measure_memory(const std::string& roaming, bool all_bodies) {
   Placement placement(roaming);
   set_schema_ready(true);
   const long before = status_kilobytes("VmRSS:");
   std::ofstream("/proc/self/clear_refs") << "5";
+  const long faults_before = minor_faults();
   auto answer = load_persisted_state(placement.services, all_bodies);
   check(answer, "load");
   const long peak = status_kilobytes("VmHWM:");
-  std::printf("%zu %ld\n", answer.value().size(), (peak - before) * 1024);
+  std::printf("%zu %ld %ld\n", answer.value().size(), (peak - before) * 1024,
+              minor_faults() - faults_before);
   return 0;
 }
 
@@ -387,6 +401,7 @@ int make_library(const std::string& roaming) {
 struct Memory {
   double answer = 0;
   double added = 0;
+  long faults = 0;
 };
 
 Memory memory_of(const std::string& roaming, bool all_bodies) {
@@ -406,7 +421,7 @@ Memory memory_of(const std::string& roaming, bool all_bodies) {
   int status = 0;
   ::waitpid(child, &status, 0);
   Memory memory;
-  if (got > 0) std::sscanf(buffer, "%lf %lf", &memory.answer, &memory.added);
+  if (got > 0) std::sscanf(buffer, "%lf %lf %ld", &memory.answer, &memory.added, &memory.faults);
   return memory;
 }
 
@@ -445,7 +460,7 @@ int run() {
   double worst_load = 1e9;
   double load_ours_all = 0, load_reference_all = 0;
   for (bool all_bodies : {false, true}) {
-    double mine = 1e9, bare = 1e9, json = 1e9;
+    double mine = 1e9, reference = 1e9, bare = 1e9, json = 1e9;
     std::size_t size = 0;
     const PersistedState answered = as_answered(library, all_bodies);
     for (int trial = 0; trial < kTrials; ++trial) {
@@ -454,20 +469,27 @@ int run() {
                         check(answer, "load");
                         size = answer.value().size();
                       }));
-      bare = std::min(bare, seconds_of([&] { floor_load(ours.database(), all_bodies); }));
-      json = std::min(json, seconds_of([&] {
-                        std::string text = persisted_state_to_json(answered);
-                        if (text.empty()) std::exit(1);
-                      }));
+      // The reference's two steps are one trial, as ours are: the best of each step alone
+      // would add two lucky draws, which on a busy machine is far below any run of both.
+      const double step = seconds_of([&] { floor_load(ours.database(), all_bodies); });
+      const double text = seconds_of([&] {
+        std::string answer = persisted_state_to_json(answered);
+        if (answer.empty()) std::exit(1);
+      });
+      if (step + text < reference) {
+        reference = step + text;
+        bare = step;
+        json = text;
+      }
     }
     std::printf("load (%s): ours %.1f ms, floor %.1f ms + JSON answer %.1f ms, answer %.1f MB\n",
                 all_bodies ? "all bodies" : "50 bodies", mine * 1e3, bare * 1e3, json * 1e3,
                 static_cast<double>(size) / 1e6);
-    const double ratio = (bare + json) / mine;
+    const double ratio = reference / mine;
     if (ratio < worst_load) {
       worst_load = ratio;
       load_ours_all = mine;
-      load_reference_all = bare + json;
+      load_reference_all = reference;
     }
   }
 
@@ -488,8 +510,9 @@ int run() {
   Memory worst{};
   for (bool all_bodies : {false, true}) {
     Memory memory = memory_of(temp.file("ours"), all_bodies);
-    std::printf("load memory (%s): answer %.1f MB, added at peak %.1f MB\n",
-                all_bodies ? "all bodies" : "50 bodies", memory.answer / 1e6, memory.added / 1e6);
+    std::printf("load memory (%s): answer %.1f MB, added at peak %.1f MB, %ld page faults\n",
+                all_bodies ? "all bodies" : "50 bodies", memory.answer / 1e6, memory.added / 1e6,
+                memory.faults);
     double ratio = memory.added > 0 ? 3 * memory.answer / memory.added : 0;
     if (ratio < worst_memory) {
       worst_memory = ratio;
@@ -509,6 +532,8 @@ int run() {
 }  // namespace kavri::store
 
 int main(int argc, char** argv) {
+  // The library's commands run on the heap the program gives them.
+  kavri::start_with_huge_page_heap(argv);
   // For profiling: bench_store --make DIR writes the library there; --memory DIR all|default
   // loads it once.
   if (argc == 3 && std::string(argv[1]) == "--make") return kavri::store::make_library(argv[2]);

@@ -158,7 +158,7 @@ Bytes pattern(std::size_t size, std::uint8_t seed) {
   return out;
 }
 
-// Small messages go through the relay's buffer; bulk ones through the kernel pipe.
+// Small messages go through the relay's small buffer; bulk ones through its large one.
 TEST_F(RelayConnections, WhenTheDestinationEndsFirstTheClientCanStillSend) {
   const std::uint16_t port = relay_port_for();
   for (std::size_t size : {std::size_t{4}, std::size_t{2} << 20}) {
@@ -376,7 +376,7 @@ TEST_F(RelayTimeLimits, AnAttemptThatHangsGivesWayToTheNextCandidate) {
 
 TEST_F(RelayTimeLimits, ARelayStillCarryingDataEndsAtItsLimit) {
   const std::uint16_t port = relay_port_for({.relay = 400ms});
-  // Small exchanges go through the relay's buffer; bulk ones through the kernel pipe.
+  // Small exchanges go through the relay's small buffer; bulk ones through its large one.
   for (std::size_t size : {std::size_t{4}, std::size_t{256} << 10}) {
     SCOPED_TRACE(size);
     std::atomic<bool> destination_saw_end{false};
