@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "base/huge_pages.h"
 #include "base/testing/temp_folder.h"
 #include "database_storage/placement_services.h"
 #include "sqlite/schema.h"
@@ -532,8 +531,6 @@ int run() {
 }  // namespace kavri::store
 
 int main(int argc, char** argv) {
-  // The library's commands run on the heap the program gives them.
-  kavri::start_with_huge_page_heap(argv);
   // For profiling: bench_store --make DIR writes the library there; --memory DIR all|default
   // loads it once.
   if (argc == 3 && std::string(argv[1]) == "--make") return kavri::store::make_library(argv[2]);

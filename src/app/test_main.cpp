@@ -1,10 +1,8 @@
 // The test build's entry: the application with the doors of the end-to-end checks.
 #include "app/run.h"
 #include "app/test_doors.h"
-#include "base/huge_pages.h"
 
 int main(int argc, char** argv) {
-  kavri::start_with_huge_page_heap(argv);
   kavri::app::TestDoors doors(argc, argv);
   return kavri::app::run(argc, argv, &doors);
 }
