@@ -38,6 +38,8 @@ import { LIST_PAGE, ListMemory, ListedArticles, viewKey } from "./listView";
 import type { View, ViewFilters } from "./listView";
 import { setMark, toggleMark, toggleRead } from "./marking";
 import type { MarkField } from "./marking";
+import { currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 
 export type SectionTab = "sources" | "feed" | "reader";
 
@@ -100,7 +102,7 @@ export interface ReadingDeps {
   readonly ensureArticleBody: (articleId: string) => Promise<unknown>;
   readonly isBodyLoaded: (articleId: string) => boolean;
   readonly openUrl: (url: string) => Promise<void>;
-  readonly now?: () => Date;
+  readonly clock: Clock;
   readonly newId?: () => string;
 }
 
@@ -182,7 +184,7 @@ export class ReadingController {
   }
 
   private now(): Date {
-    return this.deps.now ? this.deps.now() : new Date();
+    return currentDate(this.deps.clock);
   }
 
   private newId(): string {

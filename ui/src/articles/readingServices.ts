@@ -13,8 +13,10 @@ import { setPageMediaResolver } from "../media/mediaQueue";
 import { ReadingController } from "./readingController";
 import { StoryClustering } from "../stories/storyClustering";
 import { startClusteringWorker } from "../stories/startClusteringWorker";
+import type { Clock } from "../clock/clock";
 
 export interface ReadingHost {
+  readonly clock: Clock;
   readonly store: LibraryStore;
   readonly client: HostClient;
   readonly persistence: PersistenceDriver;
@@ -31,7 +33,7 @@ export interface ReadingServices {
 }
 
 export function createReadingServices(host: ReadingHost): ReadingServices {
-  const { store, client, persistence, toasts, confirmations } = host;
+  const { store, client, persistence, toasts, confirmations, clock } = host;
   const tokens = new FetchTokens();
   const fetchFeed = (url: string, etag: string, lastModified: string, force: boolean) =>
     client.fetchFeed(url, etag, lastModified, force);
@@ -39,6 +41,7 @@ export function createReadingServices(host: ReadingHost): ReadingServices {
     library: store,
     fetchFeed,
     tokens,
+    clock,
     showToast: toasts.showToast,
     locale: () => store.get().ui.locale,
     allowed: () => persistence.persistenceEnabled,
@@ -50,6 +53,7 @@ export function createReadingServices(host: ReadingHost): ReadingServices {
     library: store,
     fetchFeed,
     tokens,
+    clock,
     pageAdded: (viewKey) => shown?.olderPageAdded(viewKey),
   });
   setPageMediaResolver(client.inShell ? (url) => client.resolveSafeMediaAsset(url) : null);
@@ -64,6 +68,7 @@ export function createReadingServices(host: ReadingHost): ReadingServices {
     ensureArticleBody: (id) => persistence.ensureArticleBody(id),
     isBodyLoaded: (id) => persistence.isBodyLoaded(id),
     openUrl: (url) => client.openUrl(url),
+    clock,
   });
   const stories = new StoryClustering({
     createWorker: startClusteringWorker,

@@ -7,7 +7,7 @@
 // writes fail the driver holds the last failure (and the database file it was meant for), so that
 // the window can say so until a write goes through again.
 
-import { isLibraryItem } from "../library/records";
+import { isLibraryItem, isoNow } from "../library/records";
 import type { ArticleBodyChange, Snapshot, Theme } from "../library/records";
 import type { LibraryStore } from "../library/libraryStore";
 import { normalizeLoadedState } from "../library/loadedState";
@@ -15,6 +15,8 @@ import { systemPrefersDark } from "../bootstrap/visualBootstrap";
 import type { HostClient } from "../host/hostClient";
 import { timeOperation } from "../host/perfLog";
 import { buildChangeSet } from "./changeSet";
+import { currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 
 export const CHANGE_SET_DELAY_MS = 220;
 const FIRST_LOAD_BODIES = 50;
@@ -68,6 +70,7 @@ export class PersistenceDriver {
   constructor(
     private readonly client: HostClient,
     private readonly store: LibraryStore,
+    private readonly clock: Clock,
     options: PersistenceOptions = {},
   ) {
     this.delayMs = options.delayMs ?? CHANGE_SET_DELAY_MS;
@@ -114,12 +117,12 @@ export class PersistenceDriver {
   /** The stored library, normalised with the system's region. */
   async loadLibrary(includeAllBodies = false): Promise<Snapshot> {
     const [state, region] = await Promise.all([this.client.loadPersistedState(includeAllBodies), this.client.systemRegion()]);
-    return normalizeLoadedState(state, region);
+    return normalizeLoadedState(state, region, isoNow(currentDate(this.clock)));
   }
 
   async startupLoad(): Promise<StartupOutcome> {
     try {
-      const state = await timeOperation("desktop.bootstrap.load", () => this.loadLibrary(false));
+      const state = await timeOperation("desktop.bootstrap.load", () => this.loadLibrary(false), this.clock);
       const theme: Theme = state.theme ?? (this.prefersDark() ? "dark" : "light");
       const ownsLibraryItem = new Set(state.articles.filter(isLibraryItem).map((article) => article.feedId));
       const feeds = state.feeds.filter((feed) => feed.subscribed || ownsLibraryItem.has(feed.id));

@@ -18,6 +18,8 @@ import type { ReadingController } from "../articles/readingController";
 import { feedTextOf, readerErrorText } from "./readerPipeline";
 import type { ReaderExtraction } from "./readerPipeline";
 import type { ExtractArticle } from "./readerExtractor";
+import { currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 
 /** The modes this pane can show. */
 export type ReaderViewMode = ViewMode;
@@ -52,7 +54,7 @@ export interface ReaderDeps {
   /** Whether the article's stored body is in memory already, so that loading it answers nothing. */
   readonly isBodyLoaded: (articleId: string) => boolean;
   readonly toasts: Pick<Toasts, "showToast">;
-  readonly now?: () => Date;
+  readonly clock: Clock;
 }
 
 export const READER_SAVED_TOAST = "Mozilla Readability выделил текст и сохранил его локально.";
@@ -183,7 +185,7 @@ export class ReaderController {
 
   private async extract(article: Article, body: ArticleBodyChange | null): Promise<ReaderExtraction> {
     const page = await this.deps.fetchFullArticle(article.url);
-    return this.deps.extract(page.html, page.finalUrl, this.feedText(article, body), this.deps.now?.() ?? new Date());
+    return this.deps.extract(page.html, page.finalUrl, this.feedText(article, body), currentDate(this.deps.clock));
   }
 
   private storeCopy(articleId: string, copy: ReaderExtraction): void {

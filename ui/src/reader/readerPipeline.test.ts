@@ -20,6 +20,9 @@ import {
 } from "./readerPipeline";
 import { installNamedProperties } from "./testNamedProperties";
 
+/** When the copies here are made: only their fetchedAt shows it. */
+const FETCHED_AT = new Date("2026-03-01T10:00:00Z");
+
 const fixture = (name: string) => readFileSync(resolve(__dirname, "fixtures", name), "utf8");
 const parse = (html: string) => new DOMParser().parseFromString(html, "text/html");
 const words = (count: number) => Array.from({ length: count }, (_, index) => `word${index % 10}`).join(" ");
@@ -41,7 +44,12 @@ describe("extraction fixtures become their reader copies", () => {
   });
 
   test("the news page keeps its byline and site name and loses its pixel, script and share link", () => {
-    const result = extractReaderArticle(fixture("news-article.html"), "https://gazette.example.org/news/harbour-lights");
+    const result = extractReaderArticle(
+      fixture("news-article.html"),
+      "https://gazette.example.org/news/harbour-lights",
+      "",
+      FETCHED_AT,
+    );
     expect(result).toMatchObject({
       title: "Harbour lights return | Coastal Gazette",
       byline: "Mara Lindqvist",
@@ -65,11 +73,16 @@ describe("extraction fixtures become their reader copies", () => {
     const page = preparePage(html, "https://site.example/data");
     expect(page.markup).toContain("Ida Data");
     expect(page.markup).not.toMatch(/window\.state|color: red/);
-    expect(extractReaderArticle(html, "https://site.example/data")).toMatchObject({ byline: "Ida Data", title: "Data title" });
+    expect(extractReaderArticle(html, "https://site.example/data", "", FETCHED_AT)).toMatchObject({
+      byline: "Ida Data",
+      title: "Data title",
+    });
   });
 
   test("a verification wall is refused before Readability runs", () => {
-    expect(() => extractReaderArticle(fixture("verification.html"), "https://x.example/")).toThrow(PIPELINE_ERRORS.verification);
+    expect(() => extractReaderArticle(fixture("verification.html"), "https://x.example/", "", FETCHED_AT)).toThrow(
+      PIPELINE_ERRORS.verification,
+    );
   });
 });
 
@@ -98,7 +111,7 @@ describe("elements named after DOM properties stand in for nothing the pipeline 
     ["images named after the document's head and title", page(`<img name=head src="/h.jpg"><img name=title src="/t.jpg">`)],
     ["an image named after the document's element factory", page("", `<img name=createElement src="/c.jpg">`)],
   ])("%s", (_name, html) => {
-    const copy = extractReaderArticle(html, "https://site.example/named");
+    const copy = extractReaderArticle(html, "https://site.example/named", "", FETCHED_AT);
     expect(copy.title).toBe("Named");
     expect(copy.length).toBeGreaterThan(900);
     expect(copy.html).not.toMatch(/alert|<form|<input|name=/);
@@ -106,7 +119,7 @@ describe("elements named after DOM properties stand in for nothing the pipeline 
 
   test("the feed's own text is measured by its body, not by an image named body", () => {
     const feedText = feedTextOf("", `<img name=body src="/b.jpg"><p>${"f".repeat(1500)}</p>`);
-    expect(() => extractReaderArticle(pageWithText(400), "https://site.example/short", feedText)).toThrow(
+    expect(() => extractReaderArticle(pageWithText(400), "https://site.example/short", feedText, FETCHED_AT)).toThrow(
       PIPELINE_ERRORS.tooShort,
     );
   });
@@ -167,7 +180,7 @@ describe("sanitising never lets through", () => {
 
   test("hostile markup runs nothing while it is parsed and sanitised", async () => {
     const before = document.body.dataset.owned;
-    extractReaderArticle(fixture("hostile.html"), "https://orchard.example.com/notes/spring");
+    extractReaderArticle(fixture("hostile.html"), "https://orchard.example.com/notes/spring", "", FETCHED_AT);
     sanitizeReaderHtml(`<img src="x" onerror="document.body.dataset.owned='yes'">`, base);
     await new Promise((resolve) => setTimeout(resolve, 20));
     expect(document.body.dataset.owned).toBe(before);
@@ -278,14 +291,16 @@ describe("acceptance", () => {
   });
 
   test("with no feed text a copy of 180 characters passes and one of 179 does not", () => {
-    expect(extractReaderArticle(pageWithText(180), "https://s.example/").length).toBe(180);
-    expect(() => extractReaderArticle(pageWithText(179), "https://s.example/")).toThrow(PIPELINE_ERRORS.tooShort);
+    expect(extractReaderArticle(pageWithText(180), "https://s.example/", "", FETCHED_AT).length).toBe(180);
+    expect(() => extractReaderArticle(pageWithText(179), "https://s.example/", "", FETCHED_AT)).toThrow(PIPELINE_ERRORS.tooShort);
   });
 
   test("a feed text of 2000 characters needs 500", () => {
     const feed = feedTextOf("", "b".repeat(2000));
-    expect(() => extractReaderArticle(pageWithText(499), "https://s.example/", feed)).toThrow(PIPELINE_ERRORS.tooShort);
-    expect(extractReaderArticle(pageWithText(500), "https://s.example/", feed).length).toBe(500);
+    expect(() => extractReaderArticle(pageWithText(499), "https://s.example/", feed, FETCHED_AT)).toThrow(
+      PIPELINE_ERRORS.tooShort,
+    );
+    expect(extractReaderArticle(pageWithText(500), "https://s.example/", feed, FETCHED_AT).length).toBe(500);
   });
 
   test.each([
@@ -295,7 +310,7 @@ describe("acceptance", () => {
     ["entities and markup-like text", `<p>${words(40)} &lt;b&gt; &amp;amp; &nbsp; x</p><ul><li>one</li><li>two</li></ul>`],
   ])("the measured length of %s is the text of the stored markup", (_name, body) => {
     const page = `<html><head><title>T</title></head><body><article>${body}</article></body></html>`;
-    const result = extractReaderArticle(page, "https://s.example/");
+    const result = extractReaderArticle(page, "https://s.example/", "", FETCHED_AT);
     expect(result.length).toBe(readerTextLength(result.html));
   });
 
@@ -319,17 +334,19 @@ describe("acceptance", () => {
   });
 
   test("an empty page and a page without an article fail with their own messages", () => {
-    expect(() => extractReaderArticle("  \n ", "https://s.example/")).toThrow(PIPELINE_ERRORS.empty);
-    expect(() => extractReaderArticle("<html><body></body></html>", "https://s.example/")).toThrow(PIPELINE_ERRORS.noArticle);
+    expect(() => extractReaderArticle("  \n ", "https://s.example/", "", FETCHED_AT)).toThrow(PIPELINE_ERRORS.empty);
+    expect(() => extractReaderArticle("<html><body></body></html>", "https://s.example/", "", FETCHED_AT)).toThrow(
+      PIPELINE_ERRORS.noArticle,
+    );
   });
 
   test("a page without an image of its own gets its og:image with the title as alternative text", () => {
     const page = pageWithText(400, `<meta property="og:image" content="/hero.png">`);
-    expect(extractReaderArticle(page, "https://s.example/a").html).toMatch(
+    expect(extractReaderArticle(page, "https://s.example/a", "", FETCHED_AT).html).toMatch(
       /^<figure><img alt="T" data-kavri-source="https:\/\/s\.example\/hero\.png"/,
     );
     const tracked = pageWithText(400, `<meta property="og:image" content="/analytics.png">`);
-    expect(extractReaderArticle(tracked, "https://s.example/a").html).not.toContain("<img");
+    expect(extractReaderArticle(tracked, "https://s.example/a", "", FETCHED_AT).html).not.toContain("<img");
   });
 });
 

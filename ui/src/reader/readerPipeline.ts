@@ -462,7 +462,7 @@ export function finishExtraction(
  * The whole extraction on this thread. The program runs Readability in the reader worker instead
  * (readerExtractor), which bounds it; this form is the same steps in one call.
  */
-export function extractReaderArticle(html: string, finalUrl: string, feedText = "", now: Date = new Date()): ReaderExtraction {
+export function extractReaderArticle(html: string, finalUrl: string, feedText: string, now: Date): ReaderExtraction {
   const page = preparePage(html, finalUrl);
   return finishExtraction(findArticle(page.markup, finalUrl), page, finalUrl, feedText, now);
 }

@@ -10,8 +10,10 @@ import { ReaderController } from "./readerController";
 import { CacheBudget } from "./cacheBudget";
 import { readerExtractor } from "./readerExtractor";
 import { startReaderWorker } from "./startReaderWorker";
+import type { Clock } from "../clock/clock";
 
 export interface ReaderHost {
+  readonly clock: Clock;
   readonly store: LibraryStore;
   readonly client: HostClient;
   readonly persistence: PersistenceDriver;
@@ -28,7 +30,7 @@ export function createReaderServices(
   reading: ReadingController,
   closeArticleBrowser?: () => Promise<void>,
 ): ReaderServices {
-  const { store, client, persistence, toasts } = host;
+  const { store, client, persistence, toasts, clock } = host;
   const reader = new ReaderController({
     store,
     reading,
@@ -37,6 +39,7 @@ export function createReaderServices(
     ensureArticleBody: (id) => persistence.ensureArticleBody(id),
     isBodyLoaded: (id) => persistence.isBodyLoaded(id),
     toasts,
+    clock,
   });
   const cache = new CacheBudget({
     store,

@@ -2,6 +2,7 @@
 
 import type { Article, Feed, Locale, Snapshot } from "../library/records";
 import { localeTag } from "../texts/translate";
+import type { Clock } from "../clock/clock";
 
 export function normalizedQuery(text: string, locale: Locale): string {
   return text.trim().toLocaleLowerCase(localeTag(locale));
@@ -45,18 +46,22 @@ const SLICE_MS = 8;
  * lower-cased. Records already done (kept since the last library) are passed over. Answers a
  * function that stops the work, for when the library is replaced before it is done.
  */
-export function prepareSearchTexts(library: Snapshot, schedule: (run: () => void) => () => void = later): () => void {
+export function prepareSearchTexts(
+  library: Snapshot,
+  clock: Clock,
+  schedule: (run: () => void) => () => void = later,
+): () => void {
   const locale = library.ui.locale;
   const { articles, feeds } = library;
   let next = 0;
   let cancel = (): void => undefined;
   const work = (): void => {
-    const until = performance.now() + SLICE_MS;
+    const until = clock.elapsed() + SLICE_MS;
     if (next === 0) for (const feed of feeds) feedText(feed, locale);
     while (next < articles.length) {
       articleText(articles[next]!, locale);
       next += 1;
-      if ((next & 63) === 0 && performance.now() >= until) break;
+      if ((next & 63) === 0 && clock.elapsed() >= until) break;
     }
     if (next < articles.length) cancel = schedule(work);
   };

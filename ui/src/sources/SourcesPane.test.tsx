@@ -9,6 +9,9 @@ import { Refresher } from "../refresh/refreshAll";
 import { makeArticle, makeFeed, makeFolder, makeSnapshot } from "../library/testRecords";
 import type { Snapshot } from "../library/records";
 import { pick, translate } from "../texts/translate";
+import { SystemClock } from "../clock/clock";
+
+const systemClock = new SystemClock();
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -27,12 +30,20 @@ function draw(library: Snapshot) {
     throw "нет";
   };
   const reading = new ReadingController({
+    clock: systemClock,
     store,
     fetchFeed,
     toasts: { showToast: () => undefined, showUndoToast: () => undefined },
     confirmations: { askConfirmation: async () => false },
     tokens,
-    refresher: new Refresher({ library: store, fetchFeed, tokens, showToast: () => undefined, locale: () => "ru" }),
+    refresher: new Refresher({
+      clock: systemClock,
+      library: store,
+      fetchFeed,
+      tokens,
+      showToast: () => undefined,
+      locale: () => "ru",
+    }),
     ensureArticleBody: async () => null,
     isBodyLoaded: () => true,
     openUrl: async () => undefined,
@@ -41,6 +52,7 @@ function draw(library: Snapshot) {
     act(async () =>
       root.render(
         <SourcesPane
+          clock={systemClock}
           texts={texts}
           library={store.get()}
           reading={reading}

@@ -13,12 +13,16 @@ import type { SectionKey } from "./sectionHeights";
 import { underButton } from "../articles/menuPosition";
 import { SectionSplitter } from "./SectionSplitter";
 import "./sources.css";
+import { currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 
 export interface SourcesPaneProps {
   readonly texts: Texts;
   readonly library: Snapshot;
   readonly reading: ReadingController;
   readonly state: SharedReadingState;
+  /** The page's clock: the counts of today's articles are told by it. */
+  readonly clock: Clock;
   readonly hidden: boolean;
   readonly onOpenFolderManager?: (folderId: string) => void;
   readonly updateUi: (change: (settings: Snapshot["ui"]) => Snapshot["ui"]) => void;
@@ -55,7 +59,7 @@ const SPLITTER_LABELS: Readonly<Record<SectionKey, string>> = {
   sidebarFoldersHeight: "Изменить высоту раздела Папки",
 };
 
-export function SourcesPane({ texts, library, reading, state, hidden, onOpenFolderManager, updateUi }: SourcesPaneProps) {
+export function SourcesPane({ texts, library, reading, state, clock, hidden, onOpenFolderManager, updateUi }: SourcesPaneProps) {
   const { t } = texts;
   const pane = useRef<HTMLElement | null>(null);
   const [paneHeight, setPaneHeight] = useState<number | null>(null);
@@ -67,8 +71,8 @@ export function SourcesPane({ texts, library, reading, state, hidden, onOpenFold
     return () => observer.disconnect();
   }, []);
 
-  const now = new Date();
-  const counts = useMemo(() => selectionCounts(library, new Date()), [library]);
+  const now = currentDate(clock);
+  const counts = useMemo(() => selectionCounts(library, currentDate(clock)), [library, clock]);
   const perFolder = useMemo(() => folderCounts(library), [library]);
   const folders = useMemo(() => sortFolders(library.folders), [library.folders]);
   const feeds = library.feeds.filter((feed) => feed.subscribed);

@@ -11,8 +11,10 @@ import type { Confirmations } from "../feedback/confirmation";
 import { StorageController } from "./storageController";
 import type { StorageState } from "./storageController";
 import { sessionNoticeStorage, takeMoveNotice } from "./storageNotice";
+import type { Clock } from "../clock/clock";
 
 export interface StorageHostServices {
+  readonly clock: Clock;
   readonly store: LibraryStore;
   readonly client: HostClient;
   readonly persistence: PersistenceDriver;
@@ -44,6 +46,7 @@ export function useStorage(
         host: host.client,
         persistence: host.persistence,
         confirmations: host.confirmations,
+        clock: host.clock,
         locale: () => host.store.get().ui.locale,
         backupDirectory: () => host.store.get().backup.directory,
         writeBackupInto: (directory, fileName) => latest.current.writeBackupInto(directory, fileName),

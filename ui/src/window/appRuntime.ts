@@ -2,6 +2,8 @@
 
 import type { ShellApi } from "../host/api";
 import { HostClient } from "../host/hostClient";
+import { SystemClock } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 import { WindowControls } from "../host/windowControls";
 import { CloseRequestHook } from "../host/closeRequest";
 import { LibraryStore } from "../library/libraryStore";
@@ -17,6 +19,8 @@ import type { ActionRegistry } from "../actions/registry";
 
 export interface AppRuntime {
   readonly shell: ShellApi | null;
+  /** The page's one clock: every service that reads the time is given this one. */
+  readonly clock: Clock;
   readonly client: HostClient;
   readonly store: LibraryStore;
   readonly persistence: PersistenceDriver;
@@ -40,19 +44,21 @@ export function seededSnapshot(): Snapshot {
   return { folders: [], feeds: [], articles: [], theme: record.theme, backup: DEFAULT_BACKUP, ui };
 }
 
-export function createAppRuntime(shell: ShellApi | null): AppRuntime {
+/** CLOCK is the system's; window tests that set the time give their own. */
+export function createAppRuntime(shell: ShellApi | null, clock: Clock = new SystemClock()): AppRuntime {
   const store = new LibraryStore(seededSnapshot());
   let locale: Locale = store.get().ui.locale;
   store.subscribe(() => {
     locale = store.get().ui.locale;
   });
-  const client = new HostClient(shell, () => locale);
+  const client = new HostClient(shell, clock, () => locale);
   return {
     shell,
+    clock,
     client,
     store,
-    persistence: new PersistenceDriver(client, store),
-    windowControls: new WindowControls(shell?.window ?? null),
+    persistence: new PersistenceDriver(client, store, clock),
+    windowControls: new WindowControls(shell?.window ?? null, clock),
     closeHook: new CloseRequestHook(),
     toasts: new Toasts(),
     confirmations: new Confirmations(),

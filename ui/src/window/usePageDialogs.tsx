@@ -24,6 +24,7 @@ export function usePageDialogs(runtime: AppRuntime, reading: () => ReadingContro
   const [services] = useState(() => {
     const catalog = new CatalogController({
       store: runtime.store,
+      clock: runtime.clock,
       fetchFeed: (url, etag, lastModified, force) => runtime.client.fetchFeed(url, etag, lastModified, force),
       showToast: runtime.toasts.showToast,
       showAll: (articleId) => reading().showAllWithArticle(articleId),
@@ -34,6 +35,7 @@ export function usePageDialogs(runtime: AppRuntime, reading: () => ReadingContro
     });
     const folders = new FolderManagerController({
       store: runtime.store,
+      clock: runtime.clock,
       showToast: runtime.toasts.showToast,
       confirmations: runtime.confirmations,
       markFolderRead: (id) => reading().markFolderRead(id),

@@ -66,9 +66,9 @@ export function useReadingPanes(
   const state = useSyncExternalStore(reading.subscribe, reading.getShared);
   const readerState = useSyncExternalStore(reader.subscribe, reader.get);
   useSyncExternalStore(refresher.subscribe, () => refresher.isRunning);
-  useRefreshSchedule(refresher, library, libraryLoaded);
+  useRefreshSchedule(refresher, library, libraryLoaded, runtime.clock);
   // Each library's texts are made ready for the search box while the page is otherwise idle.
-  useEffect(() => prepareSearchTexts(library), [library]);
+  useEffect(() => prepareSearchTexts(library, runtime.clock), [library, runtime.clock]);
 
   // The calendar's counts go over the whole library: made only while the calendar is open, and
   // again only when the library or the kind of selection (library or subscribed feeds) changes.
@@ -96,6 +96,7 @@ export function useReadingPanes(
             reading={reading}
             state={state}
             hidden={hidden}
+            clock={runtime.clock}
             updateUi={updateUi}
             onOpenFolderManager={dialogs?.openFolderManager}
           />
@@ -108,6 +109,7 @@ export function useReadingPanes(
             reading={reading}
             state={state}
             hidden={hidden}
+            clock={runtime.clock}
             storyPlan={storyPlan}
             onOpenCatalog={dialogs?.openCatalog}
           />
@@ -156,6 +158,7 @@ export function useReadingPanes(
           texts={texts}
           filter={state.dateFilter}
           open={state.datePopoverOpen}
+          clock={runtime.clock}
           month={state.calendarMonth}
           dayCounts={counts}
           onToggle={() => reading.toggleDatePopover()}
