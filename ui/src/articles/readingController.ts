@@ -4,6 +4,8 @@
 // only while the page does.
 
 import type { LibraryStore } from "../library/libraryStore";
+import { StateCell } from "../library/stateCell";
+import { Emitter } from "../library/emitter";
 import { isoNow } from "../library/records";
 import type { Article, FeedDensity, Locale, Snapshot } from "../library/records";
 import { folderErrorText, FolderValidationError } from "../library/folders";
@@ -136,23 +138,19 @@ export type OpenListener = (article: Article, previousId: string | null) => void
 /** A favourite or read-later mark was set (true) or taken away (false). */
 export type MarkListener = (articleId: string, field: MarkField, marked: boolean) => void;
 
-export class ReadingController {
-  private state: ReadingState;
+export class ReadingController extends StateCell<ReadingState> {
   private shared: ReadingState;
-  private readonly listeners = new Set<() => void>();
-  private readonly openListeners = new Set<OpenListener>();
-  private readonly markListeners = new Set<MarkListener>();
+  private readonly openings = new Emitter<Parameters<OpenListener>>();
+  private readonly marks = new Emitter<Parameters<MarkListener>>();
   private readonly memory = new ListMemory();
   private scrollTop: () => number = () => 0;
   private focusSearchBox: () => void = () => undefined;
   private readonly listed = new ListedArticles();
 
   constructor(private readonly deps: ReadingDeps) {
-    this.state = initialState(this.now());
-    this.shared = this.state;
+    super(initialState(currentDate(deps.clock)));
+    this.shared = this.get();
   }
-
-  get = (): ReadingState => this.state;
 
   /**
    * The state as the window draws it: the same record while only the list's own place changes,
@@ -161,26 +159,19 @@ export class ReadingController {
    */
   getShared = (): SharedReadingState => this.shared;
 
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
   /** Other features follow the openings and marks: the reader view fetches copies from them. */
   onArticleOpened(listener: OpenListener): () => void {
-    this.openListeners.add(listener);
-    return () => this.openListeners.delete(listener);
+    return this.openings.on(listener);
   }
 
   onMarked(listener: MarkListener): () => void {
-    this.markListeners.add(listener);
-    return () => this.markListeners.delete(listener);
+    return this.marks.on(listener);
   }
 
-  private set(change: Partial<ReadingState>): void {
-    this.state = { ...this.state, ...change };
-    if (Object.keys(change).some((field) => !LIST_PLACE_FIELDS.has(field))) this.shared = this.state;
-    for (const listener of [...this.listeners]) listener();
+  protected override set(change: Partial<ReadingState>): void {
+    const next = { ...this.get(), ...change };
+    if (Object.keys(change).some((field) => !LIST_PLACE_FIELDS.has(field))) this.shared = next;
+    this.replace(next);
   }
 
   private now(): Date {
@@ -228,7 +219,7 @@ export class ReadingController {
 
   // Views and their remembered places.
 
-  view(state: ReadingState = this.state, ui = this.library.ui): View {
+  view(state: ReadingState = this.get(), ui = this.library.ui): View {
     return {
       selection: state.selection,
       search: state.search,
@@ -244,13 +235,13 @@ export class ReadingController {
 
   /** The current list; kept while the library, the filters and the day stay the same (menus ask often). */
   listedArticles(): Article[] {
-    const { selection, search, dateFilter } = this.state;
+    const { selection, search, dateFilter } = this.get();
     return this.listed.get(this.library, { selection, search, dateFilter }, this.now());
   }
 
   /** Whether the current list holds any article, without listing a search's whole result. */
   hasListedArticles(): boolean {
-    const { selection, search, dateFilter } = this.state;
+    const { selection, search, dateFilter } = this.get();
     return this.listed.any(this.library, { selection, search, dateFilter }, this.now());
   }
 
@@ -268,15 +259,15 @@ export class ReadingController {
     const stored = this.memory.get(key);
     this.memory.store(key, {
       scrollTop: this.scrollTop(),
-      visibleArticleCount: this.state.visibleCount,
-      expandedClusterIds: this.state.expandedClusterIds,
+      visibleArticleCount: this.get().visibleCount,
+      expandedClusterIds: this.get().expandedClusterIds,
       lastOpenedArticleId: lastOpened ?? stored?.lastOpenedArticleId ?? "",
     });
   }
 
   private switchView(change: ViewChange, extra: Partial<ReadingState> = {}): void {
     this.saveView();
-    const next = { ...this.state, ...change };
+    const next = { ...this.get(), ...change };
     const ui = this.library.ui;
     const key = viewKey({
       ...this.view(next, ui),
@@ -297,11 +288,11 @@ export class ReadingController {
 
   /** The list applied the restore for this key (or it is no longer current). */
   scrollRestored(key: string): void {
-    if (this.state.scrollRestore?.key === key) this.set({ scrollRestore: null });
+    if (this.get().scrollRestore?.key === key) this.set({ scrollRestore: null });
   }
 
   selectSource(key: SelectionKey): void {
-    if (key === this.state.selection) {
+    if (key === this.get().selection) {
       this.setTab("feed");
       return;
     }
@@ -314,7 +305,7 @@ export class ReadingController {
   }
 
   setSearch(text: string): void {
-    if (text === this.state.search) return;
+    if (text === this.get().search) return;
     this.switchView({ search: text });
   }
 
@@ -340,18 +331,18 @@ export class ReadingController {
 
   /** Opens or closes the member list of a story in the current view. */
   toggleClusterExpanded(clusterId: string): void {
-    const expanded = this.state.expandedClusterIds;
+    const expanded = this.get().expandedClusterIds;
     this.set({
       expandedClusterIds: expanded.includes(clusterId) ? expanded.filter((id) => id !== clusterId) : [...expanded, clusterId],
     });
   }
 
   loadMore(itemCount: number): void {
-    if (this.state.visibleCount >= itemCount) {
-      void this.deps.olderPages?.loadOlderPages(this.state, this.currentViewKey());
+    if (this.get().visibleCount >= itemCount) {
+      void this.deps.olderPages?.loadOlderPages(this.get(), this.currentViewKey());
       return;
     }
-    this.set({ visibleCount: Math.min(itemCount, this.state.visibleCount + LIST_PAGE) });
+    this.set({ visibleCount: Math.min(itemCount, this.get().visibleCount + LIST_PAGE) });
   }
 
   /** The older-pages loader the list's end and status line consult, when there is one. */
@@ -361,7 +352,7 @@ export class ReadingController {
 
   /** An older page arrived for a load started in a view: that view, if still shown, grows. */
   olderPageAdded(viewKey: string): void {
-    if (viewKey === this.currentViewKey()) this.set({ visibleCount: this.state.visibleCount + LIST_PAGE });
+    if (viewKey === this.currentViewKey()) this.set({ visibleCount: this.get().visibleCount + LIST_PAGE });
   }
 
   /** The whole feed with one article chosen (after subscribing to several sources at once). */
@@ -371,19 +362,19 @@ export class ReadingController {
 
   /** A selection whose folder or feed is gone falls back to the whole feed. */
   leaveSelection(key: SelectionKey): void {
-    if (this.state.selection === key) this.switchView({ selection: "all" });
+    if (this.get().selection === key) this.switchView({ selection: "all" });
   }
 
   setTab(tab: SectionTab): void {
-    if (this.state.tab !== tab) this.set({ tab });
+    if (this.get().tab !== tab) this.set({ tab });
   }
 
   // Opening and marking articles.
 
   openArticle(article: Article, otherIds: readonly string[] = []): void {
     this.saveView(article.id);
-    const openCount = this.state.openCount + 1;
-    const previousId = this.state.selectedArticleId;
+    const openCount = this.get().openCount + 1;
+    const previousId = this.get().selectedArticleId;
     const loaded = this.deps.isBodyLoaded(article.id);
     this.set({
       openCount,
@@ -392,7 +383,7 @@ export class ReadingController {
       tab: "reader",
       sourceMenu: null,
     });
-    for (const listener of [...this.openListeners]) listener(article, previousId);
+    this.openings.emit(article, previousId);
     const ids = new Set([article.id, ...otherIds]);
     // Marked read after the list has drawn the opening; nothing changes when all were read.
     queueMicrotask(() => this.update((state) => setRead(state, ids, true)));
@@ -401,7 +392,7 @@ export class ReadingController {
       .ensureArticleBody(article.id)
       .catch((error: unknown) => console.error("Не удалось загрузить сохранённый текст публикации", error))
       .finally(() => {
-        if (this.state.openCount === openCount) this.set({ loadingBodyId: null });
+        if (this.get().openCount === openCount) this.set({ loadingBodyId: null });
       });
   }
 
@@ -414,7 +405,7 @@ export class ReadingController {
     const done = toggled as ReturnType<typeof toggleMark>;
     if (!done) return;
     const previous = done.previous;
-    for (const listener of [...this.markListeners]) listener(articleId, field, done.next !== null);
+    this.marks.emit(articleId, field, done.next !== null);
     this.deps.toasts.showUndoToast(this.t(done.next !== null ? added : removed), undoActionLabel(this.locale), () =>
       this.update((state) => setMark(state, articleId, field, previous)),
     );
@@ -439,7 +430,7 @@ export class ReadingController {
 
   /** "Mark all" only for the unfiltered whole feed; otherwise the current list. */
   markListReadLabel(): string {
-    const whole = this.state.selection === "all" && this.state.search.trim() === "" && this.state.dateFilter.mode === "any";
+    const whole = this.get().selection === "all" && this.get().search.trim() === "" && this.get().dateFilter.mode === "any";
     return this.t(whole ? "ОТМЕТИТЬ ВСЁ ПРОЧИТАННЫМ" : "ОТМЕТИТЬ ТЕКУЩИЙ СПИСОК ПРОЧИТАННЫМ");
   }
 
@@ -468,7 +459,7 @@ export class ReadingController {
   }
 
   closeSourceMenu(): void {
-    if (this.state.sourceMenu) this.set({ sourceMenu: null });
+    if (this.get().sourceMenu) this.set({ sourceMenu: null });
   }
 
   openFolderMenu(folderId: string, x: number, y: number): void {
@@ -477,11 +468,11 @@ export class ReadingController {
   }
 
   closeFolderMenu(): void {
-    if (this.state.folderMenu) this.set({ folderMenu: null });
+    if (this.get().folderMenu) this.set({ folderMenu: null });
   }
 
   closeMenus(): boolean {
-    const open = this.state.sourceMenu !== null || this.state.folderMenu !== null || this.state.datePopoverOpen;
+    const open = this.get().sourceMenu !== null || this.get().folderMenu !== null || this.get().datePopoverOpen;
     if (open) this.set({ sourceMenu: null, folderMenu: null, datePopoverOpen: false });
     return open;
   }
@@ -549,13 +540,13 @@ export class ReadingController {
     });
     if (!confirmed) return;
     this.deps.tokens.invalidateFetches(feedId);
-    const selected = this.state.selectedArticleId;
+    const selected = this.get().selectedArticleId;
     const selectedGoes =
       kept === 0 &&
       selected !== null &&
       this.library.articles.some((article) => article.id === selected && article.feedId === feedId);
     this.update((state) => unsubscribe(state, feedId));
-    if (this.state.selection === feedSelection(feedId)) this.switchView({ selection: "all" });
+    if (this.get().selection === feedSelection(feedId)) this.switchView({ selection: "all" });
     this.set({ sourceMenu: null, ...(selectedGoes ? { selectedArticleId: null } : {}) });
     this.deps.toasts.showToast(this.t("Подписка удалена."));
   }
@@ -579,11 +570,11 @@ export class ReadingController {
   // The date popover.
 
   toggleDatePopover(): void {
-    if (this.state.datePopoverOpen) {
+    if (this.get().datePopoverOpen) {
       this.set({ datePopoverOpen: false });
       return;
     }
-    const filter = this.state.dateFilter;
+    const filter = this.get().dateFilter;
     const month = filter.mode === "exact" ? new Date(`${filter.date}T12:00:00`) : this.now();
     this.set({
       datePopoverOpen: true,
@@ -592,11 +583,11 @@ export class ReadingController {
   }
 
   closeDatePopover(): void {
-    if (this.state.datePopoverOpen) this.set({ datePopoverOpen: false });
+    if (this.get().datePopoverOpen) this.set({ datePopoverOpen: false });
   }
 
   shiftCalendar(by: number): void {
-    this.set({ calendarMonth: shiftMonth(new Date(this.state.calendarMonth), by).getTime() });
+    this.set({ calendarMonth: shiftMonth(new Date(this.get().calendarMonth), by).getTime() });
   }
 
   // Refresh and the add-source dialog.
@@ -606,24 +597,24 @@ export class ReadingController {
   }
 
   openAddSource(): void {
-    this.set({ addSource: { ...this.state.addSource, open: true }, sourceMenu: null, folderMenu: null });
+    this.set({ addSource: { ...this.get().addSource, open: true }, sourceMenu: null, folderMenu: null });
   }
 
   closeAddSource(): void {
-    if (this.state.addSource.open) this.set({ addSource: { ...this.state.addSource, open: false } });
+    if (this.get().addSource.open) this.set({ addSource: { ...this.get().addSource, open: false } });
   }
 
   editAddSource(change: Partial<AddSourceForm>): void {
-    const addSource = this.state.addSource;
+    const addSource = this.get().addSource;
     this.set({ addSource: { ...addSource, form: { ...addSource.form, ...change } } });
   }
 
   private setAddSource(change: Partial<AddSourceState>): void {
-    this.set({ addSource: { ...this.state.addSource, ...change } });
+    this.set({ addSource: { ...this.get().addSource, ...change } });
   }
 
   async submitAddSource(): Promise<void> {
-    const form = this.state.addSource.form;
+    const form = this.get().addSource.form;
     const address = form.address.trim();
     this.setAddSource({ error: "" });
     if (address === "") {

@@ -20,6 +20,8 @@ import type { ReaderExtraction } from "./readerPipeline";
 import type { ExtractArticle } from "./readerExtractor";
 import { currentDate } from "../clock/clock";
 import type { Clock } from "../clock/clock";
+import { StateCell } from "../library/stateCell";
+import { Emitter } from "../library/emitter";
 
 /** The modes this pane can show. */
 export type ReaderViewMode = ViewMode;
@@ -59,14 +61,13 @@ export interface ReaderDeps {
 
 export const READER_SAVED_TOAST = "Mozilla Readability выделил текст и сохранил его локально.";
 
-export class ReaderController {
-  private state: ReaderViewState = { viewMode: "rss", fetchingArticleId: null, error: null, scrollRequest: 0 };
-  private readonly listeners = new Set<() => void>();
+export class ReaderController extends StateCell<ReaderViewState> {
   private openToken = 0;
   private readonly detach: Array<() => void>;
-  private readonly modeListeners = new Set<ViewModeListener>();
+  private readonly modeChanges = new Emitter<Parameters<ViewModeListener>>();
 
   constructor(private readonly deps: ReaderDeps) {
+    super({ viewMode: "rss", fetchingArticleId: null, error: null, scrollRequest: 0 });
     this.detach = [
       deps.reading.onArticleOpened((article, previousId) => this.articleOpened(article, previousId)),
       deps.reading.onMarked((articleId, field, marked) => this.marked(articleId, field, marked)),
@@ -75,30 +76,17 @@ export class ReaderController {
 
   dispose(): void {
     for (const detach of this.detach.splice(0)) detach();
-    this.listeners.clear();
-    this.modeListeners.clear();
+    this.stopListeners();
+    this.modeChanges.clear();
   }
 
   onViewModeChanged(listener: ViewModeListener): () => void {
-    this.modeListeners.add(listener);
-    return () => this.modeListeners.delete(listener);
+    return this.modeChanges.on(listener);
   }
 
   private changeMode(viewMode: ViewMode, opened: Article | null, change: Partial<ReaderViewState> = {}): void {
     this.set({ ...change, viewMode });
-    for (const listener of [...this.modeListeners]) listener(viewMode, opened);
-  }
-
-  get = (): ReaderViewState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
-  private set(change: Partial<ReaderViewState>): void {
-    this.state = { ...this.state, ...change };
-    for (const listener of [...this.listeners]) listener();
+    this.modeChanges.emit(viewMode, opened);
   }
 
   private article(id: string | null): Article | undefined {
@@ -111,12 +99,12 @@ export class ReaderController {
   }
 
   private scrollToTop(): void {
-    this.set({ scrollRequest: this.state.scrollRequest + 1 });
+    this.set({ scrollRequest: this.get().scrollRequest + 1 });
   }
 
   /** The error to show for the selected article, if it has one. */
   errorFor(articleId: string | null): string {
-    const error = this.state.error;
+    const error = this.get().error;
     return error && error.articleId === articleId ? error.message : "";
   }
 
@@ -163,7 +151,7 @@ export class ReaderController {
     this.rememberViewMode("reader");
     this.scrollToTop();
     const article = this.selected;
-    if (article && article.readerHtml === "" && this.state.fetchingArticleId !== article.id) void this.fetchReaderCopy(article);
+    if (article && article.readerHtml === "" && this.get().fetchingArticleId !== article.id) void this.fetchReaderCopy(article);
   }
 
   private articleOpened(article: Article, previousId: string | null): void {
@@ -210,10 +198,10 @@ export class ReaderController {
   /** Fetches and stores a copy for the article (the selected one when none is given). */
   async fetchReaderCopy(given?: Article): Promise<void> {
     const article = given ?? this.selected;
-    if (!article || this.state.fetchingArticleId === article.id) return;
+    if (!article || this.get().fetchingArticleId === article.id) return;
     this.openToken += 1;
     const token = this.openToken;
-    if (this.state.viewMode !== "reader") this.changeMode("reader", null);
+    if (this.get().viewMode !== "reader") this.changeMode("reader", null);
     this.set({ fetchingArticleId: article.id, error: null });
     try {
       // A body in memory already answers nothing; waiting for that answer would only let the
