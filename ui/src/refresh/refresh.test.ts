@@ -84,7 +84,7 @@ describe("refreshFeeds", () => {
     const feeds = Array.from({ length: 13 }, (_, index) => makeFeed(`f${index}`));
     const library = memoryLibrary(makeSnapshot({ feeds }));
     const held = heldFetch((url) => result([item(url.slice(-6))]));
-    const run = refreshFeeds({ library, fetchFeed: held.fetch, tokens: new FetchTokens(), clock: new SystemClock() }, feeds);
+    const run = refreshFeeds({ library, fetchFeed: held.fetch, tokens: new FetchTokens(), clock: systemClock }, feeds);
     await settle();
     expect(library.state.feeds.every((feed) => feed.status === "refreshing")).toBe(true);
     const batches: number[] = [];
@@ -148,9 +148,7 @@ describe("refreshFeeds", () => {
       if (url.includes("bad")) throw "Источник ответил с кодом 500";
       return result([item(url)]);
     };
-    await expect(
-      refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), clock: new SystemClock() }, feeds),
-    ).resolves.toEqual({
+    await expect(refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), clock: systemClock }, feeds)).resolves.toEqual({
       successCount: 2,
       errorCount: 1,
     });
@@ -237,7 +235,7 @@ describe("refreshFeeds", () => {
     const base = makeSnapshot({ feeds, articles: [unloaded] });
     const library = memoryLibrary(base);
     const fetchFeed: FetchFeed = async () => result([item("old", { content: "Feed text", excerpt: "Feed text" })]);
-    await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), clock: new SystemClock() }, feeds);
+    await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), clock: systemClock }, feeds);
     const changes = buildChangeSet(base, library.state, { bodyLoaded: () => false });
     expect(changes?.upsertArticles.map((article) => article.id)).toEqual(["a:old"]);
     expect(changes?.upsertArticleBodies).toEqual([]);
@@ -247,12 +245,12 @@ describe("refreshFeeds", () => {
     const fetchFeed = vi.fn<FetchFeed>(async () => result([]));
     const feeds = [makeFeed("a", { etag: "e", lastModified: "m" })];
     const library = memoryLibrary(makeSnapshot({ feeds }));
-    await expect(refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), clock: new SystemClock() }, [])).resolves.toEqual({
+    await expect(refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), clock: systemClock }, [])).resolves.toEqual({
       successCount: 0,
       errorCount: 0,
     });
-    await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), clock: new SystemClock() }, feeds, true);
-    await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), clock: new SystemClock() }, feeds, false);
+    await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), clock: systemClock }, feeds, true);
+    await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), clock: systemClock }, feeds, false);
     expect(fetchFeed.mock.calls).toEqual([
       ["https://example.com/a.xml", "", "", true],
       ["https://example.com/a.xml", "e", "m", false],
@@ -268,7 +266,7 @@ describe("refreshAll", () => {
       library,
       fetchFeed,
       tokens: new FetchTokens(),
-      clock: new SystemClock(),
+      clock: systemClock,
       showToast: (text) => toasts.push(text),
       locale: () => "ru",
     });
