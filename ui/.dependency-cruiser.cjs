@@ -18,8 +18,11 @@ const folders = (names) => `^src/(${names.join("|")})/`;
 const FEATURES = folders(FEATURE_RANKS.flat());
 // The development entry's fixtures: a fake host filled with sample records, for the dev page only.
 const DEV = "^src/dev/";
-const SHARED = "^src/(host|texts|look|layout|library|bootstrap|persistence|feedback)/";
+const SHARED = "^src/(host|texts|look|layout|library|bootstrap|persistence|feedback|clock)/";
 const LIBRARY = "^src/library/";
+const CLOCK = "^src/clock/";
+// Tests and their kits, the only users of the fake clock.
+const TESTS = "\\.test\\.tsx?$|TestKit\\.tsx?$";
 
 module.exports = {
   forbidden: [
@@ -55,7 +58,7 @@ module.exports = {
     {
       name: "shared-knows-no-feature",
       comment:
-        "The shared folders (host, texts, look, layout, library model, bootstrap, persistence, feedback) serve every feature and import none.",
+        "The shared folders (host, texts, look, layout, library model, bootstrap, persistence, feedback, clock) serve every feature and import none.",
       severity: "error",
       from: { path: SHARED },
       to: { path: FEATURES },
@@ -66,6 +69,20 @@ module.exports = {
       severity: "error",
       from: { path: LIBRARY },
       to: { path: "^src/", pathNot: LIBRARY },
+    },
+    {
+      name: "the-clock-stands-alone",
+      comment: "The page's clock is the seam every folder reads the time through; it imports no other folder.",
+      severity: "error",
+      from: { path: CLOCK },
+      to: { path: "^src/", pathNot: CLOCK },
+    },
+    {
+      name: "fake-clock-in-tests-only",
+      comment: "The fake clock is for tests: the page itself runs on the one system clock appRuntime makes.",
+      severity: "error",
+      from: { path: "^src/", pathNot: TESTS },
+      to: { path: "^src/clock/fakeClock\\.ts$" },
     },
     {
       name: "dev-fixtures-stay-out",

@@ -12,6 +12,9 @@ import { translate, pick } from "../texts/translate";
 import { OlderPages } from "../refresh/olderPages";
 import type { StoryPlan } from "../stories/storyPlan";
 import { testStory } from "../stories/testStoryPlans";
+import { SystemClock } from "../clock/clock";
+
+const systemClock = new SystemClock();
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -25,16 +28,24 @@ function controller(library: Snapshot, { paging = false } = {}) {
     throw "нет";
   };
   const olderPages = paging
-    ? new OlderPages({ library: store, fetchFeed, tokens, pageAdded: (key) => reading.olderPageAdded(key) })
+    ? new OlderPages({ clock: systemClock, library: store, fetchFeed, tokens, pageAdded: (key) => reading.olderPageAdded(key) })
     : undefined;
   const toasts = { showToast: () => undefined, showUndoToast: () => undefined };
   const reading = new ReadingController({
+    clock: systemClock,
     store,
     fetchFeed,
     toasts,
     confirmations: { askConfirmation: async () => false },
     tokens,
-    refresher: new Refresher({ library: store, fetchFeed, tokens, showToast: () => undefined, locale: () => "ru" }),
+    refresher: new Refresher({
+      clock: systemClock,
+      library: store,
+      fetchFeed,
+      tokens,
+      showToast: () => undefined,
+      locale: () => "ru",
+    }),
     ensureArticleBody: async () => null,
     isBodyLoaded: () => true,
     openUrl: async () => undefined,
@@ -56,6 +67,7 @@ async function draw(
   await act(async () =>
     root.render(
       <ArticleListPane
+        clock={systemClock}
         texts={texts}
         library={library}
         reading={reading}

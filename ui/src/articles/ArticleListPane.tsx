@@ -19,6 +19,8 @@ import type { StoryPlan } from "../stories/storyPlan";
 import { StoryClusterCard } from "./StoryClusterCard";
 import type { ArticleMenus } from "./articleMenus";
 import { FirstRun } from "./FirstRun";
+import { currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 import "./articles.css";
 
 export interface ArticleListPaneProps {
@@ -29,6 +31,8 @@ export interface ArticleListPaneProps {
   readonly hidden: boolean;
   /** The window's menus and add-source dialog; a list drawn alone opens none. */
   readonly menus?: ArticleMenus;
+  /** The page's clock: "today" and the cards' times are told by it. */
+  readonly clock: Clock;
   readonly onOpenCatalog?: () => void;
   /** The story plan while grouping is on; without one every article stands alone. */
   readonly storyPlan?: StoryPlan | null;
@@ -131,6 +135,7 @@ export function ArticleListPane({
   state,
   hidden,
   menus = NO_MENUS,
+  clock,
   onOpenCatalog,
   storyPlan = null,
 }: ArticleListPaneProps) {
@@ -140,20 +145,23 @@ export function ArticleListPane({
   const place = useSyncExternalStore(reading.subscribe, reading.get);
   const deferredLibrary = useDeferredValue(library);
   const deferredSearch = useDeferredValue(state.search);
-  const dayStamp = new Date().toDateString();
+  const dayStamp = currentDate(clock).toDateString();
   // One "now" per list and day, so that the cards' props stay equal between scroll steps.
-  const now = useMemo(() => new Date(), [library, dayStamp]);
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- a new library or day is when the time is read again
+  const now = useMemo(() => currentDate(clock), [clock, library, dayStamp]);
   // The texts record is made anew on each render; its functions change only with the language.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the record is kept while its functions stay the same
   const cardTexts = useMemo(() => texts, [texts.t, texts.pair, texts.locale]);
   const articles = useMemo(
     () =>
       reading.listedArticlesOf(
         deferredLibrary,
         { selection: state.selection, search: deferredSearch, dateFilter: state.dateFilter },
-        new Date(),
+        currentDate(clock),
       ),
     // The day is part of the test ("today"), so a new day recomputes the list.
-    [reading, deferredLibrary, state.selection, deferredSearch, state.dateFilter, dayStamp],
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the day is read again through the clock
+    [reading, deferredLibrary, state.selection, deferredSearch, state.dateFilter, clock, dayStamp],
   );
   const entries = useMemo(
     () => keptEntryList(ui.groupSimilar ? storyPlan : null, articles),
@@ -162,8 +170,8 @@ export function ArticleListPane({
   const shown = Math.min(place.visibleCount, entries.length);
   const days = useMemo(() => keptDayIndex(articles), [articles]);
   const rows = useMemo(
-    () => entryRows(entries.first(shown), shown, state.selection, new Date(), texts.locale, days),
-    [entries, shown, state.selection, texts.locale, days],
+    () => entryRows(entries.first(shown), shown, state.selection, currentDate(clock), texts.locale, days),
+    [entries, shown, state.selection, clock, texts.locale, days],
   );
   const unread = useMemo(() => keptUnreadCount(articles), [articles]);
   const key = viewKey({

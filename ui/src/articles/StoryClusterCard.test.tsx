@@ -10,6 +10,9 @@ import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import type { Locale } from "../library/records";
 import type { StoryPlan } from "../stories/storyPlan";
 import { translate, pick } from "../texts/translate";
+import { SystemClock } from "../clock/clock";
+
+const systemClock = new SystemClock();
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -38,12 +41,20 @@ function setup(locale: Locale = "ru") {
     throw "нет";
   };
   const reading = new ReadingController({
+    clock: systemClock,
     store,
     fetchFeed,
     toasts: { showToast: () => undefined, showUndoToast: () => undefined },
     confirmations: { askConfirmation: async () => false },
     tokens,
-    refresher: new Refresher({ library: store, fetchFeed, tokens, showToast: () => undefined, locale: () => locale }),
+    refresher: new Refresher({
+      clock: systemClock,
+      library: store,
+      fetchFeed,
+      tokens,
+      showToast: () => undefined,
+      locale: () => locale,
+    }),
     ensureArticleBody: async () => null,
     isBodyLoaded: () => true,
     openUrl: async () => undefined,
@@ -57,6 +68,7 @@ function setup(locale: Locale = "ru") {
     act(async () =>
       root.render(
         <ArticleListPane
+          clock={systemClock}
           texts={texts}
           library={store.get()}
           reading={reading}

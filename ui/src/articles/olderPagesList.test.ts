@@ -8,6 +8,9 @@ import { Refresher } from "../refresh/refreshAll";
 import { makeArticle, makeFeed, makeFetchResult, makeSnapshot } from "../library/testRecords";
 import type { FeedFetchResult, FeedItem } from "../library/records";
 import { LIST_PAGE } from "./listView";
+import { SystemClock } from "../clock/clock";
+
+const systemClock = new SystemClock();
 
 function olderItems(count: number): FeedItem[] {
   return Array.from({ length: count }, (_, index) => ({
@@ -31,9 +34,23 @@ function setup(answer: () => Promise<FeedFetchResult>) {
   const tokens = new FetchTokens();
   const fetchFeed = vi.fn(answer);
   let reading: ReadingController | null = null;
-  const olderPages = new OlderPages({ library: store, fetchFeed, tokens, pageAdded: (key) => reading?.olderPageAdded(key) });
-  const refresher = new Refresher({ library: store, fetchFeed, tokens, showToast: () => undefined, locale: () => "ru" });
+  const olderPages = new OlderPages({
+    clock: systemClock,
+    library: store,
+    fetchFeed,
+    tokens,
+    pageAdded: (key) => reading?.olderPageAdded(key),
+  });
+  const refresher = new Refresher({
+    clock: systemClock,
+    library: store,
+    fetchFeed,
+    tokens,
+    showToast: () => undefined,
+    locale: () => "ru",
+  });
   reading = new ReadingController({
+    clock: systemClock,
     store,
     fetchFeed,
     toasts: { showToast: () => undefined, showUndoToast: () => undefined },

@@ -5,6 +5,10 @@ import { FetchTokens } from "../refresh/fetchTokens";
 import { Refresher } from "../refresh/refreshAll";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import type { Snapshot } from "../library/records";
+import { FakeClock } from "../clock/fakeClock";
+import { SystemClock } from "../clock/clock";
+
+const systemClock = new SystemClock();
 
 const NOW = new Date("2026-05-20T12:00:00Z");
 
@@ -19,6 +23,7 @@ function setup(initial: Snapshot, overrides: Partial<ReadingDeps> = {}) {
     throw "Источник ответил с кодом 404";
   });
   const refresher = new Refresher({
+    clock: systemClock,
     library: store,
     fetchFeed,
     tokens,
@@ -46,7 +51,7 @@ function setup(initial: Snapshot, overrides: Partial<ReadingDeps> = {}) {
     ensureArticleBody: async () => null,
     isBodyLoaded: () => true,
     openUrl: async () => undefined,
-    now: () => NOW,
+    clock: new FakeClock(NOW),
     ...overrides,
   };
   const reading = new ReadingController(deps);

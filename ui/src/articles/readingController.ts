@@ -4,6 +4,8 @@
 // its latest state; everything else here lives only while the page does.
 
 import type { LibraryStore } from "../library/libraryStore";
+import { StateCell } from "../library/stateCell";
+import { Emitter } from "../library/emitter";
 import { isoNow } from "../library/records";
 import type { Article, FeedDensity, Locale, Snapshot } from "../library/records";
 import { translate } from "../texts/translate";
@@ -23,6 +25,8 @@ import { LIST_PAGE, ListMemory, ListedArticles, viewKey } from "./listView";
 import type { View, ViewFilters } from "./listView";
 import { setMark, toggleMark, toggleRead } from "./marking";
 import type { MarkField } from "./marking";
+import { currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 
 export type SectionTab = "sources" | "feed" | "reader";
 
@@ -60,7 +64,7 @@ export interface ReadingDeps {
   readonly ensureArticleBody: (articleId: string) => Promise<unknown>;
   readonly isBodyLoaded: (articleId: string) => boolean;
   readonly openUrl: (url: string) => Promise<void>;
-  readonly now?: () => Date;
+  readonly clock: Clock;
 }
 
 function initialState(): ReadingState {
@@ -88,23 +92,19 @@ export type OpenListener = (article: Article, previousId: string | null) => void
 /** A favourite or read-later mark was set (true) or taken away (false). */
 export type MarkListener = (articleId: string, field: MarkField, marked: boolean) => void;
 
-export class ReadingController {
-  private state: ReadingState;
+export class ReadingController extends StateCell<ReadingState> {
   private shared: ReadingState;
-  private readonly listeners = new Set<() => void>();
-  private readonly openListeners = new Set<OpenListener>();
-  private readonly markListeners = new Set<MarkListener>();
+  private readonly openings = new Emitter<Parameters<OpenListener>>();
+  private readonly marks = new Emitter<Parameters<MarkListener>>();
   private readonly memory = new ListMemory();
   private scrollTop: () => number = () => 0;
   private focusSearchBox: () => void = () => undefined;
   private readonly listed = new ListedArticles();
 
   constructor(private readonly deps: ReadingDeps) {
-    this.state = initialState();
-    this.shared = this.state;
+    super(initialState());
+    this.shared = this.get();
   }
-
-  get = (): ReadingState => this.state;
 
   /**
    * The state as the window draws it: the same record while only the list's own place changes,
@@ -113,30 +113,23 @@ export class ReadingController {
    */
   getShared = (): SharedReadingState => this.shared;
 
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
   /** Other features follow the openings and marks: the reader view fetches copies from them. */
   onArticleOpened(listener: OpenListener): () => void {
-    this.openListeners.add(listener);
-    return () => this.openListeners.delete(listener);
+    return this.openings.on(listener);
   }
 
   onMarked(listener: MarkListener): () => void {
-    this.markListeners.add(listener);
-    return () => this.markListeners.delete(listener);
+    return this.marks.on(listener);
   }
 
-  private set(change: Partial<ReadingState>): void {
-    this.state = { ...this.state, ...change };
-    if (Object.keys(change).some((field) => !LIST_PLACE_FIELDS.has(field))) this.shared = this.state;
-    for (const listener of [...this.listeners]) listener();
+  protected override set(change: Partial<ReadingState>): void {
+    const next = { ...this.get(), ...change };
+    if (Object.keys(change).some((field) => !LIST_PLACE_FIELDS.has(field))) this.shared = next;
+    this.replace(next);
   }
 
   private now(): Date {
-    return this.deps.now ? this.deps.now() : new Date();
+    return currentDate(this.deps.clock);
   }
 
   private get library(): Snapshot {
@@ -176,7 +169,7 @@ export class ReadingController {
 
   // Views and their remembered places.
 
-  view(state: ReadingState = this.state, ui = this.library.ui): View {
+  view(state: ReadingState = this.get(), ui = this.library.ui): View {
     return {
       selection: state.selection,
       search: state.search,
@@ -192,13 +185,13 @@ export class ReadingController {
 
   /** The current list; kept while the library, the filters and the day stay the same (menus ask often). */
   listedArticles(): Article[] {
-    const { selection, search, dateFilter } = this.state;
+    const { selection, search, dateFilter } = this.get();
     return this.listed.get(this.library, { selection, search, dateFilter }, this.now());
   }
 
   /** Whether the current list holds any article, without listing a search's whole result. */
   hasListedArticles(): boolean {
-    const { selection, search, dateFilter } = this.state;
+    const { selection, search, dateFilter } = this.get();
     return this.listed.any(this.library, { selection, search, dateFilter }, this.now());
   }
 
@@ -216,15 +209,15 @@ export class ReadingController {
     const stored = this.memory.get(key);
     this.memory.store(key, {
       scrollTop: this.scrollTop(),
-      visibleArticleCount: this.state.visibleCount,
-      expandedClusterIds: this.state.expandedClusterIds,
+      visibleArticleCount: this.get().visibleCount,
+      expandedClusterIds: this.get().expandedClusterIds,
       lastOpenedArticleId: lastOpened ?? stored?.lastOpenedArticleId ?? "",
     });
   }
 
   private switchView(change: ViewChange, extra: Partial<ReadingState> = {}): void {
     this.saveView();
-    const next = { ...this.state, ...change };
+    const next = { ...this.get(), ...change };
     const ui = this.library.ui;
     const key = viewKey({
       ...this.view(next, ui),
@@ -245,11 +238,11 @@ export class ReadingController {
 
   /** The list applied the restore for this key (or it is no longer current). */
   scrollRestored(key: string): void {
-    if (this.state.scrollRestore?.key === key) this.set({ scrollRestore: null });
+    if (this.get().scrollRestore?.key === key) this.set({ scrollRestore: null });
   }
 
   selectSource(key: SelectionKey): void {
-    if (key === this.state.selection) {
+    if (key === this.get().selection) {
       this.setTab("feed");
       return;
     }
@@ -262,7 +255,7 @@ export class ReadingController {
   }
 
   setSearch(text: string): void {
-    if (text === this.state.search) return;
+    if (text === this.get().search) return;
     this.switchView({ search: text });
   }
 
@@ -288,18 +281,18 @@ export class ReadingController {
 
   /** Opens or closes the member list of a story in the current view. */
   toggleClusterExpanded(clusterId: string): void {
-    const expanded = this.state.expandedClusterIds;
+    const expanded = this.get().expandedClusterIds;
     this.set({
       expandedClusterIds: expanded.includes(clusterId) ? expanded.filter((id) => id !== clusterId) : [...expanded, clusterId],
     });
   }
 
   loadMore(itemCount: number): void {
-    if (this.state.visibleCount >= itemCount) {
-      void this.deps.olderPages?.loadOlderPages(this.state, this.currentViewKey());
+    if (this.get().visibleCount >= itemCount) {
+      void this.deps.olderPages?.loadOlderPages(this.get(), this.currentViewKey());
       return;
     }
-    this.set({ visibleCount: Math.min(itemCount, this.state.visibleCount + LIST_PAGE) });
+    this.set({ visibleCount: Math.min(itemCount, this.get().visibleCount + LIST_PAGE) });
   }
 
   /** The older-pages loader the list's end and status line consult, when there is one. */
@@ -309,7 +302,7 @@ export class ReadingController {
 
   /** An older page arrived for a load started in a view: that view, if still shown, grows. */
   olderPageAdded(viewKey: string): void {
-    if (viewKey === this.currentViewKey()) this.set({ visibleCount: this.state.visibleCount + LIST_PAGE });
+    if (viewKey === this.currentViewKey()) this.set({ visibleCount: this.get().visibleCount + LIST_PAGE });
   }
 
   /** The whole feed with one article chosen (after subscribing to several sources at once). */
@@ -329,19 +322,19 @@ export class ReadingController {
 
   /** A selection whose folder or feed is gone falls back to the whole feed. */
   leaveSelection(key: SelectionKey): void {
-    if (this.state.selection === key) this.switchView({ selection: "all" });
+    if (this.get().selection === key) this.switchView({ selection: "all" });
   }
 
   setTab(tab: SectionTab): void {
-    if (this.state.tab !== tab) this.set({ tab });
+    if (this.get().tab !== tab) this.set({ tab });
   }
 
   // Opening and marking articles.
 
   openArticle(article: Article, otherIds: readonly string[] = []): void {
     this.saveView(article.id);
-    const openCount = this.state.openCount + 1;
-    const previousId = this.state.selectedArticleId;
+    const openCount = this.get().openCount + 1;
+    const previousId = this.get().selectedArticleId;
     const loaded = this.deps.isBodyLoaded(article.id);
     this.set({
       openCount,
@@ -349,7 +342,7 @@ export class ReadingController {
       loadingBodyId: loaded ? null : article.id,
       tab: "reader",
     });
-    for (const listener of [...this.openListeners]) listener(article, previousId);
+    this.openings.emit(article, previousId);
     const ids = new Set([article.id, ...otherIds]);
     // Marked read after the list has drawn the opening; nothing changes when all were read.
     queueMicrotask(() => this.update((state) => setRead(state, ids, true)));
@@ -358,7 +351,7 @@ export class ReadingController {
       .ensureArticleBody(article.id)
       .catch((error: unknown) => console.error("Не удалось загрузить сохранённый текст публикации", error))
       .finally(() => {
-        if (this.state.openCount === openCount) this.set({ loadingBodyId: null });
+        if (this.get().openCount === openCount) this.set({ loadingBodyId: null });
       });
   }
 
@@ -371,7 +364,7 @@ export class ReadingController {
     const done = toggled as ReturnType<typeof toggleMark>;
     if (!done) return;
     const previous = done.previous;
-    for (const listener of [...this.markListeners]) listener(articleId, field, done.next !== null);
+    this.marks.emit(articleId, field, done.next !== null);
     this.deps.toasts.showUndoToast(this.t(done.next !== null ? added : removed), undoActionLabel(this.locale), () =>
       this.update((state) => setMark(state, articleId, field, previous)),
     );
@@ -396,7 +389,7 @@ export class ReadingController {
 
   /** "Mark all" only for the unfiltered whole feed; otherwise the current list. */
   markListReadLabel(): string {
-    const whole = this.state.selection === "all" && this.state.search.trim() === "" && this.state.dateFilter.mode === "any";
+    const whole = this.get().selection === "all" && this.get().search.trim() === "" && this.get().dateFilter.mode === "any";
     return this.t(whole ? "ОТМЕТИТЬ ВСЁ ПРОЧИТАННЫМ" : "ОТМЕТИТЬ ТЕКУЩИЙ СПИСОК ПРОЧИТАННЫМ");
   }
 

@@ -12,8 +12,10 @@ import { OlderPages } from "../refresh/olderPages";
 import { ReadingController } from "./readingController";
 import { StoryClustering } from "../stories/storyClustering";
 import { startClusteringWorker } from "../stories/startClusteringWorker";
+import type { Clock } from "../clock/clock";
 
 export interface ReadingHost {
+  readonly clock: Clock;
   readonly store: LibraryStore;
   readonly client: HostClient;
   readonly persistence: PersistenceDriver;
@@ -30,7 +32,7 @@ export interface ReadingServices {
 }
 
 export function createReadingServices(host: ReadingHost): ReadingServices {
-  const { store, client, persistence, toasts, confirmations } = host;
+  const { store, client, persistence, toasts, confirmations, clock } = host;
   const tokens = new FetchTokens();
   const fetchFeed = (url: string, etag: string, lastModified: string, force: boolean) =>
     client.fetchFeed(url, etag, lastModified, force);
@@ -38,6 +40,7 @@ export function createReadingServices(host: ReadingHost): ReadingServices {
     library: store,
     fetchFeed,
     tokens,
+    clock,
     showToast: toasts.showToast,
     locale: () => store.get().ui.locale,
     allowed: () => persistence.persistenceEnabled,
@@ -50,6 +53,7 @@ export function createReadingServices(host: ReadingHost): ReadingServices {
     library: store,
     fetchFeed,
     tokens,
+    clock,
     pageAdded: (viewKey) => pageAdded.forEach((listener) => listener(viewKey)),
   });
   const reading = new ReadingController({
@@ -63,6 +67,7 @@ export function createReadingServices(host: ReadingHost): ReadingServices {
     ensureArticleBody: (id) => persistence.ensureArticleBody(id),
     isBodyLoaded: (id) => persistence.isBodyLoaded(id),
     openUrl: (url) => client.openUrl(url),
+    clock,
   });
   const stories = new StoryClustering({
     createWorker: startClusteringWorker,

@@ -2,6 +2,7 @@ import { ListedArticles, listViewArticles } from "./listView";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import { defaultUiSettings } from "../library/uiSettings";
 import { matchesQuery, normalizedQuery, prepareSearchTexts, queryMatcher, searchTexts } from "../search/searchMatch";
+import { SystemClock } from "../clock/clock";
 
 // A miss inside the article's own text is looked for again only where the text meets the feed's
 // name; every case here is the plain reading of "title excerpt content feedname" containing q.
@@ -87,7 +88,7 @@ describe("a search's list, picked from the view without text", () => {
 
   test("texts made ready ahead find the same, and a changed article is searched by its new text", () => {
     const pending: (() => void)[] = [];
-    const stop = prepareSearchTexts(library, (run) => {
+    const stop = prepareSearchTexts(library, new SystemClock(), (run) => {
       pending.push(run);
       return () => undefined;
     });
@@ -108,7 +109,7 @@ describe("a search's list, picked from the view without text", () => {
   test("stopping the preparation before its next slice runs none", () => {
     let scheduled: (() => void) | null = null;
     let cancelled = false;
-    const stop = prepareSearchTexts(library, (run) => {
+    const stop = prepareSearchTexts(library, new SystemClock(), (run) => {
       scheduled = run;
       return () => void (cancelled = true);
     });

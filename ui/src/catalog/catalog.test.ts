@@ -14,6 +14,7 @@ import {
   starterEntriesForRegion,
   visibleStarterEntries,
 } from "./starterCatalog";
+import { FakeClock } from "../clock/fakeClock";
 
 const count = (test: (entry: (typeof STARTER_ENTRIES)[number]) => boolean) => STARTER_ENTRIES.filter(test).length;
 
@@ -150,7 +151,7 @@ function setup(library: Snapshot, fetchFeed: (url: string) => Promise<FeedFetchR
     showToast: (text) => toasts.push(text),
     showAll: (articleId) => shown.push(articleId),
     newId: () => `id-${++id}`,
-    now: () => new Date("2026-08-03T00:00:00Z"),
+    clock: new FakeClock(new Date("2026-08-03T00:00:00Z")),
   });
   return { store, catalog, toasts, shown };
 }

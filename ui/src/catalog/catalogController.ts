@@ -9,6 +9,7 @@ import type { StarterCategoryId, StarterRegion } from "./catalogEntries";
 import type { StarterOrder } from "./starterCatalog";
 import { featuredIds, selectedEntries, toggledCategory } from "./starterCatalog";
 import { fetchStarterEntries, withStarterFeeds } from "./starterSubscription";
+import type { Clock } from "../clock/clock";
 
 export interface CatalogState {
   readonly open: boolean;
@@ -31,7 +32,7 @@ export interface CatalogDeps {
   /** Closes the window's open menus when the catalog opens. */
   readonly closeMenus?: () => void;
   readonly newId?: () => string;
-  readonly now?: () => Date;
+  readonly clock: Clock;
 }
 
 const CLOSED: CatalogState = {
@@ -150,7 +151,7 @@ export class CatalogController extends StateCell<CatalogState> {
         library: () => this.deps.store.get(),
         fetchFeed: this.deps.fetchFeed,
         newId: () => (this.deps.newId ? this.deps.newId() : crypto.randomUUID()),
-        now: () => (this.deps.now ? this.deps.now() : new Date()),
+        clock: this.deps.clock,
         progress: (current, total) => this.set({ progress: { current, total } }),
       });
       let added = 0;

@@ -11,12 +11,14 @@ import { normalizeFeedAddress } from "../library/feedAddress";
 import { STARTER_CATEGORIES } from "./catalogEntries";
 import type { StarterEntry } from "./catalogEntries";
 import { addressHost } from "./starterCatalog";
+import { currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 
 export interface SubscriptionDeps {
   readonly library: () => Snapshot;
   readonly fetchFeed: (url: string, etag: string, lastModified: string, force: boolean) => Promise<FeedFetchResult>;
   readonly newId: () => string;
-  readonly now: () => Date;
+  readonly clock: Clock;
   readonly progress: (current: number, total: number) => void;
 }
 
@@ -46,7 +48,7 @@ export async function fetchStarterEntries(entries: readonly StarterEntry[], deps
       if (known.has(normalizeFeedAddress(result.feedUrl))) continue;
       const record = STARTER_CATEGORIES.get(entry.category)!;
       const label = entry.region === "en" ? record.labelEn : record.label;
-      const now = isoNow(deps.now());
+      const now = isoNow(currentDate(deps.clock));
       const choice = folderForName(folders, label, deps.newId(), now);
       folders = choice.folders;
       const id = deps.newId();

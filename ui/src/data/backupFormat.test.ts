@@ -13,6 +13,9 @@ import { makeArticle, makeFeed, makeFolder } from "../library/testRecords";
 import { STORED_FIELD_LIMITS as LIMITS } from "../library/storedFieldLimits";
 import { defaultUiSettings } from "../library/uiSettings";
 
+/** The time the documents here are written and read at. */
+const BACKUP_TIME = new Date("2026-03-04T05:06:07.000Z");
+
 const library: BackupLibrary = {
   folders: [makeFolder("f1", "Новости", 0), makeFolder("f2", "Авто", 1)],
   feeds: [
@@ -34,18 +37,17 @@ const library: BackupLibrary = {
 
 /** A valid document as JSON, changed by `edit` before it is written. */
 // The edits write anything anywhere, which is the point: the document is typed loosely.
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
 type Editable = any;
 
 function documentWith(edit: (document: Editable) => void): string {
-  const document = JSON.parse(buildBackupDocument(library));
+  const document = JSON.parse(buildBackupDocument(library, BACKUP_TIME));
   edit(document);
   return JSON.stringify(document);
 }
 
 function failure(text: string): string {
   try {
-    parseBackupDocument(text);
+    parseBackupDocument(text, BACKUP_TIME);
   } catch (error) {
     return (error as Error).message;
   }
@@ -54,7 +56,7 @@ function failure(text: string): string {
 
 describe("a backup written and read back", () => {
   test("gives the same library", () => {
-    const parsed = parseBackupDocument(buildBackupDocument(library));
+    const parsed = parseBackupDocument(buildBackupDocument(library, BACKUP_TIME), BACKUP_TIME);
     expect(parsed).toEqual(library);
   });
 
@@ -75,7 +77,12 @@ describe("a backup written and read back", () => {
   });
 
   test("a version 2 document reads by the same rules", () => {
-    expect(parseBackupDocument(documentWith((d) => (d.version = 2))).feeds).toHaveLength(2);
+    expect(
+      parseBackupDocument(
+        documentWith((d) => (d.version = 2)),
+        BACKUP_TIME,
+      ).feeds,
+    ).toHaveLength(2);
   });
 });
 
@@ -104,7 +111,7 @@ describe("a library at the largest sizes the host stores", () => {
 
   test("the article id needs the whole limit, and the backup restores the library unchanged", () => {
     expect(article.id.length).toBe(LIMITS.article.id);
-    expect(parseBackupDocument(buildBackupDocument(largest))).toEqual(largest);
+    expect(parseBackupDocument(buildBackupDocument(largest, BACKUP_TIME), BACKUP_TIME)).toEqual(largest);
   });
 });
 
@@ -229,7 +236,12 @@ describe("what the reader makes of the records", () => {
     ["3", 1],
     [7, 7],
   ])("historyPage %j restores as %d", (page, restored) => {
-    expect(parseBackupDocument(documentWith((d) => (d.data.feeds[0]!.historyPage = page))).feeds[0]!.historyPage).toBe(restored);
+    expect(
+      parseBackupDocument(
+        documentWith((d) => (d.data.feeds[0]!.historyPage = page)),
+        BACKUP_TIME,
+      ).feeds[0]!.historyPage,
+    ).toBe(restored);
   });
 
   test("an article saved by flag becomes a favourite as of the reading", () => {
@@ -251,7 +263,7 @@ describe("what the reader makes of the records", () => {
       delete d.data.articles[0]!.imageUrl;
       delete d.data.articles[0]!.readerHtml;
     });
-    const read = parseBackupDocument(text);
+    const read = parseBackupDocument(text, BACKUP_TIME);
     expect(read.feeds[1]).toMatchObject({ status: "ok", useFavicon: false, subscribed: true, historyExhausted: false });
     expect(read.articles[0]).toMatchObject({ imageUrl: "", readerHtml: "" });
   });
@@ -262,7 +274,7 @@ describe("what the reader makes of the records", () => {
       d.data.folders[1]!.position = -2;
       d.data.folders[1]!.name = " Авто &amp; <i>мото</i> " + "ж".repeat(200);
     });
-    const read = parseBackupDocument(text);
+    const read = parseBackupDocument(text, BACKUP_TIME);
     expect(read.folders.map((folder) => [folder.id, folder.position])).toEqual([
       ["f2", 0],
       ["f1", 1],
@@ -271,7 +283,10 @@ describe("what the reader makes of the records", () => {
   });
 
   test("no settings: the light theme and the defaults with the locale ru", () => {
-    const read = parseBackupDocument(documentWith((d) => delete d.data.settings));
+    const read = parseBackupDocument(
+      documentWith((d) => delete d.data.settings),
+      BACKUP_TIME,
+    );
     expect(read.theme).toBe("light");
     expect(read.ui).toEqual(defaultUiSettings("ru"));
   });

@@ -76,11 +76,11 @@ export interface BackupLibrary {
 
 export type BackupKind = "backup" | "auto" | "before-restore" | "before-storage";
 
-export function backupFileName(kind: BackupKind, now: Date = new Date()): string {
+export function backupFileName(kind: BackupKind, now: Date): string {
   return `kavri-${kind}-${now.toISOString().replace(/[:.]/g, "-")}${BACKUP_EXTENSION}`;
 }
 
-export function buildBackupDocument(library: BackupLibrary, now: Date = new Date()): string {
+export function buildBackupDocument(library: BackupLibrary, now: Date): string {
   const document = {
     format: BACKUP_FORMAT,
     version: BACKUP_VERSION,
@@ -258,7 +258,7 @@ export function normalizeBackupSettings(value: unknown): UiSettings {
   return normalizeUiSettings({ ...raw, locale: raw.locale === "en" ? "en" : "ru" }, "");
 }
 
-export function parseBackupDocument(text: string, now: Date = new Date()): BackupLibrary {
+export function parseBackupDocument(text: string, now: Date): BackupLibrary {
   if (text.length > BACKUP_LIMITS.text) fail(BACKUP_MESSAGES.tooLarge);
   let document: unknown;
   try {

@@ -14,6 +14,8 @@ import { AUTOMATIC_BACKUP_INTERVAL_MS, automaticBackupDue, automaticBackupWanted
 import { parseBackupDocument } from "./backupFormat";
 import { buildOpmlDocument } from "./opmlExchange";
 import { ensureRestorable, IMPORT_LIMIT_BYTES, utf8Length } from "./restorableBackup";
+import { SystemClock } from "../clock/clock";
+import { FakeClock } from "../clock/fakeClock";
 
 const NOW = new Date("2026-03-10T08:00:00.000Z");
 
@@ -27,7 +29,7 @@ interface Rig {
   refreshed: Feed[][];
   invalidations: number;
   shown: number;
-  clock: { now: Date };
+  clock: FakeClock;
 }
 
 /** A stand-in for the page's local storage, where the day of a refused automatic backup stays. */
@@ -49,11 +51,14 @@ async function rig(
   await host.invoke("save_persisted_state", { state: makeSnapshot(initial) });
   host.calls.length = 0;
   const store = new LibraryStore(makeSnapshot());
-  const persistence = new PersistenceDriver(new HostClient(host), store, { delayMs: 5, prefersDark: () => false });
+  const persistence = new PersistenceDriver(new HostClient(host, new SystemClock()), store, new SystemClock(), {
+    delayMs: 5,
+    prefersDark: () => false,
+  });
   await persistence.startupLoad();
   const toasts = new Toasts();
   const confirmations = new Confirmations();
-  const clock = { now: NOW };
+  const clock = new FakeClock(NOW);
   let ids = 0;
   const rigged: Rig = {
     host,
@@ -69,7 +74,7 @@ async function rig(
   };
   rigged.data = new DataController({
     store,
-    host: new HostClient(host),
+    host: new HostClient(host, new SystemClock()),
     persistence,
     toasts,
     confirmations,
@@ -77,7 +82,7 @@ async function rig(
     refreshFeeds: async (feeds) => void rigged.refreshed.push([...feeds]),
     showAllArticles: () => void (rigged.shown += 1),
     fitPanes: (ui) => ({ ...ui, articlesPaneWidth: Math.min(ui.articlesPaneWidth, 400) }),
-    now: () => clock.now,
+    clock,
     newId: () => `id-${(ids += 1)}`,
     refusals,
     startBackupWorker,
@@ -163,9 +168,9 @@ test("a backup is read from the host, built and written by the backup worker; th
     };
   };
   const r = await rig(library, memoryStorage(), worker);
-  const client = new HostClient(r.host);
+  const client = new HostClient(r.host, new SystemClock());
   workerHost = {
-    loadLibrary: async () => normalizeLoadedState(await client.loadPersistedState(true), "RU"),
+    loadLibrary: async () => normalizeLoadedState(await client.loadPersistedState(true), "RU", NOW.toISOString()),
     write: (target, text) =>
       target.command === "save_export_file"
         ? client.saveExportFile("backup", target.suggestedName, text)
@@ -177,7 +182,7 @@ test("a backup is read from the host, built and written by the backup worker; th
   expect(r.data.get().error).toBe("");
   expect(heard).toEqual(["loaded", "writing", "written", "done"]);
   expect(r.toasts.get().plain).toBe("Полная резервная копия сохранена.");
-  expect(parseBackupDocument(saved).articles.map((article) => article.content)).toContain("body one");
+  expect(parseBackupDocument(saved, NOW).articles.map((article) => article.content)).toContain("body one");
   heard.length = 0;
   r.host.on("open_import_file", () => ({ path: "/x/b.kavribackup", name: "b.kavribackup", content: saved }));
   const restoring = r.data.restoreBackup();
@@ -195,10 +200,10 @@ describe("the daily automatic backup", () => {
     const writes = r.host.callsOf("write_automatic_backup");
     expect(writes).toHaveLength(1);
     expect(writes[0]!.args).toMatchObject({ directory: "/backups", fileName: "kavri-auto-2026-03-10T08-00-00-000Z.kavribackup" });
-    expect(parseBackupDocument(String(writes[0]!.args!.content)).articles.map((a) => a.content)).toContain("body one");
+    expect(parseBackupDocument(String(writes[0]!.args!.content), NOW).articles.map((a) => a.content)).toContain("body one");
     expect(r.store.get().backup.lastBackupAt).toBe(NOW.toISOString());
     expect(r.toasts.get().plain).toBe("Автоматическая резервная копия создана.");
-    r.clock.now = new Date(NOW.getTime() + AUTOMATIC_BACKUP_INTERVAL_MS - 1);
+    r.clock.set(NOW.getTime() + AUTOMATIC_BACKUP_INTERVAL_MS - 1);
     await r.data.checkAutomaticBackup();
     expect(r.host.callsOf("write_automatic_backup")).toHaveLength(1);
   });
@@ -227,19 +232,19 @@ describe("the daily automatic backup", () => {
     );
     const afterFirst = loads();
     r.toasts.showToast("");
-    r.clock.now = new Date(NOW.getTime() + 3_600_000);
+    r.clock.set(NOW.getTime() + 3_600_000);
     await r.data.checkAutomaticBackup();
     await r.data.checkAutomaticBackup();
     expect(loads()).toBe(afterFirst);
     expect(r.toasts.get().plain).toBeNull();
 
     const reloaded = await rig({ ...refused, backup: { automatic: true, directory: "/b", lastBackupAt: null } }, refusals);
-    reloaded.clock.now = r.clock.now;
+    reloaded.clock.set(r.clock.now());
     const reloadedLoads = reloaded.host.callsOf("load_persisted_state").length;
     await reloaded.data.checkAutomaticBackup();
     expect(reloaded.host.callsOf("load_persisted_state")).toHaveLength(reloadedLoads);
 
-    reloaded.clock.now = new Date(NOW.getTime() + 86_400_000);
+    reloaded.clock.set(NOW.getTime() + 86_400_000);
     await reloaded.data.checkAutomaticBackup();
     expect(reloaded.host.callsOf("load_persisted_state").length).toBeGreaterThan(reloadedLoads);
     expect(reloaded.host.callsOf("write_automatic_backup")).toHaveLength(0);
@@ -260,7 +265,10 @@ describe("manual backups", () => {
     await r.data.saveBackup();
     const [call] = r.host.callsOf("save_export_file");
     expect(call!.args).toMatchObject({ kind: "backup", suggestedName: "kavri-backup-2026-03-10T08-00-00-000Z.kavribackup" });
-    expect(parseBackupDocument(String(call!.args!.content)).feeds.map((feed) => feed.name)).toEqual(["Renamed a", "Renamed b"]);
+    expect(parseBackupDocument(String(call!.args!.content), NOW).feeds.map((feed) => feed.name)).toEqual([
+      "Renamed a",
+      "Renamed b",
+    ]);
     expect(r.toasts.get().plain).toBe("Полная резервная копия сохранена.");
     expect(r.data.get().operation).toBeNull();
   });
@@ -399,7 +407,7 @@ describe("restoring a backup", () => {
       directory: "/b",
       fileName: "kavri-before-restore-2026-03-10T08-00-00-000Z.kavribackup",
     });
-    expect(parseBackupDocument(String(before!.args!.content)).feeds.map((feed) => feed.id)).toEqual(["mine"]);
+    expect(parseBackupDocument(String(before!.args!.content), NOW).feeds.map((feed) => feed.id)).toEqual(["mine"]);
     expect(r.store.get().backup.lastBackupAt).toBeNull();
   });
 
@@ -499,7 +507,7 @@ describe("OPML", () => {
         makeFeed("z", { name: "Z", url: "https://z.example/rss" }),
       ],
     });
-    const text = buildOpmlDocument(source.store.get().feeds, source.store.get().folders, "ru");
+    const text = buildOpmlDocument(source.store.get().feeds, source.store.get().folders, "ru", NOW);
     const r = await rig();
     r.data.openDialog();
     r.host.on("open_import_file", () => ({ path: "/s.opml", name: "s.opml", content: text }));
@@ -517,7 +525,7 @@ describe("OPML", () => {
   });
 
   test("import of feeds already followed fails; one held only for its saved articles is added again", async () => {
-    const text = buildOpmlDocument([makeFeed("a", { url: "https://A.example/rss" })], [], "ru");
+    const text = buildOpmlDocument([makeFeed("a", { url: "https://A.example/rss" })], [], "ru", NOW);
     const r = await rig({ feeds: [makeFeed("a", { url: "https://a.example/rss" })] });
     r.host.on("open_import_file", () => ({ path: "/s.opml", name: "s.opml", content: text }));
     await r.data.importOpml();

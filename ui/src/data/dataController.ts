@@ -26,6 +26,8 @@ import type { BackupHost, BackupTarget, StartBackupWorker } from "./backupJobs";
 import { hasWebkitBridge, messageAddress } from "../host/webkitBridge";
 import { startBackupWorker } from "./startBackupWorker";
 import { writeSafetyCopy } from "../storage/safetyCopy";
+import { currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 
 export type DataOperation =
   | "cache-clear"
@@ -70,7 +72,7 @@ export interface DataDeps {
   readonly showAllArticles: () => void;
   /** Fits restored pane widths to the workspace. */
   readonly fitPanes: (ui: UiSettings) => UiSettings;
-  readonly now?: () => Date;
+  readonly clock: Clock;
   readonly newId?: () => string;
   /** Where the day of a refused automatic backup is kept; the page's local storage by default. */
   readonly refusals?: RefusalStorage | null;
@@ -112,7 +114,7 @@ export class DataController extends StateCell<DataDialogState> {
   }
 
   private now(): Date {
-    return this.deps.now ? this.deps.now() : new Date();
+    return currentDate(this.deps.clock);
   }
 
   private newId(): string {

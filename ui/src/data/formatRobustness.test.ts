@@ -6,6 +6,9 @@ import { buildOpmlDocument, OpmlFormatError, parseOpmlDocument } from "./opmlExc
 import { makeArticle, makeFeed, makeFolder } from "../library/testRecords";
 import { defaultUiSettings } from "../library/uiSettings";
 
+/** The time the documents here are written and read at. */
+const BACKUP_TIME = new Date("2026-03-04T05:06:07.000Z");
+
 function generator(seed: number) {
   let state = seed >>> 0;
   return () => {
@@ -33,13 +36,16 @@ const VALUES: unknown[] = [
 ];
 
 const valid = JSON.parse(
-  buildBackupDocument({
-    folders: [makeFolder("f", "Папка", 0)],
-    feeds: [makeFeed("a", { folderId: "f" })],
-    articles: [makeArticle("1", "a", { favoriteAt: "2024-01-01T00:00:00.000Z" })],
-    theme: "light",
-    ui: defaultUiSettings("ru"),
-  }),
+  buildBackupDocument(
+    {
+      folders: [makeFolder("f", "Папка", 0)],
+      feeds: [makeFeed("a", { folderId: "f" })],
+      articles: [makeArticle("1", "a", { favoriteAt: "2024-01-01T00:00:00.000Z" })],
+      theme: "light",
+      ui: defaultUiSettings("ru"),
+    },
+    BACKUP_TIME,
+  ),
 );
 
 /** Every path to a value in the document. */
@@ -61,7 +67,7 @@ test.each(Array.from({ length: 400 }, (_, seed) => seed))("a backup damaged by s
   if (random() < 0.15) delete target[last];
   else target[last] = JSON.parse(JSON.stringify(VALUES[Math.floor(random() * VALUES.length)]));
   try {
-    parseBackupDocument(JSON.stringify(document));
+    parseBackupDocument(JSON.stringify(document), BACKUP_TIME);
   } catch (error) {
     expect(error).toBeInstanceOf(BackupFormatError);
   }
@@ -72,6 +78,7 @@ const opml = buildOpmlDocument(
   [makeFeed("a", { folderId: "f", url: "https://a.example/rss" }), makeFeed("b", { url: "https://b.example/rss" })],
   [makeFolder("f", "Folder", 0)],
   "ru",
+  BACKUP_TIME,
 );
 
 test.each(Array.from({ length: 200 }, (_, seed) => seed))("an OPML list cut and spliced by seed %d", (seed) => {

@@ -8,6 +8,6 @@ import { pageSchemeBackupHost } from "./pageSchemeBackupHost";
 
 const side = backupWorkerSide(
   (message) => self.postMessage(message),
-  (job) => pageSchemeBackupHost(job.messageAddress, job.region),
+  (job) => pageSchemeBackupHost(job.messageAddress, job.region, new Date(job.now)),
 );
 self.addEventListener("message", (event: MessageEvent<BackupJobMessage>) => side(event.data));

@@ -41,7 +41,6 @@ export interface OpmlEntry {
 // Characters XML 1.0 allows: TAB, LF, CR, U+0020..U+D7FF, U+E000..U+FFFD and U+10000 up. Any
 // other (control characters, lone surrogates, U+FFFE and U+FFFF) would make the file unreadable
 // to every XML parser, our own import included, so they are left out of what is written.
-// eslint-disable-next-line no-control-regex
 const XML_FORBIDDEN = /[^\u0009\u000a\u000d\u0020-\ud7ff\ue000-\ufffd\u{10000}-\u{10ffff}]/gu;
 
 export function escapeAttribute(value: string): string {
@@ -58,12 +57,7 @@ function feedOutline(feed: Feed, indent: string): string {
   return `${indent}<outline type="rss" text="${name}" title="${name}" xmlUrl="${escapeAttribute(feed.url)}" htmlUrl="${escapeAttribute(feed.siteUrl)}" />`;
 }
 
-export function buildOpmlDocument(
-  feeds: readonly Feed[],
-  folders: readonly Folder[],
-  locale: Locale,
-  now: Date = new Date(),
-): string {
+export function buildOpmlDocument(feeds: readonly Feed[], folders: readonly Folder[], locale: Locale, now: Date): string {
   const folderNames = new Map(folders.map((folder) => [folder.id, folder.name]));
   const loose: Feed[] = [];
   const grouped = new Map<string, Feed[]>();
@@ -100,7 +94,7 @@ export function buildOpmlDocument(
   return lines.join("\n") + "\n";
 }
 
-export function opmlFileName(now: Date = new Date()): string {
+export function opmlFileName(now: Date): string {
   return `kavri-subscriptions-${now.toISOString().slice(0, 10)}.opml`;
 }
 

@@ -2,6 +2,7 @@ import { pageSchemeBackupHost } from "./pageSchemeBackupHost";
 import { makeFeed, makeSnapshot } from "../library/testRecords";
 
 const ADDRESS = "kavri://app/.kavri-message";
+const JOB_TIME = new Date("2026-03-04T05:06:07.000Z");
 
 /** A page scheme that answers posted messages by REPLY and serves handed-over answers once. */
 function pageScheme(reply: (message: { cmd: string; args: Record<string, unknown> }) => string, answers: Map<string, string>) {
@@ -27,7 +28,7 @@ test("the whole library is asked for by a posted message and its handed-over ans
   const stored = makeSnapshot({ feeds: [makeFeed("a", { name: "Гавань" })] });
   const answers = new Map([["kavri://app/.kavri-answer/t1", JSON.stringify(stored)]]);
   const { posted } = pageScheme(() => "2kavri://app/.kavri-answer/t1", answers);
-  const loaded = await pageSchemeBackupHost(ADDRESS, "RU").loadLibrary();
+  const loaded = await pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).loadLibrary();
   expect(posted).toEqual([{ cmd: "load_persisted_state", args: { includeAllBodies: true } }]);
   expect(loaded.feeds.map((feed) => feed.name)).toEqual(["Гавань"]);
   expect(answers.size).toBe(0);
@@ -39,7 +40,7 @@ test.each<[string, string]>([
   ["a handed-over answer already read", "2kavri://app/.kavri-answer/gone"],
 ])("%s fails the load with its text", async (_name, reply) => {
   pageScheme(() => reply, new Map());
-  await expect(pageSchemeBackupHost(ADDRESS, "RU").loadLibrary()).rejects.toMatch(
+  await expect(pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).loadLibrary()).rejects.toMatch(
     /Папка автоматических копий недоступна\.|a reply the page cannot read|status 404/,
   );
 });
@@ -55,6 +56,6 @@ test.each([
   ],
 ])("the backup text goes to the host as the posted body of %o", async (target, args) => {
   const { posted } = pageScheme(() => '1"/saved"', new Map());
-  expect(await pageSchemeBackupHost(ADDRESS, "RU").write(target, "{ the backup }")).toBe("/saved");
+  expect(await pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).write(target, "{ the backup }")).toBe("/saved");
   expect(posted).toEqual([{ cmd: target.command, args: { ...args, content: "{ the backup }" } }]);
 });

@@ -4,12 +4,18 @@
 
 import { callByPageScheme } from "../host/pageSchemeCall";
 import { normalizeLoadedState } from "../library/loadedState";
+import { isoNow } from "../library/records";
 import type { BackupHost, BackupTarget } from "./backupJobs";
 
-export function pageSchemeBackupHost(messageAddress: string, region: string): BackupHost {
+/** NOW is the job's time, given to records the stored library has no time for. */
+export function pageSchemeBackupHost(messageAddress: string, region: string, now: Date): BackupHost {
   return {
     loadLibrary: async () =>
-      normalizeLoadedState(await callByPageScheme(messageAddress, "load_persisted_state", { includeAllBodies: true }), region),
+      normalizeLoadedState(
+        await callByPageScheme(messageAddress, "load_persisted_state", { includeAllBodies: true }),
+        region,
+        isoNow(now),
+      ),
     write: (target: BackupTarget, content: string) => {
       const { command, ...args } = target;
       return callByPageScheme(

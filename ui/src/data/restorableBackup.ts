@@ -60,7 +60,8 @@ export function ensureRestorable(text: string, locale: Locale): void {
     throw new BackupNotRestorable(tooLargeToRestoreMessage(locale));
   }
   try {
-    parseBackupDocument(text);
+    // Only whether the text reads matters here, not the time older favourites would be given.
+    parseBackupDocument(text, new Date(0));
   } catch (error) {
     const field = error instanceof BackupFormatError ? error.field : "";
     throw new BackupNotRestorable(notRestorableMessage(locale, error instanceof Error ? error.message : String(error), field));

@@ -13,8 +13,10 @@ import type { Refresher } from "../refresh/refreshAll";
 import { fitPanesToWidth, NARROW_LAYOUT_MAX } from "../layout/paneLayout";
 import { DataController } from "./dataController";
 import type { DataDialogState } from "./dataController";
+import type { Clock } from "../clock/clock";
 
 export interface DataHostServices {
+  readonly clock: Clock;
   readonly store: LibraryStore;
   readonly client: HostClient;
   readonly persistence: PersistenceDriver;
@@ -41,6 +43,7 @@ export function createDataController(
     persistence: host.persistence,
     toasts: host.toasts,
     confirmations: host.confirmations,
+    clock: host.clock,
     invalidateFetches: () => {
       reading.tokens.invalidateFetches();
       reading.clearOlderPageLoading();

@@ -6,6 +6,8 @@ import type { FakeHost } from "../host/fakeHost";
 import { fakeArticleBrowser } from "../host/fakeArticleBrowser";
 import type { Article, Feed, FeedItem, Folder } from "../library/records";
 import { makeArticle, makeFeed } from "../library/testRecords";
+import { SystemClock, currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 
 const WORDS = [
   "квантовый",
@@ -69,7 +71,7 @@ function fakeImage(url: string): string {
   return `data:image/svg+xml;base64,${btoa(svg)}`;
 }
 
-function fetchFeed(args: Record<string, unknown>): unknown {
+function fetchFeed(args: Record<string, unknown>, clock: Clock): unknown {
   const url = String(args.url ?? "").trim();
   if (url === "") throw "Введите адрес сайта или RSS-ленты.";
   let parsed: URL;
@@ -92,13 +94,13 @@ function fetchFeed(args: Record<string, unknown>): unknown {
     notModified: false,
     etag: "",
     lastModified: "",
-    items: items(site, 24, Date.now()),
+    items: items(site, 24, clock.now()),
   };
 }
 
-function seed(host: FakeHost, fixture: string): void {
+function seed(host: FakeHost, fixture: string, clock: Clock): void {
   if (fixture !== "many" && fixture !== "errors" && fixture !== "huge") return;
-  const now = Date.now();
+  const now = clock.now();
   const folders: Folder[] = [
     { id: "tech", name: "Технологии", position: 0, createdAt: "2026-01-01T00:00:00.000Z" },
     { id: "world", name: "Мир", position: 1, createdAt: "2026-01-02T00:00:00.000Z" },
@@ -196,7 +198,7 @@ function installFileCommands(host: FakeHost, fixture: string): void {
 // The settings dialog's database section and filter lists: the database in the made-up home's
 // default folder, a move refused (the page would reload after a real one), and the built-in lists
 // (with `?fixture=errors`, a refused update).
-function installSettingsCommands(host: FakeHost, fixture: string): void {
+function installSettingsCommands(host: FakeHost, fixture: string, clock: Clock): void {
   const home = "/home/you/.local/share/ru.kavri.app";
   host.on("get_database_location", () => ({
     path: `${home}/kavri-v3.db`,
@@ -227,7 +229,7 @@ function installSettingsCommands(host: FakeHost, fixture: string): void {
       source: "downloaded",
       ruleCount: 123_456,
       byteCount: 4_000_000,
-      updatedAt: new Date().toISOString(),
+      updatedAt: currentDate(clock).toISOString(),
       filterNames: ["EasyList", "EasyPrivacy", "RU AdList"],
       blockedRequests: 0,
       updateRecommended: false,
@@ -259,10 +261,12 @@ function installArticleBrowser(host: FakeHost, mode: string): void {
 
 export function installDevFixtures(host: FakeHost, search: string): void {
   const fixture = new URLSearchParams(search).get("fixture") ?? "";
+  // The stand-in host is a program of its own beside the page: it keeps its own clock.
+  const clock = new SystemClock();
   installArticleBrowser(host, new URLSearchParams(search).get("site") ?? "");
-  host.on("fetch_feed", fetchFeed);
+  host.on("fetch_feed", (args) => fetchFeed(args, clock));
   host.on("resolve_safe_media_asset", (args) => fakeImage(String(args.url)));
   installFileCommands(host, fixture);
-  installSettingsCommands(host, fixture);
-  seed(host, fixture);
+  installSettingsCommands(host, fixture, clock);
+  seed(host, fixture, clock);
 }

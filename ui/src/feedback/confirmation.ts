@@ -1,5 +1,7 @@
 // One yes-or-no question at a time: a new question answers the pending one false first.
 
+import { StateCell } from "../library/stateCell";
+
 export interface ConfirmationRequest {
   readonly title: string;
   readonly message: string;
@@ -12,38 +14,33 @@ interface Pending {
   readonly answer: (confirmed: boolean) => void;
 }
 
-export class Confirmations {
-  private pending: Pending | null = null;
-  private readonly listeners = new Set<() => void>();
+interface ConfirmationState {
+  readonly pending: Pending | null;
+}
 
-  current = (): ConfirmationRequest | null => this.pending?.request ?? null;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
-  private notify(): void {
-    for (const listener of [...this.listeners]) listener();
+export class Confirmations extends StateCell<ConfirmationState> {
+  constructor() {
+    super({ pending: null });
   }
 
+  current = (): ConfirmationRequest | null => this.get().pending?.request ?? null;
+
   askConfirmation = (request: ConfirmationRequest): Promise<boolean> => {
-    this.pending?.answer(false);
+    this.get().pending?.answer(false);
     return new Promise<boolean>((resolve) => {
       const entry: Pending = {
         request,
         answer: (confirmed) => {
-          if (this.pending === entry) this.pending = null;
+          const pending = this.get().pending === entry ? null : this.get().pending;
           resolve(confirmed);
-          this.notify();
+          this.set({ pending });
         },
       };
-      this.pending = entry;
-      this.notify();
+      this.set({ pending: entry });
     });
   };
 
   answer = (confirmed: boolean): void => {
-    this.pending?.answer(confirmed);
+    this.get().pending?.answer(confirmed);
   };
 }

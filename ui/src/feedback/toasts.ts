@@ -21,41 +21,33 @@ export interface ToastState {
   readonly sticky: StickyToast | null;
 }
 
+import { StateCell } from "../library/stateCell";
+
 export const PLAIN_TOAST_MS = 2800;
 export const UNDO_TOAST_MS = 9000;
 
-export class Toasts {
-  private state: ToastState = { plain: null, undo: null, sticky: null };
+export class Toasts extends StateCell<ToastState> {
   private plainTimer: ReturnType<typeof setTimeout> | null = null;
   private undoTimer: ReturnType<typeof setTimeout> | null = null;
-  private readonly listeners = new Set<() => void>();
 
-  get = (): ToastState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
-  private set(next: ToastState): void {
-    this.state = next;
-    for (const listener of [...this.listeners]) listener();
+  constructor() {
+    super({ plain: null, undo: null, sticky: null });
   }
 
   /** Shows a text; an empty text hides the plain toast. The same text again keeps its time. */
   showToast = (text: string): void => {
     if (text === "") {
       this.clearPlainTimer();
-      this.set({ ...this.state, plain: null });
+      this.set({ plain: null });
       return;
     }
-    if (text === this.state.plain) return;
+    if (text === this.get().plain) return;
     this.clearPlainTimer();
     this.plainTimer = setTimeout(() => {
       this.plainTimer = null;
-      this.set({ ...this.state, plain: null });
+      this.set({ plain: null });
     }, PLAIN_TOAST_MS);
-    this.set({ ...this.state, plain: text });
+    this.set({ plain: text });
   };
 
   showUndoToast = (message: string, actionLabel: string, undo: () => void): void => {
@@ -64,27 +56,27 @@ export class Toasts {
     const toast: UndoToast = { message, actionLabel, undo };
     this.undoTimer = setTimeout(() => {
       this.undoTimer = null;
-      if (this.state.undo === toast) this.set({ ...this.state, undo: null });
+      if (this.get().undo === toast) this.set({ undo: null });
     }, UNDO_TOAST_MS);
-    this.set({ ...this.state, plain: null, undo: toast });
+    this.set({ plain: null, undo: toast });
   };
 
   /** Runs the shown undo action once and hides its toast; a replaced toast's undo cannot run. */
   runUndo = (toast: UndoToast): void => {
-    if (this.state.undo !== toast) return;
+    if (this.get().undo !== toast) return;
     if (this.undoTimer !== null) clearTimeout(this.undoTimer);
     this.undoTimer = null;
-    this.set({ ...this.state, undo: null });
+    this.set({ undo: null });
     toast.undo();
   };
 
   /** Shows a failure that stays until `dismissSticky`; a new one replaces the old one. */
   showStickyToast = (message: string, dismissLabel: string): void => {
-    this.set({ ...this.state, sticky: { message, dismissLabel } });
+    this.set({ sticky: { message, dismissLabel } });
   };
 
   dismissSticky = (): void => {
-    if (this.state.sticky !== null) this.set({ ...this.state, sticky: null });
+    if (this.get().sticky !== null) this.set({ sticky: null });
   };
 
   private clearPlainTimer(): void {

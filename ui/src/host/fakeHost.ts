@@ -5,6 +5,7 @@
 import type { CloseRequestedEvent, ResizeEdge, ShellApi, ShellWindow, Unlisten } from "./api";
 import type { Article, ArticleBodyChange, Feed, Folder } from "../library/records";
 import type { PersistedChanges } from "../library/persistedChanges";
+import { Emitter } from "../library/emitter";
 
 export interface FakeCall {
   readonly command: string;
@@ -57,8 +58,8 @@ export class FakeHost implements ShellApi {
   private readonly failures = new Map<string, unknown[]>();
   private readonly held = new Map<string, Array<() => void>>();
   private readonly handlers = new Map<string, Handler>();
-  private readonly eventListeners = new Map<string, Set<(payload: unknown) => void>>();
-  private readonly closeHandlers = new Set<(event: CloseRequestedEvent) => void>();
+  private readonly events = new Map<string, Emitter<[unknown]>>();
+  private readonly closeRequests = new Emitter<[CloseRequestedEvent]>();
   private pendingMaximize = 0;
   private readonly latencyMs: number;
   destroyed = false;
@@ -123,21 +124,20 @@ export class FakeHost implements ShellApi {
   }
 
   async listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten> {
-    const set = this.eventListeners.get(event) ?? new Set();
-    set.add(handler);
-    this.eventListeners.set(event, set);
-    return () => set.delete(handler);
+    const listeners = this.events.get(event) ?? new Emitter<[unknown]>();
+    this.events.set(event, listeners);
+    return listeners.on(handler);
   }
 
   emit(event: string, payload: unknown): void {
-    for (const handler of [...(this.eventListeners.get(event) ?? [])]) handler(payload);
+    this.events.get(event)?.emit(payload);
   }
 
   /** Raises the window's close request as the window manager would; true when it went through. */
   requestClose(): boolean {
     let prevented = false;
     const event: CloseRequestedEvent = { preventDefault: () => (prevented = true) };
-    for (const handler of [...this.closeHandlers]) handler(event);
+    this.closeRequests.emit(event);
     if (!prevented) this.destroyed = true;
     return !prevented;
   }
@@ -166,8 +166,7 @@ export class FakeHost implements ShellApi {
     startDragging: async () => void this.windowCalls.push("startDragging"),
     startResizing: async (edge: ResizeEdge) => void this.windowCalls.push(`startResizing ${edge}`),
     onCloseRequested: async (handler) => {
-      this.closeHandlers.add(handler);
-      return () => this.closeHandlers.delete(handler);
+      return this.closeRequests.on(handler);
     },
     destroy: async () => {
       this.windowCalls.push("destroy");

@@ -3,13 +3,15 @@ import { HostClient } from "./hostClient";
 import { WindowControls } from "./windowControls";
 import { CloseRequestHook } from "./closeRequest";
 import { clearSlowOperationLog, slowOperationLog, timeOperation } from "./perfLog";
+import { SystemClock } from "../clock/clock";
+import { FakeClock } from "../clock/fakeClock";
 
 describe("commands as sent", () => {
   test("fetch_feed without validators sends empty texts and force false, and is timed", async () => {
     clearSlowOperationLog();
     const host = new FakeHost();
     host.on("fetch_feed", () => ({ items: [] }));
-    await new HostClient(host).fetchFeed("https://example.com/feed");
+    await new HostClient(host, new SystemClock()).fetchFeed("https://example.com/feed");
     expect(host.callsOf("fetch_feed")[0]!.args).toEqual({
       url: "https://example.com/feed",
       etag: "",
@@ -23,7 +25,7 @@ describe("commands as sent", () => {
     const host = new FakeHost();
     for (const command of ["create_article_webview", "set_article_webview_zoom", "navigate_article_webview"])
       host.on(command, () => null);
-    const client = new HostClient(host);
+    const client = new HostClient(host, new SystemClock());
     await client.createArticleWebview({ x: -3.4, y: 10.6, width: 0.2, height: 99.5 }, true);
     await client.setArticleWebviewZoom(Number.POSITIVE_INFINITY);
     await client.setArticleWebviewZoom(5);
@@ -50,7 +52,7 @@ describe("commands as sent", () => {
       browserServiceBytes: 7,
     }));
     host.on("get_stored_reader_cache_bytes", () => -5);
-    const client = new HostClient(host);
+    const client = new HostClient(host, new SystemClock());
     expect(await client.cacheStats()).toEqual({
       browserHttpBytes: 0,
       browserCodeBytes: 0,
@@ -67,7 +69,7 @@ describe("commands as sent", () => {
     const host = new FakeHost();
     host.failNext("relocate_database", "Не удалось перенести базу: занято");
     host.failNext("get_system_region", "no region");
-    const client = new HostClient(host);
+    const client = new HostClient(host, new SystemClock());
     await expect(client.relocateDatabase("/tmp")).rejects.toBe("Не удалось перенести базу: занято");
     expect(typeof (await client.systemRegion())).toBe("string");
   });
@@ -75,14 +77,14 @@ describe("commands as sent", () => {
   test("only the three zoom requests are passed on", async () => {
     const host = new FakeHost();
     const seen: string[] = [];
-    await new HostClient(host).onArticleZoomRequest((request) => seen.push(request));
+    await new HostClient(host, new SystemClock()).onArticleZoomRequest((request) => seen.push(request));
     for (const payload of ["in", "sideways", "out", 3, "reset"]) host.emit("kavri://article-zoom-request", payload);
     expect(seen).toEqual(["in", "out", "reset"]);
   });
 });
 
 describe("outside the shell", () => {
-  const client = new HostClient(null, () => "en");
+  const client = new HostClient(null, new SystemClock(), () => "en");
 
   test("the library is empty, writes do nothing, figures are zero", async () => {
     expect(await client.loadPersistedState()).toMatchObject({ folders: [], feeds: [], articles: [], theme: null });
@@ -102,7 +104,7 @@ describe("outside the shell", () => {
     await expect(client.createArticleWebview({ x: 0, y: 0, width: 1, height: 1 }, false)).rejects.toThrow(
       "The embedded browser is available only in the local desktop app.",
     );
-    await expect(new HostClient(null).closeArticleWebview()).rejects.toThrow(
+    await expect(new HostClient(null, new SystemClock()).closeArticleWebview()).rejects.toThrow(
       "Встроенный браузер доступен только в локальном приложении.",
     );
     await expect(client.updateContentBlockerFilters(true)).rejects.toThrow(
@@ -119,7 +121,7 @@ describe("window controls", () => {
   test("two quick maximise clicks send one request; a minimise waits for the settle poll", async () => {
     const host = new FakeHost();
     host.maximizeLag = 5;
-    const controls = new WindowControls(host.window);
+    const controls = new WindowControls(host.window, new SystemClock());
     const first = controls.request("toggleMaximize");
     const second = controls.request("toggleMaximize");
     expect(second).toBe(first);
@@ -138,7 +140,7 @@ describe("window controls", () => {
   test("the settle poll gives up silently after 900 ms and a failure blocks nothing", async () => {
     const host = new FakeHost();
     host.maximizeLag = 10_000;
-    const controls = new WindowControls(host.window);
+    const controls = new WindowControls(host.window, new SystemClock());
     const toggle = controls.request("toggleMaximize");
     await vi.advanceTimersByTimeAsync(899);
     host.window.minimize = () => Promise.reject(new Error("refused"));
@@ -170,13 +172,12 @@ describe("slow-operation log", () => {
   test("records successes and failures, prints 120 ms and more, keeps 80", async () => {
     clearSlowOperationLog();
     const debug = vi.spyOn(console, "debug").mockImplementation(() => undefined);
-    let now = 0;
-    const clock = { now: () => now, iso: () => "t" };
+    const clock = new FakeClock();
     const run = (name: string, ms: number, fail = false) =>
       timeOperation(
         name,
         async () => {
-          now += ms;
+          clock.advance(ms);
           if (fail) throw new Error("x");
           return name;
         },

@@ -6,6 +6,7 @@ import type { ShellApi, Unlisten } from "./api";
 import { detectRegion } from "../library/region";
 import type { ArticleBodyChange, FeedFetchResult, Locale, Snapshot } from "../library/records";
 import { timeOperation } from "./perfLog";
+import type { Clock } from "../clock/clock";
 import type { PersistedChanges } from "../library/persistedChanges";
 
 export interface OpenedFile {
@@ -141,6 +142,8 @@ export function normalizeZoomFactor(value: number): number {
 export class HostClient {
   constructor(
     private readonly shell: ShellApi | null,
+    /** Times the slow operations the log keeps. */
+    private readonly clock: Clock,
     private readonly locale: () => Locale = () => "ru",
   ) {}
 
@@ -282,18 +285,21 @@ export class HostClient {
   // The feed engine.
 
   fetchFeed(url: string, etag?: string, lastModified?: string, force?: boolean): Promise<FeedFetchResult> {
-    return timeOperation("feed.fetch", () =>
-      this.invoke<FeedFetchResult>("fetch_feed", {
-        url,
-        etag: etag ?? "",
-        lastModified: lastModified ?? "",
-        force: force === true,
-      }),
+    return timeOperation(
+      "feed.fetch",
+      () =>
+        this.invoke<FeedFetchResult>("fetch_feed", {
+          url,
+          etag: etag ?? "",
+          lastModified: lastModified ?? "",
+          force: force === true,
+        }),
+      this.clock,
     );
   }
 
   fetchFullArticle(url: string): Promise<FullArticlePage> {
-    return timeOperation("reader.http.fetch", () => this.invoke<FullArticlePage>("fetch_full_article", { url }));
+    return timeOperation("reader.http.fetch", () => this.invoke<FullArticlePage>("fetch_full_article", { url }), this.clock);
   }
 
   /** The media-scheme address of a remote image, or empty when it cannot be had. */

@@ -1,11 +1,12 @@
 import { FakeHost } from "./fakeHost";
 import { HostClient } from "./hostClient";
 import { holdSubscription } from "./subscription";
+import { SystemClock } from "../clock/clock";
 
 test("a subscription dropped before it is ready unsubscribes once it is", async () => {
   const host = new FakeHost();
   const seen: unknown[] = [];
-  const stop = holdSubscription(new HostClient(host).onArticleUrlChanged((url) => seen.push(url)));
+  const stop = holdSubscription(new HostClient(host, new SystemClock()).onArticleUrlChanged((url) => seen.push(url)));
   stop();
   await new Promise((resolve) => setTimeout(resolve, 0));
   host.emit("kavri://article-url-changed", "https://example.com/");
@@ -15,7 +16,7 @@ test("a subscription dropped before it is ready unsubscribes once it is", async 
 test("a ready subscription delivers until stopped", async () => {
   const host = new FakeHost();
   const seen: unknown[] = [];
-  const stop = holdSubscription(new HostClient(host).onArticleUrlChanged((url) => seen.push(url)));
+  const stop = holdSubscription(new HostClient(host, new SystemClock()).onArticleUrlChanged((url) => seen.push(url)));
   await new Promise((resolve) => setTimeout(resolve, 0));
   host.emit("kavri://article-url-changed", "a");
   stop();

@@ -2,18 +2,11 @@
 // that is still waiting for the window manager to settle.
 
 import type { ShellWindow } from "./api";
+import type { Clock } from "../clock/clock";
 
 export type WindowControl = "minimize" | "toggleMaximize";
 
-export interface WindowControlTimers {
-  sleep(ms: number): Promise<void>;
-  now(): number;
-}
-
-const realTimers: WindowControlTimers = {
-  sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
-  now: () => Date.now(),
-};
+const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 const POLL_MS = 20;
 const SETTLE_LIMIT_MS = 900;
@@ -24,7 +17,8 @@ export class WindowControls {
 
   constructor(
     private readonly window: ShellWindow | null,
-    private readonly timers: WindowControlTimers = realTimers,
+    /** Times the settle poll. */
+    private readonly clock: Clock,
   ) {}
 
   request(control: WindowControl): Promise<void> {
@@ -54,10 +48,10 @@ export class WindowControls {
 
   /** Polls until the window reports the wanted state; gives up silently after 900 ms. */
   private async settle(window: ShellWindow, wanted: boolean): Promise<void> {
-    const started = this.timers.now();
-    while (this.timers.now() - started < SETTLE_LIMIT_MS) {
+    const started = this.clock.now();
+    while (this.clock.now() - started < SETTLE_LIMIT_MS) {
       if ((await window.isMaximized().catch(() => !wanted)) === wanted) return;
-      await this.timers.sleep(POLL_MS);
+      await sleep(POLL_MS);
     }
   }
 }

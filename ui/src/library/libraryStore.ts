@@ -2,32 +2,18 @@
 // persistence driver and React through useSyncExternalStore).
 
 import type { Snapshot } from "./records";
+import { StateCell } from "./stateCell";
 
 export type SnapshotUpdate = (current: Snapshot) => Snapshot;
 
-export class LibraryStore {
-  private snapshot: Snapshot;
-  private readonly listeners = new Set<() => void>();
-
-  constructor(initial: Snapshot) {
-    this.snapshot = initial;
-  }
-
-  get = (): Snapshot => this.snapshot;
-
+export class LibraryStore extends StateCell<Snapshot> {
   update(change: SnapshotUpdate): void {
-    const next = change(this.snapshot);
-    if (next === this.snapshot) return;
-    this.snapshot = next;
-    for (const listener of [...this.listeners]) listener();
+    const next = change(this.get());
+    if (next === this.get()) return;
+    super.replace(next);
   }
 
-  replace(next: Snapshot): void {
+  override replace(next: Snapshot): void {
     this.update(() => next);
   }
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
 }

@@ -105,7 +105,7 @@ describe("normalizeLoadedState", () => {
   });
 
   test("nothing at all gives the empty library", () => {
-    const empty = normalizeLoadedState(null, "US");
+    const empty = normalizeLoadedState(null, "US", "2024-05-05T00:00:00.000Z");
     expect(empty).toMatchObject({ folders: [], feeds: [], articles: [], theme: null });
     expect(empty.ui.locale).toBe("en");
   });

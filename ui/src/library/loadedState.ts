@@ -5,7 +5,6 @@ import { cleanArticleText, cleanFeedText } from "./textCleanup";
 import { normalizeFeedAppearance } from "./feedAppearance";
 import { sortFolders, renumberFolders } from "./folders";
 import { normalizeUiSettings } from "./uiSettings";
-import { isoNow } from "./records";
 import type { Article, BackupSettings, Feed, FeedStatus, Folder, Snapshot, Theme } from "./records";
 
 type Raw = Record<string, unknown>;
@@ -106,7 +105,7 @@ export function normalizeBackup(value: unknown): BackupSettings {
   };
 }
 
-export function normalizeLoadedState(state: unknown, region: unknown, now: string = isoNow()): Snapshot {
+export function normalizeLoadedState(state: unknown, region: unknown, now: string): Snapshot {
   const raw = asRecord(state);
   const folders = normalizeFolders(raw.folders, now);
   const folderIds = new Set(folders.map((folder) => folder.id));

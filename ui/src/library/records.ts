@@ -142,6 +142,6 @@ export function isLibraryItem(article: Pick<Article, "favoriteAt" | "readLaterAt
 }
 
 /** ISO time in UTC with milliseconds, the form of every time the page itself makes. */
-export function isoNow(now: Date = new Date()): string {
+export function isoNow(now: Date): string {
   return now.toISOString();
 }

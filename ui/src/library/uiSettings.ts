@@ -87,7 +87,6 @@ export function normalizeTextScale(value: unknown): number {
 /** Removes control characters, trims and keeps at most 80 code points; blank gives "Consolas". */
 export function normalizeSystemFontFamily(value: unknown): string {
   if (typeof value !== "string" || value.trim() === "") return DEFAULT_SYSTEM_FONT;
-  // eslint-disable-next-line no-control-regex
   const cleaned = value.replace(/[\u0000-\u001f\u007f]/g, "").trim();
   if (cleaned === "") return DEFAULT_SYSTEM_FONT;
   return Array.from(cleaned).slice(0, SYSTEM_FONT_LIMIT).join("");

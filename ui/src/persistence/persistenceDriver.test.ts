@@ -5,6 +5,7 @@ import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import type { Article, Snapshot } from "../library/records";
 import type { PersistedChanges } from "./changeSet";
 import { PersistenceDriver } from "./persistenceDriver";
+import { SystemClock } from "../clock/clock";
 
 function newestFirst(count: number, feedId: string, extra: (index: number) => Partial<Article> = () => ({})): Article[] {
   return Array.from({ length: count }, (_, index) =>
@@ -23,7 +24,9 @@ async function seed(host: FakeHost, state: Snapshot): Promise<void> {
 
 async function start(host: FakeHost) {
   const store = new LibraryStore(makeSnapshot());
-  const driver = new PersistenceDriver(new HostClient(host), store, { prefersDark: () => true });
+  const driver = new PersistenceDriver(new HostClient(host, new SystemClock()), store, new SystemClock(), {
+    prefersDark: () => true,
+  });
   const outcome = await driver.startupLoad();
   return { store, driver, outcome };
 }

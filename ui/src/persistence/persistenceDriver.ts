@@ -7,7 +7,7 @@
 // writes fail the driver holds the last failure (and the database file it was meant for), so that
 // the window can say so until a write goes through again.
 
-import { isLibraryItem } from "../library/records";
+import { isLibraryItem, isoNow } from "../library/records";
 import type { ArticleBodyChange, Snapshot, Theme } from "../library/records";
 import type { LibraryStore } from "../library/libraryStore";
 import { replaceArticle } from "../library/replaceArticle";
@@ -16,6 +16,9 @@ import { systemPrefersDark } from "../bootstrap/visualBootstrap";
 import type { HostClient } from "../host/hostClient";
 import { timeOperation } from "../host/perfLog";
 import { buildChangeSet } from "./changeSet";
+import { StateCell } from "../library/stateCell";
+import { currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 
 export const CHANGE_SET_DELAY_MS = 220;
 const FIRST_LOAD_BODIES = 50;
@@ -40,9 +43,25 @@ export interface PersistenceOptions {
   readonly prefersDark?: () => boolean;
 }
 
+/** What the window follows of the driver. */
+export interface PersistenceState {
+  readonly bootFinished: boolean;
+  /** True only after a successful start-up load. */
+  readonly libraryLoaded: boolean;
+  readonly persistenceEnabled: boolean;
+  readonly writeFailure: WriteFailure | null;
+}
+
+const BEFORE_BOOT: PersistenceState = {
+  bootFinished: false,
+  libraryLoaded: false,
+  persistenceEnabled: false,
+  writeFailure: null,
+};
+
 const noop = () => undefined;
 
-export class PersistenceDriver {
+export class PersistenceDriver extends StateCell<PersistenceState> {
   private base: Snapshot | null = null;
   private generation = 0;
   private timer: ReturnType<typeof setTimeout> | null = null;
@@ -50,17 +69,12 @@ export class PersistenceDriver {
   private lastWrite: Promise<unknown> = Promise.resolve();
   private readonly loadedBodies = new Set<string>();
   private readonly bodyLoads = new Map<string, Promise<ArticleBodyChange | null>>();
-  private readonly listeners = new Set<() => void>();
   private readonly unsubscribeStore: () => void;
-  private bootDone = false;
-  private enabled = false;
-  private loaded = false;
   private snapshotSaving = false;
   private retired = false;
   /** A write sent by flushPending is on its way; another waits for it rather than repeat it. */
   private flushing = false;
   private flushAgain = false;
-  private failure: WriteFailure | null = null;
   /** The write of a whole snapshot on its way, which a change set asked for meanwhile waits for. */
   private snapshotWrite: Promise<void> | null = null;
   private readonly delayMs: number;
@@ -69,24 +83,26 @@ export class PersistenceDriver {
   constructor(
     private readonly client: HostClient,
     private readonly store: LibraryStore,
+    private readonly clock: Clock,
     options: PersistenceOptions = {},
   ) {
+    super(BEFORE_BOOT);
     this.delayMs = options.delayMs ?? CHANGE_SET_DELAY_MS;
     this.prefersDark = options.prefersDark ?? systemPrefersDark;
     this.unsubscribeStore = store.subscribe(() => this.schedule());
   }
 
   get bootFinished(): boolean {
-    return this.bootDone;
+    return this.get().bootFinished;
   }
 
   /** True only after a successful start-up load. */
   get libraryLoaded(): boolean {
-    return this.loaded;
+    return this.get().libraryLoaded;
   }
 
   get persistenceEnabled(): boolean {
-    return this.enabled;
+    return this.get().persistenceEnabled;
   }
 
   get lastPersisted(): Snapshot | null {
@@ -94,33 +110,25 @@ export class PersistenceDriver {
   }
 
   get writeFailure(): WriteFailure | null {
-    return this.failure;
-  }
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
-  private notify(): void {
-    for (const listener of [...this.listeners]) listener();
+    return this.get().writeFailure;
   }
 
   dispose(): void {
     this.cancelTimer();
     this.unsubscribeStore();
-    this.listeners.clear();
+    this.stopListeners();
   }
 
   /** The stored library, normalised with the system's region. */
   async loadLibrary(includeAllBodies = false): Promise<Snapshot> {
     const [state, region] = await Promise.all([this.client.loadPersistedState(includeAllBodies), this.client.systemRegion()]);
-    return normalizeLoadedState(state, region);
+    return normalizeLoadedState(state, region, isoNow(currentDate(this.clock)));
   }
 
   async startupLoad(): Promise<StartupOutcome> {
+    let loaded = false;
     try {
-      const state = await timeOperation("desktop.bootstrap.load", () => this.loadLibrary(false));
+      const state = await timeOperation("desktop.bootstrap.load", () => this.loadLibrary(false), this.clock);
       const theme: Theme = state.theme ?? (this.prefersDark() ? "dark" : "light");
       const ownsLibraryItem = new Set(state.articles.filter(isLibraryItem).map((article) => article.feedId));
       const feeds = state.feeds.filter((feed) => feed.subscribed || ownsLibraryItem.has(feed.id));
@@ -141,8 +149,7 @@ export class PersistenceDriver {
       // The base is the store as loaded: what was dropped above is deleted by the first change set.
       this.base = state;
       this.store.replace({ ...state, feeds, articles, theme });
-      this.loaded = true;
-      this.enabled = true;
+      loaded = true;
       return {
         ok: true,
         openStarterCatalog: !state.ui.starterCatalogSeen && !state.feeds.some((feed) => feed.subscribed),
@@ -152,20 +159,21 @@ export class PersistenceDriver {
       console.error("Не удалось загрузить локальную базу KAVRI", error);
       return { ok: false, error, openStarterCatalog: false, refreshOnStartup: false };
     } finally {
-      this.bootDone = true;
-      this.schedule();
-      this.notify();
+      const booted = { ...this.get(), bootFinished: true, ...(loaded ? { libraryLoaded: true, persistenceEnabled: true } : {}) };
+      // The first change set is planned before the window hears of the load, as every later one.
+      this.schedule(booted);
+      this.replace(booted);
     }
   }
 
   /** Off for the cache clearing, a database move and the full reset; on again when they end. */
   setPersistenceEnabled(on: boolean): void {
-    if (on && (!this.loaded || this.retired)) return;
-    if (this.enabled === on) return;
-    this.enabled = on;
+    if (on && (!this.libraryLoaded || this.retired)) return;
+    if (this.persistenceEnabled === on) return;
+    const next = { ...this.get(), persistenceEnabled: on };
     if (!on) this.cancelTimer();
-    this.schedule();
-    this.notify();
+    this.schedule(next);
+    this.replace(next);
   }
 
   /**
@@ -186,10 +194,11 @@ export class PersistenceDriver {
     this.timer = null;
   }
 
-  private schedule(): void {
+  /** STATE is the driver's as it is about to be, when a change of it is planned for before it is told. */
+  private schedule(state: PersistenceState = this.get()): void {
     // A whole snapshot on its way replaces the base; a change set built now would be built against
     // the library it replaces and land after it.
-    if (!this.bootDone || !this.enabled || this.snapshotSaving) return;
+    if (!state.bootFinished || !state.persistenceEnabled || this.snapshotSaving) return;
     if (!this.base) {
       this.base = this.store.get();
       return;
@@ -231,7 +240,7 @@ export class PersistenceDriver {
     this.flushAgain = false;
     this.cancelTimer();
     const base = this.base;
-    if (!base || !this.bootDone || !this.enabled || this.snapshotSaving) return;
+    if (!base || !this.bootFinished || !this.persistenceEnabled || this.snapshotSaving) return;
     const next = this.store.get();
     this.flushing = true;
     this.applyChanges(base, next)
@@ -268,19 +277,16 @@ export class PersistenceDriver {
 
   private recordFailure(error: unknown): void {
     if (error === null) {
-      if (this.failure === null) return;
-      this.failure = null;
-      this.notify();
+      if (this.writeFailure === null) return;
+      this.set({ writeFailure: null });
       return;
     }
-    const failure: WriteFailure = { error, databasePath: this.failure?.databasePath ?? null };
-    this.failure = failure;
-    this.notify();
+    const failure: WriteFailure = { error, databasePath: this.writeFailure?.databasePath ?? null };
+    this.set({ writeFailure: failure });
     // Where the write was meant to go; a location that cannot be resolved is told by the error.
     this.client.databaseLocation().then((location) => {
-      if (this.failure !== failure || typeof location?.path !== "string") return;
-      this.failure = { ...failure, databasePath: location.path };
-      this.notify();
+      if (this.writeFailure !== failure || typeof location?.path !== "string") return;
+      this.set({ writeFailure: { ...failure, databasePath: location.path } });
     }, noop);
   }
 

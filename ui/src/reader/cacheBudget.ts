@@ -13,6 +13,7 @@ import { BROWSER_CACHE_STAT_KEYS } from "../host/hostClient";
 import type { Toasts } from "../feedback/toasts";
 import { dataErrorMessage, translate } from "../texts/translate";
 import { MEBIBYTE, clearReaderCopies, planReaderCacheTrim, readerCacheTotal } from "./readerCache";
+import { StateCell } from "../library/stateCell";
 
 export type CacheOperation = "" | "cache-clear" | "site-data-clear";
 export type CacheConfirmation = "" | "cache" | "site-data";
@@ -110,19 +111,18 @@ function sameInputs(a: Inputs | null, b: Inputs): boolean {
   return (Object.keys(b) as Array<keyof Inputs>).every((key) => a[key] === b[key]);
 }
 
-export class CacheBudget {
-  private state: CacheBudgetState = {
-    storedBytes: 0,
-    browser: ZERO_BROWSER_STATS,
-    measuring: false,
-    measuredOnce: false,
-    enforcing: false,
-    operation: "",
-    confirmation: "",
-    dialogOpen: false,
-    error: "",
-  };
-  private readonly listeners = new Set<() => void>();
+const NOTHING_MEASURED: CacheBudgetState = {
+  storedBytes: 0,
+  browser: ZERO_BROWSER_STATS,
+  measuring: false,
+  measuredOnce: false,
+  enforcing: false,
+  operation: "",
+  confirmation: "",
+  dialogOpen: false,
+  error: "",
+};
+export class CacheBudget extends StateCell<CacheBudgetState> {
   private readonly detach: Array<() => void>;
   private measurement = 0;
   private autoMeasureStarted = false;
@@ -130,6 +130,7 @@ export class CacheBudget {
   private totalOf: { articles: readonly Article[]; total: number } | null = null;
 
   constructor(private readonly deps: CacheBudgetDeps) {
+    super(NOTHING_MEASURED);
     const evaluate = () => this.evaluate();
     this.detach = [deps.store.subscribe(evaluate), deps.persistence.subscribe(evaluate), deps.subscribeSelection(evaluate)];
     this.evaluate();
@@ -137,19 +138,12 @@ export class CacheBudget {
 
   dispose(): void {
     for (const detach of this.detach.splice(0)) detach();
-    this.listeners.clear();
+    this.stopListeners();
   }
 
-  get = (): CacheBudgetState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
-  private set(change: Partial<CacheBudgetState>): void {
-    this.state = { ...this.state, ...change };
-    for (const listener of [...this.listeners]) listener();
+  /** Every change is told, then the budget is looked at again with it. */
+  protected override set(change: Partial<CacheBudgetState>): void {
+    super.set(change);
     this.evaluate();
   }
 
@@ -167,7 +161,7 @@ export class CacheBudget {
   }
 
   numbers(): CacheNumbers {
-    const { storedBytes, browser } = this.state;
+    const { storedBytes, browser } = this.get();
     const limitMb = this.deps.store.get().ui.cacheLimitMb;
     const readerCopies = Math.max(storedBytes, this.inMemoryTotal(this.deps.store.get().articles));
     const counted = readerCopies + browser.browserTemporaryBytes;
@@ -194,7 +188,7 @@ export class CacheBudget {
   /** The automatic measurement: once after the boot, and each time the dialog opens. */
   async measureAutomatically(): Promise<void> {
     const generation = ++this.measurement;
-    const inDialog = this.state.dialogOpen;
+    const inDialog = this.get().dialogOpen;
     if (inDialog) this.set({ measuring: true });
     try {
       const { stored, browser } = await this.measureBoth();
@@ -209,7 +203,7 @@ export class CacheBudget {
 
   /** The dialog's "refresh size" button. */
   async refreshSize(): Promise<void> {
-    if (this.state.measuring) return;
+    if (this.get().measuring) return;
     const generation = ++this.measurement;
     this.set({ measuring: true, error: "" });
     try {
@@ -229,7 +223,7 @@ export class CacheBudget {
     const { articles, ui } = this.deps.store.get();
     return {
       articles,
-      browserTemporary: this.state.browser.browserTemporaryBytes,
+      browserTemporary: this.get().browser.browserTemporaryBytes,
       readerCopies: this.numbers().readerCopies,
       selected: this.deps.selectedArticleId(),
       limitMb: ui.cacheLimitMb,
@@ -244,7 +238,7 @@ export class CacheBudget {
       this.autoMeasureStarted = true;
       void this.measureAutomatically();
     }
-    if (this.state.enforcing) return;
+    if (this.get().enforcing) return;
     const inputs = this.inputs();
     if (sameInputs(this.lastInputs, inputs)) return;
     this.lastInputs = inputs;
@@ -259,7 +253,7 @@ export class CacheBudget {
     try {
       const limitMb = store.get().ui.cacheLimitMb;
       const limitBytes = limitMb * MEBIBYTE;
-      const temporary = this.state.browser.browserTemporaryBytes;
+      const temporary = this.get().browser.browserTemporaryBytes;
       const protectedId = this.deps.selectedArticleId() ?? "";
       const copiesAtStart = this.numbers().readerCopies;
       const stored = await host.trimStoredReaderCache(limitBytes, temporary, protectedId);
@@ -273,7 +267,7 @@ export class CacheBudget {
       if (plannedTotal + temporary > limitBytes && temporary > 0) {
         await this.deps.closeArticleBrowser?.();
         await host.clearEmbeddedBrowserCache();
-        const browser = this.state.browser;
+        const browser = this.get().browser;
         this.set({
           browser: {
             ...browser,
@@ -302,7 +296,7 @@ export class CacheBudget {
   }
 
   closeDialog(): void {
-    if (this.state.dialogOpen) this.set({ dialogOpen: false, confirmation: "" });
+    if (this.get().dialogOpen) this.set({ dialogOpen: false, confirmation: "" });
   }
 
   askConfirmation(kind: CacheConfirmation): void {
@@ -310,7 +304,7 @@ export class CacheBudget {
   }
 
   closeConfirmation(): void {
-    if (this.state.operation === "" && this.state.confirmation !== "") this.set({ confirmation: "" });
+    if (this.get().operation === "" && this.get().confirmation !== "") this.set({ confirmation: "" });
   }
 
   setLimit(limitMb: number): void {
@@ -320,7 +314,7 @@ export class CacheBudget {
   }
 
   async clearCache(): Promise<void> {
-    if (this.state.operation !== "") return;
+    if (this.get().operation !== "") return;
     const { store, host, persistence } = this.deps;
     this.set({ confirmation: "", operation: "cache-clear", error: "" });
     persistence.setPersistenceEnabled(false);
@@ -348,7 +342,7 @@ export class CacheBudget {
   }
 
   async deleteSiteData(): Promise<void> {
-    if (this.state.operation !== "") return;
+    if (this.get().operation !== "") return;
     this.set({ confirmation: "", operation: "site-data-clear", error: "" });
     try {
       await this.deps.closeArticleBrowser?.();

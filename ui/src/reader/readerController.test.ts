@@ -8,6 +8,10 @@ import type { FullArticlePage } from "../host/hostClient";
 import { ReaderController } from "./readerController";
 import type { ReaderDeps } from "./readerController";
 import { PIPELINE_ERRORS, extractReaderArticle } from "./readerPipeline";
+import { FakeClock } from "../clock/fakeClock";
+import { SystemClock } from "../clock/clock";
+
+const systemClock = new SystemClock();
 
 const paragraph = (word: string) => `<p>${`${word} `.repeat(60)}</p>`;
 const page = (word: string): FullArticlePage => ({
@@ -43,8 +47,16 @@ function setup(articles: Article[], overrides: Partial<ReaderDeps> = {}, ui: Par
   const fetchFeed = async () => {
     throw "unused";
   };
-  const refresher = new Refresher({ library: store, fetchFeed, tokens, showToast: () => undefined, locale: () => "ru" });
+  const refresher = new Refresher({
+    clock: systemClock,
+    library: store,
+    fetchFeed,
+    tokens,
+    showToast: () => undefined,
+    locale: () => "ru",
+  });
   const reading = new ReadingController({
+    clock: systemClock,
     store,
     fetchFeed,
     toasts: { showToast: () => undefined, showUndoToast: () => undefined },
@@ -71,7 +83,7 @@ function setup(articles: Article[], overrides: Partial<ReaderDeps> = {}, ui: Par
     ensureArticleBody: async () => null,
     isBodyLoaded: () => false,
     toasts: { showToast: (text) => toasts.push(text) },
-    now: () => new Date("2026-06-01T08:00:00Z"),
+    clock: new FakeClock(new Date("2026-06-01T08:00:00Z")),
     ...overrides,
   });
   const article = (id: string) => store.get().articles.find((entry) => entry.id === id)!;

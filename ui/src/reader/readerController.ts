@@ -16,9 +16,14 @@ import type { Toasts } from "../feedback/toasts";
 import { translate } from "../texts/translate";
 import type { MarkField } from "../articles/marking";
 import type { ReadingController } from "../articles/readingController";
-import { feedTextOf, readerErrorText } from "./readerPipeline";
+import { readerErrorText } from "./readerPipeline";
+import { feedTextOf } from "./readerText";
 import type { ReaderExtraction } from "./readerPipeline";
 import type { ExtractArticle } from "./readerExtractor";
+import { currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
+import { StateCell } from "../library/stateCell";
+import { Emitter } from "../library/emitter";
 
 /** The modes this pane can show. */
 export type ReaderViewMode = ViewMode;
@@ -53,19 +58,18 @@ export interface ReaderDeps {
   /** Whether the article's stored body is in memory already, so that loading it answers nothing. */
   readonly isBodyLoaded: (articleId: string) => boolean;
   readonly toasts: Pick<Toasts, "showToast">;
-  readonly now?: () => Date;
+  readonly clock: Clock;
 }
 
 export const READER_SAVED_TOAST = "Mozilla Readability выделил текст и сохранил его локально.";
 
-export class ReaderController {
-  private state: ReaderViewState = { viewMode: "rss", fetchingArticleId: null, error: null, scrollRequest: 0 };
-  private readonly listeners = new Set<() => void>();
+export class ReaderController extends StateCell<ReaderViewState> {
   private openToken = 0;
   private readonly detach: Array<() => void>;
-  private readonly modeListeners = new Set<ViewModeListener>();
+  private readonly modeChanges = new Emitter<Parameters<ViewModeListener>>();
 
   constructor(private readonly deps: ReaderDeps) {
+    super({ viewMode: "rss", fetchingArticleId: null, error: null, scrollRequest: 0 });
     this.detach = [
       deps.reading.onArticleOpened((article, previousId) => this.articleOpened(article, previousId)),
       deps.reading.onMarked((articleId, field, marked) => this.marked(articleId, field, marked)),
@@ -74,30 +78,17 @@ export class ReaderController {
 
   dispose(): void {
     for (const detach of this.detach.splice(0)) detach();
-    this.listeners.clear();
-    this.modeListeners.clear();
+    this.stopListeners();
+    this.modeChanges.clear();
   }
 
   onViewModeChanged(listener: ViewModeListener): () => void {
-    this.modeListeners.add(listener);
-    return () => this.modeListeners.delete(listener);
+    return this.modeChanges.on(listener);
   }
 
   private changeMode(viewMode: ViewMode, opened: Article | null, change: Partial<ReaderViewState> = {}): void {
     this.set({ ...change, viewMode });
-    for (const listener of [...this.modeListeners]) listener(viewMode, opened);
-  }
-
-  get = (): ReaderViewState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
-  private set(change: Partial<ReaderViewState>): void {
-    this.state = { ...this.state, ...change };
-    for (const listener of [...this.listeners]) listener();
+    this.modeChanges.emit(viewMode, opened);
   }
 
   private article(id: string | null): Article | undefined {
@@ -110,12 +101,12 @@ export class ReaderController {
   }
 
   private scrollToTop(): void {
-    this.set({ scrollRequest: this.state.scrollRequest + 1 });
+    this.set({ scrollRequest: this.get().scrollRequest + 1 });
   }
 
   /** The error to show for the selected article, if it has one. */
   errorFor(articleId: string | null): string {
-    const error = this.state.error;
+    const error = this.get().error;
     return error && error.articleId === articleId ? error.message : "";
   }
 
@@ -162,7 +153,7 @@ export class ReaderController {
     this.rememberViewMode("reader");
     this.scrollToTop();
     const article = this.selected;
-    if (article && article.readerHtml === "" && this.state.fetchingArticleId !== article.id) void this.fetchReaderCopy(article);
+    if (article && article.readerHtml === "" && this.get().fetchingArticleId !== article.id) void this.fetchReaderCopy(article);
   }
 
   private articleOpened(article: Article, previousId: string | null): void {
@@ -184,7 +175,7 @@ export class ReaderController {
 
   private async extract(article: Article, body: ArticleBodyChange | null): Promise<ReaderExtraction> {
     const page = await this.deps.fetchFullArticle(article.url);
-    return this.deps.extract(page.html, page.finalUrl, this.feedText(article, body), this.deps.now?.() ?? new Date());
+    return this.deps.extract(page.html, page.finalUrl, this.feedText(article, body), currentDate(this.deps.clock));
   }
 
   private storeCopy(articleId: string, copy: ReaderExtraction): void {
@@ -203,10 +194,10 @@ export class ReaderController {
   /** Fetches and stores a copy for the article (the selected one when none is given). */
   async fetchReaderCopy(given?: Article): Promise<void> {
     const article = given ?? this.selected;
-    if (!article || this.state.fetchingArticleId === article.id) return;
+    if (!article || this.get().fetchingArticleId === article.id) return;
     this.openToken += 1;
     const token = this.openToken;
-    if (this.state.viewMode !== "reader") this.changeMode("reader", null);
+    if (this.get().viewMode !== "reader") this.changeMode("reader", null);
     this.set({ fetchingArticleId: article.id, error: null });
     try {
       // A body in memory already answers nothing; waiting for that answer would only let the

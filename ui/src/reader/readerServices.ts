@@ -11,8 +11,10 @@ import { ReaderController } from "./readerController";
 import { CacheBudget } from "./cacheBudget";
 import { readerExtractor } from "./readerExtractor";
 import { startReaderWorker } from "./startReaderWorker";
+import type { Clock } from "../clock/clock";
 
 export interface ReaderHost {
+  readonly clock: Clock;
   readonly store: LibraryStore;
   readonly client: HostClient;
   readonly persistence: PersistenceDriver;
@@ -26,7 +28,7 @@ export interface ReaderServices {
 
 /** The reader view's controller, following the reading side's openings. */
 export function createReaderController(host: ReaderHost, reading: ReadingController): ReaderController {
-  const { store, client, persistence, toasts } = host;
+  const { store, client, persistence, toasts, clock } = host;
   return new ReaderController({
     store,
     reading,
@@ -35,6 +37,7 @@ export function createReaderController(host: ReaderHost, reading: ReadingControl
     ensureArticleBody: (id) => persistence.ensureArticleBody(id),
     isBodyLoaded: (id) => persistence.isBodyLoaded(id),
     toasts,
+    clock,
   });
 }
 

@@ -3,6 +3,7 @@ import { HISTORY_RETRY_WAIT_MS, OlderPages, pageAddress, scopeFeeds } from "./ol
 import type { PagingView } from "./olderPages";
 import { makeArticle, makeFeed, makeFetchResult, makeSnapshot, memoryLibrary } from "../library/testRecords";
 import type { Feed, FeedFetchResult, FeedItem, Snapshot } from "../library/records";
+import { FakeClock } from "../clock/fakeClock";
 
 function item(id: string, publishedAt: string): FeedItem {
   return { id, title: id, url: `https://site.test/${id}`, publishedAt, excerpt: "", content: "", imageUrl: "" };
@@ -20,7 +21,7 @@ function oneFeed(overrides: Partial<Feed> = {}) {
   });
 }
 
-function setup(library: Snapshot, fetchFeed: (url: string) => Promise<FeedFetchResult>, clock = { now: 1_000_000 }) {
+function setup(library: Snapshot, fetchFeed: (url: string) => Promise<FeedFetchResult>, clock = new FakeClock(1_000_000)) {
   const access = memoryLibrary(library);
   const tokens = new FetchTokens();
   const added: string[] = [];
@@ -28,7 +29,7 @@ function setup(library: Snapshot, fetchFeed: (url: string) => Promise<FeedFetchR
   const older = new OlderPages({
     library: access,
     tokens,
-    now: () => clock.now,
+    clock,
     fetchFeed: (url) => {
       urls.push(url);
       return fetchFeed(url);
@@ -207,12 +208,12 @@ describe("loading older pages", () => {
     );
     const tick = older.get().retryTick;
     await older.loadOlderPages(ALL, "key");
-    expect(tokens.retryWait("f")).toBe(clock.now + HISTORY_RETRY_WAIT_MS);
+    expect(tokens.retryWait("f")).toBe(clock.now() + HISTORY_RETRY_WAIT_MS);
     expect(older.get().retryTick).toBe(tick + 1);
     expect(access.state.feeds[0]).toMatchObject({ historyPage: 1, historyExhausted: false });
     expect(older.status(ALL).anyReady).toBe(false);
-    expect(older.pagingState(ALL)).toBe(`f:1:0:ok:${clock.now + HISTORY_RETRY_WAIT_MS}`);
-    clock.now += HISTORY_RETRY_WAIT_MS;
+    expect(older.pagingState(ALL)).toBe(`f:1:0:ok:${clock.now() + HISTORY_RETRY_WAIT_MS}`);
+    clock.advance(HISTORY_RETRY_WAIT_MS);
     fail = false;
     await older.loadOlderPages(ALL, "key");
     expect(access.state.feeds[0]!.historyPage).toBe(2);
@@ -248,7 +249,7 @@ describe("loading older pages", () => {
     vi.useFakeTimers();
     try {
       const { older, tokens, clock } = setup(oneFeed(), () => Promise.resolve(page([])));
-      tokens.setRetryWait("f", clock.now + 1000);
+      tokens.setRetryWait("f", clock.now() + 1000);
       const cancel = older.scheduleRetry(ALL);
       const tick = older.get().retryTick;
       vi.advanceTimersByTime(1049);

@@ -9,6 +9,7 @@ import type { Article, Feed, FeedFetchResult } from "../library/records";
 import { normalizeFeedAddress } from "../library/feedAddress";
 import type { FetchTokens } from "./fetchTokens";
 import type { LibraryAccess } from "./refreshFeeds";
+import type { Clock } from "../clock/clock";
 
 export const LAST_HISTORY_PAGE = 500;
 export const PARALLEL_HISTORY_FEEDS = 4;
@@ -78,7 +79,7 @@ export interface OlderPagesDeps {
   readonly library: LibraryAccess;
   readonly fetchFeed: (url: string, etag: string, lastModified: string, force: boolean) => Promise<FeedFetchResult>;
   readonly tokens: FetchTokens;
-  readonly now?: () => number;
+  readonly clock: Clock;
   /** A page brought older items for a load started in this view: the list shows 50 more. */
   readonly pageAdded: (viewKey: string) => void;
 }
@@ -104,7 +105,7 @@ export class OlderPages extends StateCell<OlderPagesState> {
   }
 
   private now(): number {
-    return this.deps.now ? this.deps.now() : Date.now();
+    return this.deps.clock.now();
   }
 
   retryWait(feedId: string): number {

@@ -1,3 +1,5 @@
+import { FakeClock } from "../clock/fakeClock";
+import { SystemClock } from "../clock/clock";
 import { FetchTokens } from "./fetchTokens";
 import { MERGE_EVERY_MS, refreshFeeds } from "./refreshFeeds";
 import type { FetchFeed } from "./refreshFeeds";
@@ -7,6 +9,8 @@ import type { SchedulerEnvironment } from "./refreshSchedule";
 import { buildChangeSet } from "../persistence/changeSet";
 import { makeArticle, makeFeed, makeFetchResult, makeSnapshot, memoryLibrary } from "../library/testRecords";
 import type { FeedFetchResult, FeedItem, Snapshot } from "../library/records";
+
+const systemClock = new SystemClock();
 
 function item(id: string, overrides: Partial<FeedItem> = {}): FeedItem {
   return {
@@ -80,7 +84,7 @@ describe("refreshFeeds", () => {
     const feeds = Array.from({ length: 13 }, (_, index) => makeFeed(`f${index}`));
     const library = memoryLibrary(makeSnapshot({ feeds }));
     const held = heldFetch((url) => result([item(url.slice(-6))]));
-    const run = refreshFeeds({ library, fetchFeed: held.fetch, tokens: new FetchTokens() }, feeds);
+    const run = refreshFeeds({ library, fetchFeed: held.fetch, tokens: new FetchTokens(), clock: systemClock }, feeds);
     await settle();
     expect(library.state.feeds.every((feed) => feed.status === "refreshing")).toBe(true);
     const batches: number[] = [];
@@ -109,13 +113,13 @@ describe("refreshFeeds", () => {
       const name = /f\d+/.exec(url)![0];
       return result([item(`${name}-1`), item(`${name}-2`), ...(name === "f0" ? [item("known")] : [])]);
     });
-    let time = 0;
+    const clock = new FakeClock();
     const merged: number[] = [];
     const batchMerged = () => merged.push(library.state.articles.length);
-    const deps = { library, fetchFeed: held.fetch, tokens: new FetchTokens(), batchMerged, clock: () => time };
+    const deps = { library, fetchFeed: held.fetch, tokens: new FetchTokens(), batchMerged, clock };
     const run = refreshFeeds(deps, feeds);
     const endBatch = async (at: number) => {
-      time = at;
+      clock.set(at);
       held.pending.splice(0).forEach((call) => call.release());
       await settle();
     };
@@ -144,7 +148,7 @@ describe("refreshFeeds", () => {
       if (url.includes("bad")) throw "Источник ответил с кодом 500";
       return result([item(url)]);
     };
-    await expect(refreshFeeds({ library, fetchFeed, tokens: new FetchTokens() }, feeds)).resolves.toEqual({
+    await expect(refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), clock: systemClock }, feeds)).resolves.toEqual({
       successCount: 2,
       errorCount: 1,
     });
@@ -157,7 +161,7 @@ describe("refreshFeeds", () => {
     const tokens = new FetchTokens();
     const library = memoryLibrary(makeSnapshot({ feeds }));
     const held = heldFetch((url) => result([item(url.slice(-5))]));
-    const run = refreshFeeds({ library, fetchFeed: held.fetch, tokens }, feeds);
+    const run = refreshFeeds({ library, fetchFeed: held.fetch, tokens, clock: systemClock }, feeds);
     await settle();
     // The pane's unsubscribe: tokens first, then the feed goes.
     tokens.invalidateFetches("a");
@@ -179,8 +183,8 @@ describe("refreshFeeds", () => {
       const title = `from call ${call}`;
       return new Promise((resolve) => releases.push(() => resolve(result([item("x", { title })]))));
     };
-    const older = refreshFeeds({ library, fetchFeed, tokens }, feeds);
-    const newer = refreshFeeds({ library, fetchFeed, tokens }, feeds);
+    const older = refreshFeeds({ library, fetchFeed, tokens, clock: systemClock }, feeds);
+    const newer = refreshFeeds({ library, fetchFeed, tokens, clock: systemClock }, feeds);
     await settle();
     releases[1]!();
     await newer;
@@ -206,7 +210,7 @@ describe("refreshFeeds", () => {
         : result([], { notModified: true });
     };
     await refreshFeeds(
-      { library, fetchFeed, tokens: new FetchTokens(), now: () => new Date("2026-05-02T00:00:00Z") },
+      { library, fetchFeed, tokens: new FetchTokens(), clock: new FakeClock(new Date("2026-05-02T00:00:00Z")) },
       feeds,
       false,
     );
@@ -231,7 +235,7 @@ describe("refreshFeeds", () => {
     const base = makeSnapshot({ feeds, articles: [unloaded] });
     const library = memoryLibrary(base);
     const fetchFeed: FetchFeed = async () => result([item("old", { content: "Feed text", excerpt: "Feed text" })]);
-    await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens() }, feeds);
+    await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), clock: systemClock }, feeds);
     const changes = buildChangeSet(base, library.state, { bodyLoaded: () => false });
     expect(changes?.upsertArticles.map((article) => article.id)).toEqual(["a:old"]);
     expect(changes?.upsertArticleBodies).toEqual([]);
@@ -241,12 +245,12 @@ describe("refreshFeeds", () => {
     const fetchFeed = vi.fn<FetchFeed>(async () => result([]));
     const feeds = [makeFeed("a", { etag: "e", lastModified: "m" })];
     const library = memoryLibrary(makeSnapshot({ feeds }));
-    await expect(refreshFeeds({ library, fetchFeed, tokens: new FetchTokens() }, [])).resolves.toEqual({
+    await expect(refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), clock: systemClock }, [])).resolves.toEqual({
       successCount: 0,
       errorCount: 0,
     });
-    await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens() }, feeds, true);
-    await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens() }, feeds, false);
+    await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), clock: systemClock }, feeds, true);
+    await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), clock: systemClock }, feeds, false);
     expect(fetchFeed.mock.calls).toEqual([
       ["https://example.com/a.xml", "", "", true],
       ["https://example.com/a.xml", "e", "m", false],
@@ -262,6 +266,7 @@ describe("refreshAll", () => {
       library,
       fetchFeed,
       tokens: new FetchTokens(),
+      clock: systemClock,
       showToast: (text) => toasts.push(text),
       locale: () => "ru",
     });

@@ -2,6 +2,7 @@
 
 import type { Locale } from "../library/records";
 import { translate } from "../texts/translate";
+import { StateCell } from "../library/stateCell";
 import { refreshFeeds } from "./refreshFeeds";
 import type { RefreshCounts, RefreshDeps } from "./refreshFeeds";
 
@@ -12,24 +13,21 @@ export interface RefresherDeps extends RefreshDeps {
   readonly allowed?: () => boolean;
 }
 
-export class Refresher {
-  private running = false;
-  private readonly listeners = new Set<() => void>();
+export interface RefresherState {
+  readonly running: boolean;
+}
 
-  constructor(private readonly deps: RefresherDeps) {}
-
-  get isRunning(): boolean {
-    return this.running;
+export class Refresher extends StateCell<RefresherState> {
+  constructor(private readonly deps: RefresherDeps) {
+    super({ running: false });
   }
 
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
+  get isRunning(): boolean {
+    return this.get().running;
+  }
 
   private setRunning(running: boolean): void {
-    this.running = running;
-    for (const listener of [...this.listeners]) listener();
+    this.set({ running });
   }
 
   /** Refreshes a given list of feeds (also used after an import); forced unless told otherwise. */
@@ -39,7 +37,7 @@ export class Refresher {
 
   async refreshAll(options: { automatic?: boolean } = {}): Promise<RefreshCounts | null> {
     const automatic = options.automatic === true;
-    if (this.running) return null;
+    if (this.isRunning) return null;
     if (this.deps.allowed && !this.deps.allowed()) return null;
     const feeds = this.deps.library.get().feeds.filter((feed) => feed.subscribed);
     const say = (text: string, values?: Record<string, number>) =>

@@ -7,6 +7,8 @@ import { articlesFromFetch, fetchValidators, mergeFetchResult, mergeFetchedItems
 import { isoNow } from "../library/records";
 import type { Article, Feed, FeedFetchResult, Snapshot } from "../library/records";
 import type { FetchToken, FetchTokens } from "./fetchTokens";
+import { currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 
 export const REFRESH_BATCH_SIZE = 6;
 /** How long fetched batches may wait to be merged: each merge redraws the window and is written. */
@@ -23,11 +25,10 @@ export interface RefreshDeps {
   readonly library: LibraryAccess;
   readonly fetchFeed: FetchFeed;
   readonly tokens: FetchTokens;
-  readonly now?: () => Date;
+  /** The update times, and the steady count the merges are spaced by. */
+  readonly clock: Clock;
   /** Told after each merge: the persistence driver writes it without waiting for the end. */
   readonly batchMerged?: () => void;
-  /** Milliseconds of a steady clock, for the merges' spacing. */
-  readonly clock?: () => number;
 }
 
 export interface RefreshCounts {
@@ -86,7 +87,7 @@ function mergeBatch(deps: RefreshDeps, outcomes: readonly Outcome[], lastFresh: 
   const current = (outcome: Outcome) => deps.tokens.fetchTokenCurrent(outcome.feedId, outcome.token);
   const live = outcomes.filter((outcome) => current(outcome) && !("stale" in outcome));
   if (live.length === 0) return lastFresh;
-  const time = isoNow(deps.now ? deps.now() : new Date());
+  const time = isoNow(currentDate(deps.clock));
   let last = lastFresh;
   deps.library.update((state) => {
     // Tested again here: an unsubscribe or restore may have come between the fetch and this update.
@@ -116,7 +117,7 @@ export async function refreshFeeds(deps: RefreshDeps, feeds: readonly Feed[], fo
   const tokens = new Map(feeds.map((feed) => [feed.id, deps.tokens.takeFetchToken(feed.id, "refresh")]));
   deps.library.update((state) => setStatus(state, new Set(tokens.keys()), "refreshing"));
 
-  const clock = deps.clock ?? (() => performance.now());
+  const clock = () => deps.clock.elapsed();
   const settled: Settled[] = [];
   let waiting: Outcome[] = [];
   let lastFresh: Article | null = null;

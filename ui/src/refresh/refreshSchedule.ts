@@ -1,6 +1,8 @@
 // When the page refreshes on its own: shortly after start (once), every interval, and when the
 // system comes back online or the page becomes visible, but never more often than the interval.
 
+import type { Clock } from "../clock/clock";
+
 export const STARTUP_DELAY_MS = 2500;
 export const DEFAULT_MINIMUM_GAP_MS = 600_000;
 
@@ -18,8 +20,8 @@ export function refreshDue(input: DueInput): boolean {
   return input.feedCount > 0 && !input.hidden && input.online && input.now - input.lastRunAt >= gap;
 }
 
-export interface SchedulerEnvironment {
-  now(): number;
+/** The time of day as the page's clock tells it, and the timers and wake-ups the runs wait on. */
+export interface SchedulerEnvironment extends Pick<Clock, "now"> {
   hidden(): boolean;
   online(): boolean;
   setTimeout(run: () => void, ms: number): unknown;
@@ -36,9 +38,9 @@ export interface ScheduleSettings {
   readonly intervalMinutes: number;
 }
 
-export function browserEnvironment(): SchedulerEnvironment {
+export function browserEnvironment(clock: Clock): SchedulerEnvironment {
   return {
-    now: () => Date.now(),
+    now: () => clock.now(),
     hidden: () => document.visibilityState === "hidden",
     online: () => navigator.onLine !== false,
     setTimeout: (run, ms) => window.setTimeout(run, ms),

@@ -9,11 +9,15 @@ import { calendarCells, dateFilterLabel, monthHeading, WEEKDAY_HEADERS } from ".
 import type { DateFilter } from "./dateFilter";
 import { dateKeyOf } from "./dateKey";
 import "./search.css";
+import { currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 
 export interface DateFilterControlProps {
   readonly texts: Texts;
   readonly filter: DateFilter;
   readonly open: boolean;
+  /** The page's clock: the calendar marks its today. */
+  readonly clock: Clock;
   readonly month: number;
   readonly dayCounts: ReadonlyMap<string, number>;
   readonly onToggle: () => void;
@@ -43,7 +47,7 @@ export function DateFilterControl(props: DateFilterControlProps) {
   usePointerOutside(control, open, close);
   const monthDate = useMemo(() => new Date(month), [month]);
   const cells = useMemo(() => calendarCells(monthDate), [monthDate]);
-  const today = dateKeyOf(new Date());
+  const today = dateKeyOf(currentDate(props.clock));
   const active = filter.mode !== "any";
   return (
     <div className="date-filter" ref={control}>

@@ -4,6 +4,8 @@
 import { StateCell } from "../library/stateCell";
 import { firstOfMonth, shiftMonth } from "./dateFilter";
 import type { DateFilter } from "./dateFilter";
+import { currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 
 export interface DatePopoverState {
   readonly open: boolean;
@@ -12,8 +14,8 @@ export interface DatePopoverState {
 }
 
 export class DatePopover extends StateCell<DatePopoverState> {
-  constructor(private readonly now: () => Date = () => new Date()) {
-    super({ open: false, month: firstOfMonth(now()).getTime() });
+  constructor(private readonly clock: Clock) {
+    super({ open: false, month: firstOfMonth(currentDate(clock)).getTime() });
   }
 
   toggle(filter: DateFilter): void {
@@ -21,8 +23,8 @@ export class DatePopover extends StateCell<DatePopoverState> {
       this.set({ open: false });
       return;
     }
-    const month = filter.mode === "exact" ? new Date(`${filter.date}T12:00:00`) : this.now();
-    this.set({ open: true, month: firstOfMonth(Number.isNaN(month.getTime()) ? this.now() : month).getTime() });
+    const month = filter.mode === "exact" ? new Date(`${filter.date}T12:00:00`) : currentDate(this.clock);
+    this.set({ open: true, month: firstOfMonth(Number.isNaN(month.getTime()) ? currentDate(this.clock) : month).getTime() });
   }
 
   /** Answers whether it was open. */

@@ -2,6 +2,7 @@
 
 import type { Article, Feed, Locale, Snapshot } from "../library/records";
 import { localeTag } from "../texts/translate";
+import type { Clock } from "../clock/clock";
 
 export function normalizedQuery(text: string, locale: Locale): string {
   return text.trim().toLocaleLowerCase(localeTag(locale));
@@ -66,13 +67,17 @@ const SLICE_MS = 8;
  * lower-cased. Records already done (kept since the last library) are passed over. Answers a
  * function that stops the work, for when the library is replaced before it is done.
  */
-export function prepareSearchTexts(library: Snapshot, schedule: (run: () => void) => () => void = later): () => void {
+export function prepareSearchTexts(
+  library: Snapshot,
+  clock: Clock,
+  schedule: (run: () => void) => () => void = later,
+): () => void {
   const locale = library.ui.locale;
   const { articles, feeds } = library;
   const cache = listTexts[locale];
   let cancel = (): void => undefined;
   const work = (): void => {
-    const until = performance.now() + SLICE_MS;
+    const until = clock.elapsed() + SLICE_MS;
     let texts = cache.get(articles);
     if (texts === undefined) {
       for (const feed of feeds) feedText(feed, locale);
@@ -80,7 +85,7 @@ export function prepareSearchTexts(library: Snapshot, schedule: (run: () => void
     }
     while (texts.length < articles.length) {
       texts.push(articleText(articles[texts.length]!, locale));
-      if ((texts.length & 63) === 0 && performance.now() >= until) break;
+      if ((texts.length & 63) === 0 && clock.elapsed() >= until) break;
     }
     if (texts.length < articles.length) cancel = schedule(work);
   };

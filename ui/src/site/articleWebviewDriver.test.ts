@@ -11,6 +11,7 @@ import {
 } from "./articleWebviewDriver";
 import type { OpenOptions } from "./articleWebviewDriver";
 import { fakeArticleBrowser } from "../host/fakeArticleBrowser";
+import { SystemClock } from "../clock/clock";
 
 const OPTIONS: OpenOptions = {
   adBlockEnabled: true,
@@ -29,7 +30,9 @@ function setUp() {
   const host = new FakeHost();
   const browser = fakeArticleBrowser(host);
   let tokens = 0;
-  const driver = new ArticleWebviewDriver(new HostClient(host), scripts, () => String(++tokens).padStart(32, "0"));
+  const driver = new ArticleWebviewDriver(new HostClient(host, new SystemClock()), scripts, () =>
+    String(++tokens).padStart(32, "0"),
+  );
   return { host, browser, driver, commands: () => host.calls.map((call) => call.command) };
 }
 
@@ -180,7 +183,7 @@ test("a failed bounds command ends the loop; the pending bounds go out with the 
 });
 
 test("outside the application shell opening and validating fail, and the listeners register nothing", async () => {
-  const driver = new ArticleWebviewDriver(new HostClient(null), scripts);
+  const driver = new ArticleWebviewDriver(new HostClient(null, new SystemClock()), scripts);
   await expect(driver.openArticleBrowser("https://a.example/", RECT, OPTIONS)).rejects.toThrow(OUTSIDE_SHELL);
   await expect(driver.validateArticleUrl("https://a.example/")).rejects.toThrow(OUTSIDE_SHELL);
   const remove = await driver.onZoomRequest(() => undefined);

@@ -24,6 +24,7 @@ import {
   loadContentBlockerStatus,
   requestFilterUpdate,
 } from "./contentBlockerClient";
+import { SystemClock } from "../clock/clock";
 
 const ui = (change: Partial<UiSettings> = {}): UiSettings => ({ ...defaultUiSettings("ru"), ...change });
 
@@ -154,7 +155,7 @@ test.each([
 function blockerOver(host: FakeHost | null, locale: "ru" | "en" = "ru") {
   const toasts: string[] = [];
   const blocker = new ContentBlockerController({
-    host: new HostClient(host),
+    host: new HostClient(host, new SystemClock()),
     locale: () => locale,
     showToast: (text) => toasts.push(text),
   });
@@ -162,7 +163,7 @@ function blockerOver(host: FakeHost | null, locale: "ru" | "en" = "ru") {
 }
 
 test("outside the application shell: the placeholder status, and the update refused", async () => {
-  const client = new HostClient(null);
+  const client = new HostClient(null, new SystemClock());
   expect(await loadContentBlockerStatus(client)).toEqual(BUILTIN_CONTENT_BLOCKER_STATUS);
   await expect(requestFilterUpdate(client)).rejects.toThrow(FILTER_UPDATE_OUTSIDE);
   const { blocker } = blockerOver(null);

@@ -13,6 +13,9 @@ import type { Snapshot } from "../library/records";
 import { createSiteServices } from "./siteServices";
 import { fakeArticleBrowser } from "../host/fakeArticleBrowser";
 import { AUDIO_FAILED, LINK_BLOCKED, OPEN_FAILED } from "./siteController";
+import { SystemClock } from "../clock/clock";
+
+const systemClock = new SystemClock();
 
 const ARTICLES = [
   makeArticle("a1", "f1", { url: "https://one.example/a1" }),
@@ -24,11 +27,12 @@ function setUp(library: Partial<Snapshot> = {}) {
   const host = new FakeHost();
   const browser = fakeArticleBrowser(host);
   const store = new LibraryStore(makeSnapshot({ feeds: [makeFeed("f1"), makeFeed("f2")], articles: ARTICLES, ...library }));
-  const client = new HostClient(host, () => store.get().ui.locale);
+  const client = new HostClient(host, new SystemClock(), () => store.get().ui.locale);
   const runtime = {
     store,
     client,
-    persistence: new PersistenceDriver(client, store),
+    clock: systemClock,
+    persistence: new PersistenceDriver(client, store, new SystemClock()),
     toasts: new Toasts(),
     confirmations: new Confirmations(),
   };

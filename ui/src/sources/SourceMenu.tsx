@@ -33,6 +33,7 @@ export function SourceMenu({ texts, library, reading, menus, menu }: SourceMenuP
     setName(feed?.name ?? "");
     setNewFolder("");
     // Only a newly opened menu refills the fields; renaming keeps what the field shows.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the feed's name is read when the menu opens, not when it changes
   }, [menu.feedId, menu.x, menu.y]);
   if (!feed) return null;
 

@@ -11,6 +11,9 @@ import { Refresher } from "../refresh/refreshAll";
 import { makeArticle, makeFeed, makeFolder, makeSnapshot } from "../library/testRecords";
 import type { Snapshot } from "../library/records";
 import { pick, translate } from "../texts/translate";
+import { SystemClock } from "../clock/clock";
+
+const systemClock = new SystemClock();
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -29,19 +32,41 @@ function draw(library: Snapshot) {
     throw "нет";
   };
   const reading = new ReadingController({
+    clock: systemClock,
     store,
     fetchFeed,
     toasts: { showToast: () => undefined, showUndoToast: () => undefined },
     confirmations: { askConfirmation: async () => false },
     tokens,
-    refresher: new Refresher({ library: store, fetchFeed, tokens, showToast: () => undefined, locale: () => "ru" }),
+    refresher: new Refresher({
+      clock: systemClock,
+      library: store,
+      fetchFeed,
+      tokens,
+      showToast: () => undefined,
+      locale: () => "ru",
+    }),
     ensureArticleBody: async () => null,
     isBodyLoaded: () => true,
     openUrl: async () => undefined,
   });
   const toasts = { showToast: () => undefined, showUndoToast: () => undefined };
-  const sourceMenus = new SourceMenus({ store, reading, toasts, confirmations: { askConfirmation: async () => false }, tokens });
-  const addSource = new AddSourceController({ store, reading, fetchFeed, toasts, closeMenus: () => sourceMenus.closeMenus() });
+  const sourceMenus = new SourceMenus({
+    store,
+    reading,
+    toasts,
+    confirmations: { askConfirmation: async () => false },
+    tokens,
+    clock: systemClock,
+  });
+  const addSource = new AddSourceController({
+    store,
+    reading,
+    fetchFeed,
+    toasts,
+    clock: systemClock,
+    closeMenus: () => sourceMenus.closeMenus(),
+  });
   const menus = {
     openSourceMenu: sourceMenus.openSourceMenu.bind(sourceMenus),
     openFolderMenu: sourceMenus.openFolderMenu.bind(sourceMenus),
@@ -51,6 +76,7 @@ function draw(library: Snapshot) {
     act(async () =>
       root.render(
         <SourcesPane
+          clock={systemClock}
           texts={texts}
           library={store.get()}
           reading={reading}

@@ -14,6 +14,8 @@ import { underButton } from "../articles/menuPosition";
 import { SectionSplitter } from "./SectionSplitter";
 import type { SourcesPaneMenus } from "./sourceMenus";
 import "./sources.css";
+import { currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 
 export interface SourcesPaneProps {
   readonly texts: Texts;
@@ -21,6 +23,8 @@ export interface SourcesPaneProps {
   readonly reading: ReadingController;
   readonly menus: SourcesPaneMenus;
   readonly state: SharedReadingState;
+  /** The page's clock: the counts of today's articles are told by it. */
+  readonly clock: Clock;
   readonly hidden: boolean;
   readonly onOpenFolderManager?: (folderId: string) => void;
   readonly updateUi: (change: (settings: Snapshot["ui"]) => Snapshot["ui"]) => void;
@@ -57,7 +61,17 @@ const SPLITTER_LABELS: Readonly<Record<SectionKey, string>> = {
   sidebarFoldersHeight: "Изменить высоту раздела Папки",
 };
 
-export function SourcesPane({ texts, library, reading, menus, state, hidden, onOpenFolderManager, updateUi }: SourcesPaneProps) {
+export function SourcesPane({
+  texts,
+  library,
+  reading,
+  menus,
+  state,
+  clock,
+  hidden,
+  onOpenFolderManager,
+  updateUi,
+}: SourcesPaneProps) {
   const { t } = texts;
   const pane = useRef<HTMLElement | null>(null);
   const [paneHeight, setPaneHeight] = useState<number | null>(null);
@@ -69,8 +83,8 @@ export function SourcesPane({ texts, library, reading, menus, state, hidden, onO
     return () => observer.disconnect();
   }, []);
 
-  const now = new Date();
-  const counts = useMemo(() => selectionCounts(library, new Date()), [library]);
+  const now = currentDate(clock);
+  const counts = useMemo(() => selectionCounts(library, currentDate(clock)), [library, clock]);
   const perFolder = useMemo(() => folderCounts(library), [library]);
   const folders = useMemo(() => sortFolders(library.folders), [library.folders]);
   const feeds = library.feeds.filter((feed) => feed.subscribed);

@@ -13,6 +13,8 @@ import type { ReadingController } from "../articles/readingController";
 import { feedSelection } from "../articles/selection";
 import { EMPTY_ADD_SOURCE_FORM, UnreadableSiteAddress, buildNewSource, existingFeed, withNewSource } from "./addSource";
 import type { AddSourceForm } from "./addSource";
+import { currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 
 export interface AddSourceState {
   readonly open: boolean;
@@ -28,7 +30,8 @@ export interface AddSourceDeps {
   readonly toasts: Pick<Toasts, "showToast">;
   /** The pane's menus close as the dialog opens. */
   readonly closeMenus: () => void;
-  readonly now?: () => Date;
+  /** The page's clock: new folders and sources are dated by it. */
+  readonly clock: Clock;
   readonly newId?: () => string;
 }
 
@@ -46,7 +49,7 @@ export class AddSourceController extends StateCell<AddSourceState> {
   }
 
   private now(): Date {
-    return this.deps.now ? this.deps.now() : new Date();
+    return currentDate(this.deps.clock);
   }
 
   private newId(): string {

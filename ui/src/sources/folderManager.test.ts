@@ -4,6 +4,7 @@ import { makeArticle, makeFeed, makeFolder, makeSnapshot } from "../library/test
 import { defaultUiSettings } from "../library/uiSettings";
 import { FolderManagerController } from "./folderManagerController";
 import { canMove, listedFeeds, moveTargets } from "./folderManager";
+import { FakeClock } from "../clock/fakeClock";
 
 function library(): Snapshot {
   return makeSnapshot({
@@ -45,7 +46,7 @@ function setup(initial: Snapshot = library(), answer = true) {
     folderDeleted: (folderId) => calls.push(`folderDeleted ${folderId}`),
     closeMenus: () => calls.push("closeMenus"),
     newId: () => `new-${++id}`,
-    now: () => new Date("2026-08-03T00:00:00Z"),
+    clock: new FakeClock(new Date("2026-08-03T00:00:00Z")),
   });
   return { store, manager, toasts, calls };
 }

@@ -9,6 +9,8 @@ import { folderErrorText, moveFolder, sortFolders } from "../library/folders";
 import { translate } from "../texts/translate";
 import type { Confirmations } from "../feedback/confirmation";
 import { createdFolder, deletedFolder, movedFeeds, renamedFolder, toggledAll, listedFeeds } from "./folderManager";
+import { currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 
 export interface FolderManagerState {
   readonly open: boolean;
@@ -31,7 +33,7 @@ export interface FolderManagerDeps {
   /** The folder menu, the source menu and the menu bar's menu close when the dialog opens. */
   readonly closeMenus?: () => void;
   readonly newId?: () => string;
-  readonly now?: () => Date;
+  readonly clock: Clock;
 }
 
 const CLOSED: FolderManagerState = {
@@ -104,7 +106,7 @@ export class FolderManagerController extends StateCell<FolderManagerState> {
     if (text.trim() === "") return;
     this.attempt(() => {
       const id = this.deps.newId ? this.deps.newId() : crypto.randomUUID();
-      const now = isoNow(this.deps.now ? this.deps.now() : new Date());
+      const now = isoNow(currentDate(this.deps.clock));
       const made = createdFolder(this.deps.store.get(), text, id, now);
       this.deps.store.update(() => made.state);
       this.set({ newName: "" });

@@ -28,6 +28,8 @@ import type { ReadingController } from "../articles/readingController";
 import { feedSelection } from "../articles/selection";
 import { folderMenuPosition, sourceMenuPosition } from "../articles/menuPosition";
 import type { ArticleMenus } from "../articles/articleMenus";
+import { currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 
 export interface SourceMenuState {
   readonly feedId: string;
@@ -58,7 +60,8 @@ export interface SourceMenusDeps {
   readonly toasts: Pick<Toasts, "showToast" | "showUndoToast">;
   readonly confirmations: Pick<Confirmations, "askConfirmation">;
   readonly tokens: FetchTokens;
-  readonly now?: () => Date;
+  /** The page's clock: new folders and sources are dated by it. */
+  readonly clock: Clock;
   readonly newId?: () => string;
 }
 
@@ -81,7 +84,7 @@ export class SourceMenus extends StateCell<SourceMenusState> {
   }
 
   private now(): Date {
-    return this.deps.now ? this.deps.now() : new Date();
+    return currentDate(this.deps.clock);
   }
 
   private newId(): string {

@@ -9,11 +9,13 @@ import { Refresher } from "../refresh/refreshAll";
 import type { Snapshot } from "../library/records";
 import { SourceMenus } from "./sourceMenus";
 import { AddSourceController } from "./addSourceController";
+import { FakeClock } from "../clock/fakeClock";
 
 export const NOW = new Date("2026-05-20T12:00:00Z");
 
 export function setUpSources(initial: Snapshot) {
   const store = new LibraryStore(initial);
+  const clock = new FakeClock(NOW);
   const toasts: string[] = [];
   const undos: Array<() => void> = [];
   const questions: string[] = [];
@@ -41,22 +43,22 @@ export function setUpSources(initial: Snapshot) {
     toasts: feedback,
     confirmations,
     tokens,
-    refresher: new Refresher({ library: store, fetchFeed, tokens, showToast: feedback.showToast, locale: () => "ru" }),
+    refresher: new Refresher({ library: store, fetchFeed, tokens, clock, showToast: feedback.showToast, locale: () => "ru" }),
     ensureArticleBody: async () => null,
     isBodyLoaded: () => true,
     openUrl: async () => undefined,
-    now: () => NOW,
+    clock,
   });
   let ids = 0;
   const newId = () => `id-${(ids += 1)}`;
-  const menus = new SourceMenus({ store, reading, toasts: feedback, confirmations, tokens, now: () => NOW, newId });
+  const menus = new SourceMenus({ store, reading, toasts: feedback, confirmations, tokens, clock, newId });
   const addSource = new AddSourceController({
     store,
     reading,
     fetchFeed,
     toasts: feedback,
     closeMenus: () => menus.closeMenus(),
-    now: () => NOW,
+    clock,
     newId,
   });
   return { reading, menus, addSource, store, toasts, undos, questions, fetchFeed, tokens, refuse: () => (answer = false) };

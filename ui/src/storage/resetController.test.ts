@@ -9,6 +9,7 @@ import { VISUAL_BOOTSTRAP_KEY } from "../bootstrap/visualBootstrap";
 import { RESET_CONFIRMATION_TEXT, ResetController, resetConfirmable } from "./resetController";
 import type { ResetDialogState } from "./resetController";
 import { RESET_FAILED_KEY, takeResetFailure } from "./storageNotice";
+import { SystemClock } from "../clock/clock";
 
 function mapStorage(map: Map<string, string>) {
   return {
@@ -56,9 +57,9 @@ class DataDialogStandIn {
 async function page(options: { closeArticleBrowser?: () => Promise<void> } = {}) {
   const host = new FakeHost();
   await host.invoke("save_persisted_state", { state: SEEDED });
-  const client = new HostClient(host);
+  const client = new HostClient(host, new SystemClock());
   const store = new LibraryStore(makeSnapshot());
-  const persistence = new PersistenceDriver(client, store, { delayMs: 20, prefersDark: () => false });
+  const persistence = new PersistenceDriver(client, store, new SystemClock(), { delayMs: 20, prefersDark: () => false });
   await persistence.startupLoad();
   const invalidateFetches = vi.fn();
   const data = new DataDialogStandIn(store);

@@ -6,6 +6,7 @@ import { PersistenceHold } from "./persistenceHold";
 import type { DatabaseLocationInfo, DatabaseRelocationResult } from "../host/hostClient";
 import type { ConfirmationRequest } from "../feedback/confirmation";
 import type { Locale } from "../library/records";
+import { FakeClock } from "../clock/fakeClock";
 
 const DEFAULT_DIR = "/home/u/.local/share/ru.kavri.app";
 
@@ -95,7 +96,7 @@ function setup(options: Options = {}) {
     closeArticleBrowser: () => step("close-browser", "never", () => undefined),
     notices,
     reloadPage: () => steps.push("reload"),
-    now: () => new Date("2026-03-04T05:06:07.089Z"),
+    clock: new FakeClock(new Date("2026-03-04T05:06:07.089Z")),
   };
   const storage = new StorageController(deps);
   return { storage, steps, questions, notices };

@@ -15,6 +15,8 @@ import type { PersistenceSwitch } from "./persistenceHold";
 import { rememberMoveNotice } from "./storageNotice";
 import { writeSafetyCopy } from "./safetyCopy";
 import type { NoticeStorage } from "./storageNotice";
+import { currentDate } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 
 export type StorageOperation = "" | "select" | "move" | "default";
 
@@ -47,7 +49,7 @@ export interface StorageDeps {
   readonly closeArticleBrowser: () => Promise<void>;
   readonly notices: NoticeStorage | null;
   readonly reloadPage: () => void;
-  readonly now?: () => Date;
+  readonly clock: Clock;
 }
 
 export const LOCATION_FAILED = "Не удалось определить расположение локальной базы.";
@@ -188,7 +190,7 @@ export class StorageController extends StateCell<StorageState> {
           confirmations: deps.confirmations,
           locale,
           write: async () => {
-            const now = deps.now ? deps.now() : new Date();
+            const now = currentDate(deps.clock);
             await deps.writeBackupInto(backupDirectory, deps.backupFileName(now));
             copied = true;
           },

@@ -12,8 +12,10 @@ import type { Confirmations } from "../feedback/confirmation";
 import { StorageController } from "./storageController";
 import type { StorageState } from "./storageController";
 import { sessionNoticeStorage, takeMoveNotice } from "./storageNotice";
+import type { Clock } from "../clock/clock";
 
 export interface StorageHostServices {
+  readonly clock: Clock;
   readonly store: LibraryStore;
   readonly client: HostClient;
   readonly persistence: PersistenceDriver;
@@ -34,6 +36,7 @@ export function createStorageController(host: StorageHostServices, steps: Storag
     host: host.client,
     persistence: host.persistence,
     confirmations: host.confirmations,
+    clock: host.clock,
     locale: () => host.store.get().ui.locale,
     backupDirectory: () => host.store.get().backup.directory,
     writeBackupInto: steps.writeBackupInto,

@@ -6,10 +6,14 @@ import { Int32List } from "./typedLists";
 import { tokenizeText } from "./textFeatures";
 import type { ClusteringArticle, ClusterEntry, StoryPlan } from "./storyPlan";
 import { everyArticleAlone } from "./storyPlan";
+import { FakeClock } from "../clock/fakeClock";
+import type { Clock } from "../clock/clock";
 
 const BASE = Date.parse("2026-03-10T12:00:00.000Z");
 const HOUR = 3_600_000;
-const still = () => 0;
+const still = new FakeClock();
+/** A clock whose steady count the test decides at each reading. */
+const elapsedAt = (elapsed: () => number): Clock => ({ now: () => 0, elapsed });
 
 function article(id: string, feedId: string, title: string, hoursBefore = 0, excerpt = ""): ClusteringArticle {
   return { id, feedId, title, excerpt, publishedAt: new Date(BASE - hoursBefore * HOUR).toISOString() };
@@ -222,7 +226,7 @@ describe("limits", () => {
     const articles = storyPairs(3).reverse();
     for (const expired of [2, 3, 4]) {
       let calls = 0;
-      const clock = () => (++calls >= expired ? 751 : 0);
+      const clock = elapsedAt(() => (++calls >= expired ? 751 : 0));
       expect(clusterArticles(articles, true, { clock })).toEqual(everyArticleAlone(articles));
     }
   });
@@ -231,11 +235,11 @@ describe("limits", () => {
     const articles = storyPairs(3);
     let calls = 0;
     // The start, three stages, then one look before each article: the third article finds it spent.
-    const clock = () => (++calls >= 7 ? 751 : 0);
+    const clock = elapsedAt(() => (++calls >= 7 ? 751 : 0));
     const plan = clusterArticles(articles, true, { clock });
     expect(clusters(plan).map((entry) => entry.articleIds)).toEqual([["p0a", "p0b"]]);
     expect(plan).toHaveLength(5);
-    expect(clusterArticles(articles, true, { clock: () => 750 })).toHaveLength(3);
+    expect(clusterArticles(articles, true, { clock: elapsedAt(() => 750) })).toHaveLength(3);
   });
 
   test("after 25,000 comparisons no more pairs are scored", () => {

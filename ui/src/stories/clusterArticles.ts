@@ -13,6 +13,7 @@ import { float64Of } from "./typedLists";
 import { fnv1aBase36 } from "./fnv1a";
 import { everyArticleAlone, singleEntry, timestampOf } from "./storyPlan";
 import type { ClusterEntry, ClusteringArticle, PlanEntry, StoryPlan } from "./storyPlan";
+import type { Clock } from "../clock/clock";
 
 export { TIME_WINDOW_MS };
 export const EDGE_THRESHOLD = 0.55;
@@ -51,11 +52,9 @@ function clusterEntry(features: StoryFeatures, members: Int32Array, from: number
   };
 }
 
-/** A clock in milliseconds; injected by tests and benchmarks. */
-export type Clock = () => number;
-
 export interface ClusterOptions {
-  readonly clock?: Clock;
+  /** Its steady count bounds the work; tests and benchmarks give their own. */
+  readonly clock: Clock;
 }
 
 /** Whether the articles come from two feeds or more: the first that differs from the first decides. */
@@ -64,13 +63,9 @@ function severalFeeds(articles: readonly ClusteringArticle[]): boolean {
   return articles.some((article) => article.feedId !== first);
 }
 
-export function clusterArticles(
-  articles: readonly ClusteringArticle[],
-  enabled: boolean,
-  options: ClusterOptions = {},
-): StoryPlan {
+export function clusterArticles(articles: readonly ClusteringArticle[], enabled: boolean, options: ClusterOptions): StoryPlan {
   if (!enabled || articles.length < 2 || !severalFeeds(articles)) return everyArticleAlone(articles);
-  const clock = options.clock ?? (() => performance.now());
+  const clock = () => options.clock.elapsed();
   const started = clock();
   const overBudget = () => clock() - started > TIME_BUDGET_MS;
 

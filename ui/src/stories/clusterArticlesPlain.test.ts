@@ -4,6 +4,7 @@ import { pairScore } from "./pairScore";
 import { plainClusterArticles, plainPairScore, plainWindowFeatures } from "./testPlainClustering";
 import type { ClusteringArticle } from "./storyPlan";
 import { seededRandom } from "./seededRandom";
+import { FakeClock } from "../clock/fakeClock";
 
 // Words that stem, cue, mark topics, pass as keep-list or Roman numerals, and plain filler.
 const SUBJECTS = [
@@ -79,7 +80,7 @@ function crowdedJob(seed: number, size: number, feeds: number): ClusteringArticl
   });
 }
 
-const still = () => 0;
+const still = new FakeClock();
 const SMALL_JOBS = Array.from({ length: 40 }, (_, seed) => [seed, 2 + (seed % 37), 2 + (seed % 4)] as const);
 // Large enough that keys hold 40 articles and articles meet 40 candidates: many tell few stories.
 const LARGE_JOBS = [

@@ -1,4 +1,7 @@
 import { answerClusteringJob } from "./clusteringMessages";
+import { SystemClock } from "../clock/clock";
+
+const clock = new SystemClock();
 
 const good = { id: "a", feedId: "f", title: "T", excerpt: "", publishedAt: "2026-01-01T00:00:00Z" };
 
@@ -12,7 +15,7 @@ test.each([
   ["a message that is no object", "job", -1, ""],
 ])("%s gives an error reply", (_, message, jobId, signature) => {
   const logged = vi.spyOn(console, "error").mockImplementation(() => undefined);
-  expect(answerClusteringJob(message)).toEqual({ type: "error", jobId, signature });
+  expect(answerClusteringJob(message, clock)).toEqual({ type: "error", jobId, signature });
   expect(logged).toHaveBeenCalledWith("Story clustering worker failed", expect.any(Error));
   logged.mockRestore();
 });
@@ -20,7 +23,7 @@ test.each([
 test("a good job gets its plan with its own id and signature, and the next job is answered too", () => {
   const other = { ...good, id: "b", feedId: "g" };
   const job = { jobId: 9, signature: "1:2:abc", articles: [good, other], enabled: false };
-  expect(answerClusteringJob(job)).toEqual({
+  expect(answerClusteringJob(job, clock)).toEqual({
     type: "complete",
     jobId: 9,
     signature: "1:2:abc",
@@ -29,5 +32,5 @@ test("a good job gets its plan with its own id and signature, and the next job i
       { kind: "article", id: "b", articleIds: ["b"] },
     ],
   });
-  expect(answerClusteringJob({ ...job, jobId: 10 })).toMatchObject({ type: "complete", jobId: 10 });
+  expect(answerClusteringJob({ ...job, jobId: 10 }, clock)).toMatchObject({ type: "complete", jobId: 10 });
 });

@@ -1,7 +1,7 @@
 // The messages between the page and the clustering worker, and the worker's answer to one job.
 
 import { clusterArticles } from "./clusterArticles";
-import type { Clock } from "./clusterArticles";
+import type { Clock } from "../clock/clock";
 import type { ClusteringArticle, StoryPlan } from "./storyPlan";
 
 export interface ClusteringJob {
@@ -31,7 +31,7 @@ function jobArticle(value: unknown, index: number): ClusteringArticle {
 }
 
 /** The one reply to one message; never throws, so the worker stays usable for the next job. */
-export function answerClusteringJob(message: unknown, clock?: Clock): ClusteringReply {
+export function answerClusteringJob(message: unknown, clock: Clock): ClusteringReply {
   const jobId = field(message, "jobId");
   const signature = field(message, "signature");
   const articles = field(message, "articles");
@@ -40,7 +40,7 @@ export function answerClusteringJob(message: unknown, clock?: Clock): Clustering
       throw new TypeError(INVALID_JOB);
     }
     const checked = articles.map(jobArticle);
-    const plan = clusterArticles(checked, field(message, "enabled") === true, clock ? { clock } : {});
+    const plan = clusterArticles(checked, field(message, "enabled") === true, { clock });
     return { type: "complete", jobId: jobId as number, signature, plan };
   } catch (error) {
     console.error("Story clustering worker failed", error);

@@ -9,6 +9,7 @@ import type { ClusteringArticle, StoryPlan } from "./storyPlan";
 import type { ClusteringJob, ClusteringReply } from "./clusteringMessages";
 import { NO_STORED_PLAN } from "./storyEntries";
 import type { StoredPlan } from "./storyEntries";
+import { StateCell } from "../library/stateCell";
 
 export const JOB_TIMEOUT_MS = 5000;
 
@@ -45,24 +46,19 @@ function isPlan(value: unknown): value is StoryPlan {
   return Array.isArray(value);
 }
 
-export class StoryClustering {
-  private stored: StoredPlan = NO_STORED_PLAN;
+export class StoryClustering extends StateCell<StoredPlan> {
   private counter = 0;
   private running: RunningJob | null = null;
-  private readonly listeners = new Set<() => void>();
 
-  constructor(private readonly deps: StoryClusteringDeps) {}
+  constructor(private readonly deps: StoryClusteringDeps) {
+    super(NO_STORED_PLAN);
+  }
 
-  storedPlan = (): StoredPlan => this.stored;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
+  /** The last good plan; NO_STORED_PLAN before the first. */
+  storedPlan = (): StoredPlan => this.get();
 
   private store(plan: StoredPlan): void {
-    this.stored = plan;
-    for (const listener of [...this.listeners]) listener();
+    this.replace(plan);
   }
 
   /** Starts a job for this list, ending the one still running. */
@@ -125,7 +121,7 @@ export class StoryClustering {
     if (job.finished) return;
     this.finish(job);
     if (this.running === job) this.running = null;
-    const hadPlan = this.stored.plan.length > 0;
+    const hadPlan = this.get().plan.length > 0;
     if (!hadPlan) this.store({ signature: job.signature, plan: everyArticleAlone(job.jobList) });
     this.deps.showNotice(translate(this.deps.locale(), hadPlan ? KEPT_PLAN_NOTICE : UNGROUPED_NOTICE));
   }

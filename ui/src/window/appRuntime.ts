@@ -6,6 +6,8 @@
 
 import type { ShellApi } from "../host/api";
 import { HostClient } from "../host/hostClient";
+import { SystemClock } from "../clock/clock";
+import type { Clock } from "../clock/clock";
 import { WindowControls } from "../host/windowControls";
 import { CloseRequestHook } from "../host/closeRequest";
 import { LibraryStore } from "../library/libraryStore";
@@ -45,6 +47,8 @@ import type { MediaRequest } from "../media/mediaQueue";
 
 export interface AppRuntime extends ReadingServices, SiteServices {
   readonly shell: ShellApi | null;
+  /** The page's one clock: every service that reads the time is given this one. */
+  readonly clock: Clock;
   readonly client: HostClient;
   readonly store: LibraryStore;
   readonly persistence: PersistenceDriver;
@@ -86,18 +90,19 @@ export function seededSnapshot(): Snapshot {
   return { folders: [], feeds: [], articles: [], theme: record.theme, backup: DEFAULT_BACKUP, ui };
 }
 
-export function createAppRuntime(shell: ShellApi | null): AppRuntime {
+/** CLOCK is the system's; window tests that set the time give their own. */
+export function createAppRuntime(shell: ShellApi | null, clock: Clock = new SystemClock()): AppRuntime {
   // The bridge, the library and the page's own feedback.
   const store = new LibraryStore(seededSnapshot());
   let locale: Locale = store.get().ui.locale;
   store.subscribe(() => {
     locale = store.get().ui.locale;
   });
-  const client = new HostClient(shell, () => locale);
-  const persistence = new PersistenceDriver(client, store);
+  const client = new HostClient(shell, clock, () => locale);
+  const persistence = new PersistenceDriver(client, store, clock);
   const toasts = new Toasts();
   const confirmations = new Confirmations();
-  const host = { store, client, persistence, toasts, confirmations };
+  const host = { clock, store, client, persistence, toasts, confirmations };
   const media = createPageMediaQueue(client.inShell ? (url) => client.resolveSafeMediaAsset(url) : null);
   const escapeLayers = new EscapeLayers();
   const windowMenus = new WindowMenus();
@@ -108,10 +113,11 @@ export function createAppRuntime(shell: ShellApi | null): AppRuntime {
   // The reading side, then the sources pane's menus and dialog and the date popover beside it.
   const readingServices = createReadingServices(host);
   const { reading, tokens, olderPages } = readingServices;
-  const datePopover = new DatePopover();
-  const sourceMenus = new SourceMenus({ store, reading, toasts, confirmations, tokens });
+  const datePopover = new DatePopover(clock);
+  const sourceMenus = new SourceMenus({ store, reading, toasts, confirmations, tokens, clock });
   const addSource = new AddSourceController({
     store,
+    clock,
     reading,
     fetchFeed,
     toasts,
@@ -137,6 +143,7 @@ export function createAppRuntime(shell: ShellApi | null): AppRuntime {
   // The window's dialogs.
   const catalog = new CatalogController({
     store,
+    clock,
     fetchFeed,
     showToast: toasts.showToast,
     showAll: (articleId) => reading.showAllWithArticle(articleId),
@@ -147,6 +154,7 @@ export function createAppRuntime(shell: ShellApi | null): AppRuntime {
   });
   const folders = new FolderManagerController({
     store,
+    clock,
     showToast: toasts.showToast,
     confirmations,
     markFolderRead: (id) => sourceMenus.markFolderRead(id),
@@ -193,7 +201,7 @@ export function createAppRuntime(shell: ShellApi | null): AppRuntime {
   return {
     shell,
     ...host,
-    windowControls: new WindowControls(shell?.window ?? null),
+    windowControls: new WindowControls(shell?.window ?? null, clock),
     closeHook: new CloseRequestHook(),
     actions: createActionRegistry(),
     escapeLayers,

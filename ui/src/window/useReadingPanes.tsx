@@ -42,7 +42,7 @@ export function useReadingPanes(
   updateUi: UpdateUi,
   dialogs?: DialogOpeners,
 ) {
-  const { reading, refresher, stories, reader, site, sourceMenus, addSource, datePopover, paneMenus } = useRuntime();
+  const { reading, refresher, stories, reader, site, sourceMenus, addSource, datePopover, paneMenus, clock } = useRuntime();
   const storyPlan = useStoryPlan(stories, library);
   const { t } = texts;
   const state = useSyncExternalStore(reading.subscribe, reading.getShared);
@@ -51,9 +51,9 @@ export function useReadingPanes(
   const popover = useSyncExternalStore(datePopover.subscribe, datePopover.get);
   const readerState = useSyncExternalStore(reader.subscribe, reader.get);
   useSyncExternalStore(refresher.subscribe, () => refresher.isRunning);
-  useRefreshSchedule(refresher, library, libraryLoaded);
+  useRefreshSchedule(refresher, library, libraryLoaded, clock);
   // Each library's texts are made ready for the search box while the page is otherwise idle.
-  useEffect(() => prepareSearchTexts(library), [library]);
+  useEffect(() => prepareSearchTexts(library, clock), [library, clock]);
 
   // The calendar's counts go over the whole library: made only while the calendar is open, and
   // again only when the library or the kind of selection (library or subscribed feeds) changes.
@@ -82,6 +82,7 @@ export function useReadingPanes(
             menus={paneMenus}
             state={state}
             hidden={hidden}
+            clock={clock}
             updateUi={updateUi}
             onOpenFolderManager={dialogs?.openFolderManager}
           />
@@ -95,6 +96,7 @@ export function useReadingPanes(
             menus={paneMenus}
             state={state}
             hidden={hidden}
+            clock={clock}
             storyPlan={storyPlan}
             onOpenCatalog={dialogs?.openCatalog}
           />
@@ -141,6 +143,7 @@ export function useReadingPanes(
           texts={texts}
           filter={state.dateFilter}
           open={popover.open}
+          clock={clock}
           month={popover.month}
           dayCounts={counts}
           onToggle={() => datePopover.toggle(state.dateFilter)}
