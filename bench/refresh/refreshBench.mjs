@@ -27,6 +27,9 @@
 // Ends with
 //   goal refresh_500: R (ours X ms vs host floor Y ms)
 //   goal refresh_peak_pss: R (ours X MB vs budget 500 MB)
+//   goal refresh_page_cpu: R (ours X µs vs budget Y µs)
+// the last against a quarter of the page's CPU per stored item that the refresh took when that goal
+// was set (PAGE_CPU_BEFORE_US, the middle of the runs then, at load 14-41).
 // R = reference / ours, each side's median over the rounds; the page's CPU time per stored item
 // printed above them.
 import { execFile, fork } from "node:child_process";
@@ -44,6 +47,7 @@ const FEEDS = Number(process.env.REFRESH_BENCH_FEEDS ?? 500);
 const ITEMS = Number(process.env.REFRESH_BENCH_ITEMS ?? 40);
 const ROUNDS = Number(process.env.REFRESH_BENCH_ROUNDS ?? 2);
 const PSS_BUDGET_MB = 500;
+const PAGE_CPU_BEFORE_US = 1177;
 const TIMEOUT_MS = 600_000;
 const run = promisify(execFile);
 
@@ -240,6 +244,9 @@ try {
   console.log(`host CPU: ours ${median(results.ours.map((result) => result.hostCpuS)).toFixed(2)} s, host floor ${median(results.reference.map((result) => result.hostCpuS)).toFixed(2)} s`);
   console.log(`goal refresh_500: ${(reference / ours).toFixed(2)} (ours ${ours.toFixed(0)} ms vs host floor ${reference.toFixed(0)} ms, medians of ${ROUNDS} rounds, ${FEEDS} feeds x ${ITEMS} items)`);
   console.log(`goal refresh_peak_pss: ${(PSS_BUDGET_MB / peak).toFixed(2)} (ours ${peak} MB vs budget ${PSS_BUDGET_MB} MB, highest of ${ROUNDS} rounds, all processes)`);
+  const pageCpuUs = (pageCpu * 1e6) / items;
+  const pageCpuBudgetUs = PAGE_CPU_BEFORE_US / 4;
+  console.log(`goal refresh_page_cpu: ${(pageCpuBudgetUs / pageCpuUs).toFixed(2)} (ours ${pageCpuUs.toFixed(0)} µs vs budget ${pageCpuBudgetUs.toFixed(0)} µs per stored item, a quarter of ${PAGE_CPU_BEFORE_US} µs before)`);
 } catch (error) {
   console.error(`refresh bench failed: ${error}`);
   status = 1;

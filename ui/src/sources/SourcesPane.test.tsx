@@ -25,7 +25,7 @@ const texts = {
   locale: "ru" as const,
 };
 
-function draw(library: Snapshot) {
+function draw(library: Snapshot, shownTexts: typeof texts = texts) {
   const store = new LibraryStore(library);
   const tokens = new FetchTokens();
   const fetchFeed = async () => {
@@ -77,7 +77,7 @@ function draw(library: Snapshot) {
       root.render(
         <SourcesPane
           clock={systemClock}
-          texts={texts}
+          texts={shownTexts}
           library={store.get()}
           reading={reading}
           menus={menus}
@@ -157,4 +157,31 @@ test("a section splitter moves by 8 pixels, 24 with Shift, within its limits", a
   }
   expect(store.get().ui.sidebarFeedHeight).toBe(88);
   expect(splitter().getAttribute("aria-valuemin")).toBe("88");
+});
+
+test("a refresh's merge redraws the rows of the feeds it changed, not the whole list", async () => {
+  const feeds = Array.from({ length: 200 }, (_, index) => makeFeed(`f${index}`, { status: "refreshing" }));
+  // Each drawn row names its menu once through the texts, so the calls count the rows drawn.
+  let rowsDrawn = 0;
+  const counting = {
+    ...texts,
+    t: (text: string, values?: Record<string, string | number>) => {
+      if (text === "Действия с источником {name}") rowsDrawn += 1;
+      return texts.t(text, values);
+    },
+  };
+  const { store, render } = draw(makeSnapshot({ feeds }), counting);
+  await render();
+  expect(rowsDrawn).toBe(200);
+  rowsDrawn = 0;
+  store.update((state) => ({
+    ...state,
+    feeds: state.feeds.map((feed) => (feed.id === "f7" ? { ...feed, status: "ok" as const } : feed)),
+    articles: [makeArticle("f7:1", "f7"), ...state.articles],
+  }));
+  await render();
+  expect(rowsDrawn).toBe(1);
+  const row = [...mount.querySelectorAll(".feed-row")][7]!;
+  expect(row.querySelector(".source-glyph")?.classList.contains("status-ok")).toBe(true);
+  expect(mount.querySelector(".selection-row .source-row-count")?.textContent).toBe("1");
 });

@@ -1,8 +1,7 @@
 // The left pane: the fixed selections, the library, the folders and the subscribed sources.
 
-import { useLayoutEffect, useMemo, useRef, useState } from "react";
-import type { MouseEvent } from "react";
-import type { Snapshot } from "../library/records";
+import { memo, useLayoutEffect, useMemo, useRef, useState } from "react";
+import type { Feed, Snapshot } from "../library/records";
 import { sortFolders } from "../library/folders";
 import type { Texts } from "../texts/useTexts";
 import { SourceGlyph } from "../media/MediaImage";
@@ -55,13 +54,72 @@ function SelectionRow({ glyph, label, count, selected, onSelect }: RowProps) {
   );
 }
 
+interface FeedRowProps {
+  readonly feed: Feed;
+  readonly selected: boolean;
+  /** How long ago the feed was last fetched; empty while it shows its error. */
+  readonly since: string;
+  readonly t: Texts["t"];
+  readonly reading: ReadingController;
+  readonly menus: SourcesPaneMenus;
+}
+
+/**
+ * One subscribed source. Drawn again only when its own props change: a refresh replaces the
+ * records of the few feeds of each merge, and redrawing all of a long list for them held the page.
+ */
+const FeedRow = memo(function FeedRow({ feed, selected, since, t, reading, menus }: FeedRowProps) {
+  const key = feedSelection(feed.id);
+  return (
+    <div className="source-row-wrap">
+      <button
+        type="button"
+        className={`source-row feed-row${selected ? " selected" : ""}`}
+        aria-pressed={selected}
+        onClick={() => reading.selectSource(key)}
+        onContextMenu={(event) => {
+          event.preventDefault();
+          menus.openSourceMenu(feed.id, event.clientX, event.clientY);
+        }}
+      >
+        <SourceGlyph
+          icon={feed.icon}
+          color={feed.color}
+          faviconUrl={feed.useFavicon ? feed.faviconUrl : ""}
+          refreshing={feed.status === "refreshing"}
+          className={`status-${feed.status}`}
+        />
+        <span className="feed-row-text">
+          <span className="source-row-name">{feed.name}</span>
+          <span className={`feed-row-status${feed.status === "error" ? " error" : ""}`}>
+            {feed.status === "error" ? t("ошибка обновления") : since}
+          </span>
+        </span>
+      </button>
+      <button
+        type="button"
+        className="row-options"
+        aria-label={t("Действия с источником {name}", { name: feed.name })}
+        title={t("Действия с источником")}
+        onClick={(event) => {
+          const at = underButton(event.currentTarget.getBoundingClientRect(), 288);
+          menus.openSourceMenu(feed.id, at.x, at.y);
+        }}
+      >
+        ⋮
+      </button>
+    </div>
+  );
+});
+
 const SPLITTER_LABELS: Readonly<Record<SectionKey, string>> = {
   sidebarFeedHeight: "Изменить высоту раздела Моя лента",
   sidebarLibraryHeight: "Изменить высоту раздела Библиотека",
   sidebarFoldersHeight: "Изменить высоту раздела Папки",
 };
 
-export function SourcesPane({
+/** Passed over when its props are the same, as in the second draw a deferred value of the window makes. */
+export const SourcesPane = memo(function SourcesPane({
   texts,
   library,
   reading,
@@ -102,11 +160,6 @@ export function SourcesPane({
         onResize={(height) => updateUi((settings) => setSectionHeight(settings, key, height, paneHeight))}
       />
     );
-  };
-
-  const openFeedMenu = (feedId: string, event: MouseEvent<HTMLElement>) => {
-    event.preventDefault();
-    menus.openSourceMenu(feedId, event.clientX, event.clientY);
   };
 
   return (
@@ -219,46 +272,18 @@ export function SourcesPane({
         {feeds.map((feed) => {
           const key = feedSelection(feed.id);
           return (
-            <div className="source-row-wrap" key={feed.id}>
-              <button
-                type="button"
-                className={`source-row feed-row${selection === key ? " selected" : ""}`}
-                aria-pressed={selection === key}
-                onClick={() => reading.selectSource(key)}
-                onContextMenu={(event) => openFeedMenu(feed.id, event)}
-              >
-                <SourceGlyph
-                  icon={feed.icon}
-                  color={feed.color}
-                  faviconUrl={feed.useFavicon ? feed.faviconUrl : ""}
-                  refreshing={feed.status === "refreshing"}
-                  className={`status-${feed.status}`}
-                />
-                <span className="feed-row-text">
-                  <span className="source-row-name">{feed.name}</span>
-                  <span className={`feed-row-status${feed.status === "error" ? " error" : ""}`}>
-                    {feed.status === "error"
-                      ? t("ошибка обновления")
-                      : sinceUpdated(feed.lastUpdated, now.getTime(), texts.locale)}
-                  </span>
-                </span>
-              </button>
-              <button
-                type="button"
-                className="row-options"
-                aria-label={t("Действия с источником {name}", { name: feed.name })}
-                title={t("Действия с источником")}
-                onClick={(event) => {
-                  const at = underButton(event.currentTarget.getBoundingClientRect(), 288);
-                  menus.openSourceMenu(feed.id, at.x, at.y);
-                }}
-              >
-                ⋮
-              </button>
-            </div>
+            <FeedRow
+              key={feed.id}
+              feed={feed}
+              selected={selection === key}
+              since={feed.status === "error" ? "" : sinceUpdated(feed.lastUpdated, now.getTime(), texts.locale)}
+              t={t}
+              reading={reading}
+              menus={menus}
+            />
           );
         })}
       </section>
     </aside>
   );
-}
+});

@@ -1,4 +1,4 @@
-import { useCallback } from "react";
+import { useCallback, useMemo } from "react";
 import type { Locale } from "../library/records";
 import { pick, translate } from "./translate";
 import type { TextValues } from "./translate";
@@ -14,5 +14,6 @@ export interface Texts {
 export function useTexts(locale: Locale): Texts {
   const t = useCallback((text: string, values?: TextValues) => translate(locale, text, values), [locale]);
   const pair = useCallback((russian: string, english: string) => pick(locale, russian, english), [locale]);
-  return { t, pair, locale };
+  // One record per language, so that a pane drawn with the same texts can be passed over.
+  return useMemo(() => ({ t, pair, locale }), [t, pair, locale]);
 }

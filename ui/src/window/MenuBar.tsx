@@ -1,6 +1,6 @@
 // The menu bar: four drop-down menus and the Settings button, drawn from the registered actions.
 
-import { useEffect, useRef } from "react";
+import { memo, useEffect, useRef } from "react";
 import type { ReactNode } from "react";
 import type { Texts } from "../texts/useTexts";
 import type { ActionContext } from "../actions/action";
@@ -28,7 +28,8 @@ function Title({ text, underline = 0 }: { text: string; underline?: number }) {
   );
 }
 
-export function MenuBar(props: MenuBarProps) {
+/** Passed over when its props are the same, as in the second draw a deferred value of the window makes. */
+export const MenuBar = memo(function MenuBar(props: MenuBarProps) {
   const { texts, registry, context } = props;
   const { t, pair, locale } = texts;
   const bar = useRef<HTMLElement>(null);
@@ -107,4 +108,4 @@ export function MenuBar(props: MenuBarProps) {
       {menuButton("help", <Title text={pair("Справка", "Help")} />)}
     </nav>
   );
-}
+});

@@ -1,4 +1,4 @@
-import { useMemo } from "react";
+import { memo, useMemo } from "react";
 import type { Snapshot } from "../library/records";
 import type { Texts } from "../texts/useTexts";
 
@@ -24,7 +24,12 @@ function useCounts(library: Snapshot): { feeds: number; unread: number } {
  * The first cell says whether the library is working: after a failed start-up load nothing is
  * saved in this run, so it must not read as ready.
  */
-export function StatusBar(props: { texts: Texts; library: Snapshot; libraryLoaded: boolean; database: DatabasePlace | null }) {
+export const StatusBar = memo(function StatusBar(props: {
+  texts: Texts;
+  library: Snapshot;
+  libraryLoaded: boolean;
+  database: DatabasePlace | null;
+}) {
   const { t, pair } = props.texts;
   const { feeds, unread } = useCounts(props.library);
   const database = props.database;
@@ -51,4 +56,4 @@ export function StatusBar(props: { texts: Texts; library: Snapshot; libraryLoade
       </div>
     </footer>
   );
-}
+});
