@@ -14,11 +14,11 @@
 
 import type { Article, Locale, Snapshot, Theme } from "../library/records";
 import type { OpenedFile } from "../host/hostClient";
-import { BackupFormatError, buildBackupDocument, parseBackupDocument } from "./backupFormat";
+import { BackupFormatError, parseBackupDocument } from "./backupFormat";
 import type { BackupLibrary } from "./backupFormat";
 import { OPML_MESSAGES, OpmlFormatError, parseOpmlDocument } from "./opmlExchange";
 import type { OpmlEntry } from "./opmlExchange";
-import { BackupNotRestorable, ensureRestorable } from "./restorableBackup";
+import { BackupNotRestorable, buildRestorableBackup } from "./restorableBackup";
 
 /** Articles per message: each part a few milliseconds to copy. */
 const ARTICLES_PER_PART = 1000;
@@ -109,7 +109,7 @@ function failureMessage(error: unknown): BackupReplyMessage {
 async function writeFromHost(job: WriteJob, host: BackupHost, step: (kind: WriteStep) => void): Promise<unknown> {
   const loaded = await host.loadLibrary();
   step("loaded");
-  const built = buildBackupDocument(
+  const built = buildRestorableBackup(
     {
       folders: loaded.folders,
       feeds: loaded.feeds,
@@ -118,8 +118,8 @@ async function writeFromHost(job: WriteJob, host: BackupHost, step: (kind: Write
       ui: loaded.ui,
     },
     new Date(job.now),
+    job.locale,
   );
-  ensureRestorable(built, job.locale);
   step("writing");
   return host.write(job.target, built);
 }

@@ -1,6 +1,13 @@
-import { makeFeed } from "../library/testRecords";
-import { parseBackupDocument } from "./backupFormat";
-import { ensureRestorable, IMPORT_LIMIT_BYTES, utf8Length } from "./restorableBackup";
+import { makeArticle, makeFeed } from "../library/testRecords";
+import {
+  buildRestorableBackup,
+  ensureRestorable,
+  IMPORT_LIMIT_BYTES,
+  notRestorableMessage,
+  utf8Length,
+} from "./restorableBackup";
+import { buildBackupDocument, parseBackupDocument } from "./backupFormat";
+import { defaultUiSettings } from "../library/uiSettings";
 import { library, NOW, quietConsole, rig } from "./dataTestRig";
 
 quietConsole();
@@ -56,6 +63,38 @@ describe("manual backups", () => {
     expect(() => ensureRestorable(text, "ru")).toThrow(
       "Резервная копия больше 128 МБ: KAVRI не сможет её открыть, поэтому она не сохранена.",
     );
+  });
+
+  test.each<[string, Partial<Parameters<typeof makeArticle>[2]>, boolean]>([
+    ["a sound record", {}, false],
+    ["a lone surrogate in a title", { title: "half \ud800 pair" }, false],
+    ["a private address", { url: "http://10.0.0.1/a" }, true],
+    ["a mark time that is no time", { favoriteAt: "soon" }, true],
+    ["a reader title past its limit", { readerTitle: "x".repeat(3000) }, true],
+  ])("the check on the built document refuses exactly what reading its text refuses: %s", (_name, change, refused) => {
+    const backup = {
+      folders: [],
+      feeds: [makeFeed("a")],
+      articles: [makeArticle("1", "a", change)],
+      theme: "light" as const,
+      ui: defaultUiSettings("ru"),
+    };
+    const read = (() => {
+      try {
+        return parseBackupDocument(buildBackupDocument(backup, NOW), NOW) && "";
+      } catch (error) {
+        return (error as Error).message;
+      }
+    })();
+    const checked = (() => {
+      try {
+        return buildRestorableBackup(backup, NOW, "ru") === buildBackupDocument(backup, NOW) ? "" : "another text";
+      } catch (error) {
+        return (error as Error).message;
+      }
+    })();
+    expect(read !== "").toBe(refused);
+    expect(checked).toBe(read === "" ? "" : notRestorableMessage("ru", read));
   });
 
   test("creating a backup now writes into the folder and moves the next automatic one by 24 hours", async () => {
