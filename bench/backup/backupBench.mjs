@@ -145,13 +145,22 @@ try {
           ours.push(result.ms);
           longest = Math.max(longest, result.longestTaskMs);
           outcome = result.refused !== "" ? `refused: ${result.refused}` : `${(result.length / 1e6).toFixed(1)} MB written, read back whole`;
-          console.log(`  round ${round} ours ${result.ms.toFixed(0)} ms, longest task ${result.longestTaskMs.toFixed(1)} ms`);
+          console.log(
+            `  round ${round} ours ${result.ms.toFixed(0)} ms (library read ${result.loadedMs.toFixed(0)} ms, built and checked ${(result.writingMs - result.loadedMs).toFixed(0)} ms, written ${(result.ms - result.writingMs).toFixed(0)} ms), longest task ${result.longestTaskMs.toFixed(1)} ms`,
+          );
         } else {
           floor.push(result.ms);
           console.log(`  round ${round} JSON.stringify ${result.ms.toFixed(0)} ms, ${(result.length / 1e6).toFixed(1)} M characters`);
         }
       }
     }
+    // The same heartbeat with nothing running, after the rounds: the page's own upkeep of its heap.
+    const idle = await session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.backupBench.idle(arguments[0]).then(done, (error) => done({ longestTaskMs: -1, error: String(error) }));`,
+      5000,
+    );
+    console.log(`  page longest task over 5 s with nothing running: ${idle.longestTaskMs.toFixed(1)} ms`);
     results.push({ name, ours: median(ours), floor: median(floor), longest, outcome });
     console.log(`  ours: ${outcome}`);
   }
