@@ -145,8 +145,10 @@ try {
           ours.push(result.ms);
           longest = Math.max(longest, result.longestTaskMs);
           outcome = result.refused !== "" ? `refused: ${result.refused}` : `${(result.length / 1e6).toFixed(1)} MB written, read back whole`;
+          // A refused backup never reaches the write: its check ends the round.
+          const checkedAt = result.writingMs > 0 ? result.writingMs : result.ms;
           console.log(
-            `  round ${round} ours ${result.ms.toFixed(0)} ms (library read ${result.loadedMs.toFixed(0)} ms, built and checked ${(result.writingMs - result.loadedMs).toFixed(0)} ms, written ${(result.ms - result.writingMs).toFixed(0)} ms), longest task ${result.longestTaskMs.toFixed(1)} ms`,
+            `  round ${round} ours ${result.ms.toFixed(0)} ms (library read ${result.loadedMs.toFixed(0)} ms, built and checked ${(checkedAt - result.loadedMs).toFixed(0)} ms, written ${(result.ms - checkedAt).toFixed(0)} ms), longest task ${result.longestTaskMs.toFixed(1)} ms`,
           );
         } else {
           floor.push(result.ms);
