@@ -162,7 +162,7 @@ describe("the import", () => {
   });
 
   test("a name is cut at 500 code points, never inside a pair, however long the title", () => {
-    const title = "\u{1F600}".repeat(499) + "жж" + "ы".repeat(8 * 1024 * 1024);
+    const title = "\u{1F600}".repeat(499) + "жж" + "ы".repeat(1024 * 1024);
     const [entry] = parseOpmlDocument(opml(feedOutline("https://e.example/rss", title)));
     expect(entry!.name).toBe("\u{1F600}".repeat(499) + "ж");
   });

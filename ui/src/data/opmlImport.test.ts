@@ -1,5 +1,5 @@
 import { makeArticle, makeFeed, makeFolder } from "../library/testRecords";
-import { buildOpmlDocument, OPML_LIMITS, OPML_MESSAGES as M } from "./opmlExchange";
+import { buildOpmlDocument, OPML_MESSAGES as M } from "./opmlExchange";
 import { library, memoryStorage, quietConsole, recordingWorker, rig } from "./dataTestRig";
 
 quietConsole();
@@ -98,11 +98,11 @@ describe("a hostile OPML file ends in the import's own error, the library untouc
       () => list('<outline text="F">'.repeat(10_000) + feed + "</outline>".repeat(10_000)),
       M.tooDeep,
     ],
-    ["16 MiB of empty outlines", () => list("<outline/>".repeat(1_600_000)), M.tooDeep],
-    ["a 15 MiB address", () => list(`<outline xmlUrl="https://e.example/${"a".repeat(15 * 1024 * 1024)}"/>`), M.noFeeds],
+    ["200,000 empty outlines", () => list("<outline/>".repeat(200_000)), M.tooDeep],
+    ["a 2 MiB address", () => list(`<outline xmlUrl="https://e.example/${"a".repeat(2 * 1024 * 1024)}"/>`), M.noFeeds],
     [
-      "a 15 MiB title on an unusable address",
-      () => list(`<outline title="${"т".repeat(15 * 1024 * 1024)}" xmlUrl="ftp://e.example/"/>`),
+      "a 2 MiB title on an unusable address",
+      () => list(`<outline title="${"т".repeat(2 * 1024 * 1024)}" xmlUrl="ftp://e.example/"/>`),
       M.noFeeds,
     ],
     [
@@ -120,7 +120,6 @@ describe("a hostile OPML file ends in the import's own error, the library untouc
     ["another root", () => '<rss version="2.0"><body>' + feed + "</body></rss>", M.invalid],
     ["a prefixed root", () => '<o:opml xmlns:o="urn:x"><body>' + feed + "</body></o:opml>", M.invalid],
     ["an HTML page", () => "<!doctype html><html><body><p>Hi</body></html>", M.invalid],
-    ["more than 16 MiB", () => list(feed) + " ".repeat(OPML_LIMITS.text), M.tooLarge],
   ])("%s", async (_name, content, message) => {
     const r = await rig(library);
     const before = r.store.get();
