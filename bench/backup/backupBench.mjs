@@ -5,8 +5,8 @@
 // Ours: the program's own road from the stored library to the backup the host writes
 // (writeHostBackup): the backup worker asks the host (a loopback stand-in of the page scheme) for
 // the whole library, reads and parses the handed-over answer itself, writes the document, counts
-// its UTF-8 length, reads the whole text back through the validating reader, so that only a
-// backup KAVRI can restore is ever saved, and posts it to the host as the write's body.
+// its UTF-8 length, checks every record of the document with the validating reader, so that only
+// a backup KAVRI can restore is ever saved, and posts it to the host as the write's body.
 // Reference (the floor): one JSON.stringify of the same records with the same indentation on the
 // page's thread, which neither reads the library nor checks the text nor leaves the page free
 // meanwhile. Fair because both run in the same page on the same records, one after the other in
@@ -122,7 +122,7 @@ try {
     );
   // The library the goal names, whose backup is larger than the 128 MiB a restore opens, so that
   // ours ends with the refusal; and one with copies of half the size, whose backup fits and is
-  // read back whole.
+  // checked whole.
   const results = [];
   for (const [name, average] of [["100 MB of reader copies", 1000], ["50 MB of reader copies", 500]]) {
     const { articles, readerCharacters } = await session.executeAsync(
@@ -144,14 +144,25 @@ try {
         if (side === "ours") {
           ours.push(result.ms);
           longest = Math.max(longest, result.longestTaskMs);
-          outcome = result.refused !== "" ? `refused: ${result.refused}` : `${(result.length / 1e6).toFixed(1)} MB written, read back whole`;
-          console.log(`  round ${round} ours ${result.ms.toFixed(0)} ms, longest task ${result.longestTaskMs.toFixed(1)} ms`);
+          outcome = result.refused !== "" ? `refused: ${result.refused}` : `${(result.length / 1e6).toFixed(1)} MB checked whole and written`;
+          // A refused backup never reaches the write: its check ends the round.
+          const checkedAt = result.writingMs > 0 ? result.writingMs : result.ms;
+          console.log(
+            `  round ${round} ours ${result.ms.toFixed(0)} ms (library read ${result.loadedMs.toFixed(0)} ms, built and checked ${(checkedAt - result.loadedMs).toFixed(0)} ms, written ${(result.ms - checkedAt).toFixed(0)} ms), longest task ${result.longestTaskMs.toFixed(1)} ms`,
+          );
         } else {
           floor.push(result.ms);
           console.log(`  round ${round} JSON.stringify ${result.ms.toFixed(0)} ms, ${(result.length / 1e6).toFixed(1)} M characters`);
         }
       }
     }
+    // The same heartbeat with nothing running, after the rounds: the page's own upkeep of its heap.
+    const idle = await session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.backupBench.idle(arguments[0]).then(done, (error) => done({ longestTaskMs: -1, error: String(error) }));`,
+      5000,
+    );
+    console.log(`  page longest task over 5 s with nothing running: ${idle.longestTaskMs.toFixed(1)} ms`);
     results.push({ name, ours: median(ours), floor: median(floor), longest, outcome });
     console.log(`  ours: ${outcome}`);
   }

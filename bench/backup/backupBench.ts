@@ -122,18 +122,26 @@ window.backupBench = {
   },
   async ours() {
     const started = performance.now();
+    // When the worker had the library read and parsed, and when the checked text left for the host.
+    const steps: Record<string, number> = {};
     const { result, longestTaskMs } = await withHeartbeat(() =>
       writeHostBackup(
         { command: "write_automatic_backup", directory: "/bench", fileName: "kavri-auto.kavribackup" },
         { theme: "light", now: new Date(), locale: "ru", messageAddress: `${location.origin}/.kavri-message`, region: "RU" },
         startBackupWorker,
         inPageHost,
+        (step) => void (steps[step] = performance.now() - started),
       ).then(
         (written) => ({ length: Number(written), refused: "" }),
         (error: unknown) => ({ length: 0, refused: String(error) }),
       ),
     );
-    return { ms: performance.now() - started, longestTaskMs, ...result };
+    return { ms: performance.now() - started, longestTaskMs, loadedMs: steps.loaded ?? 0, writingMs: steps.writing ?? 0, ...result };
+  },
+  /** The page's longest task over MS of doing nothing: what its own heap's upkeep costs, with no backup running. */
+  async idle(ms: number) {
+    const { longestTaskMs } = await withHeartbeat(() => new Promise((resolve) => setTimeout(resolve, ms)));
+    return { longestTaskMs };
   },
   async reference() {
     await new Promise((resolve) => setTimeout(resolve, 0));

@@ -184,6 +184,12 @@ async function backupRestoreExportAndWindowManagerClose(driver) {
     // A cancelled chooser ends the operation silently.
     await answerDialogs(session, [null]);
     await clickText(session, ".opml-section .dialog-button", "ИМПОРТ OPML");
+    // The import asks for the file from the backup worker, which takes a moment to start: its busy
+    // mark may not be drawn yet right after the click, and an operation clicked while it runs is
+    // refused. Wait for the mark to show (a quick end may pass unseen), then to go.
+    await session
+      .waitFor("!!document.querySelector('.data-dialog [aria-busy=\"true\"]')", "the cancelled import to start", 5000)
+      .catch(() => undefined);
     await session.waitFor("!document.querySelector('.data-dialog [aria-busy=\"true\"]')", "the cancelled import to end");
     check("a cancelled chooser leaves no error", (await dataError(session)) === "", await dataError(session));
 

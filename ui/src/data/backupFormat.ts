@@ -80,8 +80,9 @@ export function backupFileName(kind: BackupKind, now: Date): string {
   return `kavri-${kind}-${now.toISOString().replace(/[:.]/g, "-")}${BACKUP_EXTENSION}`;
 }
 
-export function buildBackupDocument(library: BackupLibrary, now: Date): string {
-  const document = {
+/** The backup document as a value: what its text is the JSON of. */
+export function backupDocumentValue(library: BackupLibrary, now: Date): Record<string, unknown> {
+  return {
     format: BACKUP_FORMAT,
     version: BACKUP_VERSION,
     exportedAt: isoNow(now),
@@ -93,7 +94,10 @@ export function buildBackupDocument(library: BackupLibrary, now: Date): string {
       settings: { theme: library.theme, ui: library.ui },
     },
   };
-  return JSON.stringify(document, null, 2);
+}
+
+export function buildBackupDocument(library: BackupLibrary, now: Date): string {
+  return JSON.stringify(backupDocumentValue(library, now), null, 2);
 }
 
 type Raw = Record<string, unknown>;
@@ -266,6 +270,11 @@ export function parseBackupDocument(text: string, now: Date): BackupLibrary {
   } catch {
     fail(BACKUP_MESSAGES.notJson);
   }
+  return readBackupValue(document, now);
+}
+
+/** The library of a backup document's parsed JSON value, checked as the text's reader checks it. */
+export function readBackupValue(document: unknown, now: Date): BackupLibrary {
   if (!isObject(document) || document.format !== BACKUP_FORMAT || (document.version !== 2 && document.version !== 3)) {
     fail(BACKUP_MESSAGES.unsupported);
   }

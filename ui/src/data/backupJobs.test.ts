@@ -1,8 +1,10 @@
-import { backupWorkerSide, readBackup, writeHostBackup } from "./backupJobs";
+import { backupWorkerSide, openHostBackup, openHostOpml, writeHostBackup } from "./backupJobs";
 import type { BackupHost, BackupJobMessage, BackupReplyMessage, BackupTarget, BackupWorker } from "./backupJobs";
 import { BACKUP_MESSAGES, BackupFormatError, buildBackupDocument } from "./backupFormat";
 import type { BackupLibrary } from "./backupFormat";
 import { BackupNotRestorable } from "./restorableBackup";
+import { buildOpmlDocument, OPML_MESSAGES, OpmlFormatError } from "./opmlExchange";
+import type { OpenedFile } from "../host/hostClient";
 import { makeArticle, makeFeed } from "../library/testRecords";
 import { defaultUiSettings } from "../library/uiSettings";
 import type { Theme } from "../library/records";
@@ -54,10 +56,15 @@ const library: BackupLibrary = {
 
 beforeEach(() => void (FakeWorker.made = []));
 
-/** A host that holds LOADED as its library and keeps what is written to it. */
-function recordingHost(loaded: Omit<BackupLibrary, "theme"> & { theme: Theme | null }, loadFails?: Error) {
+/** A host that holds LOADED as its library, keeps what is written to it, and whose open dialog chooses OPENED. */
+function recordingHost(
+  loaded: Omit<BackupLibrary, "theme"> & { theme: Theme | null },
+  loadFails?: Error,
+  opened: OpenedFile | null = null,
+) {
   const writes: { target: BackupTarget; text: string }[] = [];
   const host: BackupHost = {
+    openFile: () => Promise.resolve(opened),
     loadLibrary: () =>
       loadFails
         ? Promise.reject(loadFails)
@@ -79,6 +86,7 @@ const options = {
   region: "RU",
 };
 const unused: BackupHost = {
+  openFile: () => Promise.reject(new Error("the page's host is not used while a worker runs")),
   loadLibrary: () => Promise.reject(new Error("the page's host is not used while a worker runs")),
   write: () => Promise.reject(new Error("the page's host is not used while a worker runs")),
 };
@@ -122,31 +130,79 @@ test("a refusal, a failed load and a reader's fault come back from the worker as
 
   const damaged = JSON.parse(buildBackupDocument(library, NOW));
   damaged.data.feeds[0].etag = null;
-  const fault = await readBackup(JSON.stringify(damaged), NOW, start).catch((error: unknown) => error);
+  FakeWorker.host = recordingHost(library, undefined, opened(JSON.stringify(damaged))).host;
+  const fault = await openHostBackup(openOptions, start, unused).catch((error: unknown) => error);
   expect(fault).toBeInstanceOf(BackupFormatError);
   expect(fault).toMatchObject({ message: "В резервной копии повреждено поле «etag».", field: "etag" });
   expect(FakeWorker.made.every((worker) => worker.terminated)).toBe(true);
 });
 
-test("a backup text goes to the worker in parts, one message each, and its library comes back in parts", async () => {
+const opened = (content: string, name = "b.kavribackup"): OpenedFile => ({ path: `/x/${name}`, name, content });
+const openOptions = { now: NOW, messageAddress: "kavri://app/.kavri-message" };
+
+test("an opened backup is asked for and read by the worker, and its library comes back in parts, one message each", async () => {
   const many: BackupLibrary = {
     ...library,
     articles: Array.from({ length: 2500 }, (_, index) =>
       makeArticle(`n${index}`, "a", { readerHtml: "<p>" + "ж".repeat(900) + "</p>" }),
     ),
   };
-  const text = buildBackupDocument(many, NOW);
-  expect(await readBackup(text, NOW, start)).toEqual(many);
-  expect(FakeWorker.made[0]!.kinds.filter((kind) => kind === "text").length).toBe(Math.ceil(text.length / (2 * 1024 * 1024)));
-  expect(FakeWorker.made[0]!.heard.filter((kind) => kind === "articles").length).toBe(3);
+  FakeWorker.host = recordingHost(library, undefined, opened(buildBackupDocument(many, NOW))).host;
+  let reading = 0;
+  expect(await openHostBackup({ ...openOptions, reading: () => void (reading += 1) }, start, unused)).toEqual({
+    name: "b.kavribackup",
+    library: many,
+  });
+  expect(reading).toBe(1);
+  const [worker] = FakeWorker.made;
+  expect(worker!.kinds).toEqual(["open"]);
+  expect(worker!.heard.filter((kind) => kind === "articles").length).toBe(3);
 });
 
-test("a backup is read back in the worker; without workers the same work runs in the page", async () => {
+test("no file chosen answers null, in the worker and in the page", async () => {
+  FakeWorker.host = recordingHost(library).host;
+  expect(await openHostBackup(openOptions, start, unused)).toBeNull();
+  expect(await openHostOpml(openOptions, start, unused)).toBeNull();
+  expect(await openHostOpml(openOptions, () => null, recordingHost(library).host)).toBeNull();
+  expect(FakeWorker.made.map((worker) => worker.heard)).toEqual([["done"], ["done"]]);
+});
+
+test("an opened OPML list is read in the worker; its refusal comes back as the import's own", async () => {
+  const list = buildOpmlDocument([makeFeed("a", { name: "Гавань", url: "https://harbour.example/rss" })], [], "ru", NOW);
+  FakeWorker.host = recordingHost(library, undefined, opened(list, "s.opml")).host;
+  expect(await openHostOpml(openOptions, start, unused)).toEqual({
+    name: "s.opml",
+    entries: [{ name: "Гавань", url: "https://harbour.example/rss", siteUrl: "https://example.com/", folder: "" }],
+  });
+  FakeWorker.host = recordingHost(library, undefined, opened("<opml><body>", "s.opml")).host;
+  const refusal = await openHostOpml(openOptions, start, unused).catch((error: unknown) => error);
+  expect(refusal).toBeInstanceOf(OpmlFormatError);
+  expect((refusal as Error).message).toBe(OPML_MESSAGES.invalid);
+});
+
+test("an OPML list still being read when the bound runs out ends the worker with the refusal of a list too large", async () => {
+  const silent: BackupWorker & { terminated: boolean } = {
+    terminated: false,
+    postMessage: () =>
+      setTimeout(() => listener?.({ data: { kind: "opened", name: "huge.opml" } } as MessageEvent<BackupReplyMessage>), 0),
+    addEventListener: (type: string, handler: never) => void (type === "message" && (listener = handler)),
+    terminate: () => void (silent.terminated = true),
+  };
+  let listener: ((event: MessageEvent<BackupReplyMessage>) => void) | null = null;
+  let reading = 0;
+  const refusal = await openHostOpml({ ...openOptions, reading: () => void (reading += 1) }, () => silent, unused, 30).catch(
+    (error: unknown) => error,
+  );
+  expect(refusal).toBeInstanceOf(OpmlFormatError);
+  expect((refusal as Error).message).toBe(OPML_MESSAGES.tooDeep);
+  expect(reading).toBe(1);
+  expect(silent.terminated).toBe(true);
+});
+
+test("without workers the same work runs in the page", async () => {
   const text = buildBackupDocument(library, NOW);
-  expect(await readBackup(text, NOW, start)).toEqual(library);
-  expect(FakeWorker.made[0]!.kinds).toEqual(["read", "text", "end"]);
-  expect(await readBackup(text, NOW, () => null)).toEqual(library);
-  const { host, writes } = recordingHost(library);
+  const { host, writes } = recordingHost(library, undefined, opened(text));
+  expect(await openHostBackup(openOptions, () => null, host)).toEqual({ name: "b.kavribackup", library });
   expect(await writeHostBackup(target, options, () => null, host)).toBe("/saved/backup.kavribackup");
   expect(writes.map((write) => write.text)).toEqual([text]);
 });

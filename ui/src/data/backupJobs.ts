@@ -2,54 +2,65 @@
 // a JSON text of up to 128 MiB: reading the library from the host, writing the text, counting its
 // bytes and reading it back through the validating reader takes seconds, during which the page
 // would answer no click. Each job runs in a module worker of its own (kavri-backup-worker), which
-// ends with the job; where no worker can be made (the test environment) the same steps run in the
-// page.
+// ends with the job; where no worker can be made (the test environment, a page without the host)
+// the same steps run in the page.
 //
 // A backup is made by the worker from end to end: it asks the host for the whole library, parses
 // the answer, builds and checks the text and hands it to the host's write itself, so that neither
-// the library nor the text crosses to the page. A backup the user opens arrives in the page as the
-// file's text; handing it to the worker in one message would copy it in one task of the page's
-// thread, so the text goes in parts, and its library comes back in parts, one part per message,
-// with a turn of the page's event loop between two of the page's own.
+// the library nor the text crosses to the page. A file the user opens (a backup or an OPML list)
+// is asked for by the worker too: the host's file dialog answers the worker, which reads the text
+// and answers the page only what it found in it, a backup's library in parts, one part per
+// message, or an OPML list's entries. The page never holds or parses the opened text.
 
 import type { Article, Locale, Snapshot, Theme } from "../library/records";
-import { BackupFormatError, buildBackupDocument, parseBackupDocument } from "./backupFormat";
+import type { OpenedFile } from "../host/hostClient";
+import { BackupFormatError, parseBackupDocument } from "./backupFormat";
 import type { BackupLibrary } from "./backupFormat";
-import { BackupNotRestorable, ensureRestorable } from "./restorableBackup";
+import { OPML_MESSAGES, OpmlFormatError, parseOpmlDocument } from "./opmlExchange";
+import type { OpmlEntry } from "./opmlExchange";
+import { BackupNotRestorable, buildRestorableBackup } from "./restorableBackup";
 
-/** Articles per message, and UTF-16 units of text per message: each part a few milliseconds to copy. */
+/** Articles per message: each part a few milliseconds to copy. */
 const ARTICLES_PER_PART = 1000;
-const UNITS_PER_PART = 2 * 1024 * 1024;
 
-export type BackupFailureKind = "not-restorable" | "format" | "other";
+/**
+ * How long an opened OPML list may take to read once the dialog has answered. The largest list
+ * the limits let through is read in about a second; a file that takes longer is refused as too
+ * large rather than left to hold the import.
+ */
+export const OPML_READ_BOUND_MS = 20_000;
+
+export type BackupFailureKind = "not-restorable" | "format" | "opml" | "other";
 
 /** Where a backup built from the host's library goes: the save dialog's file or the backup folder. */
 export type BackupTarget =
   | { readonly command: "save_export_file"; readonly suggestedName: string }
   | { readonly command: "write_automatic_backup"; readonly directory: string; readonly fileName: string };
 
-/** What the page posts: a job's head, its parts, and its end. */
+/** Where the worker posts its commands to the host, and the system's region the library is read with. */
+interface HostAddress {
+  readonly messageAddress: string;
+  readonly region: string;
+}
+
+/** What the page posts: one job, a backup to build and write, or a file the user opens to read. */
 export type BackupJobMessage =
-  | {
+  | (HostAddress & {
       readonly kind: "write";
       readonly target: BackupTarget;
       /** The page's theme, for a stored library that keeps none. */
       readonly theme: Theme;
       readonly now: number;
       readonly locale: Locale;
-      /** Where the worker posts its commands to the host, and the system's region the library is read with. */
-      readonly messageAddress: string;
-      readonly region: string;
-    }
-  | { readonly kind: "read"; readonly now: number }
-  | { readonly kind: "text"; readonly text: string }
-  | { readonly kind: "end" };
+    })
+  | (HostAddress & { readonly kind: "open"; readonly fileKind: "backup" | "opml"; readonly now: number });
 
-/** What the worker answers: the result's head and parts, then the end with the outcome. */
+/** What the worker answers: the steps, the result's head and parts, then the end with the outcome. */
 export type BackupReplyMessage =
+  | { readonly kind: "opened"; readonly name: string }
   | { readonly kind: "library"; readonly library: BackupLibrary }
   | { readonly kind: "articles"; readonly articles: readonly Article[] }
-  | { readonly kind: "text"; readonly text: string }
+  | { readonly kind: "entries"; readonly entries: readonly OpmlEntry[] }
   | { readonly kind: "loaded" }
   | { readonly kind: "writing" }
   | { readonly kind: "written"; readonly answer: unknown }
@@ -66,15 +77,18 @@ export interface BackupWorker {
 export type StartBackupWorker = () => BackupWorker | null;
 
 /**
- * The host as a write job reaches it: the whole stored library, normalised, and the write of the
- * backup text with its answer. The worker's own sends its commands by the page scheme.
+ * The host as a job reaches it: the whole stored library, normalised; the write of the backup
+ * text with its answer; the open dialog with the chosen file. The worker's own sends its commands
+ * by the page scheme.
  */
 export interface BackupHost {
   loadLibrary(): Promise<Snapshot>;
   write(target: BackupTarget, text: string): Promise<unknown>;
+  openFile(kind: "backup" | "opml"): Promise<OpenedFile | null>;
 }
 
 export type WriteJob = Extract<BackupJobMessage, { kind: "write" }>;
+export type OpenJob = Extract<BackupJobMessage, { kind: "open" }>;
 
 /** The steps of a write job the page hears of: the library read from the host, the checked text on its way to it. */
 export type WriteStep = "loaded" | "writing";
@@ -83,14 +97,11 @@ function* articleParts(articles: readonly Article[]): Generator<readonly Article
   for (let at = 0; at < articles.length; at += ARTICLES_PER_PART) yield articles.slice(at, at + ARTICLES_PER_PART);
 }
 
-function* textParts(text: string): Generator<string> {
-  for (let at = 0; at < text.length; at += UNITS_PER_PART) yield text.slice(at, at + UNITS_PER_PART);
-}
-
 function failureMessage(error: unknown): BackupReplyMessage {
   const message = error instanceof Error ? error.message : String(error);
   if (error instanceof BackupNotRestorable) return { kind: "failed", message, failure: "not-restorable", field: "" };
   if (error instanceof BackupFormatError) return { kind: "failed", message, failure: "format", field: error.field };
+  if (error instanceof OpmlFormatError) return { kind: "failed", message, failure: "opml", field: "" };
   return { kind: "failed", message, failure: "other", field: "" };
 }
 
@@ -98,7 +109,7 @@ function failureMessage(error: unknown): BackupReplyMessage {
 async function writeFromHost(job: WriteJob, host: BackupHost, step: (kind: WriteStep) => void): Promise<unknown> {
   const loaded = await host.loadLibrary();
   step("loaded");
-  const built = buildBackupDocument(
+  const built = buildRestorableBackup(
     {
       folders: loaded.folders,
       feeds: loaded.feeds,
@@ -107,68 +118,54 @@ async function writeFromHost(job: WriteJob, host: BackupHost, step: (kind: Write
       ui: loaded.ui,
     },
     new Date(job.now),
+    job.locale,
   );
-  ensureRestorable(built, job.locale);
   step("writing");
   return host.write(job.target, built);
 }
 
+/** Asks the host for the file the user chooses and answers what it holds, read where this runs. */
+async function openFromHost(job: OpenJob, host: BackupHost, post: (message: BackupReplyMessage) => void): Promise<void> {
+  const file = await host.openFile(job.fileKind);
+  if (file === null) return;
+  post({ kind: "opened", name: file.name });
+  if (job.fileKind === "opml") {
+    post({ kind: "entries", entries: parseOpmlDocument(file.content) });
+    return;
+  }
+  const library = parseBackupDocument(file.content, new Date(job.now));
+  post({ kind: "library", library: { ...library, articles: [] } });
+  for (const part of articleParts(library.articles)) post({ kind: "articles", articles: part });
+}
+
 /**
- * The worker's side: gathers one job from its messages and, at its end, answers through POST with
- * the result in parts and "done", or "failed". A write job goes to HOST itself and answers only
- * the write's answer, so that neither the library nor its text ever crosses to the page.
+ * The worker's side: runs the one job of each message and answers through POST with its steps,
+ * the result in parts and "done", or "failed". A job reaches the host (HOST_FOR) itself, so that
+ * neither the library nor a backup's or an opened file's text ever crosses to the page.
  */
 export function backupWorkerSide(
   post: (message: BackupReplyMessage) => void,
-  hostFor: (job: WriteJob) => BackupHost | null,
+  hostFor: (job: BackupJobMessage) => BackupHost | null,
 ): (message: BackupJobMessage) => void {
-  let head: Extract<BackupJobMessage, { kind: "read" }> | null = null;
-  let text: string[] = [];
-  const write = (job: WriteJob) => {
+  return (job) => {
     const host = hostFor(job);
     if (host === null) {
       post(failureMessage(new Error("the backup worker has no way to the host")));
       return;
     }
-    writeFromHost(job, host, (kind) => post({ kind })).then(
-      (answer) => {
-        post({ kind: "written", answer });
-        post({ kind: "done" });
-      },
+    const work =
+      job.kind === "write"
+        ? writeFromHost(job, host, (kind) => post({ kind })).then((answer) => post({ kind: "written", answer }))
+        : openFromHost(job, host, post);
+    work.then(
+      () => post({ kind: "done" }),
       (error: unknown) => post(failureMessage(error)),
     );
-  };
-  return (message) => {
-    switch (message.kind) {
-      case "write":
-        head = null;
-        write(message);
-        return;
-      case "read":
-        head = message;
-        text = [];
-        return;
-      case "text":
-        text.push(message.text);
-        return;
-      case "end":
-        break;
-    }
-    try {
-      if (head === null) throw new Error("the backup worker got the end of a job it was not given");
-      const library = parseBackupDocument(text.join(""), new Date(head.now));
-      text = [];
-      post({ kind: "library", library: { ...library, articles: [] } });
-      for (const part of articleParts(library.articles)) post({ kind: "articles", articles: part });
-      post({ kind: "done" });
-    } catch (error) {
-      post(failureMessage(error));
-    }
   };
 }
 
 /** The same steps in the page, for where no worker can be made: each message a task of its own. */
-function pageWorker(host: BackupHost | null): BackupWorker {
+function pageWorker(host: BackupHost): BackupWorker {
   let listener: ((event: MessageEvent<BackupReplyMessage>) => void) | null = null;
   const side = backupWorkerSide(
     (message) => {
@@ -188,60 +185,65 @@ function pageWorker(host: BackupHost | null): BackupWorker {
 function failureOf(reply: Extract<BackupReplyMessage, { kind: "failed" }>): Error {
   if (reply.failure === "not-restorable") return new BackupNotRestorable(reply.message);
   if (reply.failure === "format") return new BackupFormatError(reply.message, reply.field);
+  if (reply.failure === "opml") return new OpmlFormatError(reply.message);
   return new Error(reply.message);
 }
 
-const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-
 interface Gathered {
-  /** Joined by concatenation, which leaves the flat copy to whoever reads the text. */
-  text: string;
+  /** The opened file's name; null when the user chose none. */
+  name: string | null;
   library: BackupLibrary | null;
   readonly articles: Article[];
+  entries: readonly OpmlEntry[];
   written: unknown;
 }
 
-/** Posts the job's messages one turn apart and gathers the answer's parts until its end. */
-async function run(
-  messages: Iterable<BackupJobMessage>,
-  start: StartBackupWorker,
-  pageHost: BackupHost | null = null,
-  step: (kind: WriteStep) => void = () => undefined,
-): Promise<Gathered> {
+interface Hearing {
+  /** Hears each step of a write job. */
+  readonly step?: (kind: WriteStep) => void;
+  /** Hears that the chosen file is being read; answers a bound in ms on the reading, or null for none. */
+  readonly opened?: () => number | null;
+  /** The failure a job that overruns its bound ends with. */
+  readonly overrun?: () => Error;
+}
+
+/** Posts JOB to the worker START makes (or to the page's own steps over PAGE_HOST) and gathers the answer's parts until its end. */
+function run(job: BackupJobMessage, start: StartBackupWorker, pageHost: BackupHost, hearing: Hearing = {}): Promise<Gathered> {
   const worker = start() ?? pageWorker(pageHost);
-  const gathered: Gathered = { text: "", library: null, articles: [], written: undefined };
+  const gathered: Gathered = { name: null, library: null, articles: [], entries: [], written: undefined };
   const answered = new Promise<Gathered>((resolve, reject) => {
+    let bound: ReturnType<typeof setTimeout> | undefined;
+    const end = (error: Error | null) => {
+      clearTimeout(bound);
+      worker.terminate();
+      if (error === null) resolve(gathered);
+      else reject(error);
+    };
     worker.addEventListener("message", (event) => {
       const reply = event.data;
-      if (reply.kind === "text") gathered.text += reply.text;
-      else if (reply.kind === "library") gathered.library = reply.library;
-      else if (reply.kind === "written") gathered.written = reply.answer;
-      else if (reply.kind === "loaded" || reply.kind === "writing") step(reply.kind);
+      if (reply.kind === "library") gathered.library = reply.library;
       else if (reply.kind === "articles") for (const article of reply.articles) gathered.articles.push(article);
-      else {
-        worker.terminate();
-        if (reply.kind === "done") resolve(gathered);
-        else reject(failureOf(reply));
-      }
+      else if (reply.kind === "entries") gathered.entries = reply.entries;
+      else if (reply.kind === "written") gathered.written = reply.answer;
+      else if (reply.kind === "loaded" || reply.kind === "writing") hearing.step?.(reply.kind);
+      else if (reply.kind === "opened") {
+        gathered.name = reply.name;
+        const ms = hearing.opened?.() ?? null;
+        if (ms !== null) bound = setTimeout(() => end(hearing.overrun?.() ?? new Error("the backup worker ran out of time")), ms);
+      } else if (reply.kind === "done") end(null);
+      else end(failureOf(reply));
     });
-    worker.addEventListener("error", (event) => {
-      worker.terminate();
-      reject(new Error(event.message || "the backup worker failed"));
-    });
+    worker.addEventListener("error", (event) => end(new Error(event.message || "the backup worker failed")));
   });
-  // A failure before the posting ends must not go unheard while the posting still waits.
-  answered.catch(() => undefined);
-  for (const message of messages) {
-    worker.postMessage(message);
-    await nextTurn();
-  }
+  worker.postMessage(job);
   return answered;
 }
 
 /**
  * Builds the checked backup of the host's whole stored library and writes it to TARGET, all in the
  * worker START makes, which reaches the host itself; where it makes none, in the page through
- * PAGE_HOST; STEP hears when the library is read and when the checked text goes to the host. Answers the write's answer (the saved file's path, or null when the user cancelled).
+ * PAGE_HOST; STEP hears when the library is read and when the checked text goes to the host.
+ * Answers the write's answer (the saved file's path, or null when the user cancelled).
  */
 export async function writeHostBackup(
   target: BackupTarget,
@@ -256,19 +258,55 @@ export async function writeHostBackup(
   pageHost: BackupHost,
   step: (kind: WriteStep) => void = () => undefined,
 ): Promise<unknown> {
-  const head: BackupJobMessage = { kind: "write", target, ...options, now: options.now.getTime() };
-  const gathered = await run([head], start, pageHost, step);
+  const gathered = await run({ kind: "write", target, ...options, now: options.now.getTime() }, start, pageHost, { step });
   return gathered.written;
 }
 
-/** The library of a backup text, or the reader's BackupFormatError. */
-export async function readBackup(text: string, now: Date, start: StartBackupWorker): Promise<BackupLibrary> {
-  function* messages(): Generator<BackupJobMessage> {
-    yield { kind: "read", now: now.getTime() };
-    for (const part of textParts(text)) yield { kind: "text", text: part };
-    yield { kind: "end" };
-  }
-  const gathered = await run(messages(), start);
+/** Where an open job reaches the host, and what the page is told of its reading. */
+export interface OpenOptions {
+  readonly messageAddress: string;
+  readonly now: Date;
+  /** Hears that the user chose a file, which is now being read. */
+  readonly reading?: () => void;
+}
+
+/** The backup the user chooses in the host's dialog, read and checked in the worker: its name and library, or null when none was chosen. */
+export async function openHostBackup(
+  options: OpenOptions,
+  start: StartBackupWorker,
+  pageHost: BackupHost,
+): Promise<{ readonly name: string; readonly library: BackupLibrary } | null> {
+  const { now, reading, messageAddress } = options;
+  const address = { messageAddress, region: "" };
+  const opened = () => {
+    reading?.();
+    return null;
+  };
+  const gathered = await run({ kind: "open", fileKind: "backup", now: now.getTime(), ...address }, start, pageHost, { opened });
+  if (gathered.name === null) return null;
   if (gathered.library === null) throw new Error("the backup worker answered a reading without a library");
-  return { ...gathered.library, articles: gathered.articles };
+  return { name: gathered.name, library: { ...gathered.library, articles: gathered.articles } };
+}
+
+/**
+ * The OPML list the user chooses in the host's dialog, read in the worker within OPML_READ_BOUND_MS
+ * of the choice (BOUND_MS in tests): its name and entries, or null when none was chosen. A list
+ * that takes longer ends with the import's own refusal of a list too large.
+ */
+export async function openHostOpml(
+  options: OpenOptions,
+  start: StartBackupWorker,
+  pageHost: BackupHost,
+  boundMs: number = OPML_READ_BOUND_MS,
+): Promise<{ readonly name: string; readonly entries: readonly OpmlEntry[] } | null> {
+  const { now, reading, messageAddress } = options;
+  const address = { messageAddress, region: "" };
+  const gathered = await run({ kind: "open", fileKind: "opml", now: now.getTime(), ...address }, start, pageHost, {
+    opened: () => {
+      reading?.();
+      return boundMs;
+    },
+    overrun: () => new OpmlFormatError(OPML_MESSAGES.tooDeep),
+  });
+  return gathered.name === null ? null : { name: gathered.name, entries: gathered.entries };
 }

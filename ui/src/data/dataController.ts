@@ -5,7 +5,7 @@
 
 import { StateCell } from "../library/stateCell";
 import type { LibraryStore } from "../library/libraryStore";
-import type { HostClient, OpenedFile } from "../host/hostClient";
+import type { HostClient } from "../host/hostClient";
 import type { PersistenceDriver } from "../persistence/persistenceDriver";
 import type { Toasts } from "../feedback/toasts";
 import type { Confirmations } from "../feedback/confirmation";
@@ -16,12 +16,12 @@ import { dataErrorMessage, pick, translate } from "../texts/translate";
 import type { TextValues } from "../texts/translate";
 import { backupFileName } from "./backupFormat";
 import type { BackupKind } from "./backupFormat";
-import { buildOpmlDocument, opmlFileName, parseOpmlDocument } from "./opmlExchange";
+import { buildOpmlDocument, opmlFileName } from "./opmlExchange";
 import { normalizedUrl } from "./publicWebUrl";
 import { BackupNotRestorable } from "./restorableBackup";
 import { AutomaticBackupRefusals, automaticBackupDue, automaticBackupWanted, localStorageOrNull } from "./automaticBackup";
 import type { RefusalStorage } from "./automaticBackup";
-import { readBackup, writeHostBackup } from "./backupJobs";
+import { openHostBackup, openHostOpml, writeHostBackup } from "./backupJobs";
 import type { BackupHost, BackupTarget, StartBackupWorker } from "./backupJobs";
 import { hasWebkitBridge, messageAddress } from "../host/webkitBridge";
 import { startBackupWorker } from "./startBackupWorker";
@@ -76,7 +76,7 @@ export interface DataDeps {
   readonly newId?: () => string;
   /** Where the day of a refused automatic backup is kept; the page's local storage by default. */
   readonly refusals?: RefusalStorage | null;
-  /** The worker that builds and reads backup texts; by default the page's own, none where it has no workers. */
+  /** The worker that runs backup jobs; by default the page's own where the host's bridge is, none elsewhere. */
   readonly startBackupWorker?: StartBackupWorker;
 }
 
@@ -168,10 +168,6 @@ export class DataController extends StateCell<DataDialogState> {
     }
   }
 
-  private get startWorker(): StartBackupWorker {
-    return this.deps.startBackupWorker ?? startBackupWorker;
-  }
-
   /** Names the step of the running manual operation; the automatic backup shows none. */
   private progress(text: string): void {
     if (this.get().operation !== null) this.set({ progress: text });
@@ -192,9 +188,26 @@ export class DataController extends StateCell<DataDialogState> {
     this.set({ error: dataErrorMessage(this.locale, error) });
   }
 
-  /** Where write jobs run: in the backup worker, which reaches the host itself, wherever the host's bridge is there. */
-  private get startWriteWorker(): StartBackupWorker {
+  /** Where backup jobs run: in the backup worker, which reaches the host itself, wherever the host's bridge is there. */
+  private get startHostWorker(): StartBackupWorker {
     return this.deps.startBackupWorker ?? (hasWebkitBridge() ? startBackupWorker : () => null);
+  }
+
+  private get messageAddress(): string {
+    return hasWebkitBridge() ? messageAddress() : "";
+  }
+
+  /** The host as a job that runs in the page reaches it: through the page's own client. */
+  private get pageHost(): BackupHost {
+    const { host, persistence } = this.deps;
+    return {
+      loadLibrary: () => persistence.loadLibrary(true),
+      write: (to, text) =>
+        to.command === "save_export_file"
+          ? host.saveExportFile("backup", to.suggestedName, text)
+          : host.writeAutomaticBackup(to.directory, to.fileName, text),
+      openFile: (kind) => host.openImportFile(kind),
+    };
   }
 
   /**
@@ -207,25 +220,17 @@ export class DataController extends StateCell<DataDialogState> {
     this.progress(this.t("Записываю последние изменения…"));
     await this.deps.persistence.persistNow();
     this.progress(this.t("Читаю ленту из базы…"));
-    const { host, persistence } = this.deps;
-    const pageHost: BackupHost = {
-      loadLibrary: () => persistence.loadLibrary(true),
-      write: (to, text) =>
-        to.command === "save_export_file"
-          ? host.saveExportFile("backup", to.suggestedName, text)
-          : host.writeAutomaticBackup(to.directory, to.fileName, text),
-    };
     return writeHostBackup(
       target,
       {
         theme: this.library.theme ?? "light",
         now: this.now(),
         locale: this.locale,
-        messageAddress: hasWebkitBridge() ? messageAddress() : "",
-        region: await host.systemRegion(),
+        messageAddress: this.messageAddress,
+        region: await this.deps.host.systemRegion(),
       },
-      this.startWriteWorker,
-      pageHost,
+      this.startHostWorker,
+      this.pageHost,
       (step) => this.progress(this.t(step === "loaded" ? "Собираю и проверяю резервную копию…" : "Сохраняю файл…")),
     );
   }
@@ -248,10 +253,17 @@ export class DataController extends StateCell<DataDialogState> {
 
   restoreBackup(): Promise<void> {
     return this.run("backup-import", async () => {
-      const file: OpenedFile | null = await this.deps.host.openImportFile("backup");
+      const file = await openHostBackup(
+        {
+          now: this.now(),
+          messageAddress: this.messageAddress,
+          reading: () => this.progress(this.t("Читаю и проверяю резервную копию…")),
+        },
+        this.startHostWorker,
+        this.pageHost,
+      );
       if (file === null) return;
-      this.progress(this.t("Читаю и проверяю резервную копию…"));
-      const restored = await readBackup(file.content, this.now(), this.startWorker);
+      const restored = file.library;
       this.set({ progress: "" });
       const confirmed = await this.deps.confirmations.askConfirmation({
         title: this.t("ВОССТАНОВЛЕНИЕ ДАННЫХ"),
@@ -383,9 +395,13 @@ export class DataController extends StateCell<DataDialogState> {
   importOpml(): Promise<void> {
     let added: Feed[] = [];
     return this.run("opml-import", async () => {
-      const file = await this.deps.host.openImportFile("opml");
+      const file = await openHostOpml(
+        { now: this.now(), messageAddress: this.messageAddress },
+        this.startHostWorker,
+        this.pageHost,
+      );
       if (file === null) return;
-      const entries = parseOpmlDocument(file.content);
+      const { entries } = file;
       const library = this.library;
       const known = new Set(library.feeds.filter((feed) => feed.subscribed).map((feed) => normalizedUrl(feed.url) ?? feed.url));
       const fresh = entries.filter((entry) => !known.has(entry.url));

@@ -1,6 +1,6 @@
-// The backup worker: a module worker that builds or reads one backup text, given and answered in
-// parts, or builds the backup of the host's library and writes it, reaching the host itself. Its
-// file name is the name of the built asset that the host embeds.
+// The backup worker: a module worker that runs one job, reaching the host itself: builds the
+// backup of the host's library and writes it, or asks for the file the user opens (a backup or an
+// OPML list) and reads it. Its file name is the name of the built asset that the host embeds.
 
 import { backupWorkerSide } from "./backupJobs";
 import type { BackupJobMessage } from "./backupJobs";

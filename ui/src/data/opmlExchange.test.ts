@@ -160,4 +160,10 @@ describe("the import", () => {
     );
     expect(parseOpmlDocument(text).map((entry) => entry.url)).toEqual(["https://news.example/rss", "https://x.example/"]);
   });
+
+  test("a name is cut at 500 code points, never inside a pair, however long the title", () => {
+    const title = "\u{1F600}".repeat(499) + "жж" + "ы".repeat(1024 * 1024);
+    const [entry] = parseOpmlDocument(opml(feedOutline("https://e.example/rss", title)));
+    expect(entry!.name).toBe("\u{1F600}".repeat(499) + "ж");
+  });
 });

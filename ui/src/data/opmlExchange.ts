@@ -5,6 +5,8 @@
 import { cleanFeedText } from "../library/textCleanup";
 import type { Feed, Folder, Locale } from "../library/records";
 import { firstCodePoints, isPublicWebUrl, normalizedUrl } from "./publicWebUrl";
+import { SaxesParser } from "saxes";
+import type { SaxesAttributeNS, SaxesTagNS } from "saxes";
 
 export const OPML_LIMITS = {
   text: 16_777_216,
@@ -27,6 +29,11 @@ export const OPML_MESSAGES = {
 // gigabytes, or a quadratic chain) would hold the page for minutes inside the XML parser, where
 // nothing can stop it. A declaration anywhere in the text refuses the file before it is parsed.
 const ENTITY_DECLARATION = /<!ENTITY/i;
+
+// Elements open at once. No list nests this deep (its outlines stop at 40), and the engine the
+// program shows its page in refuses a document nested deeper than 256 as not well-formed; the
+// parser's stack of open elements stays small for a hostile file of 16 MiB of opening tags.
+const NESTING_LIMIT = 256;
 
 export class OpmlFormatError extends Error {}
 
@@ -102,72 +109,101 @@ function fail(message: string): never {
   throw new OpmlFormatError(message);
 }
 
-// Walked by sibling links: a live children collection costs a walk of its own per index in some
-// DOM implementations, which a list of 50,000 outlines turns into minutes.
-function childOutlines(element: Element): Element[] {
-  const outlines: Element[] = [];
-  for (let child = element.firstElementChild; child !== null; child = child.nextElementSibling) {
-    if (child.localName.toLowerCase() === "outline") outlines.push(child);
-  }
-  return outlines;
-}
-
-function labelOf(outline: Element): string {
-  const title = outline.getAttribute("title");
-  const label = title !== null && title !== "" ? title : (outline.getAttribute("text") ?? "");
+function labelOf(attributes: Readonly<Record<string, SaxesAttributeNS>>): string {
+  const title = attributes["title"]?.value;
+  const label = title !== undefined && title !== "" ? title : (attributes["text"]?.value ?? "");
   return firstCodePoints(cleanFeedText(label.trim()), 500);
 }
 
-interface Visit {
-  readonly outline: Element;
-  readonly depth: number;
-  readonly folders: readonly string[];
-}
+/** What an open element is to the walk: the list's body, a folder whose outlines are visited, or neither. */
+type Opened =
+  | { readonly kind: "body"; readonly depth: 0; readonly folders: readonly string[] }
+  | { readonly kind: "folder"; readonly depth: number; readonly folders: readonly string[] }
+  | { readonly kind: "other" };
 
+const OTHER: Opened = { kind: "other" };
+const PARSE_FAILED = new OpmlFormatError(OPML_MESSAGES.invalid);
+
+// The document is read by saxes, a well-kept streaming XML parser (pure script, no DOM, so it runs
+// in a worker), and walked as it is read: the outlines are visited depth first in document order,
+// the walk's first failure is kept, and the rest is still read, so that a text that is not XML
+// fails as not XML however many outlines come first. No tree is built: the largest list costs
+// the parser's own stack of open elements, which is bounded by the nesting limit below.
 export function parseOpmlDocument(text: string): OpmlEntry[] {
   if (text.length > OPML_LIMITS.text) fail(OPML_MESSAGES.tooLarge);
   if (ENTITY_DECLARATION.test(text)) fail(OPML_MESSAGES.entities);
-  const document = new DOMParser().parseFromString(text, "application/xml");
-  const root = document.documentElement;
-  if (document.getElementsByTagName("parsererror").length > 0 || !root || root.nodeName.toLowerCase() !== "opml") {
-    fail(OPML_MESSAGES.invalid);
-  }
-  const body = document.getElementsByTagName("body")[0];
-  if (!body) fail(OPML_MESSAGES.noBody);
 
   const entries: OpmlEntry[] = [];
   const taken = new Set<string>();
-  // Depth first in document order: the stack holds the next outline on top.
-  const stack: Visit[] = childOutlines(body)
-    .reverse()
-    .map((outline) => ({ outline, depth: 1, folders: [] }));
+  const open: Opened[] = [];
+  let rootSeen = false;
+  let bodySeen = false;
   let visited = 0;
-  while (stack.length > 0) {
-    const { outline, depth, folders } = stack.pop()!;
+  let walkFailure: string | null = null;
+
+  const visit = (tag: SaxesTagNS, parent: Opened): Opened => {
+    if (parent.kind === "other" || walkFailure !== null || tag.local.toLowerCase() !== "outline") return OTHER;
+    const depth = parent.depth + 1;
     visited += 1;
-    if (visited > OPML_LIMITS.outlines || depth > OPML_LIMITS.depth) fail(OPML_MESSAGES.tooDeep);
-    const label = labelOf(outline);
-    const address = (outline.getAttribute("xmlUrl") ?? "").trim();
-    if (address !== "") {
-      const url = isPublicWebUrl(address) ? normalizedUrl(address) : null;
-      if (url === null || taken.has(url)) continue;
-      taken.add(url);
-      const site = (outline.getAttribute("htmlUrl") ?? "").trim();
-      entries.push({
-        name: label !== "" ? label : new URL(url).hostname,
-        url,
-        siteUrl: (isPublicWebUrl(site) ? normalizedUrl(site) : null) ?? url,
-        folder: firstCodePoints(folders.join(" / "), 120),
-      });
-      if (entries.length > OPML_LIMITS.feeds) fail(OPML_MESSAGES.tooManyFeeds);
-      continue;
+    if (visited > OPML_LIMITS.outlines || depth > OPML_LIMITS.depth) {
+      walkFailure = OPML_MESSAGES.tooDeep;
+      return OTHER;
     }
-    const inner = label === "" ? folders : [...folders, firstCodePoints(label, 120)];
-    const children = childOutlines(outline);
-    for (let index = children.length - 1; index >= 0; index -= 1) {
-      stack.push({ outline: children[index]!, depth: depth + 1, folders: inner });
+    const label = labelOf(tag.attributes);
+    const address = (tag.attributes["xmlUrl"]?.value ?? "").trim();
+    if (address === "") {
+      return { kind: "folder", depth, folders: label === "" ? parent.folders : [...parent.folders, firstCodePoints(label, 120)] };
     }
+    const url = isPublicWebUrl(address) ? normalizedUrl(address) : null;
+    if (url === null || taken.has(url)) return OTHER;
+    taken.add(url);
+    const site = (tag.attributes["htmlUrl"]?.value ?? "").trim();
+    entries.push({
+      name: label !== "" ? label : new URL(url).hostname,
+      url,
+      siteUrl: (isPublicWebUrl(site) ? normalizedUrl(site) : null) ?? url,
+      folder: firstCodePoints(parent.folders.join(" / "), 120),
+    });
+    if (entries.length > OPML_LIMITS.feeds) walkFailure = OPML_MESSAGES.tooManyFeeds;
+    // The children of a feed are not visited.
+    return OTHER;
+  };
+
+  const parser = new SaxesParser({ xmlns: true, position: false });
+  let nestingFailure = false;
+  parser.on("error", () => {
+    throw PARSE_FAILED;
+  });
+  parser.on("opentag", (tag) => {
+    if (!rootSeen) {
+      rootSeen = true;
+      if (tag.name.toLowerCase() !== "opml") throw PARSE_FAILED;
+    }
+    if (open.length >= NESTING_LIMIT) {
+      nestingFailure = true;
+      throw PARSE_FAILED;
+    }
+    let opened: Opened;
+    if (!bodySeen && tag.name === "body") {
+      bodySeen = true;
+      opened = { kind: "body", depth: 0, folders: [] };
+    } else {
+      opened = visit(tag, open.at(-1) ?? OTHER);
+    }
+    open.push(opened);
+  });
+  parser.on("closetag", () => {
+    open.pop();
+  });
+  try {
+    parser.write(text).close();
+  } catch (error) {
+    if (error !== PARSE_FAILED) throw error;
+    fail(nestingFailure ? OPML_MESSAGES.tooDeep : OPML_MESSAGES.invalid);
   }
+  if (!rootSeen) fail(OPML_MESSAGES.invalid);
+  if (!bodySeen) fail(OPML_MESSAGES.noBody);
+  if (walkFailure !== null) fail(walkFailure);
   if (entries.length === 0) fail(OPML_MESSAGES.noFeeds);
   return entries;
 }

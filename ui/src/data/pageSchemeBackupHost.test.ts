@@ -59,3 +59,13 @@ test.each([
   expect(await pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).write(target, "{ the backup }")).toBe("/saved");
   expect(posted).toEqual([{ cmd: target.command, args: { ...args, content: "{ the backup }" } }]);
 });
+
+test("the file the user opens is asked for by a posted message, its text read from the handed-over answer; none chosen is null", async () => {
+  const file = { path: "/x/old.kavribackup", name: "old.kavribackup", content: "{ the opened backup }" };
+  const answers = new Map([["kavri://app/.kavri-answer/f1", JSON.stringify(file)]]);
+  const { posted } = pageScheme(() => "2kavri://app/.kavri-answer/f1", answers);
+  expect(await pageSchemeBackupHost(ADDRESS, "", new Date(0)).openFile("backup")).toEqual(file);
+  expect(posted).toEqual([{ cmd: "open_import_file", args: { kind: "backup" } }]);
+  pageScheme(() => "1null", new Map());
+  expect(await pageSchemeBackupHost(ADDRESS, "", new Date(0)).openFile("opml")).toBeNull();
+});

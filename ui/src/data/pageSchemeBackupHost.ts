@@ -1,10 +1,12 @@
 // The host as the backup worker reaches it: by messages posted to the page scheme, whose large
-// answer (the whole library with its reader copies) the worker reads and parses itself, and whose
-// write carries the backup text as the posted body; the page's thread sees neither.
+// answers (the whole library with its reader copies, an opened file's text) the worker reads and
+// parses itself, and whose write carries the backup text as the posted body; the page's thread
+// sees none of them.
 
 import { callByPageScheme } from "../host/pageSchemeCall";
 import { normalizeLoadedState } from "../library/loadedState";
 import { isoNow } from "../library/records";
+import type { OpenedFile } from "../host/hostClient";
 import type { BackupHost, BackupTarget } from "./backupJobs";
 
 /** NOW is the job's time, given to records the stored library has no time for. */
@@ -24,5 +26,6 @@ export function pageSchemeBackupHost(messageAddress: string, region: string, now
         command === "save_export_file" ? { kind: "backup", ...args, content } : { ...args, content },
       );
     },
+    openFile: async (kind) => (await callByPageScheme(messageAddress, "open_import_file", { kind })) as OpenedFile | null,
   };
 }

@@ -85,8 +85,17 @@ export function normalizedUrl(text: string): string | null {
   }
 }
 
-/** The first N code points of a text. */
+/**
+ * The first N code points of a text (a lone surrogate counts as one). Walked by units up to the
+ * cut, so that a title of megabytes costs what the cut keeps, not an array of all its characters.
+ */
 export function firstCodePoints(text: string, count: number): string {
   if (text.length <= count) return text;
-  return Array.from(text).slice(0, count).join("");
+  let end = 0;
+  for (let taken = 0; taken < count && end < text.length; taken += 1) {
+    const unit = text.charCodeAt(end);
+    const next = end + 1 < text.length ? text.charCodeAt(end + 1) : 0;
+    end += unit >= 0xd800 && unit <= 0xdbff && next >= 0xdc00 && next <= 0xdfff ? 2 : 1;
+  }
+  return text.slice(0, end);
 }

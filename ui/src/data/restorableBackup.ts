@@ -5,7 +5,8 @@
 
 import { pick } from "../texts/translate";
 import type { Locale } from "../library/records";
-import { BackupFormatError, parseBackupDocument } from "./backupFormat";
+import { backupDocumentValue, BackupFormatError, parseBackupDocument, readBackupValue } from "./backupFormat";
+import type { BackupLibrary } from "./backupFormat";
 
 /**
  * The library cannot be written as a backup this application could restore. It says why, and it
@@ -53,17 +54,35 @@ export function notRestorableMessage(locale: Locale, reason: string, field = "")
   );
 }
 
-/** Throws the refusal the user sees when the text could not be restored by this application. */
-export function ensureRestorable(text: string, locale: Locale): void {
+/**
+ * Throws the refusal the user sees when the text could not be restored by this application. VALUE,
+ * when given, is the value TEXT is the JSON of, read instead of parsing the text again.
+ */
+export function ensureRestorable(text: string, locale: Locale, value?: unknown): void {
   // Every UTF-16 unit takes at most three bytes, so short texts need no count.
   if (text.length * 3 > IMPORT_LIMIT_BYTES && utf8Length(text) > IMPORT_LIMIT_BYTES) {
     throw new BackupNotRestorable(tooLargeToRestoreMessage(locale));
   }
   try {
-    // Only whether the text reads matters here, not the time older favourites would be given.
-    parseBackupDocument(text, new Date(0));
+    // Only whether the document reads matters here, not the time older favourites would be given.
+    if (value === undefined) parseBackupDocument(text, new Date(0));
+    else readBackupValue(value, new Date(0));
   } catch (error) {
     const field = error instanceof BackupFormatError ? error.field : "";
     throw new BackupNotRestorable(notRestorableMessage(locale, error instanceof Error ? error.message : String(error), field));
   }
+}
+
+/**
+ * The backup text of LIBRARY as of NOW, built and checked: throws the refusal when this application
+ * could not restore it. The check reads the document's value, not its text: the library holds only
+ * plain JSON values (texts, finite numbers, flags, null, lists and plain records, as it was read
+ * from the host), whose JSON text parses back to an equal value, so the reader sees what it would
+ * see in the file, without a second parse of up to 128 MiB and a second copy of the library.
+ */
+export function buildRestorableBackup(library: BackupLibrary, now: Date, locale: Locale): string {
+  const document = backupDocumentValue(library, now);
+  const text = JSON.stringify(document, null, 2);
+  ensureRestorable(text, locale, document);
+  return text;
 }
