@@ -2,14 +2,12 @@ import { createRoot } from "react-dom/client";
 import type { Root } from "react-dom/client";
 import { act } from "react";
 import { ArticleListPane } from "./ArticleListPane";
-import { ReadingController } from "./readingController";
+import type { ReadingController } from "./readingController";
+import { makeReadingController } from "./testReadingController";
 import { LibraryStore } from "../library/libraryStore";
-import { FetchTokens } from "../refresh/fetchTokens";
-import { Refresher } from "../refresh/refreshAll";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import type { Snapshot } from "../library/records";
 import { translate, pick } from "../texts/translate";
-import { OlderPages } from "../refresh/olderPages";
 import type { StoryPlan } from "../stories/storyPlan";
 import { testStory } from "../stories/testStoryPlans";
 
@@ -19,27 +17,7 @@ let root: Root;
 let mount: HTMLDivElement;
 
 function controller(library: Snapshot, { paging = false } = {}) {
-  const store = new LibraryStore(library);
-  const tokens = new FetchTokens();
-  const fetchFeed = async () => {
-    throw "нет";
-  };
-  const olderPages = paging
-    ? new OlderPages({ library: store, fetchFeed, tokens, pageAdded: (key) => reading.olderPageAdded(key) })
-    : undefined;
-  const toasts = { showToast: () => undefined, showUndoToast: () => undefined };
-  const reading = new ReadingController({
-    store,
-    fetchFeed,
-    toasts,
-    confirmations: { askConfirmation: async () => false },
-    tokens,
-    refresher: new Refresher({ library: store, fetchFeed, tokens, showToast: () => undefined, locale: () => "ru" }),
-    ensureArticleBody: async () => null,
-    isBodyLoaded: () => true,
-    openUrl: async () => undefined,
-    olderPages,
-  });
+  const { reading, store } = makeReadingController(new LibraryStore(library), { withOlderPages: paging });
   return { reading, store };
 }
 

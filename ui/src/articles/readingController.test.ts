@@ -1,8 +1,6 @@
-import { ReadingController } from "./readingController";
 import type { ReadingDeps } from "./readingController";
+import { makeReadingController } from "./testReadingController";
 import { LibraryStore } from "../library/libraryStore";
-import { FetchTokens } from "../refresh/fetchTokens";
-import { Refresher } from "../refresh/refreshAll";
 import { makeArticle, makeFeed, makeFolder, makeSnapshot } from "../library/testRecords";
 import type { FeedFetchResult, Snapshot } from "../library/records";
 
@@ -14,20 +12,11 @@ function setup(initial: Snapshot, overrides: Partial<ReadingDeps> = {}) {
   const undos: Array<() => void> = [];
   const questions: string[] = [];
   let answer = true;
-  const tokens = new FetchTokens();
   const fetchFeed = vi.fn<ReadingDeps["fetchFeed"]>(async () => {
     throw "Источник ответил с кодом 404";
   });
-  const refresher = new Refresher({
-    library: store,
-    fetchFeed,
-    tokens,
-    showToast: (text) => toasts.push(text),
-    locale: () => "ru",
-  });
   let ids = 0;
-  const deps: ReadingDeps = {
-    store,
+  const { reading, tokens } = makeReadingController(store, {
     fetchFeed,
     toasts: {
       showToast: (text) => toasts.push(text),
@@ -42,16 +31,10 @@ function setup(initial: Snapshot, overrides: Partial<ReadingDeps> = {}) {
         return answer;
       },
     },
-    tokens,
-    refresher,
-    ensureArticleBody: async () => null,
-    isBodyLoaded: () => true,
-    openUrl: async () => undefined,
     now: () => NOW,
     newId: () => `id-${(ids += 1)}`,
     ...overrides,
-  };
-  const reading = new ReadingController(deps);
+  });
   return { reading, store, toasts, undos, questions, fetchFeed, tokens, refuse: () => (answer = false) };
 }
 

@@ -1,7 +1,6 @@
+// @vitest-environment jsdom
 import { LibraryStore } from "../library/libraryStore";
-import { FetchTokens } from "../refresh/fetchTokens";
-import { Refresher } from "../refresh/refreshAll";
-import { ReadingController } from "../articles/readingController";
+import { makeReadingController } from "../articles/testReadingController";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import type { Article, ArticleBodyChange, Snapshot } from "../library/records";
 import type { FullArticlePage } from "../host/hostClient";
@@ -38,23 +37,8 @@ const flush = async () => {
 function setup(articles: Article[], overrides: Partial<ReaderDeps> = {}, ui: Partial<Snapshot["ui"]> = {}) {
   const base = makeSnapshot({ feeds: [makeFeed("f"), makeFeed("g")], articles });
   const store = new LibraryStore({ ...base, ui: { ...base.ui, ...ui } });
-  const tokens = new FetchTokens();
   const toasts: string[] = [];
-  const fetchFeed = async () => {
-    throw "unused";
-  };
-  const refresher = new Refresher({ library: store, fetchFeed, tokens, showToast: () => undefined, locale: () => "ru" });
-  const reading = new ReadingController({
-    store,
-    fetchFeed,
-    toasts: { showToast: () => undefined, showUndoToast: () => undefined },
-    confirmations: { askConfirmation: async () => true },
-    tokens,
-    refresher,
-    ensureArticleBody: async () => null,
-    isBodyLoaded: () => true,
-    openUrl: async () => undefined,
-  });
+  const { reading } = makeReadingController(store, { confirmations: { askConfirmation: async () => true } });
   const pages = new Map<string, Deferred<FullArticlePage>>();
   const fetched: string[] = [];
   const fetchFullArticle = vi.fn(async (url: string) => {

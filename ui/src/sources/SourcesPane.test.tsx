@@ -2,10 +2,8 @@ import { createRoot } from "react-dom/client";
 import type { Root } from "react-dom/client";
 import { act } from "react";
 import { SourcesPane } from "./SourcesPane";
-import { ReadingController } from "../articles/readingController";
+import { makeReadingController } from "../articles/testReadingController";
 import { LibraryStore } from "../library/libraryStore";
-import { FetchTokens } from "../refresh/fetchTokens";
-import { Refresher } from "../refresh/refreshAll";
 import { makeArticle, makeFeed, makeFolder, makeSnapshot } from "../library/testRecords";
 import type { Snapshot } from "../library/records";
 import { pick, translate } from "../texts/translate";
@@ -22,21 +20,7 @@ const texts = {
 
 function draw(library: Snapshot) {
   const store = new LibraryStore(library);
-  const tokens = new FetchTokens();
-  const fetchFeed = async () => {
-    throw "нет";
-  };
-  const reading = new ReadingController({
-    store,
-    fetchFeed,
-    toasts: { showToast: () => undefined, showUndoToast: () => undefined },
-    confirmations: { askConfirmation: async () => false },
-    tokens,
-    refresher: new Refresher({ library: store, fetchFeed, tokens, showToast: () => undefined, locale: () => "ru" }),
-    ensureArticleBody: async () => null,
-    isBodyLoaded: () => true,
-    openUrl: async () => undefined,
-  });
+  const { reading } = makeReadingController(store);
   const render = () =>
     act(async () =>
       root.render(
