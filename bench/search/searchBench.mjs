@@ -26,7 +26,8 @@
 //   goal search_vs_bare: R (the lower of the two sizes' bare / ours)
 // each side's median over the rounds; the machine's load average is printed beside each figure.
 import { loadavg } from "node:os";
-import { Session, removeFolder, sleep, startDriver, userFolders } from "../../tests/e2e/page/webdriver.mjs";
+import { goalLine, median } from "../common/measure.mjs";
+import { floorAddress, loadOurs, openProgram, runWithDriver } from "../common/program.mjs";
 
 const app = process.argv[2];
 if (!app) {
@@ -153,23 +154,10 @@ const SIDES = {
   bare: { field: "#search", row: "#inner .article-card", title: ".article-card-title" },
 };
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const bootOurs = (session) => loadOurs(session, PAGE, 180_000);
 
-async function bootOurs(session) {
-  await session.navigate(PAGE);
-  await session.waitFor("document.querySelector('main.desktop') && document.querySelector('.article-list-row')", "the desktop with its list", 180_000);
-}
-
-const { home, env } = userFolders("kavri-search-bench-");
-const driver = await startDriver(env);
-let status = 0;
-try {
-  const session = await Session.create(driver.base, { binary: app, args: [] });
-  await session.setTimeouts({ script: 300_000 });
-  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load", 60_000);
-  await session.waitForShownWindow();
-  await session.closeStarterCatalog();
-  await session.setWindowRect({ x: 0, y: 0, width: 1400, height: 900 });
+await runWithDriver("search", "kavri-search-bench-", async (driver) => {
+  const session = await openProgram(driver, app, 300_000);
   const medians = {};
   for (const size of SIZES) {
     const seeded = await session.executeAsync(SEED, size);
@@ -177,18 +165,7 @@ try {
     await bootOurs(session);
     // The bare page's scroll box takes the place and size of ours, its rows the height of our
     // cards, and its page our stylesheets and look.
-    const geometry = await session.execute(`
-      const list = document.querySelector('.article-list').getBoundingClientRect();
-      const rows = [...document.querySelectorAll('.article-list-row')].filter((row) => row.querySelector('.article-card'));
-      const row = rows.reduce((sum, element) => sum + element.getBoundingClientRect().height, 0) / rows.length;
-      return { left: list.left, top: list.top, width: list.width, height: list.height, row: Math.round(row) };
-    `);
-    const look = await session.execute(`
-      const root = Object.fromEntries([...document.documentElement.attributes].map((attribute) => [attribute.name, attribute.value]));
-      const styles = [...document.querySelectorAll('link[rel=stylesheet]')].map((link) => new URL(link.href).pathname);
-      return { root: JSON.stringify(root), styles: JSON.stringify(styles), body: document.body.className };
-    `);
-    const bareAddress = `${FLOOR}?${new URLSearchParams([...Object.entries(geometry).map(([key, value]) => [key, String(Math.round(value))]), ...Object.entries(look)])}`;
+    const { address: bareAddress } = await floorAddress(session, FLOOR);
     const results = { ours: [], bare: [] };
     for (let round = 0; round <= ROUNDS; round += 1) {
       for (const side of round % 2 === 0 ? ["ours", "bare"] : ["bare", "ours"]) {
@@ -212,19 +189,11 @@ try {
     const budget = BUDGETS[size];
     if (budget === undefined) continue;
     const ours = medians[size].ours;
-    console.log(`goal search_${size / 1000}k: ${(budget / ours).toFixed(2)} (ours ${ours.toFixed(1)} ms vs budget ${budget} ms, median of ${ROUNDS} rounds, load ${load()})`);
+    console.log(goalLine(`search_${size / 1000}k`, budget / ours, `ours ${ours.toFixed(1)} ms vs budget ${budget} ms, median of ${ROUNDS} rounds, load ${load()}`));
   }
   const ratios = SIZES.map((size) => ({ size, ratio: medians[size].bare / medians[size].ours }));
   const worst = ratios.reduce((a, b) => (b.ratio < a.ratio ? b : a));
   const detail = SIZES.map((size) => `${size / 1000}k: ours ${medians[size].ours.toFixed(1)} ms vs bare ${medians[size].bare.toFixed(1)} ms`).join("; ");
-  console.log(`goal search_vs_bare: ${worst.ratio.toFixed(2)} (${detail}; the lower of the sizes' ratios)`);
+  console.log(goalLine("search_vs_bare", worst.ratio, `${detail}; the lower of the sizes' ratios`));
   await session.close();
-} catch (error) {
-  console.error(`search bench failed: ${error}`);
-  status = 1;
-} finally {
-  await driver.stop();
-  await sleep(200);
-  removeFolder(home);
-}
-process.exit(status);
+}, { settleMs: 200 });
