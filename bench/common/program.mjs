@@ -28,6 +28,19 @@ export async function runWithDriver(name, prefix, body, { cleanup = () => {}, se
 }
 
 /**
+ * In-page script text defining post(cmd, args): one bridge command as the page sends it,
+ * resolving with its parsed answer (a large answer, "2", read from the address it names) and
+ * rejecting with the host's error text.
+ */
+export const POST_COMMAND = `const post = (cmd, args) =>
+    window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd, args })).then(async (reply) => {
+      // A large answer comes as the address of its bytes ("2").
+      if (reply.startsWith("2")) return JSON.parse(await (await fetch(reply.slice(1))).text());
+      if (!reply.startsWith("1")) throw new Error(cmd + ": " + reply.slice(1));
+      return JSON.parse(reply.slice(1));
+    });`;
+
+/**
  * The program APP under the driver, once its desktop is drawn and its window shown, the starter
  * catalog closed and the window 1400 x 900 at the screen's corner; scripts may run SCRIPT_MS.
  */

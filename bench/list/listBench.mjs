@@ -25,7 +25,7 @@
 //   goal list_scroll: R (ours X ms vs floor Y ms)
 // R = floor / ours, each side's median over the rounds.
 import { goalLine, median } from "../common/measure.mjs";
-import { floorAddress, loadOurs, openProgram, runWithDriver } from "../common/program.mjs";
+import { POST_COMMAND, floorAddress, loadOurs, openProgram, runWithDriver } from "../common/program.mjs";
 
 const app = process.argv[2];
 if (!app) {
@@ -45,13 +45,7 @@ const FLOOR = "kavri://app/bench-list-floor.html";
 const SEED = `
   const done = arguments[arguments.length - 1];
   const count = arguments[0];
-  const post = (cmd, args) =>
-    window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd, args })).then(async (reply) => {
-      // A large answer comes as the address of its bytes ("2").
-      if (reply.startsWith("2")) return JSON.parse(await (await fetch(reply.slice(1))).text());
-      if (!reply.startsWith("1")) throw new Error(cmd + ": " + reply.slice(1));
-      return JSON.parse(reply.slice(1));
-    });
+  ${POST_COMMAND}
   (async () => {
     const loaded = await post("load_persisted_state", { includeAllBodies: true });
     const words = "harbour lamp quay winter volunteer evening council station seed garden library river bridge market festival ferry tide".split(" ");
