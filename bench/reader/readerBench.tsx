@@ -20,10 +20,9 @@ import { ALLOWED_ATTRIBUTES, ALLOWED_TAGS } from "../../ui/src/reader/readerPipe
 import { readerExtractor } from "../../ui/src/reader/readerExtractor";
 import { startReaderWorker } from "../../ui/src/reader/startReaderWorker";
 import { makeArticle, makeFeed, makeSnapshot } from "../../ui/src/library/testRecords";
-import { translate, pick } from "../../ui/src/texts/translate";
-import type { Texts } from "../../ui/src/texts/useTexts";
+import { textsFor } from "../../ui/src/texts/testTexts";
 
-const texts: Texts = { t: (text, values) => translate("ru", text, values), pair: (ru, en) => pick("ru", ru, en), locale: "ru" };
+const texts = textsFor("ru");
 
 /** The moment of the second animation frame after `done` first holds, watched as the tree changes. */
 function painted(mount: Element, done: () => boolean): Promise<number> {

@@ -7,7 +7,7 @@ import { makeReadingController } from "./testReadingController";
 import { LibraryStore } from "../library/libraryStore";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import type { Snapshot } from "../library/records";
-import { translate, pick } from "../texts/translate";
+import { textsFor } from "../texts/testTexts";
 import type { StoryPlan } from "../stories/storyPlan";
 import { testStory } from "../stories/testStoryPlans";
 
@@ -26,11 +26,7 @@ async function draw(
   reading: ReadingController,
   { hidden = false, storyPlan = null as StoryPlan | null } = {},
 ) {
-  const texts = {
-    t: (text: string, values?: Record<string, string | number>) => translate("ru", text, values),
-    pair: (ru: string, en: string) => pick("ru", ru, en),
-    locale: "ru" as const,
-  };
+  const texts = textsFor("ru");
   await act(async () =>
     root.render(
       <ArticleListPane

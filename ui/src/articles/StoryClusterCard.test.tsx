@@ -7,7 +7,7 @@ import { LibraryStore } from "../library/libraryStore";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import type { Locale } from "../library/records";
 import type { StoryPlan } from "../stories/storyPlan";
-import { translate, pick } from "../texts/translate";
+import { textsFor } from "../texts/testTexts";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -32,11 +32,7 @@ const plan: StoryPlan = [
 function setup(locale: Locale = "ru") {
   const store = new LibraryStore({ ...library, ui: { ...library.ui, locale } });
   const { reading } = makeReadingController(store, { locale: () => locale });
-  const texts = {
-    t: (text: string, values?: Record<string, string | number>) => translate(locale, text, values),
-    pair: (ru: string, en: string) => pick(locale, ru, en),
-    locale,
-  };
+  const texts = textsFor(locale);
   const draw = () =>
     act(async () =>
       root.render(

@@ -6,17 +6,13 @@ import { makeReadingController } from "../articles/testReadingController";
 import { LibraryStore } from "../library/libraryStore";
 import { makeArticle, makeFeed, makeFolder, makeSnapshot } from "../library/testRecords";
 import type { Snapshot } from "../library/records";
-import { pick, translate } from "../texts/translate";
+import { textsFor } from "../texts/testTexts";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 let root: Root;
 let mount: HTMLDivElement;
-const texts = {
-  t: (text: string, values?: Record<string, string | number>) => translate("ru", text, values),
-  pair: (ru: string, en: string) => pick("ru", ru, en),
-  locale: "ru" as const,
-};
+const texts = textsFor("ru");
 
 function draw(library: Snapshot) {
   const store = new LibraryStore(library);
