@@ -75,7 +75,7 @@ try {
   check("the article browser finds its request filter in the installed library folder", created === "1null", created);
   const configured = await session.post("configure_article_content_blocker", {
     enabled: false,
-    articleUrl: `http://127.0.0.1:${site.address().port}/`,
+    articleUrl: `${site.origin}/`,
     darkModeEnabled: false,
     darkModeScript: null,
     contextMenuScript: "",
