@@ -63,11 +63,19 @@ export default defineConfig({
     rolldownOptions: { output: { entryFileNames: "assets/[name]-[hash].js" } },
   },
   test: {
-    environment: "jsdom",
     globals: true,
-    include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.ts"],
     // Tests wait for what they need; this bound only has to fit a loaded two-core machine, where
     // rendering the whole window in jsdom several times over can take longer than five seconds.
     testTimeout: 30_000,
+    // Setting up a jsdom document costs a test file several times what its pure logic takes, so
+    // only what draws or reads a document gets one: the components' tests (.tsx), and the few .ts
+    // tests that say `// @vitest-environment jsdom` in their first line. The rest run in node.
+    projects: [
+      {
+        extends: true,
+        test: { name: "logic", environment: "node", include: ["src/**/*.test.ts", "scripts/**/*.test.ts"] },
+      },
+      { extends: true, test: { name: "dom", environment: "jsdom", include: ["src/**/*.test.tsx"] } },
+    ],
   },
 });

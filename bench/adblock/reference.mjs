@@ -2,14 +2,11 @@
 // EasyPrivacy, then match every request six times, timing each match with the clock's own cost
 // taken off. Run with --expose-gc. Prints "measure ENGINE KEY VALUE" lines.
 import { readFileSync } from 'node:fs';
+import { median } from '../common/measure.mjs';
 
 const [easylistPath, easyprivacyPath, requestsPath, which] = process.argv.slice(2);
 const requests = JSON.parse(readFileSync(requestsPath, 'utf8'));
 
-function median(values) {
-  const sorted = Float64Array.from(values).sort();
-  return sorted[Math.floor(sorted.length / 2)];
-}
 function heapBytes() {
   global.gc();
   global.gc();

@@ -19,7 +19,8 @@
 import { readFileSync, readdirSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
-import { Session, removeFolder, startDriver, userFolders } from "../../tests/e2e/page/webdriver.mjs";
+import { goalLine, median } from "../common/measure.mjs";
+import { openMiniBrowser, runWithDriver } from "../common/program.mjs";
 
 const bundleFolder = process.argv[2];
 if (!bundleFolder) {
@@ -101,17 +102,8 @@ const server = createServer((request, response) => {
 await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-const { home, env } = userFolders("kavri-backup-bench-");
-const driver = await startDriver(env);
-let status = 0;
-try {
-  const session = await Session.create(driver.base, {
-    binary: "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
-    args: ["--automation"],
-  });
-  await session.setTimeouts({ script: 600_000 });
+await runWithDriver("backup", "kavri-backup-bench-", async (driver) => {
+  const session = await openMiniBrowser(driver, 600_000);
   await session.navigate(`${origin}/`);
   await session.waitFor("window.backupBench !== undefined", "the bench page", 120_000);
   const run = (side) =>
@@ -171,14 +163,6 @@ try {
     `backup_build with ${fitting.name}: R ${(fitting.floor / fitting.ours).toFixed(2)} (ours ${fitting.ours.toFixed(0)} ms vs JSON.stringify ${fitting.floor.toFixed(0)} ms), longest task ${fitting.longest.toFixed(1)} ms`,
   );
   console.log(`page longest task during the build: ${Math.max(goal.longest, fitting.longest).toFixed(1)} ms (goal under 100 ms)`);
-  console.log(`goal backup_build: ${(goal.floor / goal.ours).toFixed(2)} (ours ${goal.ours.toFixed(0)} ms vs JSON.stringify ${goal.floor.toFixed(0)} ms, ${goal.name})`);
+  console.log(goalLine("backup_build", goal.floor / goal.ours, `ours ${goal.ours.toFixed(0)} ms vs JSON.stringify ${goal.floor.toFixed(0)} ms, ${goal.name}`));
   await session.close();
-} catch (error) {
-  console.error(`backup bench failed: ${error}`);
-  status = 1;
-} finally {
-  await driver.stop();
-  server.close();
-  removeFolder(home);
-}
-process.exit(status);
+}, { cleanup: () => server.close() });

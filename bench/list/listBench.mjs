@@ -24,7 +24,8 @@
 //   goal list_open: R (ours X ms vs floor Y ms)
 //   goal list_scroll: R (ours X ms vs floor Y ms)
 // R = floor / ours, each side's median over the rounds.
-import { Session, removeFolder, sleep, startDriver, userFolders } from "../../tests/e2e/page/webdriver.mjs";
+import { goalLine, median } from "../common/measure.mjs";
+import { POST_COMMAND, floorAddress, loadOurs, openProgram, runWithDriver } from "../common/program.mjs";
 
 const app = process.argv[2];
 if (!app) {
@@ -44,13 +45,7 @@ const FLOOR = "kavri://app/bench-list-floor.html";
 const SEED = `
   const done = arguments[arguments.length - 1];
   const count = arguments[0];
-  const post = (cmd, args) =>
-    window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd, args })).then(async (reply) => {
-      // A large answer comes as the address of its bytes ("2").
-      if (reply.startsWith("2")) return JSON.parse(await (await fetch(reply.slice(1))).text());
-      if (!reply.startsWith("1")) throw new Error(cmd + ": " + reply.slice(1));
-      return JSON.parse(reply.slice(1));
-    });
+  ${POST_COMMAND}
   (async () => {
     const loaded = await post("load_persisted_state", { includeAllBodies: true });
     const words = "harbour lamp quay winter volunteer evening council station seed garden library river bridge market festival ferry tide".split(" ");
@@ -157,50 +152,26 @@ const SIDES = {
   floor: { open: [".floor-selection", "Все публикации"], from: [".floor-selection", "Избранное"], row: "#inner .article-card", list: "#list" },
 };
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const bootOurs = (session) => loadOurs(session, PAGE, 120_000);
 
-async function bootOurs(session) {
-  await session.navigate(PAGE);
-  await session.waitFor("document.querySelector('main.desktop') && document.querySelector('.article-list-row')", "the desktop with its list", 120_000);
-}
-
-const { home, env } = userFolders("kavri-list-bench-");
-const driver = await startDriver(env);
-let status = 0;
-try {
-  const session = await Session.create(driver.base, { binary: app, args: [] });
-  await session.setTimeouts({ script: 300_000 });
-  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load", 60_000);
-  await session.waitForShownWindow();
-  await session.closeStarterCatalog();
-  await session.setWindowRect({ x: 0, y: 0, width: 1400, height: 900 });
+await runWithDriver("list", "kavri-list-bench-", async (driver) => {
+  const session = await openProgram(driver, app, 300_000);
   const seeded = await session.executeAsync(SEED, ARTICLES);
   if (seeded !== ARTICLES) throw new Error(`seeding: ${seeded}`);
   await bootOurs(session);
   // The floor's scroll box takes the place and size of ours, its rows the height of our cards, and
   // its page our stylesheets and look.
-  const geometry = await session.execute(`
-    const list = document.querySelector('.article-list').getBoundingClientRect();
-    const rows = [...document.querySelectorAll('.article-list-row')].filter((row) => row.querySelector('.article-card'));
-    const row = rows.reduce((sum, element) => sum + element.getBoundingClientRect().height, 0) / rows.length;
-    return { left: list.left, top: list.top, width: list.width, height: list.height, row: Math.round(row) };
-  `);
-  const look = await session.execute(`
-    const root = Object.fromEntries([...document.documentElement.attributes].map((attribute) => [attribute.name, attribute.value]));
-    const styles = [...document.querySelectorAll('link[rel=stylesheet]')].map((link) => new URL(link.href).pathname);
-    return { root: JSON.stringify(root), styles: JSON.stringify(styles), body: document.body.className, glyph: document.querySelector('.article-card .source-glyph')?.textContent ?? '' };
-  `);
-  console.log(`geometry: ${JSON.stringify(geometry)}, look: ${JSON.stringify(look)}`);
-  const floorAddress = `${FLOOR}?${new URLSearchParams([...Object.entries(geometry).map(([key, value]) => [key, String(Math.round(value))]), ...Object.entries(look)])}`;
+  const floorPage = await floorAddress(session, FLOOR, { glyph: true });
+  console.log(`geometry: ${JSON.stringify(floorPage.geometry)}, look: ${JSON.stringify(floorPage.look)}`);
   const results = { ours: [], floor: [] };
   for (let round = 0; round <= ROUNDS; round += 1) {
     for (const side of round % 2 === 0 ? ["ours", "floor"] : ["floor", "ours"]) {
       if (side === "ours") {
         await bootOurs(session);
       } else {
-        await session.navigate(floorAddress);
-        const floor = await session.waitFor("window.listFloor && (window.listFloor.ready || window.listFloor.failed) && window.listFloor", "the floor's library", 120_000);
-        if (!floor.ready) throw new Error(`floor: ${floor.failed}`);
+        await session.navigate(floorPage.address);
+        const floorState = await session.waitFor("window.listFloor && (window.listFloor.ready || window.listFloor.failed) && window.listFloor", "the floor's library", 120_000);
+        if (!floorState.ready) throw new Error(`floor: ${floorState.failed}`);
       }
       const s = SIDES[side];
       const result = await session.executeAsync(MEASURE, s.open, s.from, s.row, s.list, SCROLL_FRAMES, SCROLL_STEP, FAVOURITES);
@@ -214,16 +185,8 @@ try {
     const ours = summary("ours", key);
     const floor = summary("floor", key);
     console.log(
-      `goal ${goal}: ${(floor / ours).toFixed(2)} (ours ${ours.toFixed(1)} ms vs floor ${floor.toFixed(1)} ms, medians of ${ROUNDS} rounds over ${ARTICLES} articles)`,
+      goalLine(goal, floor / ours, `ours ${ours.toFixed(1)} ms vs floor ${floor.toFixed(1)} ms, medians of ${ROUNDS} rounds over ${ARTICLES} articles`),
     );
   }
   await session.close();
-} catch (error) {
-  console.error(`list bench failed: ${error}`);
-  status = 1;
-} finally {
-  await driver.stop();
-  await sleep(200);
-  removeFolder(home);
-}
-process.exit(status);
+}, { settleMs: 200 });

@@ -26,7 +26,8 @@ import { once } from "node:events";
 import { readFileSync, readdirSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
-import { Session, removeFolder, startDriver, userFolders } from "../../tests/e2e/page/webdriver.mjs";
+import { goalLine, median } from "../common/measure.mjs";
+import { openMiniBrowser, runWithDriver } from "../common/program.mjs";
 
 const [bundleFolder, hostProgram] = process.argv.slice(2);
 if (!bundleFolder || !hostProgram) {
@@ -120,17 +121,8 @@ const host = spawn(hostProgram, [], { stdio: ["pipe", "pipe", "inherit"] });
 const [firstOutput] = await once(host.stdout, "data");
 const hostOrigin = `http://127.0.0.1:${Number(String(firstOutput).trim())}`;
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-const { home, env } = userFolders("kavri-reader-bench-");
-const driver = await startDriver(env);
-let status = 0;
-try {
-  const session = await Session.create(driver.base, {
-    binary: "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
-    args: ["--automation"],
-  });
-  await session.setTimeouts({ script: 120_000 });
+await runWithDriver("reader", "kavri-reader-bench-", async (driver) => {
+  const session = await openMiniBrowser(driver, 120_000);
   const run = async (side, url) =>
     session.executeAsync(
       `const done = arguments[arguments.length - 1];
@@ -173,16 +165,12 @@ try {
   }
   const ratio = Math.exp(logSum / SIZES.length);
   console.log(
-    `goal reader_open: ${ratio.toFixed(2)} (ours ${oursTotal.toFixed(1)} ms vs floor ${floorTotal.toFixed(1)} ms, summed medians of ${SIZES.length} pages of 50 KB to 2 MB)`,
+    goalLine("reader_open", ratio, `ours ${oursTotal.toFixed(1)} ms vs floor ${floorTotal.toFixed(1)} ms, summed medians of ${SIZES.length} pages of 50 KB to 2 MB`),
   );
   await session.close();
-} catch (error) {
-  console.error(`reader bench failed: ${error}`);
-  status = 1;
-} finally {
-  await driver.stop();
-  server.close();
-  host.stdin.end();
-  removeFolder(home);
-}
-process.exit(status);
+}, {
+  cleanup: () => {
+    server.close();
+    host.stdin.end();
+  },
+});

@@ -12,19 +12,17 @@ import { useSyncExternalStore } from "react";
 import { Readability } from "@mozilla/readability";
 import DOMPurify from "dompurify";
 import { LibraryStore } from "../../ui/src/library/libraryStore";
-import { ReadingController } from "../../ui/src/articles/readingController";
-import { FetchTokens } from "../../ui/src/refresh/fetchTokens";
-import { Refresher } from "../../ui/src/refresh/refreshAll";
+import type { ReadingController } from "../../ui/src/articles/readingController";
+import { makeReadingController } from "../../ui/src/articles/testReadingController";
 import { ReaderController } from "../../ui/src/reader/readerController";
 import { ReaderPane } from "../../ui/src/reader/ReaderPane";
 import { ALLOWED_ATTRIBUTES, ALLOWED_TAGS } from "../../ui/src/reader/readerPipeline";
 import { readerExtractor } from "../../ui/src/reader/readerExtractor";
 import { startReaderWorker } from "../../ui/src/reader/startReaderWorker";
 import { makeArticle, makeFeed, makeSnapshot } from "../../ui/src/library/testRecords";
-import { translate, pick } from "../../ui/src/texts/translate";
-import type { Texts } from "../../ui/src/texts/useTexts";
+import { textsFor } from "../../ui/src/texts/testTexts";
 
-const texts: Texts = { t: (text, values) => translate("ru", text, values), pair: (ru, en) => pick("ru", ru, en), locale: "ru" };
+const texts = textsFor("ru");
 
 /** The moment of the second animation frame after `done` first holds, watched as the tree changes. */
 function painted(mount: Element, done: () => boolean): Promise<number> {
@@ -85,19 +83,7 @@ function openWindow(): OursWindow {
   if (oursWindow) return oursWindow;
   const base = makeSnapshot({ feeds: [makeFeed("f")], articles: [] });
   const store = new LibraryStore({ ...base, ui: { ...base.ui, sourceViewModes: { f: "reader" } } });
-  const tokens = new FetchTokens();
-  const fetchFeed = async () => Promise.reject(new Error("unused"));
-  const reading = new ReadingController({
-    store,
-    fetchFeed,
-    toasts: { showToast: () => undefined, showUndoToast: () => undefined },
-    confirmations: { askConfirmation: async () => false },
-    tokens,
-    refresher: new Refresher({ library: store, fetchFeed, tokens, showToast: () => undefined, locale: () => "ru" }),
-    ensureArticleBody: async () => null,
-    isBodyLoaded: () => true,
-    openUrl: async () => undefined,
-  });
+  const { reading } = makeReadingController(store);
   const reader = new ReaderController({
     store,
     reading,

@@ -36,6 +36,7 @@ import { execFile, fork } from "node:child_process";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { openDesktop, removeFolder, sleep, startDriver, toolbarButton, userFolders } from "../../tests/e2e/page/webdriver.mjs";
+import { goalLine, median } from "../common/measure.mjs";
 import { startSampler } from "./processes.mjs";
 
 const app = process.argv[2];
@@ -223,7 +224,6 @@ async function oneRun(side) {
   }
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 let status = 0;
 try {
   const results = { reference: [], ours: [] };
@@ -242,11 +242,11 @@ try {
   const peak = Math.max(...results.ours.map((result) => result.peakPssMb));
   console.log(`page CPU per stored item: ours ${((pageCpu * 1e6) / items).toFixed(0)} µs (${pageCpu.toFixed(2)} s for ${items} items), host floor's page ${((referencePageCpu * 1e6) / items).toFixed(0)} µs`);
   console.log(`host CPU: ours ${median(results.ours.map((result) => result.hostCpuS)).toFixed(2)} s, host floor ${median(results.reference.map((result) => result.hostCpuS)).toFixed(2)} s`);
-  console.log(`goal refresh_500: ${(reference / ours).toFixed(2)} (ours ${ours.toFixed(0)} ms vs host floor ${reference.toFixed(0)} ms, medians of ${ROUNDS} rounds, ${FEEDS} feeds x ${ITEMS} items)`);
-  console.log(`goal refresh_peak_pss: ${(PSS_BUDGET_MB / peak).toFixed(2)} (ours ${peak} MB vs budget ${PSS_BUDGET_MB} MB, highest of ${ROUNDS} rounds, all processes)`);
+  console.log(goalLine("refresh_500", reference / ours, `ours ${ours.toFixed(0)} ms vs host floor ${reference.toFixed(0)} ms, medians of ${ROUNDS} rounds, ${FEEDS} feeds x ${ITEMS} items`));
+  console.log(goalLine("refresh_peak_pss", PSS_BUDGET_MB / peak, `ours ${peak} MB vs budget ${PSS_BUDGET_MB} MB, highest of ${ROUNDS} rounds, all processes`));
   const pageCpuUs = (pageCpu * 1e6) / items;
   const pageCpuBudgetUs = PAGE_CPU_BEFORE_US / 4;
-  console.log(`goal refresh_page_cpu: ${(pageCpuBudgetUs / pageCpuUs).toFixed(2)} (ours ${pageCpuUs.toFixed(0)} µs vs budget ${pageCpuBudgetUs.toFixed(0)} µs per stored item, a quarter of ${PAGE_CPU_BEFORE_US} µs before)`);
+  console.log(goalLine("refresh_page_cpu", pageCpuBudgetUs / pageCpuUs, `ours ${pageCpuUs.toFixed(0)} µs vs budget ${pageCpuBudgetUs.toFixed(0)} µs per stored item, a quarter of ${PAGE_CPU_BEFORE_US} µs before`));
 } catch (error) {
   console.error(`refresh bench failed: ${error}`);
   status = 1;

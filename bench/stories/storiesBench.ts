@@ -14,15 +14,11 @@ import {
 import { windowFeatures } from "../../ui/src/stories/storyFeatures";
 import { pairScore } from "../../ui/src/stories/pairScore";
 import type { StoryPlan } from "../../ui/src/stories/storyPlan";
+import { goalLine, median } from "../common/measure.mjs";
 import { ARTICLE_COUNT, realisticArticles } from "./realisticArticles";
 
 const ROUNDS = 7;
 const REFERENCE_ROUNDS = 3;
-
-function median(samples: number[]): number {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)]!;
-}
 
 function naiveAllPairs(articles: ReturnType<typeof realisticArticles>): {
   clusters: number;
@@ -112,6 +108,6 @@ console.log(
   `budget: ${oursMs.toFixed(1)} ms of ${TIME_BUDGET_MS} ms${withinBudget ? "" : ": OVER"}`,
 );
 console.log(
-  `goal cluster_5000: ${(referenceMs / oursMs).toFixed(1)} (${oursMs.toFixed(1)} ms vs ${referenceMs.toFixed(1)} ms)`,
+  goalLine("cluster_5000", referenceMs / oursMs, `${oursMs.toFixed(1)} ms vs ${referenceMs.toFixed(1)} ms`, 1),
 );
 if (!withinBudget) process.exit(1);

@@ -11,6 +11,7 @@
 import { buildChangeSet } from "../../ui/src/persistence/changeSet";
 import type { Article, Snapshot } from "../../ui/src/library/records";
 import { makeArticle, makeFeed, makeSnapshot } from "../../ui/src/library/testRecords";
+import { goalLine, median } from "../common/measure.mjs";
 
 const ARTICLES = 100_000;
 const ROUNDS = 41;
@@ -48,11 +49,6 @@ function naiveArticleDiff(base: Snapshot, next: Snapshot) {
   }
   const deletes = base.articles.filter((article) => !seen.has(article.id)).map((article) => article.id);
   return { rows, bodies, deletes };
-}
-
-function median(samples: number[]): number {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)]!;
 }
 
 function time(run: () => unknown): number {
@@ -141,6 +137,6 @@ for (const shape of shapes) {
   const oursMs = time(() => buildChangeSet(base, shape.next));
   const referenceMs = time(() => naiveArticleDiff(base, shape.next));
   console.log(`${shape.label}: buildChangeSet ${oursMs.toFixed(3)} ms, naive diff ${referenceMs.toFixed(3)} ms (medians of ${ROUNDS})`);
-  lines.push(`goal ${shape.goal}: ${(referenceMs / oursMs).toFixed(1)} (${oursMs.toFixed(3)} ms vs ${referenceMs.toFixed(3)} ms)`);
+  lines.push(goalLine(shape.goal, referenceMs / oursMs, `${oursMs.toFixed(3)} ms vs ${referenceMs.toFixed(3)} ms`, 1));
 }
 for (const line of lines) console.log(line);

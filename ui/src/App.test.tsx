@@ -4,6 +4,7 @@ import { act } from "react";
 import { App } from "./App";
 import { FakeHost } from "./host/fakeHost";
 import { VISUAL_BOOTSTRAP_KEY } from "./bootstrap/visualBootstrap";
+import { until } from "./window/pageTestKit";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -28,16 +29,8 @@ const button = (label: string) =>
 const click = (element: Element) => act(async () => void element.dispatchEvent(new MouseEvent("click", { bubbles: true })));
 
 // What these tests wait for (the load, animation frames, the save delay, the close flow) takes as
-// long as a loaded machine needs, so they wait for the state itself, up to a bound far above it.
-const PATIENCE_MS = 20_000;
-
-async function until(what: string, condition: () => boolean): Promise<void> {
-  const deadline = Date.now() + PATIENCE_MS;
-  while (!condition()) {
-    if (Date.now() > deadline) throw new Error(`still waiting for ${what}`);
-    await act(async () => new Promise((resolve) => setTimeout(resolve, 10)));
-  }
-}
+// long as a loaded machine needs, so they wait for the state itself (`until`), up to a bound far
+// above it.
 
 const desktopShown = () => until("the desktop", () => mount.querySelector("main.desktop") !== null);
 

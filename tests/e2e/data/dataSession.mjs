@@ -4,28 +4,14 @@
 // test build's door, and the seeded library.
 import { existsSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { clickText, openDesktop, queryDatabase, sleep, userFolders } from "../page/webdriver.mjs";
+import { clickText, databaseOf, openDesktop, queryDatabase, sleep, userFolders, waitUntil } from "../page/webdriver.mjs";
 import { articleRecord, feedRecord, seedLibrary } from "../page/records.mjs";
-export { clickText };
+export { clickText, databaseOf, waitUntil };
 
 const recordExit = new URL("./recordExit", import.meta.url).pathname;
 
-export function databaseOf(env) {
-  return join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
-}
-
 export function query(env, sql) {
   return queryDatabase(databaseOf(env), sql);
-}
-
-export async function waitUntil(test, what, timeoutMs = 10_000) {
-  const started = Date.now();
-  for (;;) {
-    const value = test();
-    if (value) return value;
-    if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
 }
 
 /** A home of its own, and the record of the program's process id and exit code. */

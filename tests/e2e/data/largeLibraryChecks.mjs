@@ -13,7 +13,7 @@
 //   node largeLibraryChecks.mjs --app BUILD/kavri --out BUILD/e2e/data   (on an X display with a window manager)
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { SEND_TO_HOST, appAndOutFolder, checkReport, removeFolder, sessionEnded, sleep, startDriver } from "../page/webdriver.mjs";
+import { DATABASE_FILE, SEND_TO_HOST, appAndOutFolder, checkReport, removeFolder, sessionEnded, sleep, startDriver } from "../page/webdriver.mjs";
 import { answerDialogs, clickText, dataError, exitCode, newHome, open, openDataDialog, query, waitForToast, waitUntil } from "./dataSession.mjs";
 
 const { app, out } = appAndOutFolder("largeLibraryChecks.mjs");
@@ -263,7 +263,7 @@ async function libraryPastAnyBackup(driver) {
     writeFileSync(join(out, "data-large-move-question.png"), await session.screenshot());
     await clickText(session, '.modal-backdrop [role="alertdialog"] button', "ПЕРЕНЕСТИ БЕЗ КОПИИ");
     await waitThroughReload(session, "document.querySelector('main.desktop') && document.querySelector('.status-database')?.textContent === 'БАЗА: ВЫБРАННАЯ ПАПКА'", "the moved page");
-    check("the database moved", existsSync(join(heavyFolders.moved, "kavri-v3.db")), heavyFolders.moved);
+    check("the database moved", existsSync(join(heavyFolders.moved, DATABASE_FILE)), heavyFolders.moved);
 
     // A restore over it asks the same, and goes through. The reloaded page may still be taking in
     // its large library, so the menu is opened once it answers.

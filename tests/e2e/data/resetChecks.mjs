@@ -7,7 +7,7 @@
 //   node resetChecks.mjs --app BUILD/kavri --out BUILD/e2e/data   (on an X display with a window manager)
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { appAndOutFolder, checkReport, removeFolder, sessionEnded, startDriver } from "../page/webdriver.mjs";
+import { DATABASE_FILE, appAndOutFolder, checkReport, removeFolder, sessionEnded, startDriver } from "../page/webdriver.mjs";
 import { clickText, databaseOf, exitCode, newHome, open, openDataDialog, query, seedTheLibrary } from "./dataSession.mjs";
 
 const { app, out } = appAndOutFolder("resetChecks.mjs");
@@ -16,7 +16,7 @@ const { check, finish } = checkReport();
 const user = newHome("kavri-reset-", app);
 const movedFolder = join(user.home, "chosen", "library");
 mkdirSync(movedFolder, { recursive: true });
-const movedDatabase = join(movedFolder, "kavri-v3.db");
+const movedDatabase = join(movedFolder, DATABASE_FILE);
 const defaultDatabase = databaseOf(user.env);
 const windowState = join(user.env.XDG_STATE_HOME, "ru.kavri.app", "window-state-v1.json");
 const BOOTSTRAP_KEY = "kavri:v3:visual-bootstrap";

@@ -7,12 +7,12 @@
 import { execFileSync, spawn } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { KEY, checkReport, openDesktop, readSettings, removeFolder, sessionEnded, sleep, startDriver, userFolders, appAndOutFolder } from "../page/webdriver.mjs";
+import { KEY, appAndOutFolder, checkReport, databaseOf, openDesktop, readSettings, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
 
 const { app, out } = appAndOutFolder("dialogChecks.mjs");
 const { check, finish } = checkReport();
 const { home, env } = userFolders("kavri-dialogs-");
-const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
+const database = databaseOf(env);
 const F5 = "\uE035";
 
 /** Waits, polling, until TEST holds on this side. */

@@ -6,9 +6,9 @@
 //   node installChecks.mjs --prefix PREFIX   (on an X display with a window manager)
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
-import { createServer } from "node:http";
 import { join } from "node:path";
 import { checkReport, openDesktop, removeFolder, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import { serve } from "../page/fixtureServer.mjs";
 
 const args = process.argv.slice(2);
 const prefix = args[args.indexOf("--prefix") + 1];
@@ -40,17 +40,15 @@ check("the program is installed without the build folder's extension folder besi
 
 // A site on loopback, admitted as the test build's one public server; its image points at a
 // local address that the installed request filter must refuse.
-const forbidden = createServer((request, response) => response.end());
-await new Promise((resolve) => forbidden.listen(0, "127.0.0.2", resolve));
-const site = createServer((request, response) => {
+const forbidden = await serve((request, response) => response.end(), "127.0.0.2");
+const site = await serve((request, response) => {
   response.setHeader("Content-Type", "text/html; charset=utf-8");
   response.end(`<!doctype html><title>installed</title><script>window.__image = "";</script>
-    <img src="http://127.0.0.2:${forbidden.address().port}/pixel.png"
+    <img src="${forbidden.origin}/pixel.png"
       onload="window.__image='loaded'" onerror="window.__image='refused'">`);
 });
-await new Promise((resolve) => site.listen(0, "127.0.0.1", resolve));
 let forbiddenAsked = 0;
-forbidden.on("request", () => forbiddenAsked++);
+forbidden.server.on("request", () => forbiddenAsked++);
 
 /** The WM_CLASS of every client window the window manager lists. */
 function windowClasses() {
@@ -64,7 +62,7 @@ const driver = await startDriver(env);
 let session;
 try {
   session = await openDesktop(driver, program, {
-    args: [`--kavri-test-public-server=127.0.0.1:${site.address().port}`],
+    args: [`--kavri-test-public-server=127.0.0.1:${site.port}`],
   });
   check("the installed program starts and draws its page",
     await session.execute("return Boolean(document.querySelector('main.desktop'))"));
@@ -77,7 +75,7 @@ try {
   check("the article browser finds its request filter in the installed library folder", created === "1null", created);
   const configured = await session.post("configure_article_content_blocker", {
     enabled: false,
-    articleUrl: `http://127.0.0.1:${site.address().port}/`,
+    articleUrl: `${site.origin}/`,
     darkModeEnabled: false,
     darkModeScript: null,
     contextMenuScript: "",

@@ -9,7 +9,7 @@
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { KEY, Session, readSettings, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "./webdriver.mjs";
+import { KEY, Session, dataFolder, databaseOf, readSettings, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "./webdriver.mjs";
 
 const args = process.argv.slice(2);
 const option = (name) => {
@@ -39,7 +39,7 @@ const env = {
 };
 for (const folder of ["data", "state", "config", "cache", "runtime"]) mkdirSync(join(home, folder), { recursive: true, mode: 0o700 });
 
-const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
+const database = databaseOf(env);
 
 /** The settings table of the library database as the host wrote it; empty before the first write. */
 const storedSettings = () => readSettings(database);
@@ -343,8 +343,8 @@ async function thirdRun(driver, expected) {
 // gone before the window shows), and its status bar never reads ready, since nothing is saved.
 async function damagedLibraryRun() {
   const damaged = userFolders("kavri-page-damaged-");
-  const file = join(damaged.env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
-  mkdirSync(join(damaged.env.XDG_DATA_HOME, "ru.kavri.app"), { recursive: true, mode: 0o700 });
+  const file = databaseOf(damaged.env);
+  mkdirSync(dataFolder(damaged.env), { recursive: true, mode: 0o700 });
   // The right first bytes, then pages of nothing SQLite can read.
   writeFileSync(file, Buffer.concat([Buffer.from("SQLite format 3\0"), Buffer.alloc(64 * 1024 - 16, 0xa5)]));
   const damagedDriver = await startDriver(damaged.env);

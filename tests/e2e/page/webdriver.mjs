@@ -53,6 +53,19 @@ export function removeFolder(path) {
   }
 }
 
+/** The library database's file name, in the program's data folder or wherever it was moved. */
+export const DATABASE_FILE = "kavri-v3.db";
+
+/** The program's own folder under the XDG data folder of ENV, where its database lies by default. */
+export function dataFolder(env) {
+  return join(env.XDG_DATA_HOME, "ru.kavri.app");
+}
+
+/** Where the program keeps its library database by default, for the environment ENV it runs in. */
+export function databaseOf(env) {
+  return join(dataFolder(env), DATABASE_FILE);
+}
+
 /**
  * The rows SQL answers from a library database (read-only); empty while it cannot be read yet.
  * The program opens a connection per command, and the last one to close takes the write-ahead log
@@ -466,17 +479,52 @@ export async function sessionEndedAndClosed(session, timeoutMs = 8000) {
 
 export { sleep };
 
+/** Waits until TEST() answers something true on this side (polled), and answers it; names WHAT when it never does. */
+export async function waitUntil(test, what, timeoutMs = 10_000) {
+  const started = Date.now();
+  for (;;) {
+    const value = test();
+    if (value) return value;
+    if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+
 /**
- * In-page script text that keeps every article-browser event the host sends the page, in order,
- * as [name, parsed payload] in window.__articleEvents, and still delivers each to the page.
+ * In-page script text that keeps every event the host sends the page whose name starts with
+ * PREFIX, in order, as [name, parsed payload] in the page's global INTO, and still delivers each
+ * to the page.
  */
-export const RECORD_ARTICLE_EVENTS = `
-  window.__articleEvents = [];
+export function recordEvents(prefix, into) {
+  return `
+  window[${JSON.stringify(into)}] = [];
   const deliver = window.__kavriEvent;
   window.__kavriEvent = (name, payload) => {
-    if (name.startsWith("kavri://article-")) window.__articleEvents.push([name, JSON.parse(payload)]);
-    return deliver(name, payload);
+    if (name.startsWith(${JSON.stringify(prefix)})) window[${JSON.stringify(into)}].push([name, JSON.parse(payload)]);
+    return deliver && deliver(name, payload);
   };`;
+}
+
+/** The article browser's events, kept in window.__articleEvents (see recordEvents). */
+export const RECORD_ARTICLE_EVENTS = recordEvents("kavri://article-", "__articleEvents");
+
+/**
+ * Starts keeping the events whose name starts with PREFIX in the page's global INTO (see
+ * recordEvents); answers `all()`, the events kept so far, and `waitFor(test, what, timeoutMs)`,
+ * the first kept event for which TEST (page-side expression text over `name` and `payload`) holds.
+ */
+export async function captureEvents(session, prefix, into) {
+  await session.execute(recordEvents(prefix, into));
+  return {
+    all: () => session.execute(`return window[${JSON.stringify(into)}];`),
+    waitFor: (test, what, timeoutMs) =>
+      session.waitFor(`window[${JSON.stringify(into)}].find(([name, payload]) => ${test})`, what, timeoutMs),
+  };
+}
+
+/** The article browser's events, kept from now on in window.__articleEvents (see captureEvents). */
+export const captureArticleEvents = (session) => captureEvents(session, "kavri://article-", "__articleEvents");
 
 /** The expression of the toolbar button whose text holds LABEL. */
 export const toolbarButton = (label) =>

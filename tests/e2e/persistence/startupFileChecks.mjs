@@ -7,7 +7,7 @@
 //   node startupFileChecks.mjs --app BUILD/kavri --out BUILD/e2e/persistence   (on an X display with a window manager)
 import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { appAndOutFolder, checkReport, removeFolder, sessionEnded, startDriver } from "../page/webdriver.mjs";
+import { DATABASE_FILE, appAndOutFolder, checkReport, dataFolder, removeFolder, sessionEnded, startDriver } from "../page/webdriver.mjs";
 import { exitCode, newHome, open } from "../data/dataSession.mjs";
 
 const { app, out } = appAndOutFolder("startupFileChecks.mjs");
@@ -28,7 +28,7 @@ function filesUnder(folder) {
 const cases = [
   {
     name: "not-a-database",
-    damage: (folder) => writeFileSync(join(folder, "kavri-v3.db"), "x".repeat(8192)),
+    damage: (folder) => writeFileSync(join(folder, DATABASE_FILE), "x".repeat(8192)),
     error: "file is not a database",
   },
   {
@@ -45,7 +45,7 @@ const cases = [
 
 for (const { name, damage, error } of cases) {
   const user = newHome(`kavri-start-${name}-`, app);
-  const folder = join(user.env.XDG_DATA_HOME, "ru.kavri.app");
+  const folder = dataFolder(user.env);
   mkdirSync(folder, { recursive: true });
   damage(folder);
   const before = filesUnder(user.env.XDG_DATA_HOME);

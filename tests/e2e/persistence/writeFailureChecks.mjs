@@ -8,7 +8,7 @@
 import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { appAndOutFolder, checkReport, removeFolder, sessionEnded, startDriver } from "../page/webdriver.mjs";
+import { DATABASE_FILE, appAndOutFolder, checkReport, databaseOf, removeFolder, sessionEnded, startDriver } from "../page/webdriver.mjs";
 import { exitCode, newHome, open, query, waitUntil } from "../data/dataSession.mjs";
 
 const { app, out } = appAndOutFolder("writeFailureChecks.mjs");
@@ -92,7 +92,7 @@ async function withProgramOnSmallDisk(name, steps) {
  */
 function diskCase(name, { cause, breakDisk, mendDisk }) {
   return withProgramOnSmallDisk(name, async (user, disk, session) => {
-    const database = join(user.env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
+    const database = databaseOf(user.env);
     const before = await pageTheme(session);
     breakDisk(disk);
     await session.click(".theme-switch");
@@ -126,7 +126,7 @@ function removedFolderCase() {
     const chosen = join(user.home, "chosen");
     mkdirSync(chosen);
     const moved = await session.command("relocate_database", { directory: chosen });
-    check(`${name}: the database moved into the chosen folder`, existsSync(join(chosen, "kavri-v3.db")), JSON.stringify(moved));
+    check(`${name}: the database moved into the chosen folder`, existsSync(join(chosen, DATABASE_FILE)), JSON.stringify(moved));
     // The old document stays until the reload replaces it: its desktop is not the one waited for.
     await session.execute("window.__beforeReload = true; location.reload()");
     await session.waitFor("!window.__beforeReload && document.querySelector('main.desktop')", "the desktop after the reload", 60_000);

@@ -7,13 +7,12 @@
 // read-later copies stay. Screenshots of the states go to --out.
 //
 //   node readerChecks.mjs --app BUILD/kavri --out BUILD/e2e/reader
-import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { crc32, deflateSync } from "node:zlib";
-import { SEND_TO_HOST, addSource, articleCard, checkReport, instanceGone, openDesktop, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import { SEND_TO_HOST, addSource, articleCard, checkReport, databaseOf, instanceGone, openDesktop, queryDatabase, removeFolder, sessionEnded, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import { serve } from "../page/fixtureServer.mjs";
 
 const args = process.argv.slice(2);
 const option = (name) => {
@@ -84,10 +83,10 @@ ${paragraphs}${article.inside ?? ""}
 const requests = new Map();
 let releaseHeld = () => undefined;
 const held = new Promise((resolve) => (releaseHeld = resolve));
-const server = createServer(async (request, response) => {
+const server = await serve(async (request, response) => {
   const path = new URL(request.url, "http://fixture").pathname;
   requests.set(path, (requests.get(path) ?? 0) + 1);
-  const base = `http://127.0.0.1:${server.address().port}`;
+  const base = server.origin;
   if (path === "/feed.xml") {
     const items = ARTICLES.map(
       (article) =>
@@ -114,24 +113,11 @@ const server = createServer(async (request, response) => {
   response.writeHead(404, { "Content-Type": "text/plain" });
   response.end("not here");
 });
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const port = server.address().port;
-const origin = `http://127.0.0.1:${port}`;
+const { port, origin } = server;
 
 const { home, env } = userFolders("kavri-reader-");
-const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
-
-function sql(query) {
-  try {
-    const rows = execFileSync("sqlite3", ["-readonly", "-json", database, query], {
-      encoding: "utf8",
-      stdio: ["ignore", "pipe", "ignore"],
-    });
-    return rows.trim() === "" ? [] : JSON.parse(rows);
-  } catch {
-    return [];
-  }
-}
+const database = databaseOf(env);
+const sql = (query) => queryDatabase(database, query);
 
 async function waitForRows(query, test, timeoutMs = 20_000) {
   const started = Date.now();

@@ -7,7 +7,7 @@
 //   /feeds/NAME.xml   (any query: the site ignores page parameters) RSS 2.0: three items (today, three days ago, forty days ago), each with an
 //                     image; after `refreshed()` a fourth, newer item; 500 for a broken feed
 //   /images/FILE.png  a small PNG
-import { createServer } from "node:http";
+import { serve } from "../page/fixtureServer.mjs";
 
 const PNG = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAIAAABLbSncAAAAEUlEQVR4nGM4UaGBFTEMLQkAUtVaAV8W4QQAAAAASUVORK5CYII=",
@@ -74,7 +74,7 @@ export async function startFixtureServer() {
     }
   }
 
-  const server = createServer((request, response) => {
+  const server = await serve((request, response) => {
     const { pathname: path, search } = new URL(request.url, "http://fixture");
     const kind = path.startsWith("/feeds/") ? "feeds" : path.startsWith("/images/") ? "images" : "pages";
     const entry = { path, search, kind, arrivedAt: performance.now(), answeredAt: null };
@@ -93,9 +93,8 @@ export async function startFixtureServer() {
     if (gate) gate.arrive(entry, go);
     else go();
   });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const { port } = server.address();
-  origin = `http://127.0.0.1:${port}`;
+  const { port } = server;
+  origin = server.origin;
 
   return {
     port,
@@ -155,8 +154,7 @@ export async function startFixtureServer() {
           gates[kind]?.release();
           gates[kind] = null;
         }
-        server.closeAllConnections?.();
-        server.close(() => resolve());
+        server.close().then(resolve);
       }),
   };
 }

@@ -16,6 +16,7 @@ import {
   addSource,
   appAndOutFolder,
   checkReport,
+  databaseOf,
   removeFolder,
   sessionEnded,
   sleep,
@@ -362,7 +363,7 @@ const windowWhole = `return !!document.querySelector('main.desktop .title-bar .c
 async function narrowLongLibrary() {
   const own = userFolders("kavri-reading-narrow-");
   own.env.TZ = "UTC";
-  const database = join(own.env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
+  const database = databaseOf(own.env);
   const driver = await startDriver(own.env);
   try {
     let session = await open(driver, [publicServer]);

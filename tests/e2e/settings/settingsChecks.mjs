@@ -11,9 +11,11 @@
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  DATABASE_FILE,
   appAndOutFolder,
   checkReport,
   clickText,
+  dataFolder,
   openDesktop,
   readSettings,
   removeFolder,
@@ -21,6 +23,7 @@ import {
   sleep,
   startDriver,
   userFolders,
+  waitUntil as waitUntilShared,
 } from "../page/webdriver.mjs";
 
 const { app, out } = appAndOutFolder("settingsChecks.mjs");
@@ -30,7 +33,7 @@ const recordExit = new URL("../data/recordExit", import.meta.url).pathname;
 const { home, env: baseEnv } = userFolders("kavri-settings-");
 const record = join(home, "run");
 const env = { ...baseEnv, KAVRI_E2E_APP: app, KAVRI_E2E_RECORD: record };
-const defaultFolder = join(env.XDG_DATA_HOME, "ru.kavri.app");
+const defaultFolder = dataFolder(env);
 const movedFolder = join(home, "elsewhere", "library");
 const backupFolder = join(home, "backups");
 for (const folder of [movedFolder, backupFolder]) mkdirSync(folder, { recursive: true });
@@ -48,15 +51,7 @@ const SWITCHES = {
 const SECTIONS = ["viewing", "feed", "site", "interface", "storage", "controls"];
 const MOVED_NOTICE = "Локальная база перенесена и проверена. Предыдущий файл сохранён для отката.";
 
-async function waitUntil(test, what, timeoutMs = 15_000) {
-  const started = Date.now();
-  for (;;) {
-    const value = test();
-    if (value) return value;
-    if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
+const waitUntil = (test, what, timeoutMs = 15_000) => waitUntilShared(test, what, timeoutMs);
 
 async function open(driver) {
   rmSync(`${record}.exit`, { force: true });
@@ -144,7 +139,7 @@ async function ctrlK(session) {
 }
 
 function database(folder) {
-  return join(folder, "kavri-v3.db");
+  return join(folder, DATABASE_FILE);
 }
 
 /** The page's toast texts seen while polling through a reload; navigation errors are waited out. */

@@ -8,6 +8,7 @@ import {
   appFromArguments,
   checkReport,
   openDesktop,
+  recordEvents,
   removeFolder,
   sessionEnded,
   sleep,
@@ -21,18 +22,12 @@ const { home, env } = userFolders("kavri-pageops-");
 const { check, finish } = checkReport();
 
 // Records the opener's reports (a test build's opener sends them to the page as an event).
-const recordOpener = `
-  window.__openerReports = [];
-  const next = window.__kavriEvent;
-  window.__kavriEvent = (name, payload) => {
-    if (name === "kavri://test-opener") window.__openerReports.push(JSON.parse(payload));
-    return next && next(name, payload);
-  };`;
+const recordOpener = recordEvents("kavri://test-opener", "__openerReports");
 
 async function reports(session, count) {
   const started = Date.now();
   for (;;) {
-    const list = await session.execute("return window.__openerReports");
+    const list = (await session.execute("return window.__openerReports")).map(([, report]) => report);
     if (list.length >= count || Date.now() - started > 3000) return list;
     await sleep(50);
   }

@@ -6,8 +6,8 @@
 //
 //   node shellChecks.mjs --app BUILD/kavri   (on an X display with a window manager)
 import { spawn } from "node:child_process";
-import { createServer } from "node:http";
-import { Session, removeFolder, startDriver, userFolders } from "../page/webdriver.mjs";
+import { Session, recordEvents, removeFolder, startDriver, userFolders } from "../page/webdriver.mjs";
+import { serve } from "../page/fixtureServer.mjs";
 
 const args = process.argv.slice(2);
 const app = args[args.indexOf("--app") + 1];
@@ -34,13 +34,12 @@ function runProgram(env, extra = []) {
 
 // A loopback server that records every request; nothing it serves may reach the page.
 const requests = [];
-const server = createServer((request, response) => {
+const server = await serve((request, response) => {
   requests.push(request.url);
   response.setHeader("Content-Type", request.url.endsWith(".png") ? "image/png" : "text/html");
   response.end(request.url.endsWith(".png") ? Buffer.from(PNG, "base64") : "<p>remote</p>");
 });
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const remote = `http://127.0.0.1:${server.address().port}`;
+const remote = server.origin;
 
 // A 3 x 2 PNG.
 const PNG = "iVBORw0KGgoAAAANSUhEUgAAAAMAAAACCAIAAAASFvFNAAAAEElEQVR4nGP438AAQQxwFgBf0gj7joAKVQAAAABJRU5ErkJggg==";
@@ -70,14 +69,9 @@ try {
   check("a message that is not a command is rejected", malformed === "rejected", malformed);
 
   // An event from the host reaches the page's listeners.
-  await session.execute(`
-    const deliver = window.__kavriEvent;
-    window.__kavriEvent = (name, payload) => {
-      if (name === "kavri-test://ping") window.__kavriPing = JSON.parse(payload);
-      return deliver(name, payload);
-    };`);
+  await session.execute(recordEvents("kavri-test://ping", "__kavriPings"));
   await session.post("kavri_test_emit", { name: "kavri-test://ping", payload: '{"n":7,"text":"привет"}' });
-  const ping = await session.waitFor("window.__kavriPing", "the event in the page");
+  const ping = await session.waitFor("window.__kavriPings[0]?.[1]", "the event in the page");
   check("an event reaches the page", ping.n === 7 && ping.text === "привет", JSON.stringify(ping));
 
   // The main view stays on its origin: remote pages, files (a dropped file is a navigation to its

@@ -12,9 +12,9 @@
 //   node articleBrowser.mjs --app BUILD/kavri   (on an X display with a window manager, inside
 //   tests/e2e/sealed --address 203.0.113.9)
 import { existsSync } from "node:fs";
-import { createServer } from "node:http";
 import { join } from "node:path";
-import { checkReport, openDesktop, removeFolder, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import { captureArticleEvents, checkReport, openDesktop, removeFolder, sleep, startDriver, userFolders } from "../page/webdriver.mjs";
+import { serve } from "../page/fixtureServer.mjs";
 
 const args = process.argv.slice(2);
 const app = args[args.indexOf("--app") + 1];
@@ -33,7 +33,7 @@ const PNG = Buffer.from(
 // for *.png, and records every path asked.
 async function fixture(host, pages) {
   const asked = [];
-  const server = createServer((request, response) => {
+  const served = await serve((request, response) => {
     asked.push(request.url);
     const path = request.url.split("?")[0];
     if (pages[path]?.location) {
@@ -50,12 +50,8 @@ async function fixture(host, pages) {
       response.statusCode = 404;
       response.end();
     }
-  });
-  await new Promise((resolve, reject) => {
-    server.once("error", reject);
-    server.listen(0, host, resolve);
-  });
-  return { server, asked, port: server.address().port };
+  }, host);
+  return { ...served, asked };
 }
 
 // The other host: a public address of this machine's own namespace, never one outside it.
@@ -108,16 +104,9 @@ const driver = await startDriver(env);
 let session;
 try {
   session = await openDesktop(driver, app, { args: [`--kavri-test-public-server=127.0.0.1:${site.port}`], keepCatalog: true });
-  await session.execute(`
-    window.__articleEvents = [];
-    const deliver = window.__kavriEvent;
-    window.__kavriEvent = (name, payload) => {
-      if (name.startsWith("kavri://article-")) window.__articleEvents.push([name, JSON.parse(payload)]);
-      return deliver(name, payload);
-    };`);
-  const events = () => session.execute("return window.__articleEvents;");
-  const waitEvent = (test, what) =>
-    session.waitFor(`window.__articleEvents.find(([name, payload]) => ${test})`, what);
+  const articleEvents = await captureArticleEvents(session);
+  const events = articleEvents.all;
+  const waitEvent = (test, what) => articleEvents.waitFor(test, what);
   const state = async () => JSON.parse((await session.post("kavri_test_article_state")).slice(1));
   const inPage = async (script) => JSON.parse((await session.post("kavri_test_article_script", { script })).slice(1));
   // A script that meets the page while it is replaced may go unanswered until the session's

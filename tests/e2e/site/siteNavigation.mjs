@@ -15,10 +15,8 @@
 //
 //   node siteNavigation.mjs --app BUILD/kavri   (on an X display with a window manager)
 import { createHash } from "node:crypto";
-import { createServer as createHttpServer } from "node:http";
-import { createServer as createTcpServer } from "node:net";
 import {
-  RECORD_ARTICLE_EVENTS,
+  captureArticleEvents,
   checkReport,
   openDesktop,
   removeFolder,
@@ -26,6 +24,7 @@ import {
   startDriver,
   userFolders,
 } from "../page/webdriver.mjs";
+import { serve, silentHost } from "../page/fixtureServer.mjs";
 
 const args = process.argv.slice(2);
 const app = args[args.indexOf("--app") + 1];
@@ -35,41 +34,29 @@ if (!args.includes("--app") || !app) {
 }
 const { check, finish } = checkReport();
 
-const listen = (server, host) =>
-  new Promise((resolve) => server.listen(0, host, () => resolve(server.address().port)));
+// Another host that answers every request, but only after 5 s.
+async function slowHost(address) {
+  const timers = [];
+  const host = await serve((request, response) => {
+    timers.push(setTimeout(() => response.end("<p>slow</p>"), 5000));
+  }, address);
+  const counted = { ...host, connections: 0, timers };
+  host.server.on("connection", () => (counted.connections += 1));
+  return counted;
+}
 
 // Another host that takes connections and never answers; it counts the connections it is offered.
-function silentHost() {
-  const host = { connections: 0, sockets: [] };
-  host.server = createTcpServer((socket) => {
-    host.connections += 1;
-    host.sockets.push(socket);
-    socket.on("error", () => {});
-  });
-  return host;
-}
-
-// Another host that answers every request, but only after 5 s.
-function slowHost() {
-  const host = { connections: 0, timers: [] };
-  host.server = createHttpServer((request, response) => {
-    host.timers.push(setTimeout(() => response.end("<p>slow</p>"), 5000));
-  });
-  host.server.on("connection", () => (host.connections += 1));
-  return host;
-}
-
-const silent = silentHost();
-const slow = slowHost();
-const silentPort = await listen(silent.server, "127.0.0.2");
-const slowPort = await listen(slow.server, "127.0.0.3");
-const silentOrigin = `http://127.0.0.2:${silentPort}`;
-const slowOrigin = `http://127.0.0.3:${slowPort}`;
+const silent = await silentHost("127.0.0.2");
+const slow = await slowHost("127.0.0.3");
+const silentPort = silent.port;
+const slowPort = slow.port;
+const silentOrigin = silent.origin;
+const slowOrigin = slow.origin;
 // A local address no switch admits.
 const refused = "http://127.0.0.9:8080/nowhere";
 
 const siteAsked = [];
-const site = createHttpServer((request, response) => {
+const site = await serve((request, response) => {
   siteAsked.push(request.url);
   const redirects = {
     "/first-load-away": `${silentOrigin}/away`,
@@ -99,16 +86,16 @@ const site = createHttpServer((request, response) => {
 });
 // The site takes WebSocket handshakes: a page's socket to its own site is open.
 const WEBSOCKET_GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-site.on("upgrade", (request, socket) => {
+site.server.on("upgrade", (request, socket) => {
   const accept = createHash("sha1").update(request.headers["sec-websocket-key"] + WEBSOCKET_GUID).digest("base64");
   socket.on("error", () => {});
   socket.write(`HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: ${accept}\r\n\r\n`);
 });
 // A local server no switch admits: a page's WebSocket may not reach it, by address or by name.
-const local = silentHost();
-const localPort = await listen(local.server, "127.0.0.9");
-const sitePort = await listen(site, "127.0.0.1");
-const origin = `http://127.0.0.1:${sitePort}`;
+const local = await silentHost("127.0.0.9");
+const localPort = local.port;
+const sitePort = site.port;
+const origin = site.origin;
 
 const { home, env } = userFolders("kavri-navigation-");
 const driver = await startDriver(env);
@@ -122,10 +109,9 @@ try {
     ],
     keepCatalog: true,
   });
-  await session.execute(RECORD_ARTICLE_EVENTS);
-  const events = () => session.execute("return window.__articleEvents;");
-  const waitEvent = (test, what) =>
-    session.waitFor(`window.__articleEvents.find(([name, payload]) => ${test})`, what, 15_000);
+  const articleEvents = await captureArticleEvents(session);
+  const events = articleEvents.all;
+  const waitEvent = (test, what) => articleEvents.waitFor(test, what, 15_000);
   const addresses = async () =>
     (await events()).filter(([name]) => name === "kavri://article-url-changed").map(([, payload]) => payload);
   const state = async () => JSON.parse((await session.post("kavri_test_article_state")).slice(1));
@@ -273,12 +259,11 @@ try {
 } finally {
   if (session) await session.close();
   await driver.stop();
-  for (const socket of [...silent.sockets, ...local.sockets]) socket.destroy();
-  local.server.close();
+  local.close();
   for (const timer of slow.timers) clearTimeout(timer);
   site.close();
-  silent.server.close();
-  slow.server.close();
+  silent.close();
+  slow.close();
   removeFolder(home);
 }
 finish();

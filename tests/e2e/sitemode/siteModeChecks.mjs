@@ -11,8 +11,6 @@
 //   node siteModeChecks.mjs --app BUILD/kavri --out BUILD/e2e/sitemode
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
-import { createServer } from "node:http";
-import { createServer as createNetServer } from "node:net";
 import { join } from "node:path";
 import {
   RECORD_ARTICLE_EVENTS,
@@ -21,6 +19,7 @@ import {
   appAndOutFolder,
   articleCard,
   checkReport,
+  databaseOf,
   instanceGone,
   readSettings,
   removeFolder,
@@ -29,6 +28,7 @@ import {
   startDriver,
   userFolders,
 } from "../page/webdriver.mjs";
+import { serve, silentHost } from "../page/fixtureServer.mjs";
 
 const { app, out } = appAndOutFolder("siteModeChecks.mjs");
 const { check, finish } = checkReport();
@@ -40,17 +40,11 @@ const ARTICLES = [
   { slug: "moved", title: "Moved harbour story", published: "2026-05-18T10:00:00Z" },
 ];
 // The other host: a public site of the test build that never answers; nothing may reach it.
-const elsewhere = { connections: 0, sockets: [] };
-elsewhere.server = createNetServer((socket) => {
-  elsewhere.connections += 1;
-  elsewhere.sockets.push(socket);
-  socket.on("error", () => {});
-});
-await new Promise((resolve) => elsewhere.server.listen(0, "127.0.0.2", resolve));
-const elsewhereOrigin = `http://127.0.0.2:${elsewhere.server.address().port}`;
-const server = createServer((request, response) => {
+const elsewhere = await silentHost("127.0.0.2");
+const elsewhereOrigin = elsewhere.origin;
+const server = await serve((request, response) => {
   const path = new URL(request.url, "http://fixture").pathname;
-  const base = `http://127.0.0.1:${server.address().port}`;
+  const base = server.origin;
   if (path === "/feed.xml") {
     const items = ARTICLES.map(
       (article) =>
@@ -76,14 +70,12 @@ const server = createServer((request, response) => {
   response.writeHead(404, { "Content-Type": "text/plain" });
   response.end("not here");
 });
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const port = server.address().port;
-const origin = `http://127.0.0.1:${port}`;
+const { port, origin } = server;
 const publicServer = `--kavri-test-public-server=127.0.0.1:${port}`;
-const otherServer = `--kavri-test-public-server=127.0.0.2:${elsewhere.server.address().port}`;
+const otherServer = `--kavri-test-public-server=127.0.0.2:${elsewhere.port}`;
 
 const { home, env } = userFolders("kavri-sitemode-");
-const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
+const database = databaseOf(env);
 
 async function open(driver) {
   const session = await Session.create(driver.base, { binary: app, args: [publicServer, otherServer] });
@@ -403,8 +395,7 @@ try {
 } finally {
   await driver.stop();
   server.close();
-  for (const socket of elsewhere.sockets) socket.destroy();
-  elsewhere.server.close();
+  elsewhere.close();
   removeFolder(home);
 }
 finish();

@@ -8,15 +8,16 @@
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  appAndOutFolder,
   checkReport,
+  databaseOf,
+  openDesktop,
+  queryDatabase,
   removeFolder,
   sessionEnded,
   sleep,
   startDriver,
   userFolders,
-  appAndOutFolder,
-  openDesktop,
-  queryDatabase,
 } from "../page/webdriver.mjs";
 import { articleRecord, feedRecord, seedLibrary } from "../page/records.mjs";
 
@@ -24,7 +25,7 @@ const { app, out } = appAndOutFolder("storyGrouping.mjs");
 
 const { home, env } = userFolders("kavri-stories-");
 const { check, finish } = checkReport();
-const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
+const database = databaseOf(env);
 
 /** The read marks of the stored articles, by id; empty when the file cannot be read yet. */
 function storedReadMarks() {

@@ -1,8 +1,7 @@
 import { defaultUiSettings } from "../library/uiSettings";
 import { DEFAULT_BACKUP } from "../library/records";
 import type { UiSettings } from "../library/records";
-import { pick, translate } from "../texts/translate";
-import type { Texts } from "../texts/useTexts";
+import { textsFor } from "../texts/testTexts";
 import type { Action, ActionContext } from "./action";
 import { isEnabled, labelText, shownLabel } from "./action";
 import { createActionRegistry, menuEntries, MENUS } from "./menus";
@@ -16,11 +15,7 @@ import { actionForKey, matchesShortcut } from "./shortcuts";
 import type { KeyPress } from "./shortcuts";
 import { makeArticle } from "../library/testRecords";
 
-const texts = (locale: "ru" | "en"): Texts => ({
-  t: (text, values) => translate(locale, text, values),
-  pair: (russian, english) => pick(locale, russian, english),
-  locale,
-});
+const texts = textsFor;
 
 interface ReadingShape {
   readonly listed?: number;

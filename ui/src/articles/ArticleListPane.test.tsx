@@ -2,14 +2,12 @@ import { createRoot } from "react-dom/client";
 import type { Root } from "react-dom/client";
 import { act } from "react";
 import { ArticleListPane } from "./ArticleListPane";
-import { ReadingController } from "./readingController";
+import type { ReadingController } from "./readingController";
+import { makeReadingController } from "./testReadingController";
 import { LibraryStore } from "../library/libraryStore";
-import { FetchTokens } from "../refresh/fetchTokens";
-import { Refresher } from "../refresh/refreshAll";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import type { Snapshot } from "../library/records";
-import { translate, pick } from "../texts/translate";
-import { OlderPages } from "../refresh/olderPages";
+import { textsFor } from "../texts/testTexts";
 import type { StoryPlan } from "../stories/storyPlan";
 import { testStory } from "../stories/testStoryPlans";
 import { SystemClock } from "../clock/clock";
@@ -22,35 +20,7 @@ let root: Root;
 let mount: HTMLDivElement;
 
 function controller(library: Snapshot, { paging = false } = {}) {
-  const store = new LibraryStore(library);
-  const tokens = new FetchTokens();
-  const fetchFeed = async () => {
-    throw "нет";
-  };
-  const olderPages = paging
-    ? new OlderPages({ clock: systemClock, library: store, fetchFeed, tokens, pageAdded: (key) => reading.olderPageAdded(key) })
-    : undefined;
-  const toasts = { showToast: () => undefined, showUndoToast: () => undefined };
-  const reading = new ReadingController({
-    clock: systemClock,
-    store,
-    fetchFeed,
-    toasts,
-    confirmations: { askConfirmation: async () => false },
-    tokens,
-    refresher: new Refresher({
-      clock: systemClock,
-      library: store,
-      fetchFeed,
-      tokens,
-      showToast: () => undefined,
-      locale: () => "ru",
-    }),
-    ensureArticleBody: async () => null,
-    isBodyLoaded: () => true,
-    openUrl: async () => undefined,
-    olderPages,
-  });
+  const { reading, store } = makeReadingController(new LibraryStore(library), { withOlderPages: paging });
   return { reading, store };
 }
 
@@ -59,11 +29,7 @@ async function draw(
   reading: ReadingController,
   { hidden = false, storyPlan = null as StoryPlan | null } = {},
 ) {
-  const texts = {
-    t: (text: string, values?: Record<string, string | number>) => translate("ru", text, values),
-    pair: (ru: string, en: string) => pick("ru", ru, en),
-    locale: "ru" as const,
-  };
+  const texts = textsFor("ru");
   await act(async () =>
     root.render(
       <ArticleListPane

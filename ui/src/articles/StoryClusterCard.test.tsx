@@ -2,14 +2,12 @@ import { createRoot } from "react-dom/client";
 import type { Root } from "react-dom/client";
 import { act } from "react";
 import { ArticleListPane } from "./ArticleListPane";
-import { ReadingController } from "./readingController";
+import { makeReadingController } from "./testReadingController";
 import { LibraryStore } from "../library/libraryStore";
-import { FetchTokens } from "../refresh/fetchTokens";
-import { Refresher } from "../refresh/refreshAll";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import type { Locale } from "../library/records";
 import type { StoryPlan } from "../stories/storyPlan";
-import { translate, pick } from "../texts/translate";
+import { textsFor } from "../texts/testTexts";
 import { SystemClock } from "../clock/clock";
 
 const systemClock = new SystemClock();
@@ -36,34 +34,8 @@ const plan: StoryPlan = [
 
 function setup(locale: Locale = "ru") {
   const store = new LibraryStore({ ...library, ui: { ...library.ui, locale } });
-  const tokens = new FetchTokens();
-  const fetchFeed = async () => {
-    throw "нет";
-  };
-  const reading = new ReadingController({
-    clock: systemClock,
-    store,
-    fetchFeed,
-    toasts: { showToast: () => undefined, showUndoToast: () => undefined },
-    confirmations: { askConfirmation: async () => false },
-    tokens,
-    refresher: new Refresher({
-      clock: systemClock,
-      library: store,
-      fetchFeed,
-      tokens,
-      showToast: () => undefined,
-      locale: () => locale,
-    }),
-    ensureArticleBody: async () => null,
-    isBodyLoaded: () => true,
-    openUrl: async () => undefined,
-  });
-  const texts = {
-    t: (text: string, values?: Record<string, string | number>) => translate(locale, text, values),
-    pair: (ru: string, en: string) => pick(locale, ru, en),
-    locale,
-  };
+  const { reading } = makeReadingController(store, { locale: () => locale });
+  const texts = textsFor(locale);
   const draw = () =>
     act(async () =>
       root.render(

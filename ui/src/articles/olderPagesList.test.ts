@@ -1,16 +1,10 @@
 // The list's end with older pages: everything shown asks for the next pages, and a page that
 // brings older items grows the view it was asked for, never another.
-import { ReadingController } from "./readingController";
+import { makeReadingController } from "./testReadingController";
 import { LibraryStore } from "../library/libraryStore";
-import { FetchTokens } from "../refresh/fetchTokens";
-import { OlderPages } from "../refresh/olderPages";
-import { Refresher } from "../refresh/refreshAll";
 import { makeArticle, makeFeed, makeFetchResult, makeSnapshot } from "../library/testRecords";
 import type { FeedFetchResult, FeedItem } from "../library/records";
 import { LIST_PAGE } from "./listView";
-import { SystemClock } from "../clock/clock";
-
-const systemClock = new SystemClock();
 
 function olderItems(count: number): FeedItem[] {
   return Array.from({ length: count }, (_, index) => ({
@@ -31,38 +25,9 @@ function setup(answer: () => Promise<FeedFetchResult>) {
       articles: [makeArticle("f:new", "f", { publishedAt: "2026-05-01T00:00:00Z" })],
     }),
   );
-  const tokens = new FetchTokens();
   const fetchFeed = vi.fn(answer);
-  let reading: ReadingController | null = null;
-  const olderPages = new OlderPages({
-    clock: systemClock,
-    library: store,
-    fetchFeed,
-    tokens,
-    pageAdded: (key) => reading?.olderPageAdded(key),
-  });
-  const refresher = new Refresher({
-    clock: systemClock,
-    library: store,
-    fetchFeed,
-    tokens,
-    showToast: () => undefined,
-    locale: () => "ru",
-  });
-  reading = new ReadingController({
-    clock: systemClock,
-    store,
-    fetchFeed,
-    toasts: { showToast: () => undefined, showUndoToast: () => undefined },
-    confirmations: { askConfirmation: async () => false },
-    tokens,
-    refresher,
-    olderPages,
-    ensureArticleBody: async () => null,
-    isBodyLoaded: () => true,
-    openUrl: async () => undefined,
-  });
-  return { reading, store, fetchFeed, olderPages };
+  const { reading, olderPages } = makeReadingController(store, { fetchFeed, withOlderPages: true });
+  return { reading, store, fetchFeed, olderPages: olderPages! };
 }
 
 const page = (items: FeedItem[]) => makeFetchResult(items, { title: "" });

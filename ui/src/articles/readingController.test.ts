@@ -1,14 +1,9 @@
-import { ReadingController } from "./readingController";
 import type { ReadingDeps } from "./readingController";
+import { makeReadingController } from "./testReadingController";
 import { LibraryStore } from "../library/libraryStore";
-import { FetchTokens } from "../refresh/fetchTokens";
-import { Refresher } from "../refresh/refreshAll";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import type { Snapshot } from "../library/records";
 import { FakeClock } from "../clock/fakeClock";
-import { SystemClock } from "../clock/clock";
-
-const systemClock = new SystemClock();
 
 const NOW = new Date("2026-05-20T12:00:00Z");
 
@@ -18,20 +13,10 @@ function setup(initial: Snapshot, overrides: Partial<ReadingDeps> = {}) {
   const undos: Array<() => void> = [];
   const questions: string[] = [];
   let answer = true;
-  const tokens = new FetchTokens();
   const fetchFeed = vi.fn<ReadingDeps["fetchFeed"]>(async () => {
     throw "Источник ответил с кодом 404";
   });
-  const refresher = new Refresher({
-    clock: systemClock,
-    library: store,
-    fetchFeed,
-    tokens,
-    showToast: (text) => toasts.push(text),
-    locale: () => "ru",
-  });
-  const deps: ReadingDeps = {
-    store,
+  const { reading, tokens } = makeReadingController(store, {
     fetchFeed,
     toasts: {
       showToast: (text) => toasts.push(text),
@@ -46,15 +31,9 @@ function setup(initial: Snapshot, overrides: Partial<ReadingDeps> = {}) {
         return answer;
       },
     },
-    tokens,
-    refresher,
-    ensureArticleBody: async () => null,
-    isBodyLoaded: () => true,
-    openUrl: async () => undefined,
     clock: new FakeClock(NOW),
     ...overrides,
-  };
-  const reading = new ReadingController(deps);
+  });
   return { reading, store, toasts, undos, questions, fetchFeed, tokens, refuse: () => (answer = false) };
 }
 

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { detectRegion, localeForRegion, regionOfLocale } from "../library/region";
 import { paintBootScreen } from "./bootScreen";
 import {

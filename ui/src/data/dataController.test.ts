@@ -1,7 +1,8 @@
+// @vitest-environment jsdom
 import { makeFeed } from "../library/testRecords";
 import { AUTOMATIC_BACKUP_INTERVAL_MS, automaticBackupDue, automaticBackupWanted } from "./automaticBackup";
 import { parseBackupDocument } from "./backupFormat";
-import { library, memoryStorage, NOW, quietConsole, recordingWorker, rig } from "./dataTestRig";
+import { library, memoryStorage, NOW, quietConsole, recordingWorker, rig } from "./dataTestKit";
 
 quietConsole();
 

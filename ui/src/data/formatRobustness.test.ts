@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // Whatever a file holds, the readers answer a result or their own error with one message: never a
 // TypeError or a RangeError from deep inside. Each case damages a valid document at one place
 // with a value of a different kind, picked by a fixed-seed generator so that a failure repeats.

@@ -8,7 +8,7 @@ import {
 } from "./restorableBackup";
 import { buildBackupDocument, parseBackupDocument } from "./backupFormat";
 import { defaultUiSettings } from "../library/uiSettings";
-import { library, NOW, quietConsole, rig } from "./dataTestRig";
+import { library, NOW, quietConsole, rig } from "./dataTestKit";
 
 quietConsole();
 

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { buildOpmlDocument, OPML_LIMITS, OPML_MESSAGES as M, opmlFileName, parseOpmlDocument } from "./opmlExchange";
 import { makeFeed, makeFolder } from "../library/testRecords";
 

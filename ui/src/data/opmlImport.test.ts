@@ -1,6 +1,6 @@
 import { makeArticle, makeFeed, makeFolder } from "../library/testRecords";
 import { buildOpmlDocument, OPML_MESSAGES as M } from "./opmlExchange";
-import { library, memoryStorage, NOW, quietConsole, recordingWorker, rig } from "./dataTestRig";
+import { library, memoryStorage, NOW, quietConsole, recordingWorker, rig } from "./dataTestKit";
 
 quietConsole();
 

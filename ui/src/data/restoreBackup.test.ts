@@ -1,7 +1,7 @@
 import { makeFeed } from "../library/testRecords";
 import { parseBackupDocument } from "./backupFormat";
-import { backupTextOf, library, NOW, quietConsole, rig } from "./dataTestRig";
-import type { Rig } from "./dataTestRig";
+import { backupTextOf, library, NOW, quietConsole, rig } from "./dataTestKit";
+import type { Rig } from "./dataTestKit";
 
 quietConsole();
 

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { runEditCommand } from "./editCommands";
 import type { EditEnvironment } from "./editCommands";
 import { editMenuPosition, editTargetOf, isReadOnly, readerMenuPosition, webSearchUrl } from "./editTargets";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { Toasts } from "./toasts";
 import { Confirmations } from "./confirmation";
 import { trapDialogFocus } from "./dialogFocus";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The host's link-click script (compiled into the host as text), run here in a document of its own.
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { hasWebkitBridge, invokeRaw, listenRaw } from "./webkitBridge";
 
 type Post = (message: string) => Promise<unknown>;

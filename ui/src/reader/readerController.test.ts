@@ -1,7 +1,6 @@
+// @vitest-environment jsdom
 import { LibraryStore } from "../library/libraryStore";
-import { FetchTokens } from "../refresh/fetchTokens";
-import { Refresher } from "../refresh/refreshAll";
-import { ReadingController } from "../articles/readingController";
+import { makeReadingController } from "../articles/testReadingController";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import type { Article, ArticleBodyChange, Snapshot } from "../library/records";
 import type { FullArticlePage } from "../host/hostClient";
@@ -9,9 +8,6 @@ import { ReaderController } from "./readerController";
 import type { ReaderDeps } from "./readerController";
 import { PIPELINE_ERRORS, extractReaderArticle } from "./readerPipeline";
 import { FakeClock } from "../clock/fakeClock";
-import { SystemClock } from "../clock/clock";
-
-const systemClock = new SystemClock();
 
 const paragraph = (word: string) => `<p>${`${word} `.repeat(60)}</p>`;
 const page = (word: string): FullArticlePage => ({
@@ -42,31 +38,8 @@ const flush = async () => {
 function setup(articles: Article[], overrides: Partial<ReaderDeps> = {}, ui: Partial<Snapshot["ui"]> = {}) {
   const base = makeSnapshot({ feeds: [makeFeed("f"), makeFeed("g")], articles });
   const store = new LibraryStore({ ...base, ui: { ...base.ui, ...ui } });
-  const tokens = new FetchTokens();
   const toasts: string[] = [];
-  const fetchFeed = async () => {
-    throw "unused";
-  };
-  const refresher = new Refresher({
-    clock: systemClock,
-    library: store,
-    fetchFeed,
-    tokens,
-    showToast: () => undefined,
-    locale: () => "ru",
-  });
-  const reading = new ReadingController({
-    clock: systemClock,
-    store,
-    fetchFeed,
-    toasts: { showToast: () => undefined, showUndoToast: () => undefined },
-    confirmations: { askConfirmation: async () => true },
-    tokens,
-    refresher,
-    ensureArticleBody: async () => null,
-    isBodyLoaded: () => true,
-    openUrl: async () => undefined,
-  });
+  const { reading } = makeReadingController(store, { confirmations: { askConfirmation: async () => true } });
   const pages = new Map<string, Deferred<FullArticlePage>>();
   const fetched: string[] = [];
   const fetchFullArticle = vi.fn(async (url: string) => {

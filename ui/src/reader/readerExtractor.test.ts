@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { PIPELINE_ERRORS, readerErrorText } from "./readerPipeline";
 import { READER_EXTRACTION_BOUND_MS, ReaderExtractionFailure, readerExtractor } from "./readerExtractor";
 import type { ReaderWorker } from "./readerExtractor";

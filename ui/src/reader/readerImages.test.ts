@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { bestCandidate, fixLazyImages, insertHeroImage, isTrackingImage, metaHeroImage, resolveWebUrl } from "./readerImages";
 
 const parse = (html: string) => new DOMParser().parseFromString(html, "text/html");

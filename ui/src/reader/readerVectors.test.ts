@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // DOMPurify's own XSS and DOM-clobbering payloads, each put into an article page and run through
 // the reader pipeline as the program runs it (page steps here, Readability behind the worker
 // exchange), with a browser's named properties on every parsed document. Each ends in a copy or in

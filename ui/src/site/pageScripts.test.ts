@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // The article browser's page scripts run in a jsdom document as they would in a page.
 import { createRequire } from "node:module";
 

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // Site mode's synchronisation over the in-memory host: the page's reading side, reader view and
 // Site-mode controller as the window builds them, a stage of known size, frames run by hand.
 import { FakeHost } from "../host/fakeHost";

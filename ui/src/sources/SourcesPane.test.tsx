@@ -2,15 +2,13 @@ import { createRoot } from "react-dom/client";
 import type { Root } from "react-dom/client";
 import { act } from "react";
 import { SourcesPane } from "./SourcesPane";
-import { ReadingController } from "../articles/readingController";
+import { makeReadingController } from "../articles/testReadingController";
 import { SourceMenus } from "./sourceMenus";
 import { AddSourceController } from "./addSourceController";
 import { LibraryStore } from "../library/libraryStore";
-import { FetchTokens } from "../refresh/fetchTokens";
-import { Refresher } from "../refresh/refreshAll";
 import { makeArticle, makeFeed, makeFolder, makeSnapshot } from "../library/testRecords";
 import type { Snapshot } from "../library/records";
-import { pick, translate } from "../texts/translate";
+import { textsFor } from "../texts/testTexts";
 import { SystemClock } from "../clock/clock";
 
 const systemClock = new SystemClock();
@@ -19,37 +17,11 @@ const systemClock = new SystemClock();
 
 let root: Root;
 let mount: HTMLDivElement;
-const texts = {
-  t: (text: string, values?: Record<string, string | number>) => translate("ru", text, values),
-  pair: (ru: string, en: string) => pick("ru", ru, en),
-  locale: "ru" as const,
-};
+const texts = textsFor("ru");
 
 function draw(library: Snapshot, shownTexts: typeof texts = texts) {
   const store = new LibraryStore(library);
-  const tokens = new FetchTokens();
-  const fetchFeed = async () => {
-    throw "нет";
-  };
-  const reading = new ReadingController({
-    clock: systemClock,
-    store,
-    fetchFeed,
-    toasts: { showToast: () => undefined, showUndoToast: () => undefined },
-    confirmations: { askConfirmation: async () => false },
-    tokens,
-    refresher: new Refresher({
-      clock: systemClock,
-      library: store,
-      fetchFeed,
-      tokens,
-      showToast: () => undefined,
-      locale: () => "ru",
-    }),
-    ensureArticleBody: async () => null,
-    isBodyLoaded: () => true,
-    openUrl: async () => undefined,
-  });
+  const { reading, tokens, fetchFeed } = makeReadingController(store);
   const toasts = { showToast: () => undefined, showUndoToast: () => undefined };
   const sourceMenus = new SourceMenus({
     store,

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { FakeHost } from "../host/fakeHost";
 import { HostClient } from "../host/hostClient";
 import { LibraryStore } from "../library/libraryStore";

@@ -10,6 +10,7 @@ import { App } from "../App";
 import { FakeHost } from "../host/fakeHost";
 import { makeArticle, makeFeed } from "../library/testRecords";
 import { installReaderWorker } from "../reader/testReaderWorker";
+import { waitFor } from "./pageTestKit";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -19,13 +20,6 @@ const ARTICLE_URL = "https://gazette.example.org/news/harbour-lights";
 let mount: HTMLDivElement;
 let root: Root;
 let uninstallWorker: () => void = () => undefined;
-
-async function waitFor(condition: () => boolean) {
-  for (let round = 0; round < 300 && !condition(); round += 1) {
-    await act(async () => new Promise((resolve) => setTimeout(resolve, 10)));
-  }
-  expect(condition()).toBe(true);
-}
 
 const button = (label: string) =>
   [...mount.querySelectorAll<HTMLButtonElement>("button")].find((element) => element.textContent?.includes(label))!;

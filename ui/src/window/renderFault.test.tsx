@@ -6,7 +6,7 @@ import { mountWindow, until } from "./pageTestKit";
 import type { MountedWindow } from "./pageTestKit";
 import { FakeHost } from "../host/fakeHost";
 import { RenderFault } from "../feedback/RenderFault";
-import { translate, pick } from "../texts/translate";
+import { textsFor } from "../texts/testTexts";
 
 const fault = vi.hoisted(() => ({ list: false }));
 vi.mock("../articles/ArticleListPane", async (original) => {
@@ -60,11 +60,7 @@ test("a dialog that fails shows over the window with its name and the way on", a
   const element = document.createElement("div");
   document.body.append(element);
   const root = createRoot(element);
-  const texts = {
-    t: (text: string) => translate("en", text),
-    pair: (ru: string, en: string) => pick("en", ru, en),
-    locale: "en" as const,
-  };
+  const texts = textsFor("en");
   const Broken = () => {
     throw new Error("no rows");
   };
