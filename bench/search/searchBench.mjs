@@ -37,6 +37,7 @@
 import { loadavg } from "node:os";
 import { Session, removeFolder, sleep, startDriver, userFolders } from "../../tests/e2e/page/webdriver.mjs";
 import { programProcesses, startSampler } from "../refresh/processes.mjs";
+import { goalLine, median } from "../common/measure.mjs";
 
 const app = process.argv[2];
 if (!app) {
@@ -165,7 +166,6 @@ const SIDES = {
   bare: { field: "#search", row: "#inner .article-card", title: ".article-card-title" },
 };
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const QUIET = `
   const done = arguments[arguments.length - 1];
@@ -284,18 +284,18 @@ try {
     const budget = BUDGETS[size];
     if (budget === undefined) continue;
     const ours = medians[size].ours;
-    console.log(`goal search_${size / 1000}k: ${(budget / ours).toFixed(2)} (ours ${ours.toFixed(1)} ms vs budget ${budget} ms, median of ${ROUNDS} rounds, load ${load()})`);
+    console.log(goalLine(`search_${size / 1000}k`, budget / ours, `ours ${ours.toFixed(1)} ms vs budget ${budget} ms, median of ${ROUNDS} rounds, load ${load()}`));
   }
   const ratios = SIZES.map((size) => ({ size, ratio: medians[size].bare / medians[size].ours }));
   const worst = ratios.reduce((a, b) => (b.ratio < a.ratio ? b : a));
   const detail = SIZES.map((size) => `${size / 1000}k: ours ${medians[size].ours.toFixed(1)} ms vs bare ${medians[size].bare.toFixed(1)} ms`).join("; ");
-  console.log(`goal search_vs_bare: ${worst.ratio.toFixed(2)} (${detail}; the lower of the sizes' ratios)`);
+  console.log(goalLine("search_vs_bare", worst.ratio, `${detail}; the lower of the sizes' ratios`));
   for (const size of SIZES) {
     const { idleMb, peakMb, perArticle } = memory[size];
     const budget = MEMORY_BUDGETS_MB[size];
     const figures = `idle ${idleMb.toFixed(0)} MB, peak of the load ${peakMb.toFixed(0)} MB, ${perArticle.toFixed(0)} bytes per article above the empty library's ${emptyMb.toFixed(0)} MB; all processes`;
     if (budget === undefined) console.log(`memory ${size / 1000}k: ${figures}`);
-    else console.log(`goal memory_idle_${size / 1000}k: ${(budget / idleMb).toFixed(2)} (ours ${idleMb.toFixed(0)} MB vs budget ${budget} MB; ${figures})`);
+    else console.log(goalLine(`memory_idle_${size / 1000}k`, budget / idleMb, `ours ${idleMb.toFixed(0)} MB vs budget ${budget} MB; ${figures}`));
   }
   await session.close();
 } catch (error) {

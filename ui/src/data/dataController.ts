@@ -9,15 +9,15 @@ import type { HostClient } from "../host/hostClient";
 import type { PersistenceDriver } from "../persistence/persistenceDriver";
 import type { Toasts } from "../feedback/toasts";
 import type { Confirmations } from "../feedback/confirmation";
-import { sortFolders, addFolder, folderNameKey } from "../library/folders";
+import { sortFolders } from "../library/folders";
 import { isoNow } from "../library/records";
-import type { Feed, Folder, Locale, Snapshot, UiSettings } from "../library/records";
+import type { Feed, Locale, Snapshot, UiSettings } from "../library/records";
 import { dataErrorMessage, pick, translate } from "../texts/translate";
 import type { TextValues } from "../texts/translate";
 import { backupFileName } from "./backupFormat";
 import type { BackupKind } from "./backupFormat";
 import { buildOpmlDocument, opmlFileName } from "./opmlExchange";
-import { normalizedUrl } from "./publicWebUrl";
+import { planOpmlImport } from "./opmlImportPlan";
 import { BackupNotRestorable } from "./restorableBackup";
 import { AutomaticBackupRefusals, automaticBackupDue, automaticBackupWanted, localStorageOrNull } from "./automaticBackup";
 import type { RefusalStorage } from "./automaticBackup";
@@ -82,27 +82,7 @@ export interface DataDeps {
 
 const CLOSED: DataDialogState = { open: false, operation: null, error: "", progress: "" };
 
-const NEW_FEED_NAME_LIMIT = 500;
-
-/** At most LIMIT UTF-16 units; a character that would not fit whole is left out. */
-function cutUnits(text: string, limit: number): string {
-  if (text.length <= limit) return text;
-  let cut = text.slice(0, limit);
-  const last = cut.charCodeAt(cut.length - 1);
-  if (last >= 0xd800 && last <= 0xdbff) cut = cut.slice(0, -1);
-  return cut;
-}
-
 class Cancelled extends Error {}
-
-/** A folder's name as matched against an imported path; null for a name no folder could take. */
-function folderKeyOrNull(name: string): string | null {
-  try {
-    return folderNameKey(name);
-  } catch {
-    return null;
-  }
-}
 
 export class DataController extends StateCell<DataDialogState> {
   private automaticRunning = false;
@@ -401,45 +381,10 @@ export class DataController extends StateCell<DataDialogState> {
         this.pageHost,
       );
       if (file === null) return;
-      const { entries } = file;
-      const library = this.library;
-      const known = new Set(library.feeds.filter((feed) => feed.subscribed).map((feed) => normalizedUrl(feed.url) ?? feed.url));
-      const fresh = entries.filter((entry) => !known.has(entry.url));
-      if (fresh.length === 0) throw new Error(this.t("Все подписки из этого OPML уже есть в вашей ленте."));
-      const now = isoNow(this.now());
-      const folders: Folder[] = [...library.folders];
-      const byPath = new Map<string, string>();
-      const folderFor = (path: string): string => {
-        if (path.trim() === "") return "";
-        const key = folderNameKey(path);
-        const found = byPath.get(key) ?? folders.find((folder) => folderKeyOrNull(folder.name) === key)?.id;
-        if (found !== undefined) {
-          byPath.set(key, found);
-          return found;
-        }
-        const folder = addFolder(folders, { id: this.newId(), name: path, createdAt: now });
-        folders.push(folder);
-        byPath.set(key, folder.id);
-        return folder.id;
-      };
-      added = fresh.map((entry) => ({
-        id: this.newId(),
-        name: cutUnits(entry.name, NEW_FEED_NAME_LIMIT),
-        url: entry.url,
-        siteUrl: entry.siteUrl,
-        folderId: folderFor(entry.folder),
-        icon: "news",
-        color: "#075bd8",
-        faviconUrl: "",
-        useFavicon: false,
-        status: "refreshing",
-        lastUpdated: now,
-        historyPage: 1,
-        historyExhausted: false,
-        subscribed: true,
-        etag: "",
-        lastModified: "",
-      }));
+      const plan = planOpmlImport(this.library, file.entries, isoNow(this.now()), () => this.newId());
+      if (plan.added.length === 0) throw new Error(this.t("Все подписки из этого OPML уже есть в вашей ленте."));
+      const { folders } = plan;
+      added = plan.added;
       this.deps.store.update((state) => ({ ...state, folders: sortFolders(folders), feeds: [...state.feeds, ...added] }));
       this.set({ open: false });
       this.deps.toasts.showToast(this.t("Импортировано источников: {count}. Обновляю ленты…", { count: added.length }));
