@@ -38,6 +38,7 @@ import { loadavg } from "node:os";
 import { Session, removeFolder, sleep, startDriver, userFolders } from "../../tests/e2e/page/webdriver.mjs";
 import { programProcesses, startSampler } from "../refresh/processes.mjs";
 import { goalLine, median } from "../common/measure.mjs";
+import { floorAddress } from "../common/program.mjs";
 
 const app = process.argv[2];
 if (!app) {
@@ -249,18 +250,7 @@ try {
     await bootOurs(session);
     // The bare page's scroll box takes the place and size of ours, its rows the height of our
     // cards, and its page our stylesheets and look.
-    const geometry = await session.execute(`
-      const list = document.querySelector('.article-list').getBoundingClientRect();
-      const rows = [...document.querySelectorAll('.article-list-row')].filter((row) => row.querySelector('.article-card'));
-      const row = rows.reduce((sum, element) => sum + element.getBoundingClientRect().height, 0) / rows.length;
-      return { left: list.left, top: list.top, width: list.width, height: list.height, row: Math.round(row) };
-    `);
-    const look = await session.execute(`
-      const root = Object.fromEntries([...document.documentElement.attributes].map((attribute) => [attribute.name, attribute.value]));
-      const styles = [...document.querySelectorAll('link[rel=stylesheet]')].map((link) => new URL(link.href).pathname);
-      return { root: JSON.stringify(root), styles: JSON.stringify(styles), body: document.body.className };
-    `);
-    const bareAddress = `${FLOOR}?${new URLSearchParams([...Object.entries(geometry).map(([key, value]) => [key, String(Math.round(value))]), ...Object.entries(look)])}`;
+    const { address: bareAddress } = await floorAddress(session, FLOOR);
     const results = { ours: [], bare: [] };
     for (let round = 0; round <= ROUNDS; round += 1) {
       for (const side of round % 2 === 0 ? ["ours", "bare"] : ["bare", "ours"]) {
