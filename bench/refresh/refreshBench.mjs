@@ -75,7 +75,14 @@ const SEED = `
   const urls = arguments[0];
   ${POST}
   (async () => {
-    const loaded = JSON.parse((await post("load_persisted_state", { includeAllBodies: true })).slice(1));
+    // The page saves its settings once the starter catalog is closed; seeding before that save
+    // has landed would race it, and a library with no saved settings has no language yet.
+    let loaded;
+    for (;;) {
+      loaded = JSON.parse((await post("load_persisted_state", { includeAllBodies: true })).slice(1));
+      if (loaded.ui.locale) break;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
     const at = new Date().toISOString();
     const feeds = urls.map((url, i) => ({
       id: "feed" + i, name: "Лента " + i, url, siteUrl: "", folderId: "", icon: "news", color: "#075bd8",
