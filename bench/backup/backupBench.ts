@@ -77,6 +77,7 @@ let library = makeLibrary(1000);
 const inPageHost: BackupHost = {
   loadLibrary: () => Promise.reject(new Error("the benchmark's backup ran in the page")),
   write: () => Promise.reject(new Error("the benchmark's backup ran in the page")),
+  openFile: () => Promise.reject(new Error("the benchmark's backup ran in the page")),
 };
 
 /** The longest gap between two turns of the page's event loop while WORK runs: its longest task. */

@@ -21,6 +21,7 @@ import { readerExtractor } from "../../ui/src/reader/readerExtractor";
 import { startReaderWorker } from "../../ui/src/reader/startReaderWorker";
 import { makeArticle, makeFeed, makeSnapshot } from "../../ui/src/library/testRecords";
 import { textsFor } from "../../ui/src/texts/testTexts";
+import { SystemClock } from "../../ui/src/clock/clock";
 
 const texts = textsFor("ru");
 
@@ -96,6 +97,7 @@ function openWindow(): OursWindow {
     ensureArticleBody: async () => null,
     isBodyLoaded: () => true,
     toasts: { showToast: () => undefined },
+    clock: new SystemClock(),
   });
   const mount = document.createElement("div");
   document.body.append(mount);

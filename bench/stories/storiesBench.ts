@@ -14,6 +14,7 @@ import {
 import { windowFeatures } from "../../ui/src/stories/storyFeatures";
 import { pairScore } from "../../ui/src/stories/pairScore";
 import type { StoryPlan } from "../../ui/src/stories/storyPlan";
+import { type Clock, SystemClock } from "../../ui/src/clock/clock";
 import { goalLine, median } from "../common/measure.mjs";
 import { ARTICLE_COUNT, realisticArticles } from "./realisticArticles";
 
@@ -70,7 +71,7 @@ if (articles.length !== ARTICLE_COUNT)
   );
 // Timed with a clock that never runs out, so that every round does the whole work even when the
 // machine is busy; the budget itself is then checked against the median.
-const neverOut = () => 0;
+const neverOut: Clock = { now: () => 0, elapsed: () => 0 };
 const unbounded = clusterArticles(articles, true, { clock: neverOut });
 // The two are timed in turns, so that a busy spell of the machine falls on both alike.
 const samples: number[] = [];
@@ -92,7 +93,7 @@ for (let turn = 0; turn < REFERENCE_ROUNDS; turn += 1) {
 }
 const oursMs = median(samples);
 const referenceMs = median(referenceSamples);
-const budgeted = clusterArticles(articles, true);
+const budgeted = clusterArticles(articles, true, { clock: new SystemClock() });
 
 console.log(
   `clusterArticles on ${ARTICLE_COUNT} articles: ${oursMs.toFixed(1)} ms (median of ${samples.length}, fastest ${Math.min(...samples).toFixed(1)} ms, slowest ${Math.max(...samples).toFixed(1)} ms; budget ${TIME_BUDGET_MS} ms), ${clusterCount(unbounded)} clusters`,
