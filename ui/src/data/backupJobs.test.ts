@@ -2,7 +2,7 @@ import { backupWorkerSide, openHostBackup, openHostOpml, writeHostBackup } from 
 import type { BackupHost, BackupJobMessage, BackupReplyMessage, BackupTarget, BackupWorker } from "./backupJobs";
 import { BACKUP_MESSAGES, BackupFormatError, buildBackupDocument } from "./backupFormat";
 import type { BackupLibrary } from "./backupFormat";
-import { BackupNotRestorable } from "./restorableBackup";
+import { BackupNotRestorable, wholeText } from "./restorableBackup";
 import { buildOpmlDocument, OPML_MESSAGES, OpmlFormatError } from "./opmlExchange";
 import type { OpenedFile } from "../host/hostClient";
 import { makeArticle, makeFeed } from "../library/testRecords";
@@ -70,7 +70,7 @@ function recordingHost(
         ? Promise.reject(loadFails)
         : Promise.resolve({ ...loaded, backup: { automatic: false, directory: "", lastBackupAt: null } }),
     write: (target, text) => {
-      writes.push({ target, text });
+      writes.push({ target, text: wholeText(text) });
       return Promise.resolve("/saved/backup.kavribackup");
     },
   };

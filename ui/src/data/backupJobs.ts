@@ -19,6 +19,7 @@ import type { BackupLibrary } from "./backupFormat";
 import { OPML_MESSAGES, OpmlFormatError, parseOpmlDocument } from "./opmlExchange";
 import type { OpmlEntry } from "./opmlExchange";
 import { BackupNotRestorable, buildRestorableBackup } from "./restorableBackup";
+import type { BackupText } from "./restorableBackup";
 
 /** Articles per message: each part a few milliseconds to copy. */
 const ARTICLES_PER_PART = 1000;
@@ -83,7 +84,7 @@ export type StartBackupWorker = () => BackupWorker | null;
  */
 export interface BackupHost {
   loadLibrary(): Promise<Snapshot>;
-  write(target: BackupTarget, text: string): Promise<unknown>;
+  write(target: BackupTarget, text: BackupText): Promise<unknown>;
   openFile(kind: "backup" | "opml"): Promise<OpenedFile | null>;
 }
 

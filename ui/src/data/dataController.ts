@@ -18,7 +18,7 @@ import { backupFileName } from "./backupFormat";
 import type { BackupKind } from "./backupFormat";
 import { buildOpmlDocument, opmlFileName } from "./opmlExchange";
 import { planOpmlImport } from "./opmlImportPlan";
-import { BackupNotRestorable } from "./restorableBackup";
+import { BackupNotRestorable, wholeText } from "./restorableBackup";
 import { AutomaticBackupRefusals, automaticBackupDue, automaticBackupWanted, localStorageOrNull } from "./automaticBackup";
 import type { RefusalStorage } from "./automaticBackup";
 import { openHostBackup, openHostOpml, writeHostBackup } from "./backupJobs";
@@ -184,8 +184,8 @@ export class DataController extends StateCell<DataDialogState> {
       loadLibrary: () => persistence.loadLibrary(true),
       write: (to, text) =>
         to.command === "save_export_file"
-          ? host.saveExportFile("backup", to.suggestedName, text)
-          : host.writeAutomaticBackup(to.directory, to.fileName, text),
+          ? host.saveExportFile("backup", to.suggestedName, wholeText(text))
+          : host.writeAutomaticBackup(to.directory, to.fileName, wholeText(text)),
       openFile: (kind) => host.openImportFile(kind),
     };
   }

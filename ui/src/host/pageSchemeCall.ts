@@ -12,8 +12,28 @@ export function rejectionText(error: unknown): string {
   return String(error);
 }
 
-/** The host's reply text to MESSAGE (the command's JSON), posted to ADDRESS. */
-export async function postedReply(address: string, command: string, message: string): Promise<string> {
+/**
+ * The UTF-8 text of RESPONSE's body, decoded part by part as it arrives. WebKit's own text() of a
+ * body of some hundred megabytes gathers the whole body first and decodes it after: for a
+ * library's answer of 150 MB that took 3.5 to 4.5 s in a worker, against 1.4 s read this way.
+ * The decoder drops a leading byte-order mark and replaces faulty bytes, as text() does.
+ */
+export async function bodyText(response: Response): Promise<string> {
+  if (response.body === null) return "";
+  const reader = response.body.getReader();
+  const decoder = new TextDecoder();
+  const parts: string[] = [];
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    parts.push(decoder.decode(value, { stream: true }));
+  }
+  parts.push(decoder.decode());
+  return parts.join("");
+}
+
+/** The host's reply text to MESSAGE (the command's JSON, as text or as its UTF-8 bytes), posted to ADDRESS. */
+export async function postedReply(address: string, command: string, message: string | Uint8Array<ArrayBuffer>): Promise<string> {
   const failure = (why: string) => `command ${command} cannot be sent to the host: ${why}`;
   let response: Response;
   try {
@@ -48,7 +68,7 @@ export async function handedOverAnswer(command: string, address: string): Promis
   }
   if (!response.ok) throw failure(`status ${response.status}`);
   try {
-    return await response.text();
+    return await bodyText(response);
   } catch (error) {
     throw failure(rejectionText(error));
   }
@@ -63,6 +83,39 @@ export async function answerOfReply(command: string, reply: unknown): Promise<un
   const rest = reply.slice(1);
   if (mark === "0") throw rest;
   return JSON.parse(mark === "2" ? await handedOverAnswer(command, rest) : rest);
+}
+
+/**
+ * The UTF-8 bytes of the message of COMMAND with ARGS and, as its argument "content", the text
+ * PARTS make together: the same bytes as the message's JSON text, made part by part, so that no
+ * string of the whole message (twice the text's size, with its escapes) is ever made. No part may
+ * end amid a surrogate pair.
+ */
+export function messageBytesWithText(command: string, args: Record<string, unknown>, parts: readonly string[]): Uint8Array<ArrayBuffer> {
+  const bare = JSON.stringify({ cmd: command, args: { ...args, content: "" } });
+  // The bare message ends with the empty text's closing quote and the two records' braces.
+  const close = bare.length - 3;
+  const encoder = new TextEncoder();
+  const pieces = [encoder.encode(bare.slice(0, close))];
+  for (const part of parts) pieces.push(encoder.encode(JSON.stringify(part).slice(1, -1)));
+  pieces.push(encoder.encode(bare.slice(close)));
+  const bytes = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+  let at = 0;
+  for (const piece of pieces) {
+    bytes.set(piece, at);
+    at += piece.length;
+  }
+  return bytes;
+}
+
+/** Sends COMMAND with ARGS and the text of PARTS as "content", posted as bytes to the page scheme's ADDRESS; answers its answer. */
+export async function callByPageSchemeWithText(
+  address: string,
+  command: string,
+  args: Record<string, unknown>,
+  parts: readonly string[],
+): Promise<unknown> {
+  return answerOfReply(command, await postedReply(address, command, messageBytesWithText(command, args, parts)));
 }
 
 /** Sends COMMAND with ARGS as a message posted to the page scheme's ADDRESS; answers its answer. */
