@@ -149,6 +149,7 @@ export function recordingWorker() {
           ? client.saveExportFile("backup", target.suggestedName, wholeText(text))
           : client.writeAutomaticBackup(target.directory, target.fileName, wholeText(text)),
       openFile: (kind) => client.openImportFile(kind),
+      saveLibrary: (snapshot) => client.savePersistedState(snapshot),
     };
   };
   return { start, jobs, heard, reach };

@@ -1,7 +1,8 @@
 // The host as the backup worker reaches it: by messages posted to the page scheme, whose large
 // answers (the whole library with its reader copies, an opened file's text) the worker reads and
 // parses itself, and whose write carries the backup text as the posted body, made as bytes part by
-// part; the page's thread sees none of them.
+// part, as the restored library's write to the store carries that library; the page's thread sees
+// none of them.
 
 import { callByPageScheme, callByPageSchemeWithText } from "../host/pageSchemeCall";
 import { normalizeLoadedState } from "../library/loadedState";
@@ -21,8 +22,14 @@ export function pageSchemeBackupHost(messageAddress: string, region: string, now
       ),
     write: (target: BackupTarget, text: BackupText) => {
       const { command, ...args } = target;
-      return callByPageSchemeWithText(messageAddress, command, command === "save_export_file" ? { kind: "backup", ...args } : args, text.parts);
+      return callByPageSchemeWithText(
+        messageAddress,
+        command,
+        command === "save_export_file" ? { kind: "backup", ...args } : args,
+        text.parts,
+      );
     },
     openFile: async (kind) => (await callByPageScheme(messageAddress, "open_import_file", { kind })) as OpenedFile | null,
+    saveLibrary: async (snapshot) => void (await callByPageScheme(messageAddress, "save_persisted_state", { state: snapshot })),
   };
 }

@@ -13,7 +13,15 @@ function chunked(chunks: readonly number[][]): Response {
 
 test.each<[string, number[][], string]>([
   // "ж" (d0 b6) and "😀" (f0 9f 98 80) cut between two chunks.
-  ["characters cut between chunks", [[0x61, 0xd0], [0xb6, 0xf0, 0x9f], [0x98, 0x80, 0x62]], "aж😀b"],
+  [
+    "characters cut between chunks",
+    [
+      [0x61, 0xd0],
+      [0xb6, 0xf0, 0x9f],
+      [0x98, 0x80, 0x62],
+    ],
+    "aж😀b",
+  ],
   ["a leading byte-order mark, dropped as text() drops it", [[0xef, 0xbb, 0xbf, 0x7b], [0x7d]], "{}"],
   ["a faulty byte, replaced", [[0x61, 0xff], [0x62]], "a\ufffdb"],
   ["a cut character at the end, replaced", [[0x61, 0xd0]], "a\ufffd"],

@@ -91,7 +91,11 @@ export async function answerOfReply(command: string, reply: unknown): Promise<un
  * string of the whole message (twice the text's size, with its escapes) is ever made. No part may
  * end amid a surrogate pair.
  */
-export function messageBytesWithText(command: string, args: Record<string, unknown>, parts: readonly string[]): Uint8Array<ArrayBuffer> {
+export function messageBytesWithText(
+  command: string,
+  args: Record<string, unknown>,
+  parts: readonly string[],
+): Uint8Array<ArrayBuffer> {
   const bare = JSON.stringify({ cmd: command, args: { ...args, content: "" } });
   // The bare message ends with the empty text's closing quote and the two records' braces.
   const close = bare.length - 3;
