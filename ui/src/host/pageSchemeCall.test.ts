@@ -1,4 +1,4 @@
-import { bodyText, messageBytesWithText } from "./pageSchemeCall";
+import { bodyText, MESSAGE_PART_BYTES, messageBytesWithText, postedReply } from "./pageSchemeCall";
 
 /** A response whose body arrives in CHUNKS, as a large answer of the page scheme does. */
 function chunked(chunks: readonly number[][]): Response {
@@ -39,4 +39,51 @@ test.each<[string, readonly string[]]>([
   const args = { directory: "/копии", fileName: "kavri-auto.kavribackup" };
   const whole = JSON.stringify({ cmd: "write_automatic_backup", args: { ...args, content: parts.join("") } });
   expect(messageBytesWithText("write_automatic_backup", args, parts)).toEqual(new TextEncoder().encode(whole));
+});
+
+describe("a message posted as bytes", () => {
+  const ADDRESS = "kavri://app/.kavri-message";
+  const TOKEN = "0123456789abcdef0123456789abcdef";
+
+  /** The page scheme's requests: each address with its body's length; parts answered with the token. */
+  function pageScheme(refuse = "") {
+    const posts: { address: string; bytes: Uint8Array }[] = [];
+    vi.stubGlobal("fetch", async (address: string, init: RequestInit) => {
+      posts.push({ address, bytes: new Uint8Array(init.body as Uint8Array) });
+      if (refuse !== "" && address.startsWith(`${ADDRESS}-part/`)) return new Response(refuse, { status: 400 });
+      return new Response(address === `${ADDRESS}-part` ? TOKEN : address.startsWith(`${ADDRESS}-part/`) ? "" : "1null");
+    });
+    return posts;
+  }
+  afterEach(() => vi.unstubAllGlobals());
+
+  test.each<[number, string[]]>([
+    [10, [ADDRESS]],
+    [MESSAGE_PART_BYTES, [ADDRESS]],
+    [MESSAGE_PART_BYTES + 1, [`${ADDRESS}-part`, `${ADDRESS}/${TOKEN}`]],
+    [2 * MESSAGE_PART_BYTES + 1, [`${ADDRESS}-part`, `${ADDRESS}-part/${TOKEN}`, `${ADDRESS}/${TOKEN}`]],
+  ])("of %i bytes goes in parts to %o, which make the message in order", async (length, addresses) => {
+    const posts = pageScheme();
+    const message = new Uint8Array(length).map((_, index) => index % 251);
+    expect(await postedReply(ADDRESS, "save_persisted_state", message)).toBe("1null");
+    expect(posts.map((post) => post.address)).toEqual(addresses);
+    expect(posts.every((post) => post.bytes.length <= MESSAGE_PART_BYTES)).toBe(true);
+    const joined = new Uint8Array(length);
+    let at = 0;
+    for (const post of posts) {
+      joined.set(post.bytes, at);
+      at += post.bytes.length;
+    }
+    expect(at).toBe(length);
+    // The first byte out of place, if any (a deep comparison of megabytes takes far too long).
+    expect(joined.findIndex((byte, index) => byte !== message[index])).toBe(-1);
+  });
+
+  test("a part the host refuses fails the call with why, and nothing more is posted", async () => {
+    const posts = pageScheme("the message is larger than the host takes");
+    await expect(postedReply(ADDRESS, "save_persisted_state", new Uint8Array(3 * MESSAGE_PART_BYTES))).rejects.toBe(
+      "command save_persisted_state cannot be sent to the host: status 400: the message is larger than the host takes",
+    );
+    expect(posts).toHaveLength(2);
+  });
 });

@@ -32,14 +32,24 @@ export async function bodyText(response: Response): Promise<string> {
   return parts.join("");
 }
 
-/** The host's reply text to MESSAGE (the command's JSON, as text or as its UTF-8 bytes), posted to ADDRESS. */
-export async function postedReply(address: string, command: string, message: string | Uint8Array<ArrayBuffer>): Promise<string> {
-  const failure = (why: string) => `command ${command} cannot be sent to the host: ${why}`;
+/**
+ * Bytes of a message posted in one request at most; a longer one goes in parts of this size. A
+ * request's body crosses the page's main thread whole on its way to the host: one of 130 MB held
+ * it for 100 to 230 ms, parts of 8 MiB some 20 ms each.
+ */
+export const MESSAGE_PART_BYTES = 8 * 1024 * 1024;
+
+/** The reply text to BODY posted to ADDRESS; a status but 200 fails with why, as FAILURE words it. */
+async function posted(
+  address: string,
+  body: string | Uint8Array<ArrayBuffer>,
+  failure: (why: string) => string,
+): Promise<string> {
   let response: Response;
   try {
     response = await fetch(address, {
       method: "POST",
-      body: message,
+      body,
       cache: "no-store",
       headers: { "Content-Type": "text/plain;charset=UTF-8" },
     });
@@ -55,6 +65,23 @@ export async function postedReply(address: string, command: string, message: str
   } catch (error) {
     throw failure(rejectionText(error));
   }
+}
+
+/**
+ * The host's reply text to MESSAGE (the command's JSON, as text or as its UTF-8 bytes), posted to
+ * ADDRESS. Bytes past MESSAGE_PART_BYTES go in parts: the first to ADDRESS "-part", which answers
+ * the message's token, the others but the last to ADDRESS "-part/" and the token, and the last to
+ * ADDRESS "/" and the token, whose reply is the whole message's.
+ */
+export async function postedReply(address: string, command: string, message: string | Uint8Array<ArrayBuffer>): Promise<string> {
+  const failure = (why: string) => `command ${command} cannot be sent to the host: ${why}`;
+  if (typeof message === "string" || message.length <= MESSAGE_PART_BYTES) return posted(address, message, failure);
+  const token = await posted(`${address}-part`, message.subarray(0, MESSAGE_PART_BYTES), failure);
+  let at = MESSAGE_PART_BYTES;
+  for (; message.length - at > MESSAGE_PART_BYTES; at += MESSAGE_PART_BYTES) {
+    await posted(`${address}-part/${token}`, message.subarray(at, at + MESSAGE_PART_BYTES), failure);
+  }
+  return posted(`${address}/${token}`, message.subarray(at), failure);
 }
 
 /** The JSON text of a handed-over answer, read once from its ADDRESS. */
@@ -122,7 +149,11 @@ export async function callByPageSchemeWithText(
   return answerOfReply(command, await postedReply(address, command, messageBytesWithText(command, args, parts)));
 }
 
-/** Sends COMMAND with ARGS as a message posted to the page scheme's ADDRESS; answers its answer. */
+/**
+ * Sends COMMAND with ARGS as a message posted to the page scheme's ADDRESS, as its UTF-8 bytes
+ * (in parts when it is large); answers its answer.
+ */
 export async function callByPageScheme(address: string, command: string, args: Record<string, unknown>): Promise<unknown> {
-  return answerOfReply(command, await postedReply(address, command, JSON.stringify({ cmd: command, args })));
+  const message = new TextEncoder().encode(JSON.stringify({ cmd: command, args }));
+  return answerOfReply(command, await postedReply(address, command, message));
 }
