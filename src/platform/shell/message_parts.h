@@ -1,7 +1,7 @@
 // A large message of the page posted in parts, each the body of a request of the page scheme of
 // some megabytes, instead of one body of a hundred megabytes: a request's body crosses the page's
 // web process on its main thread whole, and one of 130 MB posted by the backup worker held the
-// page's thread for 100 to 230 ms, where parts of 8 MiB held it for some 20 ms each. The parts are
+// page's thread for up to 230 ms, where parts of 8 MiB held it for 25 ms at most. The parts are
 // kept here in order until the last one comes; the whole text is then taken as one posted message
 // (posted_message.h). Main thread only; plain C++, tested without a display.
 #pragma once

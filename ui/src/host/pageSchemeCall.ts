@@ -35,7 +35,7 @@ export async function bodyText(response: Response): Promise<string> {
 /**
  * Bytes of a message posted in one request at most; a longer one goes in parts of this size. A
  * request's body crosses the page's main thread whole on its way to the host: one of 130 MB held
- * it for 100 to 230 ms, parts of 8 MiB some 20 ms each.
+ * it for up to 230 ms, parts of 8 MiB for 25 ms at most.
  */
 export const MESSAGE_PART_BYTES = 8 * 1024 * 1024;
 
