@@ -16,6 +16,7 @@
 // Ends with the goal lines
 //   goal backup_build: R (ours X ms vs JSON.stringify Y ms)   R = floor / ours, medians
 //   page longest task during the build: Z ms (goal under 100 ms)
+import { randomBytes } from "node:crypto";
 import { readFileSync, readdirSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
@@ -36,9 +37,11 @@ const harness =
   '<body><script type="module" src="/backupBench.js"></script></body></html>';
 
 // The host's side of the page scheme as the program's host serves it: messages posted to
-// /.kavri-message, the whole library's answer handed over under a one-time address, the backup's
-// write taken as the posted body (answered here with its byte count, so that the page can tell
-// the whole text arrived).
+// /.kavri-message, a large one in parts (the first to /.kavri-message-part, answered with the
+// message's token, the others to /.kavri-message-part/TOKEN, the last to /.kavri-message/TOKEN),
+// the whole library's answer handed over under a one-time address, the backup's write taken as
+// the posted body (answered here with its byte count, so that the page can tell the whole text
+// arrived).
 let storedLibrary = Buffer.alloc(0);
 const handedOver = new Map();
 let nextAnswer = 0;
@@ -52,8 +55,12 @@ function body(request) {
   });
 }
 
-async function message(request, response) {
-  const text = await body(request);
+// The parts of the messages being posted in parts, under their tokens.
+const pending = new Map();
+
+async function message(request, response, token) {
+  const text = token === "" ? await body(request) : Buffer.concat([...pending.get(token), await body(request)]);
+  pending.delete(token);
   const command = /^\{"cmd":"([a-z_]+)"/.exec(text.subarray(0, 64).toString("utf8"))?.[1];
   let reply;
   if (command === "load_persisted_state") {
@@ -72,8 +79,18 @@ async function message(request, response) {
 const server = createServer((request, response) => {
   const path = new URL(request.url, "http://bench").pathname;
   const headers = { "Cache-Control": "no-store" };
-  if (request.method === "POST" && path === "/.kavri-message") {
-    message(request, response).catch((error) => {
+  const part = /^\/\.kavri-message-part(?:\/([0-9a-f]{32}))?$/.exec(path);
+  const last = /^\/\.kavri-message(?:\/([0-9a-f]{32}))?$/.exec(path);
+  if (request.method === "POST" && part !== null) {
+    body(request).then((text) => {
+      const token = part[1] ?? randomBytes(16).toString("hex");
+      if (!pending.has(token)) pending.set(token, []);
+      pending.get(token).push(text);
+      response.writeHead(200, { ...headers, "Content-Type": "text/plain; charset=utf-8" });
+      response.end(part[1] === undefined ? token : "");
+    });
+  } else if (request.method === "POST" && last !== null) {
+    message(request, response, last[1] ?? "").catch((error) => {
       response.writeHead(500, headers);
       response.end(String(error));
     });

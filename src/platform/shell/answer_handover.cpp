@@ -5,11 +5,8 @@
 #include <utility>
 
 namespace kavri::platform {
-namespace {
 
-// 128 random bits: another page of this program cannot guess the path of an answer it did not
-// ask for.
-std::string new_token() {
+std::string one_time_token() {
   static constexpr char kHex[] = "0123456789abcdef";
   std::random_device source;
   std::string token;
@@ -20,11 +17,9 @@ std::string new_token() {
   return token;
 }
 
-}  // namespace
-
 std::string AnswerHandover::put(std::string text) {
-  std::string path = std::string(kAnswerPath) + new_token();
-  while (answers_.contains(path)) path = std::string(kAnswerPath) + new_token();
+  std::string path = std::string(kAnswerPath) + one_time_token();
+  while (answers_.contains(path)) path = std::string(kAnswerPath) + one_time_token();
   answers_.emplace(path, std::move(text));
   return path;
 }

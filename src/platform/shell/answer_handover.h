@@ -29,6 +29,10 @@ inline constexpr std::size_t kHandedOverAnswerBytes = 1024 * 1024;
 // The path under the page's origin where a handed-over answer is read once.
 inline constexpr std::string_view kAnswerPath = "/.kavri-answer/";
 
+// 128 random bits as 32 lowercase hexadecimal digits: another page of this program cannot guess
+// the path of what it did not ask for (an answer kept here, a message posted in parts).
+std::string one_time_token();
+
 class AnswerHandover {
  public:
   // Keeps TEXT and answers the one-time path the page reads it from.

@@ -141,6 +141,7 @@ PostedCaller caller_of(WebKitURISchemeRequest* request, WebKitWebView* main_view
 }
 
 struct BodyRead {
+  PostedTarget target;
   std::shared_ptr<HeldRequest> request;
   std::shared_ptr<const MessageDesk> desk;
   WebKitWebView* main_view;
@@ -162,8 +163,9 @@ void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
       hold_bytes(g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(out)), text);
   g_object_unref(out);
   std::shared_ptr<HeldRequest> held = std::move(read->request);
-  read->desk->take(caller_of(held->get(), read->main_view), text, std::move(bytes),
-                   [held](SchemeReply reply) { held->finish(std::move(reply)); });
+  read->desk->take_posted(read->target, caller_of(held->get(), read->main_view), text,
+                          std::move(bytes),
+                          [held](SchemeReply reply) { held->finish(std::move(reply)); });
 }
 
 // Takes a message posted to the page scheme: a caller that may not call the host is refused
@@ -171,7 +173,8 @@ void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
 // have to deliver it.
 bool take_posted_message(const std::shared_ptr<const MessageDesk>& desk, WebKitWebView* main_view,
                          WebKitURISchemeRequest* request, const SchemeRequest& in) {
-  if (!is_posted_message(in)) return false;
+  std::optional<PostedTarget> target = posted_target(in);
+  if (!target) return false;
   auto held = std::make_shared<HeldRequest>(request);
   if (auto refused = desk->refusal(caller_of(request, main_view))) {
     held->finish(std::move(*refused));
@@ -185,7 +188,8 @@ bool take_posted_message(const std::shared_ptr<const MessageDesk>& desk, WebKitW
       out, body,
       static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
                                             G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-      G_PRIORITY_DEFAULT, nullptr, on_body_read, new BodyRead{std::move(held), desk, main_view});
+      G_PRIORITY_DEFAULT, nullptr, on_body_read,
+      new BodyRead{std::move(*target), std::move(held), desk, main_view});
   g_object_unref(body);
   return true;
 }

@@ -29,11 +29,39 @@ struct PostedAnswer {
 
 bool is_read(std::string_view method) { return method == "GET" || method == "HEAD"; }
 
+// Whether TEXT is a token one_time_token() gives.
+bool is_token(std::string_view text) {
+  return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// The token after BASE and "/" in PATH; nothing when PATH is not that.
+std::optional<std::string_view> token_after(std::string_view path, std::string_view base) {
+  if (!path.starts_with(base) || path.size() <= base.size() || path[base.size()] != '/') {
+    return std::nullopt;
+  }
+  std::string_view token = path.substr(base.size() + 1);
+  if (!is_token(token)) return std::nullopt;
+  return token;
+}
+
 }  // namespace
 
-bool is_posted_message(const SchemeRequest& request) {
-  return request.method == "POST" && request.path == kMessagePath;
+std::optional<PostedTarget> posted_target(const SchemeRequest& request) {
+  using Kind = PostedTarget::Kind;
+  if (request.method != "POST") return std::nullopt;
+  const std::string_view path = request.path;
+  if (path == kMessagePath) return PostedTarget{Kind::message, {}};
+  if (path == kMessagePartPath) return PostedTarget{Kind::first_part, {}};
+  if (auto token = token_after(path, kMessagePartPath)) {
+    return PostedTarget{Kind::part, std::string(*token)};
+  }
+  if (auto token = token_after(path, kMessagePath)) {
+    return PostedTarget{Kind::last_part, std::string(*token)};
+  }
+  return std::nullopt;
 }
+
+bool is_posted_message(const SchemeRequest& request) { return posted_target(request).has_value(); }
 
 std::optional<SchemeReply> refuse_unserved_request(const SchemeRequest& request) {
   if (is_read(request.method) && request.path != kMessagePath) return std::nullopt;
@@ -87,6 +115,47 @@ void MessageDesk::take(const PostedCaller& caller, std::string_view text,
   if (auto refused =
           dispatch_bridge_message(routes_, text, std::move(owner), main_thread_sink(pending))) {
     finish(message_reply(200, "0" + *refused, other_reading_origin(origins_)));
+  }
+}
+
+void MessageDesk::take_posted(const PostedTarget& target, const PostedCaller& caller,
+                              std::string_view text, std::shared_ptr<const void> owner,
+                              Finish finish) const {
+  using Kind = PostedTarget::Kind;
+  if (target.kind == Kind::message) {
+    take(caller, text, std::move(owner), std::move(finish));
+    return;
+  }
+  if (auto refused = refusal(caller)) {
+    finish(std::move(*refused));
+    return;
+  }
+  const std::string reading_origin = other_reading_origin(origins_);
+  auto refuse = [&](const Error& error) {
+    finish(message_reply(400, error.message, reading_origin));
+  };
+  if (target.kind == Kind::first_part) {
+    auto token = parts_->start(text);
+    if (token) {
+      finish(message_reply(200, std::move(token).value(), reading_origin));
+    } else {
+      refuse(token.error());
+    }
+  } else if (target.kind == Kind::part) {
+    auto added = parts_->append(target.token, text);
+    if (added) {
+      finish(message_reply(200, std::string(), reading_origin));
+    } else {
+      refuse(added.error());
+    }
+  } else {
+    auto whole = parts_->finish(target.token, text);
+    if (!whole) {
+      refuse(whole.error());
+      return;
+    }
+    auto held = std::make_shared<std::string>(std::move(whole).value());
+    take(caller, *held, held, std::move(finish));
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/shell/answer_handover.h"
 #include "platform/shell/bridge_dispatch.h"
+#include "platform/shell/message_parts.h"
 #include "platform/shell/scheme_handler.h"
 
 namespace kavri::platform {
@@ -22,7 +23,25 @@ namespace kavri::platform {
 // The path of the page's origin that messages are posted to.
 inline constexpr std::string_view kMessagePath = "/.kavri-message";
 
-// Whether REQUEST carries a message for the bridge: a POST to kMessagePath.
+// Where a large message's parts but the last are posted (message_parts.h): the first to this path,
+// whose reply is the message's token, each further one to this path, "/" and the token. The last
+// part goes to kMessagePath, "/" and the token, and the whole message is then taken as one posted
+// to kMessagePath.
+inline constexpr std::string_view kMessagePartPath = "/.kavri-message-part";
+
+// What a request posts: a whole message, or the first, a further or the last part of one (with
+// its message's token).
+struct PostedTarget {
+  enum class Kind { message, first_part, part, last_part };
+  Kind kind = Kind::message;
+  std::string token;
+};
+
+// What REQUEST posts; nothing for a request that carries no message for the bridge (any method
+// but POST, another path, a token that is not one this host gives).
+std::optional<PostedTarget> posted_target(const SchemeRequest& request);
+
+// Whether REQUEST carries a message for the bridge, whole or a part of one.
 bool is_posted_message(const SchemeRequest& request);
 
 // The page scheme's refusal (405) of a request it does not serve: any method but GET and HEAD,
@@ -65,10 +84,18 @@ class MessageDesk {
   void take(const PostedCaller& caller, std::string_view text, std::shared_ptr<const void> owner,
             Finish finish) const;
 
+  // Takes TEXT posted to TARGET: a whole message as take() does, and so a last part with the
+  // parts posted before it; a first or further part is kept and answered at once (the first's
+  // reply is its message's token), a part the desk cannot keep refused with 400 and why.
+  void take_posted(const PostedTarget& target, const PostedCaller& caller, std::string_view text,
+                   std::shared_ptr<const void> owner, Finish finish) const;
+
  private:
   BridgeRoutes routes_;
   std::vector<std::string> origins_;
   std::shared_ptr<AnswerHandover> answers_;
+  // The messages being posted in parts; a pointer, as the desk is shared as a constant.
+  std::shared_ptr<MessageParts> parts_ = std::make_shared<MessageParts>();
 };
 
 }  // namespace kavri::platform

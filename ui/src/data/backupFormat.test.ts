@@ -1,7 +1,9 @@
 import {
   BACKUP_LIMITS,
   BACKUP_MESSAGES as M,
+  backupDocumentValue,
   backupFileName,
+  backupTextParts,
   buildBackupDocument,
   damagedFieldMessage,
   normalizeBackupSettings,
@@ -53,6 +55,26 @@ function failure(text: string): string {
   }
   return "no failure";
 }
+
+describe("a backup text made in parts", () => {
+  // Across the parts' bounds (2,000 articles each), with texts that need escapes, characters of
+  // two to four bytes, the articles' own key inside texts, and folders and feeds around them.
+  const tricky = (index: number) =>
+    makeArticle(String(index), index % 2 === 0 ? "a" : "b", {
+      title: `"articles": [] \\ ${index} 😀`,
+      content: 'line\n    "articles": [\n\u0001\u2028',
+      readerHtml: index % 3 === 0 ? "<p>Гавань\t</p>" : "",
+    });
+  test.each([0, 1, 2000, 2001, 4500])("joins to exactly the document's whole text with %i articles", (count) => {
+    const document = backupDocumentValue(
+      { ...library, articles: Array.from({ length: count }, (_, index) => tricky(index)) },
+      BACKUP_TIME,
+    );
+    const parts = backupTextParts(document);
+    expect(parts.join("")).toBe(JSON.stringify(document, null, 2));
+    expect(parts).toHaveLength(count === 0 ? 1 : Math.ceil(count / 2000) + 2);
+  });
+});
 
 describe("a backup written and read back", () => {
   test("gives the same library", () => {

@@ -100,6 +100,41 @@ export function buildBackupDocument(library: BackupLibrary, now: Date): string {
   return JSON.stringify(backupDocumentValue(library, now), null, 2);
 }
 
+/** Articles of one part of a backup text: each part some megabytes at most. */
+const ARTICLES_PER_TEXT_PART = 2000;
+
+// Where the articles stand in the document's text: their key in `data`, four spaces in at the
+// start of a line, where no text inside a string can stand (a string holds no raw line break).
+const ARTICLES_KEY = '\n    "articles": [';
+
+// The articles of a part as JSON.stringify writes them inside the document: the same nesting
+// (a list two records in), so each is indented as it is there; the list's own lines are cut off.
+const PART_HEAD = '{\n  "data": {\n    "articles": [\n';
+const PART_TAIL = "\n    ]\n  }\n}";
+
+/**
+ * The text of DOCUMENT (a backupDocumentValue) in parts whose concatenation is exactly
+ * JSON.stringify(DOCUMENT, null, 2): the document without its articles, cut where they stand, and
+ * the articles in parts of ARTICLES_PER_TEXT_PART between. Each part is a few megabytes, so
+ * that the text of a library of some hundred megabytes is never one string, and no part ends amid
+ * a surrogate pair (each ends between two of the text's tokens).
+ */
+export function backupTextParts(document: Record<string, unknown>): string[] {
+  const data = document.data as Record<string, unknown>;
+  const articles = data.articles as readonly unknown[];
+  const bare = JSON.stringify({ ...document, data: { ...data, articles: [] } }, null, 2);
+  if (articles.length === 0) return [bare];
+  const at = bare.indexOf(ARTICLES_KEY + "]") + ARTICLES_KEY.length;
+  const parts = [bare.slice(0, at) + "\n"];
+  for (let from = 0; from < articles.length; from += ARTICLES_PER_TEXT_PART) {
+    const text = JSON.stringify({ data: { articles: articles.slice(from, from + ARTICLES_PER_TEXT_PART) } }, null, 2);
+    const inner = text.slice(PART_HEAD.length, text.length - PART_TAIL.length);
+    parts.push(from === 0 ? inner : ",\n" + inner);
+  }
+  parts.push("\n    " + bare.slice(at));
+  return parts;
+}
+
 type Raw = Record<string, unknown>;
 
 function isObject(value: unknown): value is Raw {

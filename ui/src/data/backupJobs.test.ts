@@ -2,12 +2,12 @@ import { backupWorkerSide, openHostBackup, openHostOpml, writeHostBackup } from 
 import type { BackupHost, BackupJobMessage, BackupReplyMessage, BackupTarget, BackupWorker } from "./backupJobs";
 import { BACKUP_MESSAGES, BackupFormatError, buildBackupDocument } from "./backupFormat";
 import type { BackupLibrary } from "./backupFormat";
-import { BackupNotRestorable } from "./restorableBackup";
+import { BackupNotRestorable, wholeText } from "./restorableBackup";
 import { buildOpmlDocument, OPML_MESSAGES, OpmlFormatError } from "./opmlExchange";
 import type { OpenedFile } from "../host/hostClient";
 import { makeArticle, makeFeed } from "../library/testRecords";
 import { defaultUiSettings } from "../library/uiSettings";
-import type { Theme } from "../library/records";
+import type { Snapshot, Theme } from "../library/records";
 
 /** A worker that answers on later tasks, as a real one does, its messages copied as messages are. */
 class FakeWorker implements BackupWorker {
@@ -63,6 +63,7 @@ function recordingHost(
   opened: OpenedFile | null = null,
 ) {
   const writes: { target: BackupTarget; text: string }[] = [];
+  const saved: Snapshot[] = [];
   const host: BackupHost = {
     openFile: () => Promise.resolve(opened),
     loadLibrary: () =>
@@ -70,11 +71,15 @@ function recordingHost(
         ? Promise.reject(loadFails)
         : Promise.resolve({ ...loaded, backup: { automatic: false, directory: "", lastBackupAt: null } }),
     write: (target, text) => {
-      writes.push({ target, text });
+      writes.push({ target, text: wholeText(text) });
       return Promise.resolve("/saved/backup.kavribackup");
     },
+    saveLibrary: (snapshot) => {
+      saved.push(snapshot);
+      return Promise.resolve();
+    },
   };
-  return { host, writes };
+  return { host, writes, saved };
 }
 
 const target: BackupTarget = { command: "write_automatic_backup", directory: "/b", fileName: "kavri-auto.kavribackup" };
@@ -89,6 +94,7 @@ const unused: BackupHost = {
   openFile: () => Promise.reject(new Error("the page's host is not used while a worker runs")),
   loadLibrary: () => Promise.reject(new Error("the page's host is not used while a worker runs")),
   write: () => Promise.reject(new Error("the page's host is not used while a worker runs")),
+  saveLibrary: () => Promise.reject(new Error("the page's host is not used while a worker runs")),
 };
 
 test("the backup is read from the host, built, checked and written in a worker of its own; the page hears only the answer", async () => {
@@ -140,23 +146,55 @@ test("a refusal, a failed load and a reader's fault come back from the worker as
 const opened = (content: string, name = "b.kavribackup"): OpenedFile => ({ path: `/x/${name}`, name, content });
 const openOptions = { now: NOW, messageAddress: "kavri://app/.kavri-message" };
 
-test("an opened backup is asked for and read by the worker, and its library comes back in parts, one message each", async () => {
+describe("an opened backup", () => {
   const many: BackupLibrary = {
     ...library,
     articles: Array.from({ length: 2500 }, (_, index) =>
       makeArticle(`n${index}`, "a", { readerHtml: "<p>" + "ж".repeat(900) + "</p>" }),
     ),
   };
-  FakeWorker.host = recordingHost(library, undefined, opened(buildBackupDocument(many, NOW))).host;
-  let reading = 0;
-  expect(await openHostBackup({ ...openOptions, reading: () => void (reading += 1) }, start, unused)).toEqual({
-    name: "b.kavribackup",
-    library: many,
+  const backup = { automatic: true, directory: "/b", lastBackupAt: null };
+  const ui = { ...defaultUiSettings("en"), articlesPaneWidth: 400 };
+
+  test("is asked for and read by the worker, which keeps it; its library comes back in parts, one message each", async () => {
+    const { host, saved } = recordingHost(library, undefined, opened(buildBackupDocument(many, NOW)));
+    FakeWorker.host = host;
+    let reading = 0;
+    const file = await openHostBackup({ ...openOptions, reading: () => void (reading += 1) }, start, unused);
+    expect(file).toMatchObject({ name: "b.kavribackup", library: many });
+    expect(reading).toBe(1);
+    const [worker] = FakeWorker.made;
+    expect(worker!.kinds).toEqual(["open"]);
+    expect(worker!.heard.filter((kind) => kind === "articles").length).toBe(3);
+    expect(worker!.heard.at(-1)).toBe("held");
+    expect(worker!.terminated).toBe(false);
+    // The restore writes the library the worker read, with the page's settings, from the worker.
+    await file!.held.restore(backup, ui);
+    expect(saved).toEqual([{ ...many, backup, ui }]);
+    expect(worker!.kinds).toEqual(["open", "save"]);
+    expect(worker!.heard.at(-1)).toBe("done");
+    expect(worker!.terminated).toBe(true);
   });
-  expect(reading).toBe(1);
-  const [worker] = FakeWorker.made;
-  expect(worker!.kinds).toEqual(["open"]);
-  expect(worker!.heard.filter((kind) => kind === "articles").length).toBe(3);
+
+  test("let go of unrestored ends its worker with nothing written; a failed write comes back as what it was", async () => {
+    const { host, saved } = recordingHost(library, undefined, opened(buildBackupDocument(many, NOW)));
+    FakeWorker.host = host;
+    (await openHostBackup(openOptions, start, unused))!.held.release();
+    expect(FakeWorker.made[0]!.terminated).toBe(true);
+    expect(saved).toEqual([]);
+    FakeWorker.host = { ...host, saveLibrary: () => Promise.reject(new Error("База данных недоступна.")) };
+    const file = await openHostBackup(openOptions, start, unused);
+    await expect(file!.held.restore(backup, ui)).rejects.toThrow("База данных недоступна.");
+    expect(FakeWorker.made[1]!.terminated).toBe(true);
+  });
+
+  test("without workers is read, kept and restored in the page", async () => {
+    const { host, saved } = recordingHost(library, undefined, opened(buildBackupDocument(many, NOW)));
+    const file = await openHostBackup(openOptions, () => null, host);
+    expect(file).toMatchObject({ name: "b.kavribackup", library: many });
+    await file!.held.restore(backup, ui);
+    expect(saved).toEqual([{ ...many, backup, ui }]);
+  });
 });
 
 test("no file chosen answers null, in the worker and in the page", async () => {
@@ -202,7 +240,7 @@ test("an OPML list still being read when the bound runs out ends the worker with
 test("without workers the same work runs in the page", async () => {
   const text = buildBackupDocument(library, NOW);
   const { host, writes } = recordingHost(library, undefined, opened(text));
-  expect(await openHostBackup(openOptions, () => null, host)).toEqual({ name: "b.kavribackup", library });
+  expect(await openHostBackup(openOptions, () => null, host)).toMatchObject({ name: "b.kavribackup", library });
   expect(await writeHostBackup(target, options, () => null, host)).toBe("/saved/backup.kavribackup");
   expect(writes.map((write) => write.text)).toEqual([text]);
 });

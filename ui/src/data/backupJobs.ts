@@ -10,15 +10,19 @@
 // the library nor the text crosses to the page. A file the user opens (a backup or an OPML list)
 // is asked for by the worker too: the host's file dialog answers the worker, which reads the text
 // and answers the page only what it found in it, a backup's library in parts, one part per
-// message, or an OPML list's entries. The page never holds or parses the opened text.
+// message, or an OPML list's entries. The page never holds or parses the opened text. A backup
+// the user restores is written to the store by the worker too, which keeps the library it read
+// until the page says whether (and with which of its own settings) to restore it: the page's thread
+// never writes out the whole restored library's text.
 
-import type { Article, Locale, Snapshot, Theme } from "../library/records";
+import type { Article, BackupSettings, Locale, Snapshot, Theme, UiSettings } from "../library/records";
 import type { OpenedFile } from "../host/hostClient";
 import { BackupFormatError, parseBackupDocument } from "./backupFormat";
 import type { BackupLibrary } from "./backupFormat";
 import { OPML_MESSAGES, OpmlFormatError, parseOpmlDocument } from "./opmlExchange";
 import type { OpmlEntry } from "./opmlExchange";
 import { BackupNotRestorable, buildRestorableBackup } from "./restorableBackup";
+import type { BackupText } from "./restorableBackup";
 
 /** Articles per message: each part a few milliseconds to copy. */
 const ARTICLES_PER_PART = 1000;
@@ -53,7 +57,9 @@ export type BackupJobMessage =
       readonly now: number;
       readonly locale: Locale;
     })
-  | (HostAddress & { readonly kind: "open"; readonly fileKind: "backup" | "opml"; readonly now: number });
+  | (HostAddress & { readonly kind: "open"; readonly fileKind: "backup" | "opml"; readonly now: number })
+  /** After an opened backup is held: restore it, with the page's own backup settings and fitted UI settings. */
+  | { readonly kind: "save"; readonly backup: BackupSettings; readonly ui: UiSettings };
 
 /** What the worker answers: the steps, the result's head and parts, then the end with the outcome. */
 export type BackupReplyMessage =
@@ -62,6 +68,8 @@ export type BackupReplyMessage =
   | { readonly kind: "articles"; readonly articles: readonly Article[] }
   | { readonly kind: "entries"; readonly entries: readonly OpmlEntry[] }
   | { readonly kind: "loaded" }
+  /** The opened backup is read and answered; the worker keeps it for its restore. */
+  | { readonly kind: "held" }
   | { readonly kind: "writing" }
   | { readonly kind: "written"; readonly answer: unknown }
   | { readonly kind: "done" }
@@ -78,17 +86,19 @@ export type StartBackupWorker = () => BackupWorker | null;
 
 /**
  * The host as a job reaches it: the whole stored library, normalised; the write of the backup
- * text with its answer; the open dialog with the chosen file. The worker's own sends its commands
- * by the page scheme.
+ * text with its answer; the open dialog with the chosen file; the write of a restored library as
+ * the whole store. The worker's own sends its commands by the page scheme.
  */
 export interface BackupHost {
   loadLibrary(): Promise<Snapshot>;
-  write(target: BackupTarget, text: string): Promise<unknown>;
+  write(target: BackupTarget, text: BackupText): Promise<unknown>;
   openFile(kind: "backup" | "opml"): Promise<OpenedFile | null>;
+  saveLibrary(snapshot: Snapshot): Promise<void>;
 }
 
 export type WriteJob = Extract<BackupJobMessage, { kind: "write" }>;
 export type OpenJob = Extract<BackupJobMessage, { kind: "open" }>;
+type SaveJob = Extract<BackupJobMessage, { kind: "save" }>;
 
 /** The steps of a write job the page hears of: the library read from the host, the checked text on its way to it. */
 export type WriteStep = "loaded" | "writing";
@@ -124,41 +134,72 @@ async function writeFromHost(job: WriteJob, host: BackupHost, step: (kind: Write
   return host.write(job.target, built);
 }
 
-/** Asks the host for the file the user chooses and answers what it holds, read where this runs. */
-async function openFromHost(job: OpenJob, host: BackupHost, post: (message: BackupReplyMessage) => void): Promise<void> {
+/**
+ * Asks the host for the file the user chooses and answers what it holds, read where this runs;
+ * answers an opened backup's library, which the caller keeps for its restore.
+ */
+async function openFromHost(
+  job: OpenJob,
+  host: BackupHost,
+  post: (message: BackupReplyMessage) => void,
+): Promise<BackupLibrary | null> {
   const file = await host.openFile(job.fileKind);
-  if (file === null) return;
+  if (file === null) return null;
   post({ kind: "opened", name: file.name });
   if (job.fileKind === "opml") {
     post({ kind: "entries", entries: parseOpmlDocument(file.content) });
-    return;
+    return null;
   }
   const library = parseBackupDocument(file.content, new Date(job.now));
   post({ kind: "library", library: { ...library, articles: [] } });
   for (const part of articleParts(library.articles)) post({ kind: "articles", articles: part });
+  return library;
 }
 
 /**
  * The worker's side: runs the one job of each message and answers through POST with its steps,
- * the result in parts and "done", or "failed". A job reaches the host (HOST_FOR) itself, so that
- * neither the library nor a backup's or an opened file's text ever crosses to the page.
+ * the result in parts and "done", or "failed"; an opened backup ends with "held" instead, and the
+ * library it read is kept for the "save" that may follow. A job reaches the host (HOST_FOR)
+ * itself, so that neither the library nor a backup's or an opened file's text ever crosses to the
+ * page.
  */
 export function backupWorkerSide(
   post: (message: BackupReplyMessage) => void,
-  hostFor: (job: BackupJobMessage) => BackupHost | null,
+  hostFor: (job: Exclude<BackupJobMessage, SaveJob>) => BackupHost | null,
 ): (message: BackupJobMessage) => void {
+  let held: { readonly library: BackupLibrary; readonly host: BackupHost } | null = null;
+  const end = (work: Promise<unknown>) =>
+    work.then(
+      () => post({ kind: "done" }),
+      (error: unknown) => post(failureMessage(error)),
+    );
   return (job) => {
+    if (job.kind === "save") {
+      const kept = held;
+      held = null;
+      if (kept === null) post(failureMessage(new Error("the backup worker holds no backup to restore")));
+      else void end(kept.host.saveLibrary({ ...kept.library, backup: job.backup, ui: job.ui }));
+      return;
+    }
     const host = hostFor(job);
     if (host === null) {
       post(failureMessage(new Error("the backup worker has no way to the host")));
       return;
     }
-    const work =
-      job.kind === "write"
-        ? writeFromHost(job, host, (kind) => post({ kind })).then((answer) => post({ kind: "written", answer }))
-        : openFromHost(job, host, post);
-    work.then(
-      () => post({ kind: "done" }),
+    if (job.kind === "write") {
+      void end(writeFromHost(job, host, (kind) => post({ kind })).then((answer) => post({ kind: "written", answer })));
+      return;
+    }
+    const opened = openFromHost(job, host, post);
+    void opened.then(
+      (library) => {
+        if (library === null) {
+          post({ kind: "done" });
+          return;
+        }
+        held = { library, host };
+        post({ kind: "held" });
+      },
       (error: unknown) => post(failureMessage(error)),
     );
   };
@@ -189,6 +230,14 @@ function failureOf(reply: Extract<BackupReplyMessage, { kind: "failed" }>): Erro
   return new Error(reply.message);
 }
 
+/** A worker that holds an opened backup: told to restore it to the store, or let go of. */
+export interface HeldBackup {
+  /** Writes the held library to the store, with the page's BACKUP settings and UI settings. */
+  restore(backup: BackupSettings, ui: UiSettings): Promise<void>;
+  /** Ends the worker; what it holds is dropped. */
+  release(): void;
+}
+
 interface Gathered {
   /** The opened file's name; null when the user chose none. */
   name: string | null;
@@ -196,6 +245,8 @@ interface Gathered {
   readonly articles: Article[];
   entries: readonly OpmlEntry[];
   written: unknown;
+  /** The worker holding an opened backup, when the job ended so. */
+  held: HeldBackup | null;
 }
 
 interface Hearing {
@@ -207,34 +258,53 @@ interface Hearing {
   readonly overrun?: () => Error;
 }
 
-/** Posts JOB to the worker START makes (or to the page's own steps over PAGE_HOST) and gathers the answer's parts until its end. */
+/**
+ * Posts JOB to the worker START makes (or to the page's own steps over PAGE_HOST) and gathers the
+ * answer's parts until its end: the worker's "done" or "failed", which end the worker too, or its
+ * "held", which hands the worker over in the answer until it is told to restore what it holds.
+ */
 function run(job: BackupJobMessage, start: StartBackupWorker, pageHost: BackupHost, hearing: Hearing = {}): Promise<Gathered> {
   const worker = start() ?? pageWorker(pageHost);
-  const gathered: Gathered = { name: null, library: null, articles: [], entries: [], written: undefined };
-  const answered = new Promise<Gathered>((resolve, reject) => {
-    let bound: ReturnType<typeof setTimeout> | undefined;
-    const end = (error: Error | null) => {
-      clearTimeout(bound);
-      worker.terminate();
-      if (error === null) resolve(gathered);
-      else reject(error);
-    };
-    worker.addEventListener("message", (event) => {
-      const reply = event.data;
-      if (reply.kind === "library") gathered.library = reply.library;
-      else if (reply.kind === "articles") for (const article of reply.articles) gathered.articles.push(article);
-      else if (reply.kind === "entries") gathered.entries = reply.entries;
-      else if (reply.kind === "written") gathered.written = reply.answer;
-      else if (reply.kind === "loaded" || reply.kind === "writing") hearing.step?.(reply.kind);
-      else if (reply.kind === "opened") {
-        gathered.name = reply.name;
-        const ms = hearing.opened?.() ?? null;
-        if (ms !== null) bound = setTimeout(() => end(hearing.overrun?.() ?? new Error("the backup worker ran out of time")), ms);
-      } else if (reply.kind === "done") end(null);
-      else end(failureOf(reply));
-    });
-    worker.addEventListener("error", (event) => end(new Error(event.message || "the backup worker failed")));
+  const gathered: Gathered = { name: null, library: null, articles: [], entries: [], written: undefined, held: null };
+  let bound: ReturnType<typeof setTimeout> | undefined;
+  // The end of the part of the job the page waits for now: the reading, then the restore.
+  let waiting: { resolve: () => void; reject: (error: Error) => void } | null = null;
+  const wait = () => new Promise<void>((resolve, reject) => (waiting = { resolve, reject }));
+  const end = (error: Error | null, held = false) => {
+    clearTimeout(bound);
+    if (!held) worker.terminate();
+    const ended = waiting;
+    waiting = null;
+    if (error === null) ended?.resolve();
+    else ended?.reject(error);
+  };
+  const holding: HeldBackup = {
+    restore: (backup, ui) => {
+      const restored = wait();
+      worker.postMessage({ kind: "save", backup, ui });
+      return restored;
+    },
+    release: () => end(new Error("the held backup was let go of")),
+  };
+  worker.addEventListener("message", (event) => {
+    const reply = event.data;
+    if (reply.kind === "library") gathered.library = reply.library;
+    else if (reply.kind === "articles") for (const article of reply.articles) gathered.articles.push(article);
+    else if (reply.kind === "entries") gathered.entries = reply.entries;
+    else if (reply.kind === "written") gathered.written = reply.answer;
+    else if (reply.kind === "loaded" || reply.kind === "writing") hearing.step?.(reply.kind);
+    else if (reply.kind === "opened") {
+      gathered.name = reply.name;
+      const ms = hearing.opened?.() ?? null;
+      if (ms !== null) bound = setTimeout(() => end(hearing.overrun?.() ?? new Error("the backup worker ran out of time")), ms);
+    } else if (reply.kind === "done") end(null);
+    else if (reply.kind === "held") {
+      gathered.held = holding;
+      end(null, true);
+    } else end(failureOf(reply));
   });
+  worker.addEventListener("error", (event) => end(new Error(event.message || "the backup worker failed")));
+  const answered = wait().then(() => gathered);
   worker.postMessage(job);
   return answered;
 }
@@ -270,12 +340,16 @@ export interface OpenOptions {
   readonly reading?: () => void;
 }
 
-/** The backup the user chooses in the host's dialog, read and checked in the worker: its name and library, or null when none was chosen. */
+/**
+ * The backup the user chooses in the host's dialog, read and checked in the worker: its name and
+ * library, and the worker that holds it for its restore (which the caller lets go of in the end);
+ * null when none was chosen.
+ */
 export async function openHostBackup(
   options: OpenOptions,
   start: StartBackupWorker,
   pageHost: BackupHost,
-): Promise<{ readonly name: string; readonly library: BackupLibrary } | null> {
+): Promise<{ readonly name: string; readonly library: BackupLibrary; readonly held: HeldBackup } | null> {
   const { now, reading, messageAddress } = options;
   const address = { messageAddress, region: "" };
   const opened = () => {
@@ -284,8 +358,11 @@ export async function openHostBackup(
   };
   const gathered = await run({ kind: "open", fileKind: "backup", now: now.getTime(), ...address }, start, pageHost, { opened });
   if (gathered.name === null) return null;
-  if (gathered.library === null) throw new Error("the backup worker answered a reading without a library");
-  return { name: gathered.name, library: { ...gathered.library, articles: gathered.articles } };
+  if (gathered.library === null || gathered.held === null) {
+    gathered.held?.release();
+    throw new Error("the backup worker answered a reading without a library");
+  }
+  return { name: gathered.name, library: { ...gathered.library, articles: gathered.articles }, held: gathered.held };
 }
 
 /**

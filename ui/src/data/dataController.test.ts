@@ -37,7 +37,7 @@ describe("the automatic backup's due logic", () => {
   });
 });
 
-test("a backup is read from the host, built and written by the backup worker, and an opened one read there; the page only hears the answers", async () => {
+test("a backup is read from the host, built and written by the backup worker, and an opened one read and restored there; the page only hears the answers", async () => {
   const worker = recordingWorker();
   const r = await rig(library, memoryStorage(), worker.start);
   worker.reach(r.host);
@@ -56,10 +56,13 @@ test("a backup is read from the host, built and written by the backup worker, an
   r.confirmations.answer(true);
   await restoring;
   expect(r.data.get().error).toBe("");
-  expect(worker.jobs).toEqual(["write", "open"]);
-  // The opened text stays in the worker: the page hears the file's name and its library.
-  expect(worker.heard).toEqual(["opened", "library", "articles", "done"]);
+  // The opened text stays in the worker: the page hears the file's name and its library, and the
+  // worker, which kept what it read, writes the restored library to the store.
+  expect(worker.jobs).toEqual(["write", "open", "save"]);
+  expect(worker.heard).toEqual(["opened", "library", "articles", "held", "done"]);
+  expect(r.host.callsOf("save_persisted_state")).toHaveLength(1);
   expect(r.store.get().articles.map((article) => article.content)).toContain("body one");
+  expect([...r.host.feeds.keys()].sort()).toEqual(["a", "b"]);
 });
 
 describe("the daily automatic backup", () => {

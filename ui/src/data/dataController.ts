@@ -15,14 +15,14 @@ import type { Feed, Locale, Snapshot, UiSettings } from "../library/records";
 import { dataErrorMessage, pick, translate } from "../texts/translate";
 import type { TextValues } from "../texts/translate";
 import { backupFileName } from "./backupFormat";
-import type { BackupKind } from "./backupFormat";
+import type { BackupKind, BackupLibrary } from "./backupFormat";
 import { buildOpmlDocument, opmlFileName } from "./opmlExchange";
 import { planOpmlImport } from "./opmlImportPlan";
-import { BackupNotRestorable } from "./restorableBackup";
+import { BackupNotRestorable, wholeText } from "./restorableBackup";
 import { AutomaticBackupRefusals, automaticBackupDue, automaticBackupWanted, localStorageOrNull } from "./automaticBackup";
 import type { RefusalStorage } from "./automaticBackup";
 import { openHostBackup, openHostOpml, writeHostBackup } from "./backupJobs";
-import type { BackupHost, BackupTarget, StartBackupWorker } from "./backupJobs";
+import type { BackupHost, BackupTarget, HeldBackup, StartBackupWorker } from "./backupJobs";
 import { hasWebkitBridge, messageAddress } from "../host/webkitBridge";
 import { startBackupWorker } from "./startBackupWorker";
 import { writeSafetyCopy } from "../storage/safetyCopy";
@@ -50,7 +50,7 @@ export interface DataDialogState {
 
 export type DataHost = Pick<
   HostClient,
-  "saveExportFile" | "openImportFile" | "writeAutomaticBackup" | "chooseBackupDirectory" | "systemRegion"
+  "saveExportFile" | "openImportFile" | "writeAutomaticBackup" | "chooseBackupDirectory" | "systemRegion" | "savePersistedState"
 >;
 
 export type DataPersistence = Pick<
@@ -184,9 +184,10 @@ export class DataController extends StateCell<DataDialogState> {
       loadLibrary: () => persistence.loadLibrary(true),
       write: (to, text) =>
         to.command === "save_export_file"
-          ? host.saveExportFile("backup", to.suggestedName, text)
-          : host.writeAutomaticBackup(to.directory, to.fileName, text),
+          ? host.saveExportFile("backup", to.suggestedName, wholeText(text))
+          : host.writeAutomaticBackup(to.directory, to.fileName, wholeText(text)),
       openFile: (kind) => host.openImportFile(kind),
+      saveLibrary: (snapshot) => host.savePersistedState(snapshot),
     };
   }
 
@@ -243,50 +244,64 @@ export class DataController extends StateCell<DataDialogState> {
         this.pageHost,
       );
       if (file === null) return;
-      const restored = file.library;
-      this.set({ progress: "" });
-      const confirmed = await this.deps.confirmations.askConfirmation({
-        title: this.t("ВОССТАНОВЛЕНИЕ ДАННЫХ"),
-        message: this.t(
-          "Восстановить данные из «{name}»?\n\nИсточники: {feeds}\nПубликации: {articles}\n\nТекущая лента будет заменена.",
-          { name: file.name, feeds: restored.feeds.length, articles: restored.articles.length },
-        ),
-        confirmLabel: this.t("ВОССТАНОВИТЬ"),
-        danger: true,
-      });
-      if (!confirmed) return;
-      this.deps.invalidateFetches();
-      const directory = this.library.backup.directory;
-      if (directory !== "") {
-        const goOn = await writeSafetyCopy("restore", {
-          confirmations: this.deps.confirmations,
-          locale: this.locale,
-          write: async () => {
-            try {
-              await this.writeBackupInto(directory, this.fileName("before-restore"));
-            } finally {
-              // The question that may follow is not one of the copy's steps.
-              this.set({ progress: "" });
-            }
-          },
-        });
-        if (!goOn) throw new Cancelled();
+      try {
+        await this.restoreOpened(file);
+      } finally {
+        file.held.release();
       }
-      this.progress(this.t("Восстанавливаю ленту…"));
-      const snapshot: Snapshot = {
-        folders: restored.folders,
-        feeds: restored.feeds,
-        articles: restored.articles,
-        theme: restored.theme,
-        backup: this.library.backup,
-        ui: this.deps.fitPanes(restored.ui),
-      };
-      await this.deps.persistence.saveSnapshot(snapshot);
-      this.deps.store.replace({ ...snapshot, folders: sortFolders(snapshot.folders) });
-      this.deps.showAllArticles();
-      this.set({ open: false });
-      this.deps.toasts.showToast(this.t("Резервная копия восстановлена."));
     });
+  }
+
+  /** Restores the opened backup FILE once the user confirms it, after the safety copy; the worker that read it writes it. */
+  private async restoreOpened(file: {
+    readonly name: string;
+    readonly library: BackupLibrary;
+    readonly held: HeldBackup;
+  }): Promise<void> {
+    const restored = file.library;
+    this.set({ progress: "" });
+    const confirmed = await this.deps.confirmations.askConfirmation({
+      title: this.t("ВОССТАНОВЛЕНИЕ ДАННЫХ"),
+      message: this.t(
+        "Восстановить данные из «{name}»?\n\nИсточники: {feeds}\nПубликации: {articles}\n\nТекущая лента будет заменена.",
+        { name: file.name, feeds: restored.feeds.length, articles: restored.articles.length },
+      ),
+      confirmLabel: this.t("ВОССТАНОВИТЬ"),
+      danger: true,
+    });
+    if (!confirmed) return;
+    this.deps.invalidateFetches();
+    const directory = this.library.backup.directory;
+    if (directory !== "") {
+      const goOn = await writeSafetyCopy("restore", {
+        confirmations: this.deps.confirmations,
+        locale: this.locale,
+        write: async () => {
+          try {
+            await this.writeBackupInto(directory, this.fileName("before-restore"));
+          } finally {
+            // The question that may follow is not one of the copy's steps.
+            this.set({ progress: "" });
+          }
+        },
+      });
+      if (!goOn) throw new Cancelled();
+    }
+    this.progress(this.t("Восстанавливаю ленту…"));
+    const snapshot: Snapshot = {
+      folders: restored.folders,
+      feeds: restored.feeds,
+      articles: restored.articles,
+      theme: restored.theme,
+      backup: this.library.backup,
+      ui: this.deps.fitPanes(restored.ui),
+    };
+    // The worker writes the library it holds, equal to this snapshot: the page never writes out its text.
+    await this.deps.persistence.saveSnapshot(snapshot, () => file.held.restore(snapshot.backup, snapshot.ui));
+    this.deps.store.replace({ ...snapshot, folders: sortFolders(snapshot.folders) });
+    this.deps.showAllArticles();
+    this.set({ open: false });
+    this.deps.toasts.showToast(this.t("Резервная копия восстановлена."));
   }
 
   /** Answers whether a folder was chosen. */

@@ -11,6 +11,7 @@ import type { Feed, Snapshot } from "../library/records";
 import { DataController } from "./dataController";
 import { backupWorkerSide } from "./backupJobs";
 import type { BackupHost, BackupJobMessage, BackupReplyMessage, StartBackupWorker } from "./backupJobs";
+import { wholeText } from "./restorableBackup";
 import { normalizeLoadedState } from "../library/loadedState";
 import { SystemClock } from "../clock/clock";
 import { FakeClock } from "../clock/fakeClock";
@@ -145,9 +146,10 @@ export function recordingWorker() {
       loadLibrary: async () => normalizeLoadedState(await client.loadPersistedState(true), "RU", NOW.toISOString()),
       write: (target, text) =>
         target.command === "save_export_file"
-          ? client.saveExportFile("backup", target.suggestedName, text)
-          : client.writeAutomaticBackup(target.directory, target.fileName, text),
+          ? client.saveExportFile("backup", target.suggestedName, wholeText(text))
+          : client.writeAutomaticBackup(target.directory, target.fileName, wholeText(text)),
       openFile: (kind) => client.openImportFile(kind),
+      saveLibrary: (snapshot) => client.savePersistedState(snapshot),
     };
   };
   return { start, jobs, heard, reach };

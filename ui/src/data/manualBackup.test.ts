@@ -5,6 +5,7 @@ import {
   IMPORT_LIMIT_BYTES,
   notRestorableMessage,
   utf8Length,
+  wholeText,
 } from "./restorableBackup";
 import { buildBackupDocument, parseBackupDocument } from "./backupFormat";
 import { defaultUiSettings } from "../library/uiSettings";
@@ -91,7 +92,7 @@ describe("manual backups", () => {
     })();
     const checked = (() => {
       try {
-        return buildRestorableBackup(backup, NOW, "ru") === buildBackupDocument(backup, NOW) ? "" : "another text";
+        return wholeText(buildRestorableBackup(backup, NOW, "ru")) === buildBackupDocument(backup, NOW) ? "" : "another text";
       } catch (error) {
         return (error as Error).message;
       }

@@ -10,7 +10,8 @@ function pageScheme(reply: (message: { cmd: string; args: Record<string, unknown
   const fetcher = vi.fn(async (address: string, init?: RequestInit) => {
     if (init?.method === "POST") {
       expect(address).toBe(ADDRESS);
-      const message = JSON.parse(String(init.body));
+      // The body as the host reads it: text, or the UTF-8 bytes of the text.
+      const message = JSON.parse(typeof init.body === "string" ? init.body : new TextDecoder().decode(init.body as Uint8Array));
       posted.push(message);
       return new Response(reply(message), { status: 200 });
     }
@@ -54,10 +55,12 @@ test.each([
     { command: "write_automatic_backup", directory: "/b", fileName: "kavri-auto.kavribackup" } as const,
     { directory: "/b", fileName: "kavri-auto.kavribackup" },
   ],
-])("the backup text goes to the host as the posted body of %o", async (target, args) => {
+])("the backup text goes to the host as the posted body of %o, its parts joined", async (target, args) => {
   const { posted } = pageScheme(() => '1"/saved"', new Map());
-  expect(await pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).write(target, "{ the backup }")).toBe("/saved");
-  expect(posted).toEqual([{ cmd: target.command, args: { ...args, content: "{ the backup }" } }]);
+  // Escapes in every part, two-byte and four-byte characters, a part of nothing.
+  const parts = ['{\n  "title": "Гавань \\"', "", '\t😀\u0001",\n', '  "x": 1\n}'];
+  expect(await pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).write(target, { parts })).toBe("/saved");
+  expect(posted).toEqual([{ cmd: target.command, args: { ...args, content: parts.join("") } }]);
 });
 
 test("the file the user opens is asked for by a posted message, its text read from the handed-over answer; none chosen is null", async () => {

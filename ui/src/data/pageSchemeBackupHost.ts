@@ -1,13 +1,15 @@
 // The host as the backup worker reaches it: by messages posted to the page scheme, whose large
 // answers (the whole library with its reader copies, an opened file's text) the worker reads and
-// parses itself, and whose write carries the backup text as the posted body; the page's thread
-// sees none of them.
+// parses itself, and whose write carries the backup text as the posted body, made as bytes part by
+// part, as the restored library's write to the store carries that library; the page's thread sees
+// none of them.
 
-import { callByPageScheme } from "../host/pageSchemeCall";
+import { callByPageScheme, callByPageSchemeWithText } from "../host/pageSchemeCall";
 import { normalizeLoadedState } from "../library/loadedState";
 import { isoNow } from "../library/records";
 import type { OpenedFile } from "../host/hostClient";
 import type { BackupHost, BackupTarget } from "./backupJobs";
+import type { BackupText } from "./restorableBackup";
 
 /** NOW is the job's time, given to records the stored library has no time for. */
 export function pageSchemeBackupHost(messageAddress: string, region: string, now: Date): BackupHost {
@@ -18,14 +20,16 @@ export function pageSchemeBackupHost(messageAddress: string, region: string, now
         region,
         isoNow(now),
       ),
-    write: (target: BackupTarget, content: string) => {
+    write: (target: BackupTarget, text: BackupText) => {
       const { command, ...args } = target;
-      return callByPageScheme(
+      return callByPageSchemeWithText(
         messageAddress,
         command,
-        command === "save_export_file" ? { kind: "backup", ...args, content } : { ...args, content },
+        command === "save_export_file" ? { kind: "backup", ...args } : args,
+        text.parts,
       );
     },
     openFile: async (kind) => (await callByPageScheme(messageAddress, "open_import_file", { kind })) as OpenedFile | null,
+    saveLibrary: async (snapshot) => void (await callByPageScheme(messageAddress, "save_persisted_state", { state: snapshot })),
   };
 }

@@ -5,7 +5,7 @@
 
 import { pick } from "../texts/translate";
 import type { Locale } from "../library/records";
-import { backupDocumentValue, BackupFormatError, parseBackupDocument, readBackupValue } from "./backupFormat";
+import { backupDocumentValue, backupTextParts, BackupFormatError, parseBackupDocument, readBackupValue } from "./backupFormat";
 import type { BackupLibrary } from "./backupFormat";
 
 /**
@@ -54,18 +54,39 @@ export function notRestorableMessage(locale: Locale, reason: string, field = "")
   );
 }
 
-/**
- * Throws the refusal the user sees when the text could not be restored by this application. VALUE,
- * when given, is the value TEXT is the JSON of, read instead of parsing the text again.
- */
-export function ensureRestorable(text: string, locale: Locale, value?: unknown): void {
+/** A backup text in parts, whose concatenation is the text; no part ends amid a surrogate pair. */
+export interface BackupText {
+  readonly parts: readonly string[];
+}
+
+/** The whole text of BACKUP, for the few places that need it as one string. */
+export function wholeText(backup: BackupText): string {
+  return backup.parts.join("");
+}
+
+/** Whether PARTS take more than LIMIT bytes as UTF-8; counts no further than the limit. */
+function longerThan(parts: readonly string[], limit: number): boolean {
   // Every UTF-16 unit takes at most three bytes, so short texts need no count.
-  if (text.length * 3 > IMPORT_LIMIT_BYTES && utf8Length(text) > IMPORT_LIMIT_BYTES) {
-    throw new BackupNotRestorable(tooLargeToRestoreMessage(locale));
+  if (parts.reduce((units, part) => units + part.length, 0) * 3 <= limit) return false;
+  let bytes = 0;
+  for (const part of parts) {
+    bytes += utf8Length(part);
+    if (bytes > limit) return true;
   }
+  return false;
+}
+
+/**
+ * Throws the refusal the user sees when the text (whole or in parts) could not be restored by this
+ * application. VALUE, when given, is the value the text is the JSON of, read instead of parsing
+ * the text again.
+ */
+export function ensureRestorable(text: string | BackupText, locale: Locale, value?: unknown): void {
+  const parts = typeof text === "string" ? [text] : text.parts;
+  if (longerThan(parts, IMPORT_LIMIT_BYTES)) throw new BackupNotRestorable(tooLargeToRestoreMessage(locale));
   try {
     // Only whether the document reads matters here, not the time older favourites would be given.
-    if (value === undefined) parseBackupDocument(text, new Date(0));
+    if (value === undefined) parseBackupDocument(parts.join(""), new Date(0));
     else readBackupValue(value, new Date(0));
   } catch (error) {
     const field = error instanceof BackupFormatError ? error.field : "";
@@ -78,11 +99,13 @@ export function ensureRestorable(text: string, locale: Locale, value?: unknown):
  * could not restore it. The check reads the document's value, not its text: the library holds only
  * plain JSON values (texts, finite numbers, flags, null, lists and plain records, as it was read
  * from the host), whose JSON text parses back to an equal value, so the reader sees what it would
- * see in the file, without a second parse of up to 128 MiB and a second copy of the library.
+ * see in the file, without a second parse of up to 128 MiB and a second copy of the library. The
+ * text is made in parts (backupTextParts): a library too large is refused once its count passes
+ * the limit, and no string of the whole text is ever made.
  */
-export function buildRestorableBackup(library: BackupLibrary, now: Date, locale: Locale): string {
+export function buildRestorableBackup(library: BackupLibrary, now: Date, locale: Locale): BackupText {
   const document = backupDocumentValue(library, now);
-  const text = JSON.stringify(document, null, 2);
+  const text = { parts: backupTextParts(document) };
   ensureRestorable(text, locale, document);
   return text;
 }

@@ -12,14 +12,44 @@ export function rejectionText(error: unknown): string {
   return String(error);
 }
 
-/** The host's reply text to MESSAGE (the command's JSON), posted to ADDRESS. */
-export async function postedReply(address: string, command: string, message: string): Promise<string> {
-  const failure = (why: string) => `command ${command} cannot be sent to the host: ${why}`;
+/**
+ * The UTF-8 text of RESPONSE's body, decoded part by part as it arrives. WebKit's own text() of a
+ * body of some hundred megabytes gathers the whole body first and decodes it after: for a
+ * library's answer of 150 MB that took 3.5 to 4.5 s in a worker, against 1.4 s read this way.
+ * The decoder drops a leading byte-order mark and replaces faulty bytes, as text() does.
+ */
+export async function bodyText(response: Response): Promise<string> {
+  if (response.body === null) return "";
+  const reader = response.body.getReader();
+  const decoder = new TextDecoder();
+  const parts: string[] = [];
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    parts.push(decoder.decode(value, { stream: true }));
+  }
+  parts.push(decoder.decode());
+  return parts.join("");
+}
+
+/**
+ * Bytes of a message posted in one request at most; a longer one goes in parts of this size. A
+ * request's body crosses the page's main thread whole on its way to the host: one of 130 MB held
+ * it for up to 230 ms, parts of 8 MiB for 25 ms at most.
+ */
+export const MESSAGE_PART_BYTES = 8 * 1024 * 1024;
+
+/** The reply text to BODY posted to ADDRESS; a status but 200 fails with why, as FAILURE words it. */
+async function posted(
+  address: string,
+  body: string | Uint8Array<ArrayBuffer>,
+  failure: (why: string) => string,
+): Promise<string> {
   let response: Response;
   try {
     response = await fetch(address, {
       method: "POST",
-      body: message,
+      body,
       cache: "no-store",
       headers: { "Content-Type": "text/plain;charset=UTF-8" },
     });
@@ -37,6 +67,23 @@ export async function postedReply(address: string, command: string, message: str
   }
 }
 
+/**
+ * The host's reply text to MESSAGE (the command's JSON, as text or as its UTF-8 bytes), posted to
+ * ADDRESS. Bytes past MESSAGE_PART_BYTES go in parts: the first to ADDRESS "-part", which answers
+ * the message's token, the others but the last to ADDRESS "-part/" and the token, and the last to
+ * ADDRESS "/" and the token, whose reply is the whole message's.
+ */
+export async function postedReply(address: string, command: string, message: string | Uint8Array<ArrayBuffer>): Promise<string> {
+  const failure = (why: string) => `command ${command} cannot be sent to the host: ${why}`;
+  if (typeof message === "string" || message.length <= MESSAGE_PART_BYTES) return posted(address, message, failure);
+  const token = await posted(`${address}-part`, message.subarray(0, MESSAGE_PART_BYTES), failure);
+  let at = MESSAGE_PART_BYTES;
+  for (; message.length - at > MESSAGE_PART_BYTES; at += MESSAGE_PART_BYTES) {
+    await posted(`${address}-part/${token}`, message.subarray(at, at + MESSAGE_PART_BYTES), failure);
+  }
+  return posted(`${address}/${token}`, message.subarray(at), failure);
+}
+
 /** The JSON text of a handed-over answer, read once from its ADDRESS. */
 export async function handedOverAnswer(command: string, address: string): Promise<string> {
   const failure = (why: string) => `the host's answer to command ${command} cannot be read: ${why}`;
@@ -48,7 +95,7 @@ export async function handedOverAnswer(command: string, address: string): Promis
   }
   if (!response.ok) throw failure(`status ${response.status}`);
   try {
-    return await response.text();
+    return await bodyText(response);
   } catch (error) {
     throw failure(rejectionText(error));
   }
@@ -65,7 +112,48 @@ export async function answerOfReply(command: string, reply: unknown): Promise<un
   return JSON.parse(mark === "2" ? await handedOverAnswer(command, rest) : rest);
 }
 
-/** Sends COMMAND with ARGS as a message posted to the page scheme's ADDRESS; answers its answer. */
+/**
+ * The UTF-8 bytes of the message of COMMAND with ARGS and, as its argument "content", the text
+ * PARTS make together: the same bytes as the message's JSON text, made part by part, so that no
+ * string of the whole message (twice the text's size, with its escapes) is ever made. No part may
+ * end amid a surrogate pair.
+ */
+export function messageBytesWithText(
+  command: string,
+  args: Record<string, unknown>,
+  parts: readonly string[],
+): Uint8Array<ArrayBuffer> {
+  const bare = JSON.stringify({ cmd: command, args: { ...args, content: "" } });
+  // The bare message ends with the empty text's closing quote and the two records' braces.
+  const close = bare.length - 3;
+  const encoder = new TextEncoder();
+  const pieces = [encoder.encode(bare.slice(0, close))];
+  for (const part of parts) pieces.push(encoder.encode(JSON.stringify(part).slice(1, -1)));
+  pieces.push(encoder.encode(bare.slice(close)));
+  const bytes = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+  let at = 0;
+  for (const piece of pieces) {
+    bytes.set(piece, at);
+    at += piece.length;
+  }
+  return bytes;
+}
+
+/** Sends COMMAND with ARGS and the text of PARTS as "content", posted as bytes to the page scheme's ADDRESS; answers its answer. */
+export async function callByPageSchemeWithText(
+  address: string,
+  command: string,
+  args: Record<string, unknown>,
+  parts: readonly string[],
+): Promise<unknown> {
+  return answerOfReply(command, await postedReply(address, command, messageBytesWithText(command, args, parts)));
+}
+
+/**
+ * Sends COMMAND with ARGS as a message posted to the page scheme's ADDRESS, as its UTF-8 bytes
+ * (in parts when it is large); answers its answer.
+ */
 export async function callByPageScheme(address: string, command: string, args: Record<string, unknown>): Promise<unknown> {
-  return answerOfReply(command, await postedReply(address, command, JSON.stringify({ cmd: command, args })));
+  const message = new TextEncoder().encode(JSON.stringify({ cmd: command, args }));
+  return answerOfReply(command, await postedReply(address, command, message));
 }

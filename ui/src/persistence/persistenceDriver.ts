@@ -302,12 +302,15 @@ export class PersistenceDriver extends StateCell<PersistenceState> {
    * Writes a whole snapshot (a restored backup); it becomes the base once written. No change set
    * is scheduled meanwhile; when the write fails, what changed during it is scheduled as usual.
    */
-  async saveSnapshot(snapshot: Snapshot): Promise<void> {
+  async saveSnapshot(
+    snapshot: Snapshot,
+    write: () => Promise<void> = () => this.client.savePersistedState(snapshot),
+  ): Promise<void> {
     if (this.retired) throw new Error("The library no longer matches the database; it is not written.");
     this.cancelTimer();
     this.snapshotSaving = true;
     try {
-      const written = this.enqueueWrite(() => this.client.savePersistedState(snapshot));
+      const written = this.enqueueWrite(write);
       this.snapshotWrite = written;
       await written;
       this.base = snapshot;

@@ -44,6 +44,15 @@ TEST(PostedMessageRequest, OnlyAPostToTheMessagePathIsAMessage) {
       {"POST", "/.kavri-message/", false, 405, "GET, HEAD"},
       {"DELETE", "/.kavri-answer/abc", false, 405, "GET, HEAD"},
       {"post", "/.kavri-message", false, 405, "POST"},
+      // A message's parts: the first, a further one and the last, under a token this host gives.
+      {"POST", "/.kavri-message-part", true, 405, "GET, HEAD"},
+      {"POST", "/.kavri-message-part/0123456789abcdef0123456789abcdef", true, 405, "GET, HEAD"},
+      {"POST", "/.kavri-message/0123456789abcdef0123456789abcdef", true, 405, "GET, HEAD"},
+      {"POST", "/.kavri-message-part/", false, 405, "GET, HEAD"},
+      {"POST", "/.kavri-message/0123456789ABCDEF0123456789ABCDEF", false, 405, "GET, HEAD"},
+      {"POST", "/.kavri-message/0123456789abcdef0123456789abcde", false, 405, "GET, HEAD"},
+      {"POST", "/.kavri-message-part/0123456789abcdef0123456789abcdef/x", false, 405, "GET, HEAD"},
+      {"POST", "/.kavri-messages/0123456789abcdef0123456789abcdef", false, 405, "GET, HEAD"},
   };
   for (const Case& c : cases) {
     SchemeRequest request{std::string("kavri://app") + c.path, c.path, c.method};
@@ -96,6 +105,19 @@ class PostedMessageDesk : public ::testing::Test {
             PostedCaller caller = {true, "kavri://app/index.html"}) {
     auto held = std::make_shared<std::string>(text);
     desk.take(caller, *held, held, [this](SchemeReply reply) { replies_.push_back(reply); });
+  }
+
+  // Posts TEXT to PATH of the page's origin, as bridge.cpp hands a request's body to the desk;
+  // answers its reply.
+  SchemeReply post_to(const MessageDesk& desk, const std::string& path, const std::string& text,
+                      PostedCaller caller = {true, "kavri://app/index.html"}) {
+    auto target = posted_target(SchemeRequest{"kavri://app" + path, path, "POST"});
+    EXPECT_TRUE(target.has_value()) << path;
+    auto held = std::make_shared<std::string>(text);
+    std::optional<SchemeReply> got;
+    desk.take_posted(*target, caller, *held, held, [&](SchemeReply reply) { got = reply; });
+    EXPECT_TRUE(got.has_value()) << path;
+    return got.value_or(SchemeReply{});
   }
 
   std::shared_ptr<AnswerHandover> answers_ = std::make_shared<AnswerHandover>();
@@ -179,6 +201,46 @@ TEST_F(PostedMessageDesk, ALargeMessageIsReadWholeAndALargeAnswerHandedOver) {
   for (const SchemeReply& reply : replies_) {
     EXPECT_EQ(header(reply, "Access-Control-Allow-Origin"), "http://127.0.0.1:1420");
   }
+}
+
+TEST_F(PostedMessageDesk, AMessagePostedInPartsIsTakenAsTheWholeMessage) {
+  const MessageDesk taker = desk();
+  const std::string content(3 * kDeferredMessageBytes, 'c');
+  const std::string text = R"({"cmd":"echo","args":{"content":")" + content + "\"}}";
+  const SchemeReply first = post_to(taker, std::string(kMessagePartPath), text.substr(0, 20));
+  ASSERT_EQ(first.status, 200);
+  const std::string& token = first.body;
+  ASSERT_EQ(token.size(), 32u);
+  EXPECT_TRUE(dispatched_.empty());
+  const SchemeReply middle =
+      post_to(taker, std::string(kMessagePartPath) + "/" + token, text.substr(20, 70000));
+  EXPECT_EQ(middle.status, 200);
+  EXPECT_EQ(middle.body, "");
+  const SchemeReply last =
+      post_to(taker, std::string(kMessagePath) + "/" + token, text.substr(70020));
+  EXPECT_EQ(last.status, 200);
+  EXPECT_EQ(last.body, "1{\"content\":\"" + content + "\"}");
+  EXPECT_EQ(dispatched_, std::vector<std::string>{"echo"});
+  // The message is gone once taken: its token posts nothing more.
+  const SchemeReply again = post_to(taker, std::string(kMessagePath) + "/" + token, "}");
+  EXPECT_EQ(again.status, 400);
+  EXPECT_EQ(again.body, "no message is being posted under this address");
+  EXPECT_EQ(header(again, "Content-Type"), "text/plain; charset=utf-8");
+  EXPECT_EQ(dispatched_.size(), 1u);
+}
+
+TEST_F(PostedMessageDesk, APartFromACallerThatMayNotCallIsRefusedAndNotKept) {
+  const MessageDesk taker = desk();
+  const SchemeReply refused =
+      post_to(taker, std::string(kMessagePartPath), "{", {false, "kavri://app/index.html"});
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.body, kCallerRefused);
+  const std::string token = post_to(taker, std::string(kMessagePartPath), R"({"cmd":)").body;
+  EXPECT_EQ(
+      post_to(taker, std::string(kMessagePath) + "/" + token, R"("echo"})", {true, "about:blank"})
+          .status,
+      403);
+  EXPECT_TRUE(dispatched_.empty());
 }
 
 TEST_F(PostedMessageDesk, ATaskAnswerFinishesTheRequestOnTheMainThread) {
