@@ -74,10 +74,12 @@ function makeLibrary(copyAverage: number): BackupLibrary {
 let library = makeLibrary(1000);
 
 /** Never used: the worker runs and reaches the host itself. */
+const ranInThePage = () => Promise.reject(new Error("the benchmark's backup ran in the page"));
 const inPageHost: BackupHost = {
-  loadLibrary: () => Promise.reject(new Error("the benchmark's backup ran in the page")),
-  write: () => Promise.reject(new Error("the benchmark's backup ran in the page")),
-  openFile: () => Promise.reject(new Error("the benchmark's backup ran in the page")),
+  loadLibrary: ranInThePage,
+  write: ranInThePage,
+  openFile: ranInThePage,
+  saveLibrary: ranInThePage,
 };
 
 /** The longest gap between two turns of the page's event loop while WORK runs: its longest task. */
