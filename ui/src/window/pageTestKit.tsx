@@ -1,15 +1,12 @@
 // The whole page over the stand-in host for the window's tests: mounting it, waiting for a state,
 // and the clicks and typing a user would do.
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
 import { act } from "react";
 import { App } from "../App";
 import { AppWindow } from "./AppWindow";
 import { createAppRuntime } from "./appRuntime";
 import type { AppRuntime } from "./appRuntime";
 import type { FakeHost } from "../host/fakeHost";
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { mountRoot } from "../testing/mountTestKit";
 
 export interface MountedPage {
   readonly element: HTMLDivElement;
@@ -17,18 +14,10 @@ export interface MountedPage {
 }
 
 export async function mountPage(host: FakeHost, ready = "main.desktop"): Promise<MountedPage> {
-  const element = document.createElement("div");
-  document.body.append(element);
-  const root: Root = createRoot(element);
+  const { element, root, unmount } = mountRoot();
   await act(async () => root.render(<App shell={host} />));
   await waitFor(() => element.querySelector(ready) !== null);
-  return {
-    element,
-    unmount() {
-      act(() => root.unmount());
-      element.remove();
-    },
-  };
+  return { element, unmount };
 }
 
 export interface MountedWindow extends MountedPage {
@@ -38,19 +27,10 @@ export interface MountedWindow extends MountedPage {
 /** The window over a runtime of its own, once its library has loaded. */
 export async function mountWindow(host: FakeHost): Promise<MountedWindow> {
   const runtime = createAppRuntime(host);
-  const element = document.createElement("div");
-  document.body.append(element);
-  const root: Root = createRoot(element);
+  const { element, root, unmount } = mountRoot();
   await act(async () => root.render(<AppWindow runtime={runtime} />));
   await until("the desktop", () => element.querySelector("main.desktop") !== null && runtime.persistence.libraryLoaded);
-  return {
-    element,
-    runtime,
-    unmount() {
-      act(() => root.unmount());
-      element.remove();
-    },
-  };
+  return { element, runtime, unmount };
 }
 
 /** Waits for WHAT (each round lets React and the host's timers run); names it when it never comes. */
