@@ -33,6 +33,31 @@ export async function mountWindow(host: FakeHost): Promise<MountedWindow> {
   return { element, runtime, unmount };
 }
 
+/**
+ * What every file of window tests sets up alike: before each test an empty local storage and a
+ * quiet console.error (the page reports there what the tests provoke), after it the page the test
+ * showed last (handed to `keep`) taken away and every mock put back. Call it after the file's own
+ * hooks, so that the page goes before what they take away.
+ */
+export function eachWindowTest(): { keep<T extends MountedPage>(page: T): T } {
+  let kept: MountedPage | null = null;
+  beforeEach(() => {
+    localStorage.clear();
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+  });
+  afterEach(() => {
+    kept?.unmount();
+    kept = null;
+    vi.restoreAllMocks();
+  });
+  return {
+    keep<T extends MountedPage>(page: T): T {
+      kept = page;
+      return page;
+    },
+  };
+}
+
 /** Waits for WHAT (each round lets React and the host's timers run); names it when it never comes. */
 export async function until(what: string, condition: () => boolean, patienceMs = 20_000): Promise<void> {
   const deadline = Date.now() + patienceMs;

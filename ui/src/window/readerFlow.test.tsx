@@ -8,7 +8,7 @@ import { App } from "../App";
 import { FakeHost } from "../host/fakeHost";
 import { makeArticle, makeFeed } from "../library/testRecords";
 import { installReaderWorker } from "../reader/testReaderWorker";
-import { waitFor } from "./pageTestKit";
+import { eachWindowTest, waitFor } from "./pageTestKit";
 import { mountRoot } from "../testing/mountTestKit";
 import type { Mounted } from "../testing/mountTestKit";
 
@@ -26,21 +26,14 @@ const click = (element: Element) =>
 function seededHost(): FakeHost {
   const host = new FakeHost();
   host.feeds.set("f", makeFeed("f", { name: "Gazette", siteUrl: "https://gazette.example.org/" }));
-  const {
-    content: _c,
-    readerHtml: _h,
-    readerTitle: _t,
-    readerByline: _b,
-    readerSiteName: _s,
-    readerFetchedAt: _f,
-    ...row
-  } = makeArticle("a", "f", {
-    title: "Harbour lights",
-    url: ARTICLE_URL,
-    excerpt: "The old lamps are lit again.",
-    publishedAt: "2026-05-20T10:00:00.000Z",
-  });
-  host.articles.set("a", { row });
+  host.storeArticle(
+    makeArticle("a", "f", {
+      title: "Harbour lights",
+      url: ARTICLE_URL,
+      excerpt: "The old lamps are lit again.",
+      publishedAt: "2026-05-20T10:00:00.000Z",
+    }),
+  );
   host.bodies.set("a", {
     articleId: "a",
     content: "The feed's own paragraph about the lamps.",
@@ -58,7 +51,7 @@ function seededHost(): FakeHost {
 }
 
 async function openInReader(host: FakeHost) {
-  page = mountRoot();
+  page = pages.keep(mountRoot());
   await act(async () => page.root.render(<App shell={host} />));
   await waitFor(() => page.element.querySelector(".article-card") !== null);
   await click(page.element.querySelector(".article-card")!);
@@ -66,19 +59,17 @@ async function openInReader(host: FakeHost) {
 }
 
 beforeEach(() => {
-  localStorage.clear();
   vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(function (this: HTMLElement) {
     return this.classList.contains("article-list") ? 600 : 0;
   });
-  vi.spyOn(console, "error").mockImplementation(() => undefined);
   uninstallWorker = installReaderWorker();
 });
 
 afterEach(() => {
-  page.unmount();
-  vi.restoreAllMocks();
   uninstallWorker();
 });
+
+const pages = eachWindowTest();
 
 test("the READER tab fetches a copy that shows through the media scheme and is stored", async () => {
   const host = seededHost();

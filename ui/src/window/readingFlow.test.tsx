@@ -2,32 +2,24 @@
 // opening an article, and its read mark and favourite reaching the store for the next start.
 import { FakeHost } from "../host/fakeHost";
 import { makeFeed } from "../library/testRecords";
-import { buttonIn, click, mountPage, submit, type, waitFor } from "./pageTestKit";
-import type { MountedPage } from "./pageTestKit";
+import { buttonIn, click, eachWindowTest, mountPage, submit, type, waitFor } from "./pageTestKit";
 
-let page: MountedPage;
 let mount: HTMLDivElement;
 
 async function render(host: FakeHost) {
-  page = await mountPage(host, ".workspace");
-  mount = page.element;
+  mount = pages.keep(await mountPage(host, ".workspace")).element;
 }
 
 const button = (label: string) => buttonIn(mount, label);
 
 beforeEach(() => {
-  localStorage.clear();
   // jsdom lays nothing out: the list gets a window to draw its rows into.
   vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(function (this: HTMLElement) {
     return this.classList.contains("article-list") ? 600 : 0;
   });
-  vi.spyOn(console, "error").mockImplementation(() => undefined);
 });
 
-afterEach(() => {
-  page.unmount();
-  vi.restoreAllMocks();
-});
+const pages = eachWindowTest();
 
 test("a source added by its site address; the opened article's read mark and favourite are stored", async () => {
   const host = new FakeHost();
