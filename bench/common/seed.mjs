@@ -22,7 +22,14 @@ export const SEED_LIBRARY = `
   const [count, options] = arguments;
   ${POST_COMMAND}
   (async () => {
-    const loaded = await post("load_persisted_state", { includeAllBodies: true });
+    // The page stores its settings with its first change set, a moment after its start, and the
+    // library is written over them (the store refuses settings it never had): until then they
+    // are asked for again.
+    let loaded = await post("load_persisted_state", { includeAllBodies: true });
+    while (loaded.ui.locale === "") {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      loaded = await post("load_persisted_state", { includeAllBodies: true });
+    }
     const { words, bodyWords = 0, mark = null, favourite = null } = options;
     let seed = 7;
     const word = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return words[seed % words.length]; };

@@ -42,13 +42,10 @@ const FAVOURITES = Math.ceil((ARTICLES - 5) / 20_000);
 const PAGE = "kavri://app/";
 const FLOOR = "kavri://app/bench-list-floor.html";
 
-// The library both sides show: every 20,000th article from the fifth a favourite. The locale is
-// written too (the page's own, Russian): the seeding may run before the page has stored its
-// settings once, and the store refuses a library without one.
+// The library both sides show: every 20,000th article from the fifth a favourite.
 const LIBRARY = {
   words: "harbour lamp quay winter volunteer evening council station seed garden library river bridge market festival ferry tide".split(" "),
   favourite: { every: 20_000, at: 5 },
-  ui: { locale: "ru" },
 };
 
 // The measuring script, the same for both sides: the buttons and rows each side names.
