@@ -18,9 +18,11 @@ const folders = (names) => `^src/(${names.join("|")})/`;
 const FEATURES = folders(FEATURE_RANKS.flat());
 // The development entry's fixtures: a fake host filled with sample records, for the dev page only.
 const DEV = "^src/dev/";
-const SHARED = "^src/(host|texts|look|layout|library|bootstrap|persistence|feedback|clock)/";
+const SHARED = "^src/(host|texts|look|layout|library|bootstrap|persistence|feedback|clock|testing)/";
 const LIBRARY = "^src/library/";
 const CLOCK = "^src/clock/";
+// The kits that draw React into the tests' document.
+const TEST_KITS = "^src/testing/";
 // Tests and their kits, the only users of the fake clock.
 const TESTS = "\\.test\\.tsx?$|TestKit\\.tsx?$";
 
@@ -58,7 +60,7 @@ module.exports = {
     {
       name: "shared-knows-no-feature",
       comment:
-        "The shared folders (host, texts, look, layout, library model, bootstrap, persistence, feedback, clock) serve every feature and import none.",
+        "The shared folders (host, texts, look, layout, library model, bootstrap, persistence, feedback, clock, testing) serve every feature and import none.",
       severity: "error",
       from: { path: SHARED },
       to: { path: FEATURES },
@@ -83,6 +85,13 @@ module.exports = {
       severity: "error",
       from: { path: "^src/", pathNot: TESTS },
       to: { path: "^src/clock/fakeClock\\.ts$" },
+    },
+    {
+      name: "test-kits-in-tests-only",
+      comment: "The test kits draw into the tests' document; the page itself never uses them.",
+      severity: "error",
+      from: { path: "^src/", pathNot: TESTS },
+      to: { path: TEST_KITS },
     },
     {
       name: "dev-fixtures-stay-out",

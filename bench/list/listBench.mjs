@@ -25,7 +25,8 @@
 //   goal list_scroll: R (ours X ms vs floor Y ms)
 // R = floor / ours, each side's median over the rounds.
 import { goalLine, median } from "../common/measure.mjs";
-import { POST_COMMAND, floorAddress, loadOurs, openProgram, runWithDriver } from "../common/program.mjs";
+import { floorAddress, loadOurs, openProgram, runWithDriver } from "../common/program.mjs";
+import { SEED_LIBRARY } from "../common/seed.mjs";
 
 const app = process.argv[2];
 if (!app) {
@@ -41,44 +42,11 @@ const FAVOURITES = Math.ceil((ARTICLES - 5) / 20_000);
 const PAGE = "kavri://app/";
 const FLOOR = "kavri://app/bench-list-floor.html";
 
-// Written by the page itself, so that 100,000 records need not travel through the driver.
-const SEED = `
-  const done = arguments[arguments.length - 1];
-  const count = arguments[0];
-  ${POST_COMMAND}
-  (async () => {
-    const loaded = await post("load_persisted_state", { includeAllBodies: true });
-    const words = "harbour lamp quay winter volunteer evening council station seed garden library river bridge market festival ferry tide".split(" ");
-    let seed = 7;
-    const word = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return words[seed % words.length]; };
-    const phrase = (n) => Array.from({ length: n }, word).join(" ");
-    const now = Date.now();
-    const at = new Date(now).toISOString();
-    const folders = Array.from({ length: 4 }, (_, i) => ({ id: "folder" + i, name: "Папка " + i, position: i, createdAt: at }));
-    // Every feed has given all its pages: nothing is fetched while the lists are shown (the
-    // benchmark reaches no host), and no older-page load holds the list's growing.
-    const feeds = Array.from({ length: 40 }, (_, i) => ({
-      id: "feed" + i, name: "Лента " + i + " " + word(), url: "https://feed" + i + ".example.org/rss.xml",
-      siteUrl: "https://feed" + i + ".example.org/", folderId: "folder" + (i % 4), icon: "news", color: "#075bd8",
-      faviconUrl: "", useFavicon: false, status: "ok", lastUpdated: at, historyPage: 1, historyExhausted: true,
-      subscribed: true, etag: "", lastModified: "",
-    }));
-    const articles = Array.from({ length: count }, (_, i) => {
-      const feedId = "feed" + ((i * 7) % 40);
-      const excerpt = phrase(18);
-      return {
-        id: "a" + i, feedId, title: phrase(4 + (i % 7)), url: "https://" + feedId + ".example.org/a" + i,
-        // About ten minutes apart, in an order of their own so that the list has to sort them.
-        publishedAt: new Date(now - ((i * 7919) % count) * 600_000 - (i % 5) * 1000).toISOString(),
-        excerpt, content: "<p>" + excerpt + "</p>", imageUrl: "", readerHtml: "", readerTitle: "", readerByline: "",
-        readerSiteName: "", readerFetchedAt: "", read: i % 3 === 0, favoriteAt: i % 20000 === 5 ? at : null, readLaterAt: null,
-      };
-    });
-    const ui = { ...loaded.ui, refreshFeedsOnStartup: false, periodicRefreshEnabled: false, starterCatalogSeen: true };
-    await post("save_persisted_state", { state: { ...loaded, folders, feeds, articles, ui } });
-    return articles.length;
-  })().then(done, (error) => done("failed: " + error));
-`;
+// The library both sides show: every 20,000th article from the fifth a favourite.
+const LIBRARY = {
+  words: "harbour lamp quay winter volunteer evening council station seed garden library river bridge market festival ferry tide".split(" "),
+  favourite: { every: 20_000, at: 5 },
+};
 
 // The measuring script, the same for both sides: the buttons and rows each side names.
 const MEASURE = `
@@ -156,7 +124,7 @@ const bootOurs = (session) => loadOurs(session, PAGE, 120_000);
 
 await runWithDriver("list", "kavri-list-bench-", async (driver) => {
   const session = await openProgram(driver, app, 300_000);
-  const seeded = await session.executeAsync(SEED, ARTICLES);
+  const seeded = await session.executeAsync(SEED_LIBRARY, ARTICLES, LIBRARY);
   if (seeded !== ARTICLES) throw new Error(`seeding: ${seeded}`);
   await bootOurs(session);
   // The floor's scroll box takes the place and size of ours, its rows the height of our cards, and

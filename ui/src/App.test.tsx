@@ -1,29 +1,24 @@
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
 import { act } from "react";
 import { App } from "./App";
 import { FakeHost } from "./host/fakeHost";
 import { VISUAL_BOOTSTRAP_KEY } from "./bootstrap/visualBootstrap";
 import { until } from "./window/pageTestKit";
+import { mountRoot } from "./testing/mountTestKit";
+import type { Mounted } from "./testing/mountTestKit";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let mount: HTMLDivElement;
-let root: Root;
+let page: Mounted;
 
 async function render(host: FakeHost | null) {
-  mount = document.createElement("div");
-  document.body.append(mount);
-  root = createRoot(mount);
-  await act(async () => root.render(<App shell={host} />));
+  page = mountRoot();
+  await act(async () => page.root.render(<App shell={host} />));
   await act(async () => {
     await new Promise((resolve) => setTimeout(resolve, 0));
   });
 }
 
-const text = (selector: string) => mount.querySelector(selector)?.textContent ?? "";
+const text = (selector: string) => page.element.querySelector(selector)?.textContent ?? "";
 const button = (label: string) =>
-  [...mount.querySelectorAll<HTMLButtonElement>("button")].find(
+  [...page.element.querySelectorAll<HTMLButtonElement>("button")].find(
     (element) => element.textContent?.includes(label) || element.getAttribute("aria-label") === label || element.title === label,
   )!;
 const click = (element: Element) => act(async () => void element.dispatchEvent(new MouseEvent("click", { bubbles: true })));
@@ -32,7 +27,7 @@ const click = (element: Element) => act(async () => void element.dispatchEvent(n
 // long as a loaded machine needs, so they wait for the state itself (`until`), up to a bound far
 // above it.
 
-const desktopShown = () => until("the desktop", () => mount.querySelector("main.desktop") !== null);
+const desktopShown = () => until("the desktop", () => page.element.querySelector("main.desktop") !== null);
 
 async function renderDesktop(host: FakeHost) {
   await render(host);
@@ -45,8 +40,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  mount.remove();
+  page.unmount();
   vi.restoreAllMocks();
   Object.defineProperty(window, "innerWidth", { value: 1024, configurable: true });
 });
@@ -56,7 +50,7 @@ test("boots into the desktop, shows and focuses the window, and paints the nativ
   await renderDesktop(host);
   await until("the window to take the focus", () => host.windowCalls.includes("setFocus"));
   await until("the native background", () => host.windowCalls.some((call) => call.startsWith("background ")));
-  expect(mount.querySelector("main.desktop")?.getAttribute("data-runtime")).toBe("desktop");
+  expect(page.element.querySelector("main.desktop")?.getAttribute("data-runtime")).toBe("desktop");
   expect(host.windowCalls).toEqual(expect.arrayContaining(["show", "setFocus"]));
   expect(host.windowCalls.indexOf("show")).toBeLessThan(host.windowCalls.indexOf("setFocus"));
   expect(host.windowCalls.some((call) => call.startsWith("background "))).toBe(true);
@@ -74,7 +68,7 @@ test("the boot screen stays until the library has loaded, and a closed start kee
   expect(JSON.parse(localStorage.getItem(VISUAL_BOOTSTRAP_KEY)!)).toEqual({ theme: "dark", locale: "en", scheme: "dark-plum" });
   await act(async () => release());
   await desktopShown();
-  expect(mount.querySelector("main.kavri-boot")).toBeNull();
+  expect(page.element.querySelector("main.kavri-boot")).toBeNull();
   expect(text(".title-bar")).toContain("_kavri.exe");
 });
 
@@ -83,17 +77,17 @@ test("a failed load shows the error in the region's language until dismissed, an
   host.failNext("load_persisted_state", "Не удалось открыть локальную базу: нет доступа");
   vi.stubGlobal("navigator", { language: "en-US" });
   await renderDesktop(host);
-  await until("the error", () => mount.querySelector("[role='alert'].toast") !== null);
+  await until("the error", () => page.element.querySelector("[role='alert'].toast") !== null);
   expect(text("[role='alert'].toast")).toContain("Could not open the local database.");
   // The host's own text says what is wrong; the English sentence alone would not.
   expect(text("[role='alert'].toast")).toContain("(Не удалось открыть локальную базу: нет доступа)");
   expect(text(".status-bar")).not.toMatch(/ГОТОВО|READY/);
   expect(text(".status-state")).toContain("Could not open the local database.");
-  expect(mount.querySelector(".status-bar .online-dot")!.classList.contains("failed")).toBe(true);
-  const dismiss = mount.querySelector<HTMLButtonElement>("[role='alert'].toast button")!;
+  expect(page.element.querySelector(".status-bar .online-dot")!.classList.contains("failed")).toBe(true);
+  const dismiss = page.element.querySelector<HTMLButtonElement>("[role='alert'].toast button")!;
   expect(dismiss.getAttribute("aria-label")).toBe("Close");
   await click(dismiss);
-  expect(mount.querySelector("[role='alert'].toast")).toBeNull();
+  expect(page.element.querySelector("[role='alert'].toast")).toBeNull();
   vi.unstubAllGlobals();
 });
 
@@ -101,16 +95,16 @@ test("language, theme and scheme choices: the picker closes on the language swit
   const host = new FakeHost();
   await renderDesktop(host);
   await click(button("ТЕМЫ"));
-  expect(mount.querySelector(".theme-picker")).not.toBeNull();
+  expect(page.element.querySelector(".theme-picker")).not.toBeNull();
   await click(button("RU"));
-  expect(mount.querySelector(".theme-picker")).toBeNull();
+  expect(page.element.querySelector(".theme-picker")).toBeNull();
   expect(text(".menu-bar")).toContain("File");
   expect(document.documentElement.lang).toBe("en");
   await click(button("THEMES"));
-  await click(mount.querySelector("[data-scheme-id='light-sage']")!);
+  await click(page.element.querySelector("[data-scheme-id='light-sage']")!);
   await click(button("THEMES"));
-  await click(mount.querySelector("[data-scheme-id='dark-espresso']")!);
-  const desktop = mount.querySelector("main.desktop")!;
+  await click(page.element.querySelector("[data-scheme-id='dark-espresso']")!);
+  const desktop = page.element.querySelector("main.desktop")!;
   expect([desktop.getAttribute("data-theme"), desktop.getAttribute("data-scheme")]).toEqual(["dark", "dark-espresso"]);
   await click(button("Switch color theme"));
   expect([desktop.getAttribute("data-theme"), desktop.getAttribute("data-scheme")]).toEqual(["light", "light-sage"]);
@@ -119,7 +113,7 @@ test("language, theme and scheme choices: the picker closes on the language swit
 test("a splitter moved by keyboard is stored whole and persisted 220 ms later", async () => {
   const host = new FakeHost();
   await renderDesktop(host);
-  const splitter = mount.querySelector<HTMLElement>(".splitter-sources")!;
+  const splitter = page.element.querySelector<HTMLElement>(".splitter-sources")!;
   expect(splitter.getAttribute("aria-valuenow")).toBe("235");
   const moved = Date.now();
   await act(
@@ -146,11 +140,11 @@ test("text size steps by a tenth and stops at its ends", async () => {
 test("the narrow layout shows section tabs and no splitters", async () => {
   Object.defineProperty(window, "innerWidth", { value: 700, configurable: true });
   await renderDesktop(new FakeHost());
-  expect(mount.querySelector(".section-tabs")).not.toBeNull();
-  expect(mount.querySelector("[role='separator'][aria-orientation='vertical']")).toBeNull();
-  expect(mount.querySelector<HTMLElement>(".sources-pane")!.hidden).toBe(true);
+  expect(page.element.querySelector(".section-tabs")).not.toBeNull();
+  expect(page.element.querySelector("[role='separator'][aria-orientation='vertical']")).toBeNull();
+  expect(page.element.querySelector<HTMLElement>(".sources-pane")!.hidden).toBe(true);
   await click(button("ИСТОЧНИКИ"));
-  expect(mount.querySelector<HTMLElement>(".sources-pane")!.hidden).toBe(false);
+  expect(page.element.querySelector<HTMLElement>(".sources-pane")!.hidden).toBe(false);
 });
 
 test("the close button closes through the host once the changes are saved", async () => {
@@ -169,10 +163,8 @@ test("a confirmation takes the focus on its cancel button, answers false on Esca
   const { AppWindow } = await import("./window/AppWindow");
   const { createAppRuntime } = await import("./window/appRuntime");
   const runtime = createAppRuntime(new FakeHost());
-  mount = document.createElement("div");
-  document.body.append(mount);
-  root = createRoot(mount);
-  await act(async () => root.render(<AppWindow runtime={runtime} />));
+  page = mountRoot();
+  await act(async () => page.root.render(<AppWindow runtime={runtime} />));
   await desktopShown();
   const opener = button("ТЕМЫ");
   opener.focus();
@@ -186,11 +178,11 @@ test("a confirmation takes the focus on its cancel button, answers false on Esca
     });
   });
   await until("the focus in the dialog", () => document.activeElement?.textContent === "ОТМЕНА");
-  const dialog = mount.querySelector("[role='alertdialog']")!;
+  const dialog = page.element.querySelector("[role='alertdialog']")!;
   expect(dialog.classList.contains("danger")).toBe(true);
   await act(async () => void document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
   await expect(answer).resolves.toBe(false);
-  expect(mount.querySelector("[role='alertdialog']")).toBeNull();
+  expect(page.element.querySelector("[role='alertdialog']")).toBeNull();
   expect(document.activeElement).toBe(opener);
 });
 
@@ -200,7 +192,7 @@ test("a primary press on an edge grip of the frameless window starts resizing fr
   const press = (edge: string, button: number) =>
     act(
       async () =>
-        void mount
+        void page.element
           .querySelector(`.window-resize-edge.edge-${edge}`)!
           .dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button })),
     );
@@ -217,7 +209,7 @@ test("the keyboard: Escape closes the open menu, Alt+F4 starts the close flow on
   await click(button("Вид"));
   expect(text("[role='menu']")).toContain("Сбросить размеры панелей");
   await key({ key: "Escape" });
-  expect(mount.querySelector("[role='menu']")).toBeNull();
+  expect(page.element.querySelector("[role='menu']")).toBeNull();
   await key({ key: "F4", altKey: true });
   await key({ key: "F4", altKey: true });
   await until("the exit", () => host.callsOf("exit_application").length > 0);
@@ -229,10 +221,10 @@ test("a menu entry runs its action and closes the menu; the checked density foll
   await renderDesktop(new FakeHost());
   await click(button("Вид"));
   await click(button("Компактный список"));
-  expect(mount.querySelector("[role='menu']")).toBeNull();
-  expect(mount.querySelector(".workspace")!.classList.contains("density-compact")).toBe(true);
+  expect(page.element.querySelector("[role='menu']")).toBeNull();
+  expect(page.element.querySelector(".workspace")!.classList.contains("density-compact")).toBe(true);
   await click(button("Вид"));
-  const checked = [...mount.querySelectorAll(".menu-entry")].filter(
+  const checked = [...page.element.querySelectorAll(".menu-entry")].filter(
     (entry) => entry.querySelector(".menu-check")?.textContent === "✓",
   );
   expect(checked.map((entry) => entry.querySelector(".menu-label")?.textContent)).toEqual(["Компактный список"]);

@@ -8,7 +8,7 @@
 // (kavri_test_answer_file_dialogs). Screenshots of every section, light and dark, wide and narrow.
 //
 //   node settingsChecks.mjs --app BUILD/kavri --out BUILD/e2e/settings   (on an X display)
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   DATABASE_FILE,
@@ -16,23 +16,19 @@ import {
   checkReport,
   clickText,
   dataFolder,
-  openDesktop,
   readSettings,
   removeFolder,
   sessionEnded,
   sleep,
   startDriver,
-  userFolders,
-  waitUntil as waitUntilShared,
 } from "../page/webdriver.mjs";
+import { answerDialogs, exitCode, newHome, open as openSession } from "../data/dataSession.mjs";
 
 const { app, out } = appAndOutFolder("settingsChecks.mjs");
 const { check, finish } = checkReport();
-const recordExit = new URL("../data/recordExit", import.meta.url).pathname;
-
-const { home, env: baseEnv } = userFolders("kavri-settings-");
-const record = join(home, "run");
-const env = { ...baseEnv, KAVRI_E2E_APP: app, KAVRI_E2E_RECORD: record };
+// A home of the checks' own, with the record of each run's exit code, as the data suite keeps.
+const user = newHome("kavri-settings-", app);
+const { home, env } = user;
 const defaultFolder = dataFolder(env);
 const movedFolder = join(home, "elsewhere", "library");
 const backupFolder = join(home, "backups");
@@ -51,13 +47,7 @@ const SWITCHES = {
 const SECTIONS = ["viewing", "feed", "site", "interface", "storage", "controls"];
 const MOVED_NOTICE = "Локальная база перенесена и проверена. Предыдущий файл сохранён для отката.";
 
-const waitUntil = (test, what, timeoutMs = 15_000) => waitUntilShared(test, what, timeoutMs);
-
-async function open(driver) {
-  rmSync(`${record}.exit`, { force: true });
-  rmSync(`${record}.pid`, { force: true });
-  return openDesktop(driver, recordExit);
-}
+const open = (driver) => openSession(driver, user);
 
 /** Leaves through the caption's close button, so that the close flow writes the last changes. */
 async function leave(session, what) {
@@ -67,15 +57,9 @@ async function leave(session, what) {
     // The program may end before the driver has answered the click.
   }
   check(`${what}: the caption's close ends the application`, await sessionEnded(session, 15_000), "");
-  await waitUntil(() => existsSync(`${record}.exit`) && readFileSync(`${record}.exit`, "utf8").trim() !== "", "the exit code");
-  const code = Number(readFileSync(`${record}.exit`, "utf8").trim());
+  const code = await exitCode(user);
   check(`${what}: the application exits with code 0`, code === 0, `${code}`);
   await session.close();
-}
-
-async function answerDialogs(session, answers) {
-  const reply = await session.post("kavri_test_answer_file_dialogs", { answers });
-  if (reply !== "1null") throw new Error(`the dialog door refused: ${reply}`);
 }
 
 async function openSettings(session) {

@@ -1,6 +1,5 @@
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
 import { act } from "react";
+import { mountEachTest } from "../testing/mountTestKit";
 import { ArticleListPane } from "./ArticleListPane";
 import type { ReadingController } from "./readingController";
 import { makeReadingController } from "./testReadingController";
@@ -14,11 +13,6 @@ import { SystemClock } from "../clock/clock";
 
 const systemClock = new SystemClock();
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let root: Root;
-let mount: HTMLDivElement;
-
 function controller(library: Snapshot, { paging = false } = {}) {
   const { reading, store } = makeReadingController(new LibraryStore(library), { withOlderPages: paging });
   return { reading, store };
@@ -31,7 +25,7 @@ async function draw(
 ) {
   const texts = textsFor("ru");
   await act(async () =>
-    root.render(
+    mounted.root.render(
       <ArticleListPane
         clock={systemClock}
         texts={texts}
@@ -81,30 +75,27 @@ const reportEnd = async (isIntersecting: boolean) => {
 beforeEach(() => {
   ListEndObserver.live = [];
   vi.stubGlobal("IntersectionObserver", ListEndObserver);
-  mount = document.createElement("div");
-  document.body.append(mount);
-  root = createRoot(mount);
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  mount.remove();
   vi.unstubAllGlobals();
 });
+
+const mounted = mountEachTest();
 
 test("the first-run panel without sources; nothing found with the buttons of the filters set", async () => {
   const empty = makeSnapshot();
   const first = controller(empty);
   await draw(empty, first.reading);
-  expect(mount.querySelector(".first-run")?.textContent).toContain("ЛЕНТА ПУСТА");
+  expect(mounted.element.querySelector(".first-run")?.textContent).toContain("ЛЕНТА ПУСТА");
   const library = makeSnapshot({ feeds: [makeFeed("a")], articles: [makeArticle("a1", "a")] });
   const { reading } = controller(library);
   reading.setSearch("нет такого");
   await draw(library, reading);
-  const found = mount.querySelector(".nothing-found")!;
+  const found = mounted.element.querySelector(".nothing-found")!;
   expect(found.textContent).toContain("НИЧЕГО НЕ НАЙДЕНО");
   expect([...found.querySelectorAll("button")].map((button) => button.textContent)).toEqual(["СБРОСИТЬ ПОИСК"]);
-  expect(mount.querySelector(".filter-strip")?.textContent).toContain("ПОИСК: нет такого ×");
+  expect(mounted.element.querySelector(".filter-strip")?.textContent).toContain("ПОИСК: нет такого ×");
 });
 
 describe("the end of the list", () => {
@@ -132,9 +123,9 @@ describe("the end of the list", () => {
     const { reading } = controller(library);
     await draw(library, reading);
     const observer = ListEndObserver.live.at(-1)!;
-    expect(observer.options.root).toBe(mount.querySelector(".article-list"));
+    expect(observer.options.root).toBe(mounted.element.querySelector(".article-list"));
     expect(observer.options.rootMargin).toBe("0px 0px 320px 0px");
-    expect(observer.targets).toEqual([mount.querySelector(".article-list > .list-end-marker")]);
+    expect(observer.targets).toEqual([mounted.element.querySelector(".article-list > .list-end-marker")]);
   });
 
   test("reaching the end shows 50 more, once for each state of the list, and again after the marker left", async () => {
@@ -170,6 +161,6 @@ describe("the end of the list", () => {
       { kind: "article", id: "a2", articleIds: ["a2"] },
     ];
     await draw(grouped, reading, { storyPlan });
-    expect(mount.querySelector(".list-status")?.textContent).toBe("КОНЕЦ ДОСТУПНОГО RSS-АРХИВА");
+    expect(mounted.element.querySelector(".list-status")?.textContent).toBe("КОНЕЦ ДОСТУПНОГО RSS-АРХИВА");
   });
 });

@@ -22,6 +22,7 @@ import { FirstRun } from "./FirstRun";
 import { currentDate } from "../clock/clock";
 import type { Clock } from "../clock/clock";
 import "./articles.css";
+import "./rssView.css";
 
 export interface ArticleListPaneProps {
   readonly texts: Texts;

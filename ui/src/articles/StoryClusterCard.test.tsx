@@ -1,6 +1,5 @@
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
 import { act } from "react";
+import { mountEachTest } from "../testing/mountTestKit";
 import { ArticleListPane } from "./ArticleListPane";
 import { makeReadingController } from "./testReadingController";
 import { LibraryStore } from "../library/libraryStore";
@@ -11,11 +10,6 @@ import { textsFor } from "../texts/testTexts";
 import { SystemClock } from "../clock/clock";
 
 const systemClock = new SystemClock();
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let root: Root;
-let mount: HTMLDivElement;
 
 const now = new Date();
 const minutesAgo = (minutes: number) => new Date(now.getTime() - minutes * 60_000).toISOString();
@@ -38,7 +32,7 @@ function setup(locale: Locale = "ru") {
   const texts = textsFor(locale);
   const draw = () =>
     act(async () =>
-      root.render(
+      mounted.root.render(
         <ArticleListPane
           clock={systemClock}
           texts={texts}
@@ -64,45 +58,42 @@ beforeEach(() => {
   vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(function (this: HTMLElement) {
     return this.classList.contains("article-list") ? 600 : 0;
   });
-  mount = document.createElement("div");
-  document.body.append(mount);
-  root = createRoot(mount);
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  mount.remove();
   vi.restoreAllMocks();
 });
+
+const mounted = mountEachTest();
 
 test("a story of two feeds is one row; opening it marks both read", async () => {
   const { store, draw } = setup();
   await draw();
-  const card = mount.querySelector<HTMLButtonElement>(".story-cluster-card")!;
+  const card = mounted.element.querySelector<HTMLButtonElement>(".story-cluster-card")!;
   expect(card.querySelector(".story-cluster-meta")!.textContent).toContain("2 ИСТОЧНИКА · СЮЖЕТ");
   expect(card.querySelector(".article-title")!.textContent).toBe("GTA 6 перенесли на 2026 год");
   expect(card.querySelectorAll(".story-source-glyph")).toHaveLength(2);
   expect(card.classList.contains("is-unread")).toBe(true);
-  expect(mount.querySelector(".story-cluster-toggle")!.textContent).toBe("СОВПАДЕНИЕ 77%ПОКАЗАТЬ 2 ВЕРСИИ ▼");
-  expect(mount.querySelectorAll(".article-card-wrap")).toHaveLength(1);
+  expect(mounted.element.querySelector(".story-cluster-toggle")!.textContent).toBe("СОВПАДЕНИЕ 77%ПОКАЗАТЬ 2 ВЕРСИИ ▼");
+  expect(mounted.element.querySelectorAll(".article-card-wrap")).toHaveLength(1);
   await act(async () => card.click());
   expect(readIds(store).sort()).toEqual(["e", "r"]);
   await draw();
-  expect(mount.querySelector(".story-cluster-card")!.classList.contains("selected")).toBe(true);
-  expect(mount.querySelector(".story-cluster-card")!.classList.contains("is-read")).toBe(true);
+  expect(mounted.element.querySelector(".story-cluster-card")!.classList.contains("selected")).toBe(true);
+  expect(mounted.element.querySelector(".story-cluster-card")!.classList.contains("is-read")).toBe(true);
 });
 
 test("the toggle lists each member; opening one of them marks only that article read", async () => {
   const { store, reading, draw } = setup("en");
   await draw();
-  const toggle = () => mount.querySelector<HTMLButtonElement>(".story-cluster-toggle")!;
+  const toggle = () => mounted.element.querySelector<HTMLButtonElement>(".story-cluster-toggle")!;
   expect(toggle().getAttribute("aria-expanded")).toBe("false");
   expect(toggle().textContent).toBe("MATCH 77%SHOW 2 VERSIONS ▼");
   await act(async () => toggle().click());
   await draw();
   expect(toggle().getAttribute("aria-expanded")).toBe("true");
   expect(toggle().textContent).toContain("COLLAPSE ▲");
-  const rows = [...mount.querySelectorAll<HTMLButtonElement>(".story-source-row")];
+  const rows = [...mounted.element.querySelectorAll<HTMLButtonElement>(".story-source-row")];
   expect(rows.map((row) => row.querySelector(".story-source-copy b")!.textContent)).toEqual(["Лента", "Wire"]);
   await act(async () => rows[1]!.click());
   expect(readIds(store)).toEqual(["e"]);

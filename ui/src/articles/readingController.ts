@@ -3,12 +3,11 @@
 // date popover keep their own state beside it. Library changes go through the store as updates of
 // its latest state; everything else here lives only while the page does.
 
-import type { LibraryStore } from "../library/libraryStore";
-import { StateCell } from "../library/stateCell";
+import { LibraryCell } from "./libraryCell";
+import type { LibraryCellDeps } from "./libraryCell";
 import { Emitter } from "../library/emitter";
 import { isoNow } from "../library/records";
-import type { Article, FeedDensity, Locale, Snapshot } from "../library/records";
-import { translate } from "../texts/translate";
+import type { Article, FeedDensity, Snapshot } from "../library/records";
 import type { Toasts } from "../feedback/toasts";
 import { undoActionLabel } from "../feedback/toasts";
 import type { Confirmations } from "../feedback/confirmation";
@@ -25,8 +24,6 @@ import { LIST_PAGE, ListMemory, ListedArticles, viewKey } from "./listView";
 import type { View, ViewFilters } from "./listView";
 import { setMark, toggleMark, toggleRead } from "./marking";
 import type { MarkField } from "./marking";
-import { currentDate } from "../clock/clock";
-import type { Clock } from "../clock/clock";
 
 export type SectionTab = "sources" | "feed" | "reader";
 
@@ -52,8 +49,7 @@ const LIST_PLACE_FIELDS: ReadonlySet<string> = new Set<ListPlaceField>(["visible
 /** The reading state the window and its panes draw, without the list's own place. */
 export type SharedReadingState = Omit<ReadingState, ListPlaceField>;
 
-export interface ReadingDeps {
-  readonly store: LibraryStore;
+export interface ReadingDeps extends LibraryCellDeps {
   readonly fetchFeed: (url: string, etag: string, lastModified: string, force: boolean) => Promise<FeedFetchResult>;
   readonly toasts: Pick<Toasts, "showToast" | "showUndoToast">;
   readonly confirmations: Pick<Confirmations, "askConfirmation">;
@@ -64,7 +60,6 @@ export interface ReadingDeps {
   readonly ensureArticleBody: (articleId: string) => Promise<unknown>;
   readonly isBodyLoaded: (articleId: string) => boolean;
   readonly openUrl: (url: string) => Promise<void>;
-  readonly clock: Clock;
 }
 
 function initialState(): ReadingState {
@@ -92,7 +87,7 @@ export type OpenListener = (article: Article, previousId: string | null) => void
 /** A favourite or read-later mark was set (true) or taken away (false). */
 export type MarkListener = (articleId: string, field: MarkField, marked: boolean) => void;
 
-export class ReadingController extends StateCell<ReadingState> {
+export class ReadingController extends LibraryCell<ReadingState, ReadingDeps> {
   private shared: ReadingState;
   private readonly openings = new Emitter<Parameters<OpenListener>>();
   private readonly marks = new Emitter<Parameters<MarkListener>>();
@@ -101,8 +96,8 @@ export class ReadingController extends StateCell<ReadingState> {
   private focusSearchBox: () => void = () => undefined;
   private readonly listed = new ListedArticles();
 
-  constructor(private readonly deps: ReadingDeps) {
-    super(initialState());
+  constructor(deps: ReadingDeps) {
+    super(deps, initialState());
     this.shared = this.get();
   }
 
@@ -126,22 +121,6 @@ export class ReadingController extends StateCell<ReadingState> {
     const next = { ...this.get(), ...change };
     if (Object.keys(change).some((field) => !LIST_PLACE_FIELDS.has(field))) this.shared = next;
     this.replace(next);
-  }
-
-  private now(): Date {
-    return currentDate(this.deps.clock);
-  }
-
-  private get library(): Snapshot {
-    return this.deps.store.get();
-  }
-
-  private get locale(): Locale {
-    return this.library.ui.locale;
-  }
-
-  private t(text: string, values?: Record<string, string | number>): string {
-    return translate(this.locale, text, values);
   }
 
   private update(change: (state: Snapshot) => Snapshot): void {

@@ -1,15 +1,13 @@
 // The starter catalog dialog's state and what its controls do. The state lives only while the page
 // does; what the user subscribes to reaches the library (and, through it, the store).
 
-import type { LibraryStore } from "../library/libraryStore";
-import { StateCell } from "../library/stateCell";
-import type { FeedFetchResult, Locale } from "../library/records";
-import { translate } from "../texts/translate";
+import { LibraryCell } from "../articles/libraryCell";
+import type { LibraryCellDeps } from "../articles/libraryCell";
+import type { FeedFetchResult } from "../library/records";
 import type { StarterCategoryId, StarterRegion } from "./catalogEntries";
 import type { StarterOrder } from "./starterCatalog";
 import { featuredIds, selectedEntries, toggledCategory } from "./starterCatalog";
 import { fetchStarterEntries, withStarterFeeds } from "./starterSubscription";
-import type { Clock } from "../clock/clock";
 
 export interface CatalogState {
   readonly open: boolean;
@@ -23,16 +21,13 @@ export interface CatalogState {
   readonly error: string;
 }
 
-export interface CatalogDeps {
-  readonly store: LibraryStore;
+export interface CatalogDeps extends LibraryCellDeps {
   readonly fetchFeed: (url: string, etag: string, lastModified: string, force: boolean) => Promise<FeedFetchResult>;
   readonly showToast: (text: string) => void;
   /** Shows the whole feed with the given article opened in the list. */
   readonly showAll: (firstArticleId: string | null) => void;
   /** Closes the window's open menus when the catalog opens. */
   readonly closeMenus?: () => void;
-  readonly newId?: () => string;
-  readonly clock: Clock;
 }
 
 const CLOSED: CatalogState = {
@@ -47,17 +42,9 @@ const CLOSED: CatalogState = {
   error: "",
 };
 
-export class CatalogController extends StateCell<CatalogState> {
-  constructor(private readonly deps: CatalogDeps) {
-    super(CLOSED);
-  }
-
-  private get locale(): Locale {
-    return this.deps.store.get().ui.locale;
-  }
-
-  private t(text: string, values?: Record<string, number>): string {
-    return translate(this.locale, text, values);
+export class CatalogController extends LibraryCell<CatalogState, CatalogDeps> {
+  constructor(deps: CatalogDeps) {
+    super(deps, CLOSED);
   }
 
   /** Opened from the File menu or the first-run panel: everything as at a first opening. */
@@ -150,7 +137,7 @@ export class CatalogController extends StateCell<CatalogState> {
       const run = await fetchStarterEntries(chosen, {
         library: () => this.deps.store.get(),
         fetchFeed: this.deps.fetchFeed,
-        newId: () => (this.deps.newId ? this.deps.newId() : crypto.randomUUID()),
+        newId: () => this.newId(),
         clock: this.deps.clock,
         progress: (current, total) => this.set({ progress: { current, total } }),
       });

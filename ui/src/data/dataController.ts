@@ -3,17 +3,16 @@
 // into the dialog's error box. The automatic backup has a running mark of its own and reports
 // through a toast only.
 
-import { StateCell } from "../library/stateCell";
-import type { LibraryStore } from "../library/libraryStore";
+import { LibraryCell } from "../articles/libraryCell";
+import type { LibraryCellDeps } from "../articles/libraryCell";
 import type { HostClient } from "../host/hostClient";
 import type { PersistenceDriver } from "../persistence/persistenceDriver";
 import type { Toasts } from "../feedback/toasts";
 import type { Confirmations } from "../feedback/confirmation";
 import { sortFolders } from "../library/folders";
 import { isoNow } from "../library/records";
-import type { Feed, Locale, Snapshot, UiSettings } from "../library/records";
-import { dataErrorMessage, pick, translate } from "../texts/translate";
-import type { TextValues } from "../texts/translate";
+import type { Feed, Snapshot, UiSettings } from "../library/records";
+import { dataErrorMessage, pick } from "../texts/translate";
 import { backupFileName } from "./backupFormat";
 import type { BackupKind, BackupLibrary } from "./backupFormat";
 import { buildOpmlDocument, opmlFileName } from "./opmlExchange";
@@ -26,8 +25,6 @@ import type { BackupHost, BackupTarget, HeldBackup, StartBackupWorker } from "./
 import { hasWebkitBridge, messageAddress } from "../host/webkitBridge";
 import { startBackupWorker } from "./startBackupWorker";
 import { writeSafetyCopy } from "../storage/safetyCopy";
-import { currentDate } from "../clock/clock";
-import type { Clock } from "../clock/clock";
 
 export type DataOperation =
   | "cache-clear"
@@ -58,8 +55,7 @@ export type DataPersistence = Pick<
   "persistNow" | "loadLibrary" | "saveSnapshot" | "bootFinished" | "persistenceEnabled" | "subscribe"
 >;
 
-export interface DataDeps {
-  readonly store: LibraryStore;
+export interface DataDeps extends LibraryCellDeps {
   readonly host: DataHost;
   readonly persistence: DataPersistence;
   readonly toasts: Pick<Toasts, "showToast">;
@@ -72,8 +68,6 @@ export interface DataDeps {
   readonly showAllArticles: () => void;
   /** Fits restored pane widths to the workspace. */
   readonly fitPanes: (ui: UiSettings) => UiSettings;
-  readonly clock: Clock;
-  readonly newId?: () => string;
   /** Where the day of a refused automatic backup is kept; the page's local storage by default. */
   readonly refusals?: RefusalStorage | null;
   /** The worker that runs backup jobs; by default the page's own where the host's bridge is, none elsewhere. */
@@ -84,33 +78,13 @@ const CLOSED: DataDialogState = { open: false, operation: null, error: "", progr
 
 class Cancelled extends Error {}
 
-export class DataController extends StateCell<DataDialogState> {
+export class DataController extends LibraryCell<DataDialogState, DataDeps> {
   private automaticRunning = false;
   private readonly refusals: AutomaticBackupRefusals;
 
-  constructor(private readonly deps: DataDeps) {
-    super(CLOSED);
+  constructor(deps: DataDeps) {
+    super(deps, CLOSED);
     this.refusals = new AutomaticBackupRefusals(deps.refusals === undefined ? localStorageOrNull() : deps.refusals);
-  }
-
-  private now(): Date {
-    return currentDate(this.deps.clock);
-  }
-
-  private newId(): string {
-    return this.deps.newId ? this.deps.newId() : crypto.randomUUID();
-  }
-
-  private get library(): Snapshot {
-    return this.deps.store.get();
-  }
-
-  private get locale(): Locale {
-    return this.library.ui.locale;
-  }
-
-  private t(text: string, values?: TextValues): string {
-    return translate(this.locale, text, values);
   }
 
   private updateBackup(change: Partial<Snapshot["backup"]>): void {

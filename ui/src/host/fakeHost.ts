@@ -218,7 +218,8 @@ export class FakeHost implements ShellApi {
     };
   }
 
-  private storeArticle(article: Article): void {
+  /** Stores ARTICLE's row as the database keeps it, without its body (tests set one apart). */
+  storeArticle(article: Article): void {
     const row = { ...article } as Partial<Article>;
     for (const field of BODY_FIELDS) delete row[field];
     this.articles.set(article.id, { row: row as StoredArticle["row"] });

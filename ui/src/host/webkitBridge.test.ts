@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
-import { hasWebkitBridge, invokeRaw, listenRaw } from "./webkitBridge";
+import { HostEvents, hasWebkitBridge, invokeRaw } from "./webkitBridge";
+import { createShell } from "./shellBridge";
 
 type Post = (message: string) => Promise<unknown>;
 
@@ -20,6 +21,7 @@ function installHost(post: Post): string[] {
 
 afterEach(() => {
   delete window.webkit;
+  delete window.__kavriEvent;
 });
 
 describe("commands", () => {
@@ -189,15 +191,16 @@ describe("commands", () => {
 
 describe("events", () => {
   test("reach each listener of the name with the parsed payload until it unlistens", () => {
+    const events = new HostEvents();
     const seen: unknown[] = [];
-    const first = listenRaw("kavri://close-requested", (payload) => seen.push(["first", payload]));
-    const second = listenRaw("kavri://close-requested", (payload) => seen.push(["second", payload]));
-    listenRaw("other", (payload) => seen.push(["other", payload]));
-    window.__kavriEvent!("kavri://close-requested", "null");
+    const first = events.listen("kavri://close-requested", (payload) => seen.push(["first", payload]));
+    const second = events.listen("kavri://close-requested", (payload) => seen.push(["second", payload]));
+    events.listen("other", (payload) => seen.push(["other", payload]));
+    events.deliver("kavri://close-requested", "null");
     first();
-    window.__kavriEvent!("kavri://close-requested", '{"a":1}');
+    events.deliver("kavri://close-requested", '{"a":1}');
     second();
-    window.__kavriEvent!("kavri://close-requested", "null");
+    events.deliver("kavri://close-requested", "null");
     expect(seen).toEqual([
       ["first", null],
       ["second", null],
@@ -206,31 +209,49 @@ describe("events", () => {
   });
 
   test("a failing listener does not keep the event from the next; a bad payload reaches none", () => {
+    const events = new HostEvents();
     const errors = vi.spyOn(console, "error").mockImplementation(() => {});
     const seen: unknown[] = [];
     const off = [
-      listenRaw("site", () => {
+      events.listen("site", () => {
         throw new Error("boom");
       }),
-      listenRaw("site", (payload) => seen.push(payload)),
+      events.listen("site", (payload) => seen.push(payload)),
     ];
-    window.__kavriEvent!("site", "[1]");
-    window.__kavriEvent!("site", "{not json");
+    events.deliver("site", "[1]");
+    events.deliver("site", "{not json");
     expect(seen).toEqual([[1]]);
     expect(errors).toHaveBeenCalledTimes(2);
     off.forEach((unlisten) => unlisten());
+    // Nobody listens any more: a payload is not even read.
+    events.deliver("site", "{not json");
+    expect(errors).toHaveBeenCalledTimes(2);
     errors.mockRestore();
   });
 
   test("the same function listening twice is unlistened one subscription at a time", () => {
+    const events = new HostEvents();
     const seen: unknown[] = [];
     const handler = (payload: unknown) => seen.push(payload);
-    const once = listenRaw("twice", handler);
-    const again = listenRaw("twice", handler);
+    const once = events.listen("twice", handler);
+    const again = events.listen("twice", handler);
     once();
-    window.__kavriEvent!("twice", "2");
+    events.deliver("twice", "2");
     again();
-    window.__kavriEvent!("twice", "3");
+    events.deliver("twice", "3");
     expect(seen).toEqual([2]);
+  });
+
+  test("the shell made over the host's bridge hears the host's calls of window.__kavriEvent; none without it", async () => {
+    expect(createShell()).toBeNull();
+    expect(window.__kavriEvent).toBeUndefined();
+    installHost(async () => "1null");
+    const shell = createShell()!;
+    const seen: unknown[] = [];
+    const unlisten = await shell.listen("kavri://article-loaded", (payload) => seen.push(payload));
+    window.__kavriEvent!("kavri://article-loaded", '{"url":"https://example.org/"}');
+    unlisten();
+    window.__kavriEvent!("kavri://article-loaded", "null");
+    expect(seen).toEqual([{ url: "https://example.org/" }]);
   });
 });

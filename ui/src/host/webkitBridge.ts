@@ -4,9 +4,10 @@
 // goes to the host's "kavri" script message handler; a large one is posted as the body of a
 // request of the page scheme, whose response body is the same reply text. Either way no string
 // that large is made in the host's own script engine, where one once ended the program.
-// Host events arrive as calls of window.__kavriEvent(name, payloadJson).
+// Host events arrive as calls of window.__kavriEvent(name, payloadJson), handed to HostEvents.
 import type { Unlisten } from "./api";
 import { answerOfReply, postedReply, rejectionText } from "./pageSchemeCall";
+import { Emitter } from "../library/emitter";
 
 interface KavriMessageHandler {
   postMessage(message: string): Promise<unknown>;
@@ -65,41 +66,41 @@ export async function invokeRaw(
   return answerOfReply(command, reply);
 }
 
-const listeners = new Map<string, Set<EventHandler>>();
+/**
+ * The host's events by name and the page's listeners of each. The page has one, made with its
+ * shell (./shellBridge.ts), whose `deliver` is the page's window.__kavriEvent.
+ */
+export class HostEvents {
+  private readonly byName = new Map<string, Emitter<[unknown]>>();
 
-function deliver(name: string, payload: string): void {
-  const handlers = listeners.get(name);
-  if (!handlers || handlers.size === 0) return;
-  let value: unknown;
-  try {
-    value = JSON.parse(payload);
-  } catch {
-    console.error(`host event ${name} carried a payload that is not JSON`);
-    return;
-  }
-  // A copy, so that a handler that unlistens does not skip the next one; one handler's failure
-  // does not keep the event from the others.
-  for (const handler of [...handlers]) {
+  /** One event from the host: NAME and its payload as JSON text. */
+  deliver = (name: string, payload: string): void => {
+    const emitter = this.byName.get(name);
+    if (!emitter?.listening) return;
+    let value: unknown;
     try {
-      handler(value);
-    } catch (error) {
-      console.error(error);
+      value = JSON.parse(payload);
+    } catch {
+      console.error(`host event ${name} carried a payload that is not JSON`);
+      return;
     }
-  }
-}
-
-if (typeof window !== "undefined") window.__kavriEvent = deliver;
-
-export function listenRaw(event: string, handler: EventHandler): Unlisten {
-  let handlers = listeners.get(event);
-  if (!handlers) {
-    handlers = new Set();
-    listeners.set(event, handlers);
-  }
-  // Each subscription is its own, even for the same function.
-  const own: EventHandler = (payload) => handler(payload);
-  handlers.add(own);
-  return () => {
-    handlers.delete(own);
+    emitter.emit(value);
   };
+
+  listen(event: string, handler: EventHandler): Unlisten {
+    let emitter = this.byName.get(event);
+    if (!emitter) {
+      emitter = new Emitter();
+      this.byName.set(event, emitter);
+    }
+    // Each subscription is its own, even for the same function; one handler's failure does not
+    // keep the event from the others.
+    return emitter.on((payload) => {
+      try {
+        handler(payload);
+      } catch (error) {
+        console.error(error);
+      }
+    });
+  }
 }

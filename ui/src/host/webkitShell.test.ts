@@ -1,5 +1,6 @@
 import { CLOSE_REQUESTED_EVENT, createWebkitShell } from "./webkitShell";
 import type { RawBridge } from "./webkitShell";
+import { HostEvents } from "./webkitBridge";
 
 interface Call {
   command: string;
@@ -9,7 +10,7 @@ interface Call {
 /** A bridge that records calls, answers from a table and lets a test raise host events. */
 function fakeBridge(answers: Record<string, unknown> = {}) {
   const calls: Call[] = [];
-  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const events = new HostEvents();
   const bridge: RawBridge = {
     invokeRaw: async (command, args) => {
       calls.push({ command, args });
@@ -17,14 +18,9 @@ function fakeBridge(answers: Record<string, unknown> = {}) {
       if (answer instanceof Error) throw answer.message;
       return answer ?? null;
     },
-    listenRaw: (event, handler) => {
-      const set = listeners.get(event) ?? new Set();
-      set.add(handler);
-      listeners.set(event, set);
-      return () => set.delete(handler);
-    },
+    listenRaw: (event, handler) => events.listen(event, handler),
   };
-  const emit = (event: string) => [...(listeners.get(event) ?? [])].forEach((handler) => handler(null));
+  const emit = (event: string) => events.deliver(event, "null");
   const names = () => calls.map((call) => call.command);
   return { bridge, calls, emit, names };
 }

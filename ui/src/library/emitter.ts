@@ -11,6 +11,11 @@ export class Emitter<Args extends unknown[] = []> {
     return () => this.listeners.delete(listener);
   };
 
+  /** Whether anyone listens now. */
+  get listening(): boolean {
+    return this.listeners.size > 0;
+  }
+
   emit(...args: Args): void {
     for (const listener of [...this.listeners]) listener(...args);
   }

@@ -1,29 +1,24 @@
 // The shown copy: the nodes in the area are the sanitised ones, moved in once per copy; a copy with
 // images waits for every answer, and a late answer for a copy no longer shown is dropped.
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
 import { act, StrictMode } from "react";
 import { ReaderContentView } from "./ReaderContentView";
 import { createPageMediaQueue } from "../media/mediaQueue";
 import type { MediaRequest, MediaResolver } from "../media/mediaQueue";
 import { MediaQueueContext } from "../media/mediaContext";
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { mountRoot } from "../testing/mountTestKit";
+import type { Mounted } from "../testing/mountTestKit";
 
 const BASE = "https://gazette.example.org/news/a";
-let shown: { root: Root; mount: HTMLDivElement } | null = null;
+let shown: Mounted | null = null;
 let queue: MediaRequest | null = null;
 /** The page's queue over this resolver, as the window hands it down; null: outside the shell. */
 const setPageMediaResolver = (resolver: MediaResolver | null) => void (queue = createPageMediaQueue(resolver));
 const settle = () => act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
-const area = () => shown!.mount.querySelector<HTMLElement>(".reader-extracted-content")!;
+const area = () => shown!.element.querySelector<HTMLElement>(".reader-extracted-content")!;
 
 /** Renders the view of a copy, in the same root each time within a test. */
 function show(html: string, onOpenLink: (url: string) => void = () => undefined) {
-  if (!shown) {
-    const mount = document.body.appendChild(document.createElement("div"));
-    shown = { root: createRoot(mount), mount };
-  }
+  shown ??= mountRoot();
   const { root } = shown;
   return act(async () =>
     root.render(
@@ -37,8 +32,7 @@ function show(html: string, onOpenLink: (url: string) => void = () => undefined)
 }
 
 afterEach(() => {
-  if (shown) act(() => shown!.root.unmount());
-  shown?.mount.remove();
+  shown?.unmount();
   shown = null;
   setPageMediaResolver(null);
 });

@@ -361,12 +361,18 @@ describe("scheduler", () => {
     return env;
   }
   const settings = { feedCount: 2, periodic: true, intervalMinutes: 30 };
+  /** A scheduler whose library has loaded with the start-up choice REFRESH_ON_STARTUP. */
+  function startedScheduler(env: ReturnType<typeof fakeEnvironment>, runs: number[], refreshOnStartup: boolean) {
+    const scheduler = new RefreshScheduler(env, () => runs.push(env.now()));
+    scheduler.begin(refreshOnStartup);
+    return scheduler;
+  }
   const minutes = (count: number) => count * 60_000;
 
   test("start-up refresh on: a run at 2.5 s, none at the first tick, one at the second", () => {
     const env = fakeEnvironment();
     const runs: number[] = [];
-    const scheduler = new RefreshScheduler(env, () => runs.push(env.now()), true);
+    const scheduler = startedScheduler(env, runs, true);
     scheduler.configure(settings);
     env.advance(2499);
     expect(runs).toEqual([]);
@@ -381,11 +387,21 @@ describe("scheduler", () => {
   test("start-up refresh off: the first automatic run comes a whole interval after the load", () => {
     const env = fakeEnvironment();
     const runs: number[] = [];
-    new RefreshScheduler(env, () => runs.push(env.now()), false).configure(settings);
+    startedScheduler(env, runs, false).configure(settings);
     env.advance(minutes(30) - 1);
     expect(runs).toEqual([]);
     env.advance(1);
     expect(runs).toEqual([1_000_000 + minutes(30)]);
+  });
+
+  test("the start-up choice is the one the library loaded with: a later choice waits for the next start", () => {
+    const env = fakeEnvironment();
+    const runs: number[] = [];
+    const scheduler = startedScheduler(env, runs, true);
+    scheduler.begin(false);
+    scheduler.configure(settings);
+    env.advance(2500);
+    expect(runs).toEqual([1_002_500]);
   });
 
   test("hidden at the start-up run: nothing then, and the page becoming visible runs it at once", () => {
@@ -393,7 +409,7 @@ describe("scheduler", () => {
     const env = fakeEnvironment(1_700_000_000_000);
     env.hiddenFlag = true;
     const runs: number[] = [];
-    new RefreshScheduler(env, () => runs.push(env.now()), true).configure(settings);
+    startedScheduler(env, runs, true).configure(settings);
     env.advance(5000);
     expect(runs).toEqual([]);
     env.hiddenFlag = false;
@@ -404,7 +420,7 @@ describe("scheduler", () => {
   test("set up again: old timers and listeners go; a set-up before 2.5 s restarts the start-up wait", () => {
     const env = fakeEnvironment();
     const runs: number[] = [];
-    const scheduler = new RefreshScheduler(env, () => runs.push(env.now()), true);
+    const scheduler = startedScheduler(env, runs, true);
     scheduler.configure(settings);
     env.advance(2000);
     scheduler.configure({ ...settings, intervalMinutes: 15 });
@@ -422,7 +438,7 @@ describe("scheduler", () => {
   test("periodic off: the start-up run still happens, and nothing after it", () => {
     const env = fakeEnvironment();
     const runs: number[] = [];
-    new RefreshScheduler(env, () => runs.push(env.now()), true).configure({ ...settings, periodic: false });
+    startedScheduler(env, runs, true).configure({ ...settings, periodic: false });
     env.advance(minutes(600));
     expect(runs).toEqual([1_002_500]);
   });

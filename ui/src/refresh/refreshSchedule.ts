@@ -62,12 +62,14 @@ export function browserEnvironment(clock: Clock): SchedulerEnvironment {
 }
 
 /**
- * The automatic runs. `configure` is called whenever the subscribed-feed count or the periodic
+ * The automatic runs. The page makes one at its start; `begin` takes the start-up choice once the
+ * library has loaded, and `configure` is called whenever the subscribed-feed count or the periodic
  * settings change; it removes the previous timers and listeners first.
  */
 export class RefreshScheduler {
   private lastRunAt = 0;
-  private startupDone: boolean;
+  private begun = false;
+  private startupDone = false;
   private startupTimer: unknown = null;
   private intervalTimer: unknown = null;
   private removeWake: (() => void) | null = null;
@@ -76,13 +78,19 @@ export class RefreshScheduler {
   constructor(
     private readonly environment: SchedulerEnvironment,
     private readonly runAutomatic: () => void,
-    refreshOnStartup: boolean,
-  ) {
-    this.startupDone = false;
+  ) {}
+
+  /**
+   * The start-up choice as it was when the library loaded; later calls change nothing, so a
+   * setting changed afterwards counts from the next start.
+   */
+  begin(refreshOnStartup: boolean): void {
+    if (this.begun) return;
+    this.begun = true;
     if (!refreshOnStartup) {
       // Without a start-up refresh the first periodic run waits a whole interval.
       this.startupDone = true;
-      this.lastRunAt = environment.now();
+      this.lastRunAt = this.environment.now();
     }
   }
 

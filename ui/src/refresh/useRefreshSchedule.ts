@@ -1,31 +1,22 @@
-import { useEffect, useState } from "react";
+import { useEffect } from "react";
 import type { Snapshot } from "../library/records";
-import type { Refresher } from "./refreshAll";
-import type { Clock } from "../clock/clock";
-import { RefreshScheduler, browserEnvironment } from "./refreshSchedule";
+import type { RefreshScheduler } from "./refreshSchedule";
 
 /**
- * Runs the automatic refreshes once the library has loaded; set up again whenever the number of
- * subscribed feeds or the periodic settings change.
+ * Hands the page's refresh scheduler (made with the page's other services) what it runs by: the
+ * start-up choice once the library has loaded, then the number of subscribed feeds and the
+ * periodic settings whenever they change. Nothing runs before the load or after the window goes.
  */
-export function useRefreshSchedule(refresher: Refresher, library: Snapshot, loaded: boolean, clock: Clock): void {
-  const [scheduler, setScheduler] = useState<RefreshScheduler | null>(null);
+export function useRefreshSchedule(scheduler: RefreshScheduler, library: Snapshot, loaded: boolean): void {
+  const { refreshFeedsOnStartup } = library.ui;
   useEffect(() => {
-    if (!loaded || scheduler) return;
-    // The start-up choice as it was when the library loaded.
-    setScheduler(
-      new RefreshScheduler(
-        browserEnvironment(clock),
-        () => void refresher.refreshAll({ automatic: true }),
-        library.ui.refreshFeedsOnStartup,
-      ),
-    );
-  }, [loaded, scheduler, refresher, library.ui.refreshFeedsOnStartup, clock]);
+    if (loaded) scheduler.begin(refreshFeedsOnStartup);
+  }, [loaded, scheduler, refreshFeedsOnStartup]);
   const feedCount = library.feeds.reduce((count, feed) => count + (feed.subscribed ? 1 : 0), 0);
   const { periodicRefreshEnabled: periodic, refreshIntervalMinutes: intervalMinutes } = library.ui;
   useEffect(() => {
-    if (!scheduler) return;
+    if (!loaded) return;
     scheduler.configure({ feedCount, periodic, intervalMinutes });
     return () => scheduler.stop();
-  }, [scheduler, feedCount, periodic, intervalMinutes]);
+  }, [loaded, scheduler, feedCount, periodic, intervalMinutes]);
 }

@@ -1,6 +1,5 @@
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
 import { act } from "react";
+import { mountEachTest } from "../testing/mountTestKit";
 import { SourcesPane } from "./SourcesPane";
 import { makeReadingController } from "../articles/testReadingController";
 import { SourceMenus } from "./sourceMenus";
@@ -13,10 +12,6 @@ import { SystemClock } from "../clock/clock";
 
 const systemClock = new SystemClock();
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let root: Root;
-let mount: HTMLDivElement;
 const texts = textsFor("ru");
 
 function draw(library: Snapshot, shownTexts: typeof texts = texts) {
@@ -46,7 +41,7 @@ function draw(library: Snapshot, shownTexts: typeof texts = texts) {
   };
   const render = () =>
     act(async () =>
-      root.render(
+      mounted.root.render(
         <SourcesPane
           clock={systemClock}
           texts={shownTexts}
@@ -62,22 +57,13 @@ function draw(library: Snapshot, shownTexts: typeof texts = texts) {
   return { reading, store, addSource, render };
 }
 
-beforeEach(() => {
-  mount = document.createElement("div");
-  document.body.append(mount);
-  root = createRoot(mount);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  mount.remove();
-});
+const mounted = mountEachTest();
 
 test("an empty library: no folders yet and the add-first button that opens the dialog", async () => {
   const { addSource, render } = draw(makeSnapshot());
   await render();
-  expect(mount.querySelector(".sidebar-note")?.textContent).toBe("папок пока нет");
-  await act(async () => void mount.querySelector<HTMLButtonElement>(".add-first")!.click());
+  expect(mounted.element.querySelector(".sidebar-note")?.textContent).toBe("папок пока нет");
+  await act(async () => void mounted.element.querySelector<HTMLButtonElement>(".add-first")!.click());
   expect(addSource.get().open).toBe(true);
 });
 
@@ -97,14 +83,14 @@ test("rows: counts, the refresh error, the refreshing glyph, and a click that se
   });
   const { reading, render } = draw(library);
   await render();
-  const rows = [...mount.querySelectorAll(".feed-row")];
+  const rows = [...mounted.element.querySelectorAll(".feed-row")];
   expect(rows.map((row) => row.querySelector(".source-row-name")?.textContent)).toEqual(["Alpha", "Beta"]);
   expect(rows[0]?.querySelector(".feed-row-status")?.textContent).toBe("ошибка обновления");
   expect(rows[0]?.querySelector(".source-glyph")?.classList.contains("status-error")).toBe(true);
   expect(rows[1]?.querySelector(".source-glyph")?.textContent).toBe("↻");
-  const counts = [...mount.querySelectorAll(".selection-row .source-row-count")].map((cell) => cell.textContent);
+  const counts = [...mounted.element.querySelectorAll(".selection-row .source-row-count")].map((cell) => cell.textContent);
   expect(counts).toEqual(["2", "0", "1", "1", "0"]);
-  expect(mount.querySelector(".folder-row .source-row-count")?.textContent).toBe("1");
+  expect(mounted.element.querySelector(".folder-row .source-row-count")?.textContent).toBe("1");
   await act(async () => void (rows[1] as HTMLButtonElement).click());
   expect(reading.get().selection).toBe("feed:b");
 });
@@ -112,7 +98,7 @@ test("rows: counts, the refresh error, the refreshing glyph, and a click that se
 test("a section splitter moves by 8 pixels, 24 with Shift, within its limits", async () => {
   const { store, render } = draw(makeSnapshot());
   await render();
-  const splitter = () => mount.querySelector<HTMLElement>(".sidebar-splitter")!;
+  const splitter = () => mounted.element.querySelector<HTMLElement>(".sidebar-splitter")!;
   await act(async () => void splitter().dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowDown", bubbles: true })));
   expect(store.get().ui.sidebarFeedHeight).toBe(136);
   await render();
@@ -153,7 +139,7 @@ test("a refresh's merge redraws the rows of the feeds it changed, not the whole 
   }));
   await render();
   expect(rowsDrawn).toBe(1);
-  const row = [...mount.querySelectorAll(".feed-row")][7]!;
+  const row = [...mounted.element.querySelectorAll(".feed-row")][7]!;
   expect(row.querySelector(".source-glyph")?.classList.contains("status-ok")).toBe(true);
-  expect(mount.querySelector(".selection-row .source-row-count")?.textContent).toBe("1");
+  expect(mounted.element.querySelector(".selection-row .source-row-count")?.textContent).toBe("1");
 });

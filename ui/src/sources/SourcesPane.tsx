@@ -13,6 +13,7 @@ import { underButton } from "../articles/menuPosition";
 import { SectionSplitter } from "./SectionSplitter";
 import type { SourcesPaneMenus } from "./sourceMenus";
 import "./sources.css";
+import "./sourceMenus.css";
 import { currentDate } from "../clock/clock";
 import type { Clock } from "../clock/clock";
 

@@ -2,19 +2,17 @@
 // articles, or the subscribed feed the address leads to. A failure stays in the dialog with the
 // fields kept.
 
-import type { LibraryStore } from "../library/libraryStore";
 import { isoNow } from "../library/records";
-import type { FeedFetchResult, Locale } from "../library/records";
-import { StateCell } from "../library/stateCell";
+import type { FeedFetchResult } from "../library/records";
+import { LibraryCell } from "../articles/libraryCell";
+import type { LibraryCellDeps } from "../articles/libraryCell";
 import { folderErrorText, FolderValidationError } from "../library/folders";
-import { errorMessage, translate } from "../texts/translate";
+import { errorMessage } from "../texts/translate";
 import type { Toasts } from "../feedback/toasts";
 import type { ReadingController } from "../articles/readingController";
 import { feedSelection } from "../articles/selection";
 import { EMPTY_ADD_SOURCE_FORM, UnreadableSiteAddress, buildNewSource, existingFeed, withNewSource } from "./addSource";
 import type { AddSourceForm } from "./addSource";
-import { currentDate } from "../clock/clock";
-import type { Clock } from "../clock/clock";
 
 export interface AddSourceState {
   readonly open: boolean;
@@ -23,37 +21,17 @@ export interface AddSourceState {
   readonly error: string;
 }
 
-export interface AddSourceDeps {
-  readonly store: LibraryStore;
+export interface AddSourceDeps extends LibraryCellDeps {
   readonly reading: ReadingController;
   readonly fetchFeed: (url: string, etag: string, lastModified: string, force: boolean) => Promise<FeedFetchResult>;
   readonly toasts: Pick<Toasts, "showToast">;
   /** The pane's menus close as the dialog opens. */
   readonly closeMenus: () => void;
-  /** The page's clock: new folders and sources are dated by it. */
-  readonly clock: Clock;
-  readonly newId?: () => string;
 }
 
-export class AddSourceController extends StateCell<AddSourceState> {
-  constructor(private readonly deps: AddSourceDeps) {
-    super({ open: false, form: EMPTY_ADD_SOURCE_FORM, busy: false, error: "" });
-  }
-
-  private get locale(): Locale {
-    return this.deps.store.get().ui.locale;
-  }
-
-  private t(text: string, values?: Record<string, string | number>): string {
-    return translate(this.locale, text, values);
-  }
-
-  private now(): Date {
-    return currentDate(this.deps.clock);
-  }
-
-  private newId(): string {
-    return this.deps.newId ? this.deps.newId() : crypto.randomUUID();
+export class AddSourceController extends LibraryCell<AddSourceState, AddSourceDeps> {
+  constructor(deps: AddSourceDeps) {
+    super(deps, { open: false, form: EMPTY_ADD_SOURCE_FORM, busy: false, error: "" });
   }
 
   open(): void {

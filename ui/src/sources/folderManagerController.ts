@@ -1,16 +1,12 @@
 // The folder manager dialog's state and operations. Its fields live only while it is open; every
 // change goes to the library at once, so closing it undoes nothing.
 
-import type { LibraryStore } from "../library/libraryStore";
-import { StateCell } from "../library/stateCell";
+import { LibraryCell } from "../articles/libraryCell";
+import type { LibraryCellDeps } from "../articles/libraryCell";
 import { isoNow } from "../library/records";
-import type { Locale } from "../library/records";
 import { folderErrorText, moveFolder, sortFolders } from "../library/folders";
-import { translate } from "../texts/translate";
 import type { Confirmations } from "../feedback/confirmation";
 import { createdFolder, deletedFolder, movedFeeds, renamedFolder, toggledAll, listedFeeds } from "./folderManager";
-import { currentDate } from "../clock/clock";
-import type { Clock } from "../clock/clock";
 
 export interface FolderManagerState {
   readonly open: boolean;
@@ -23,8 +19,7 @@ export interface FolderManagerState {
   readonly error: string;
 }
 
-export interface FolderManagerDeps {
-  readonly store: LibraryStore;
+export interface FolderManagerDeps extends LibraryCellDeps {
   readonly showToast: (text: string) => void;
   readonly confirmations: Pick<Confirmations, "askConfirmation">;
   readonly markFolderRead: (folderId: string) => void;
@@ -32,8 +27,6 @@ export interface FolderManagerDeps {
   readonly folderDeleted: (folderId: string) => void;
   /** The folder menu, the source menu and the menu bar's menu close when the dialog opens. */
   readonly closeMenus?: () => void;
-  readonly newId?: () => string;
-  readonly clock: Clock;
 }
 
 const CLOSED: FolderManagerState = {
@@ -47,17 +40,9 @@ const CLOSED: FolderManagerState = {
   error: "",
 };
 
-export class FolderManagerController extends StateCell<FolderManagerState> {
-  constructor(private readonly deps: FolderManagerDeps) {
-    super(CLOSED);
-  }
-
-  private get locale(): Locale {
-    return this.deps.store.get().ui.locale;
-  }
-
-  private t(text: string, values?: Record<string, string | number>): string {
-    return translate(this.locale, text, values);
+export class FolderManagerController extends LibraryCell<FolderManagerState, FolderManagerDeps> {
+  constructor(deps: FolderManagerDeps) {
+    super(deps, CLOSED);
   }
 
   private folderName(id: string): string {
@@ -105,8 +90,8 @@ export class FolderManagerController extends StateCell<FolderManagerState> {
     const text = this.get().newName;
     if (text.trim() === "") return;
     this.attempt(() => {
-      const id = this.deps.newId ? this.deps.newId() : crypto.randomUUID();
-      const now = isoNow(currentDate(this.deps.clock));
+      const id = this.newId();
+      const now = isoNow(this.now());
       const made = createdFolder(this.deps.store.get(), text, id, now);
       this.deps.store.update(() => made.state);
       this.set({ newName: "" });

@@ -2,10 +2,9 @@
 // and of a folder, placed inside the window; renaming, appearance, moving between folders,
 // unsubscribing and marking a folder read. An opened article closes the source menu.
 
-import type { LibraryStore } from "../library/libraryStore";
 import { isoNow } from "../library/records";
-import type { Locale, Snapshot } from "../library/records";
-import { StateCell } from "../library/stateCell";
+import { LibraryCell } from "../articles/libraryCell";
+import type { LibraryCellDeps } from "../articles/libraryCell";
 import { folderErrorText } from "../library/folders";
 import {
   folderForName,
@@ -19,7 +18,6 @@ import {
   unsubscribe,
 } from "../library/feedChanges";
 import type { FeedAppearance } from "../library/feedChanges";
-import { translate } from "../texts/translate";
 import type { Toasts } from "../feedback/toasts";
 import { undoActionLabel } from "../feedback/toasts";
 import type { Confirmations } from "../feedback/confirmation";
@@ -28,8 +26,6 @@ import type { ReadingController } from "../articles/readingController";
 import { feedSelection } from "../articles/selection";
 import { folderMenuPosition, sourceMenuPosition } from "../articles/menuPosition";
 import type { ArticleMenus } from "../articles/articleMenus";
-import { currentDate } from "../clock/clock";
-import type { Clock } from "../clock/clock";
 
 export interface SourceMenuState {
   readonly feedId: string;
@@ -54,41 +50,17 @@ export interface SourcesPaneMenus extends ArticleMenus {
   openFolderMenu(folderId: string, x: number, y: number): void;
 }
 
-export interface SourceMenusDeps {
-  readonly store: LibraryStore;
+export interface SourceMenusDeps extends LibraryCellDeps {
   readonly reading: ReadingController;
   readonly toasts: Pick<Toasts, "showToast" | "showUndoToast">;
   readonly confirmations: Pick<Confirmations, "askConfirmation">;
   readonly tokens: FetchTokens;
-  /** The page's clock: new folders and sources are dated by it. */
-  readonly clock: Clock;
-  readonly newId?: () => string;
 }
 
-export class SourceMenus extends StateCell<SourceMenusState> {
-  constructor(private readonly deps: SourceMenusDeps) {
-    super({ sourceMenu: null, folderMenu: null });
+export class SourceMenus extends LibraryCell<SourceMenusState, SourceMenusDeps> {
+  constructor(deps: SourceMenusDeps) {
+    super(deps, { sourceMenu: null, folderMenu: null });
     deps.reading.onArticleOpened(() => this.closeSourceMenu());
-  }
-
-  private get library(): Snapshot {
-    return this.deps.store.get();
-  }
-
-  private get locale(): Locale {
-    return this.library.ui.locale;
-  }
-
-  private t(text: string, values?: Record<string, string | number>): string {
-    return translate(this.locale, text, values);
-  }
-
-  private now(): Date {
-    return currentDate(this.deps.clock);
-  }
-
-  private newId(): string {
-    return this.deps.newId ? this.deps.newId() : crypto.randomUUID();
   }
 
   openSourceMenu(feedId: string, x: number, y: number, articleId: string | null = null): void {

@@ -1,11 +1,9 @@
 // The reading side with the sources pane's menus and add-source dialog over one library, for the
 // tests of sources/: toasts, undos and questions recorded, the fetch refused unless a test says
 // otherwise, fixed ids and a fixed now.
-import { ReadingController } from "../articles/readingController";
 import type { ReadingDeps } from "../articles/readingController";
+import { makeReadingController } from "../articles/testReadingController";
 import { LibraryStore } from "../library/libraryStore";
-import { FetchTokens } from "../refresh/fetchTokens";
-import { Refresher } from "../refresh/refreshAll";
 import type { Snapshot } from "../library/records";
 import { SourceMenus } from "./sourceMenus";
 import { AddSourceController } from "./addSourceController";
@@ -20,7 +18,6 @@ export function setUpSources(initial: Snapshot) {
   const undos: Array<() => void> = [];
   const questions: string[] = [];
   let answer = true;
-  const tokens = new FetchTokens();
   const fetchFeed = vi.fn<ReadingDeps["fetchFeed"]>(async () => {
     throw "Источник ответил с кодом 404";
   });
@@ -37,18 +34,7 @@ export function setUpSources(initial: Snapshot) {
       return answer;
     },
   };
-  const reading = new ReadingController({
-    store,
-    fetchFeed,
-    toasts: feedback,
-    confirmations,
-    tokens,
-    refresher: new Refresher({ library: store, fetchFeed, tokens, clock, showToast: feedback.showToast, locale: () => "ru" }),
-    ensureArticleBody: async () => null,
-    isBodyLoaded: () => true,
-    openUrl: async () => undefined,
-    clock,
-  });
+  const { reading, tokens } = makeReadingController(store, { fetchFeed, toasts: feedback, confirmations, clock });
   let ids = 0;
   const newId = () => `id-${(ids += 1)}`;
   const menus = new SourceMenus({ store, reading, toasts: feedback, confirmations, tokens, clock, newId });

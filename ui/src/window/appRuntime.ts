@@ -1,8 +1,9 @@
 // The page's long-lived services, made once per page load, in the order they depend on each other
-// (as the host's start-up makes its own): the bridge and the library first, then the reading side,
-// the sources pane's menus and dialog, the reader, Site mode, the storage budget that closes Site
-// mode's browser, the window's dialogs, and the data, storage and reset flows over all of them.
-// The window hands them to its panes through one context; no component makes a service.
+// (as the host's start-up makes its own): the bridge and the library first, then the reading side
+// and the automatic refreshes over it, the sources pane's menus and dialog, the reader, Site mode,
+// the storage budget that closes Site mode's browser, the window's dialogs, and the data, storage
+// and reset flows over all of them. The window hands them to its panes through one context; no
+// component makes a service.
 
 import type { ShellApi } from "../host/api";
 import { HostClient } from "../host/hostClient";
@@ -22,6 +23,7 @@ import { EscapeLayers } from "../feedback/escapeLayers";
 import { createActionRegistry } from "../actions/menus";
 import type { ActionRegistry } from "../actions/registry";
 import { createReadingServices } from "../articles/readingServices";
+import { RefreshScheduler, browserEnvironment } from "../refresh/refreshSchedule";
 import type { ReadingServices } from "../articles/readingServices";
 import { folderSelection } from "../articles/selection";
 import { DatePopover } from "../search/datePopover";
@@ -63,6 +65,8 @@ export interface AppRuntime extends ReadingServices, SiteServices {
   readonly media: MediaRequest | null;
   /** The workspace element once drawn: the data dialog fits the panes to its width. */
   readonly workspace: { current: HTMLDivElement | null };
+  /** The automatic refreshes: at start, every interval, and on waking; begun once the library loads. */
+  readonly refreshSchedule: RefreshScheduler;
   readonly datePopover: DatePopover;
   readonly sourceMenus: SourceMenus;
   readonly addSource: AddSourceController;
@@ -113,6 +117,10 @@ export function createAppRuntime(shell: ShellApi | null, clock: Clock = new Syst
   // The reading side, then the sources pane's menus and dialog and the date popover beside it.
   const readingServices = createReadingServices(host);
   const { reading, tokens, olderPages } = readingServices;
+  const refreshSchedule = new RefreshScheduler(
+    browserEnvironment(clock),
+    () => void readingServices.refresher.refreshAll({ automatic: true }),
+  );
   const datePopover = new DatePopover(clock);
   const sourceMenus = new SourceMenus({ store, reading, toasts, confirmations, tokens, clock });
   const addSource = new AddSourceController({
@@ -209,6 +217,7 @@ export function createAppRuntime(shell: ShellApi | null, clock: Clock = new Syst
     media,
     workspace,
     ...readingServices,
+    refreshSchedule,
     datePopover,
     sourceMenus,
     addSource,

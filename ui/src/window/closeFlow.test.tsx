@@ -1,7 +1,7 @@
 // The close flow as the window runs it, against the stand-in host: every way of closing, a host
 // that hangs or refuses, and the last change reaching the store first.
 import { act } from "react";
-import { mountWindow, until } from "./pageTestKit";
+import { eachWindowTest, mountWindow, until } from "./pageTestKit";
 import type { MountedWindow } from "./pageTestKit";
 import type { AppRuntime } from "./appRuntime";
 import { FakeHost } from "../host/fakeHost";
@@ -10,7 +10,7 @@ let mount: HTMLDivElement;
 let shown: MountedWindow;
 
 async function show(host: FakeHost): Promise<AppRuntime> {
-  shown = await mountWindow(host);
+  shown = windows.keep(await mountWindow(host));
   mount = shown.element;
   return shown.runtime;
 }
@@ -25,15 +25,10 @@ const altF4 = () =>
   );
 
 beforeEach(() => {
-  localStorage.clear();
-  vi.spyOn(console, "error").mockImplementation(() => undefined);
   vi.spyOn(console, "warn").mockImplementation(() => undefined);
 });
 
-afterEach(() => {
-  shown.unmount();
-  vi.restoreAllMocks();
-});
+const windows = eachWindowTest();
 
 test("the window manager's close request runs the flow: the last change is written, then the exit", async () => {
   const host = new FakeHost();

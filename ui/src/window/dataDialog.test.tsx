@@ -1,5 +1,5 @@
 import { act } from "react";
-import { mountWindow, until } from "./pageTestKit";
+import { eachWindowTest, mountWindow, until } from "./pageTestKit";
 import type { MountedWindow } from "./pageTestKit";
 import type { AppRuntime } from "./appRuntime";
 import { FakeHost } from "../host/fakeHost";
@@ -9,7 +9,7 @@ let mount: HTMLDivElement;
 let shown: MountedWindow;
 
 async function show(host: FakeHost): Promise<AppRuntime> {
-  shown = await mountWindow(host);
+  shown = windows.keep(await mountWindow(host));
   mount = shown.element;
   return shown.runtime;
 }
@@ -21,15 +21,7 @@ const click = (element: Element) => act(async () => void element.dispatchEvent(n
 const escape = () =>
   act(async () => void dialog()!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true })));
 
-beforeEach(() => {
-  localStorage.clear();
-  vi.spyOn(console, "error").mockImplementation(() => undefined);
-});
-
-afterEach(() => {
-  shown.unmount();
-  vi.restoreAllMocks();
-});
+const windows = eachWindowTest();
 
 test("the File menu opens the dialog; while an operation runs nothing in it can be used, not even Escape", async () => {
   const host = new FakeHost();

@@ -1,7 +1,7 @@
 // Escape in the whole window over the stand-in host: the edit menu over a dialog's field closes
 // before the dialog, and the data dialog and the reset question close wherever the focus is.
 import { act } from "react";
-import { buttonIn, click, mountWindow, until } from "./pageTestKit";
+import { buttonIn, click, eachWindowTest, mountWindow, until } from "./pageTestKit";
 import type { MountedWindow } from "./pageTestKit";
 import { FakeHost } from "../host/fakeHost";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
@@ -13,7 +13,7 @@ async function showWindow(): Promise<HTMLDivElement> {
   await host.invoke("save_persisted_state", {
     state: makeSnapshot({ feeds: [makeFeed("a")], articles: [makeArticle("a1", "a")] }),
   });
-  shown = await mountWindow(host);
+  shown = windows.keep(await mountWindow(host));
   return shown.element;
 }
 
@@ -37,15 +37,7 @@ async function openResetQuestion(page: HTMLElement) {
   await until("the reset question", () => page.querySelector(".reset-dialog input") !== null);
 }
 
-beforeEach(() => {
-  localStorage.clear();
-  vi.spyOn(console, "error").mockImplementation(() => undefined);
-});
-
-afterEach(() => {
-  shown.unmount();
-  vi.restoreAllMocks();
-});
+const windows = eachWindowTest();
 
 test.each([
   [

@@ -4,15 +4,12 @@
 import { act } from "react";
 import { FakeHost } from "../host/fakeHost";
 import { STARTER_ENTRIES } from "../catalog/catalogEntries";
-import { buttonIn as buttonUnder, click, mountPage, submit, type, waitFor } from "./pageTestKit";
-import type { MountedPage } from "./pageTestKit";
+import { buttonIn as buttonUnder, click, eachWindowTest, mountPage, submit, type, waitFor } from "./pageTestKit";
 
-let page: MountedPage;
 let mount: HTMLDivElement;
 
 async function render(host: FakeHost) {
-  page = await mountPage(host);
-  mount = page.element;
+  mount = pages.keep(await mountPage(host)).element;
 }
 
 const $ = <T extends Element = HTMLElement>(selector: string) => mount.querySelector<T>(selector);
@@ -20,15 +17,7 @@ const buttonIn = (scope: string, label: string) => buttonUnder($(scope)!, label)
 const escape = () =>
   act(async () => void document.activeElement!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
 
-beforeEach(() => {
-  localStorage.clear();
-  vi.spyOn(console, "error").mockImplementation(() => undefined);
-});
-
-afterEach(() => {
-  page.unmount();
-  vi.restoreAllMocks();
-});
+const pages = eachWindowTest();
 
 test("the catalog is open as the desktop first shows; a subscription from it reaches the store", async () => {
   const host = new FakeHost();

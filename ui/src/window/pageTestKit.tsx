@@ -1,15 +1,12 @@
 // The whole page over the stand-in host for the window's tests: mounting it, waiting for a state,
 // and the clicks and typing a user would do.
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
 import { act } from "react";
 import { App } from "../App";
 import { AppWindow } from "./AppWindow";
 import { createAppRuntime } from "./appRuntime";
 import type { AppRuntime } from "./appRuntime";
 import type { FakeHost } from "../host/fakeHost";
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { mountRoot } from "../testing/mountTestKit";
 
 export interface MountedPage {
   readonly element: HTMLDivElement;
@@ -17,18 +14,10 @@ export interface MountedPage {
 }
 
 export async function mountPage(host: FakeHost, ready = "main.desktop"): Promise<MountedPage> {
-  const element = document.createElement("div");
-  document.body.append(element);
-  const root: Root = createRoot(element);
+  const { element, root, unmount } = mountRoot();
   await act(async () => root.render(<App shell={host} />));
   await waitFor(() => element.querySelector(ready) !== null);
-  return {
-    element,
-    unmount() {
-      act(() => root.unmount());
-      element.remove();
-    },
-  };
+  return { element, unmount };
 }
 
 export interface MountedWindow extends MountedPage {
@@ -38,17 +27,33 @@ export interface MountedWindow extends MountedPage {
 /** The window over a runtime of its own, once its library has loaded. */
 export async function mountWindow(host: FakeHost): Promise<MountedWindow> {
   const runtime = createAppRuntime(host);
-  const element = document.createElement("div");
-  document.body.append(element);
-  const root: Root = createRoot(element);
+  const { element, root, unmount } = mountRoot();
   await act(async () => root.render(<AppWindow runtime={runtime} />));
   await until("the desktop", () => element.querySelector("main.desktop") !== null && runtime.persistence.libraryLoaded);
+  return { element, runtime, unmount };
+}
+
+/**
+ * What every file of window tests sets up alike: before each test an empty local storage and a
+ * quiet console.error (the page reports there what the tests provoke), after it the page the test
+ * showed last (handed to `keep`) taken away and every mock put back. Call it after the file's own
+ * hooks, so that the page goes before what they take away.
+ */
+export function eachWindowTest(): { keep<T extends MountedPage>(page: T): T } {
+  let kept: MountedPage | null = null;
+  beforeEach(() => {
+    localStorage.clear();
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+  });
+  afterEach(() => {
+    kept?.unmount();
+    kept = null;
+    vi.restoreAllMocks();
+  });
   return {
-    element,
-    runtime,
-    unmount() {
-      act(() => root.unmount());
-      element.remove();
+    keep<T extends MountedPage>(page: T): T {
+      kept = page;
+      return page;
     },
   };
 }

@@ -3,47 +3,37 @@
 // its links open outside, and the copy reaches the store; a failure keeps the feed's text.
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
 import { act } from "react";
 import { App } from "../App";
 import { FakeHost } from "../host/fakeHost";
 import { makeArticle, makeFeed } from "../library/testRecords";
 import { installReaderWorker } from "../reader/testReaderWorker";
-import { waitFor } from "./pageTestKit";
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { eachWindowTest, waitFor } from "./pageTestKit";
+import { mountRoot } from "../testing/mountTestKit";
+import type { Mounted } from "../testing/mountTestKit";
 
 const NEWS = readFileSync(resolve(__dirname, "../reader/fixtures/news-article.html"), "utf8");
 const ARTICLE_URL = "https://gazette.example.org/news/harbour-lights";
 
-let mount: HTMLDivElement;
-let root: Root;
+let page: Mounted;
 let uninstallWorker: () => void = () => undefined;
 
 const button = (label: string) =>
-  [...mount.querySelectorAll<HTMLButtonElement>("button")].find((element) => element.textContent?.includes(label))!;
+  [...page.element.querySelectorAll<HTMLButtonElement>("button")].find((element) => element.textContent?.includes(label))!;
 const click = (element: Element) =>
   act(async () => void element.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true })));
 
 function seededHost(): FakeHost {
   const host = new FakeHost();
   host.feeds.set("f", makeFeed("f", { name: "Gazette", siteUrl: "https://gazette.example.org/" }));
-  const {
-    content: _c,
-    readerHtml: _h,
-    readerTitle: _t,
-    readerByline: _b,
-    readerSiteName: _s,
-    readerFetchedAt: _f,
-    ...row
-  } = makeArticle("a", "f", {
-    title: "Harbour lights",
-    url: ARTICLE_URL,
-    excerpt: "The old lamps are lit again.",
-    publishedAt: "2026-05-20T10:00:00.000Z",
-  });
-  host.articles.set("a", { row });
+  host.storeArticle(
+    makeArticle("a", "f", {
+      title: "Harbour lights",
+      url: ARTICLE_URL,
+      excerpt: "The old lamps are lit again.",
+      publishedAt: "2026-05-20T10:00:00.000Z",
+    }),
+  );
   host.bodies.set("a", {
     articleId: "a",
     content: "The feed's own paragraph about the lamps.",
@@ -61,45 +51,40 @@ function seededHost(): FakeHost {
 }
 
 async function openInReader(host: FakeHost) {
-  mount = document.createElement("div");
-  document.body.append(mount);
-  root = createRoot(mount);
-  await act(async () => root.render(<App shell={host} />));
-  await waitFor(() => mount.querySelector(".article-card") !== null);
-  await click(mount.querySelector(".article-card")!);
-  await click(mount.querySelector(".reader-mode-tabs [role=tab]:nth-child(2)")!);
+  page = pages.keep(mountRoot());
+  await act(async () => page.root.render(<App shell={host} />));
+  await waitFor(() => page.element.querySelector(".article-card") !== null);
+  await click(page.element.querySelector(".article-card")!);
+  await click(page.element.querySelector(".reader-mode-tabs [role=tab]:nth-child(2)")!);
 }
 
 beforeEach(() => {
-  localStorage.clear();
   vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(function (this: HTMLElement) {
     return this.classList.contains("article-list") ? 600 : 0;
   });
-  vi.spyOn(console, "error").mockImplementation(() => undefined);
   uninstallWorker = installReaderWorker();
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  mount.remove();
-  vi.restoreAllMocks();
   uninstallWorker();
 });
+
+const pages = eachWindowTest();
 
 test("the READER tab fetches a copy that shows through the media scheme and is stored", async () => {
   const host = seededHost();
   host.on("fetch_full_article", () => ({ html: NEWS, finalUrl: ARTICLE_URL }));
   await openInReader(host);
-  await waitFor(() => mount.querySelector(".reader-extracted-content img") !== null);
+  await waitFor(() => page.element.querySelector(".reader-extracted-content img") !== null);
   expect(host.callsOf("fetch_full_article").map((call) => call.args)).toEqual([{ url: ARTICLE_URL }]);
 
-  const content = mount.querySelector<HTMLElement>(".reader-extracted-content")!;
+  const content = page.element.querySelector<HTMLElement>(".reader-extracted-content")!;
   const images = [...content.querySelectorAll("img")];
   // The one image the host served shows from the media scheme; the one it refused is left out.
   expect(images.map((image) => image.getAttribute("src"))).toEqual(["kavri-media://localhost/quay"]);
   expect(content.innerHTML).not.toMatch(/<script|onclick|https:\/\/cdn\.example\.org|data-kavri-source/);
-  expect(mount.querySelector(".reader-title")?.textContent).toBe("Harbour lights return | Coastal Gazette");
-  expect(mount.querySelector(".reader-byline")?.textContent).toContain("Mara Lindqvist");
+  expect(page.element.querySelector(".reader-title")?.textContent).toBe("Harbour lights return | Coastal Gazette");
+  expect(page.element.querySelector(".reader-byline")?.textContent).toContain("Mara Lindqvist");
   expect(button("↻ ОБНОВИТЬ ТЕКСТ")).toBeDefined();
 
   await click(content.querySelector("a[href]")!);
@@ -117,10 +102,10 @@ test("a failed fetch shows its reason over the feed's own text and stores nothin
   const host = seededHost();
   host.failNext("fetch_full_article", "Страница ответила с кодом 404");
   await openInReader(host);
-  await waitFor(() => mount.querySelector(".reader-fetch-error") !== null);
-  expect(mount.querySelector(".reader-fetch-error")?.textContent).toContain("Страница ответила с кодом 404");
-  expect(mount.querySelector(".reader-feed-fallback")?.textContent).toContain("The feed's own paragraph about the lamps.");
-  expect(mount.querySelector(".reader-actions-panel")?.classList.contains("has-error")).toBe(true);
+  await waitFor(() => page.element.querySelector(".reader-fetch-error") !== null);
+  expect(page.element.querySelector(".reader-fetch-error")?.textContent).toContain("Страница ответила с кодом 404");
+  expect(page.element.querySelector(".reader-feed-fallback")?.textContent).toContain("The feed's own paragraph about the lamps.");
+  expect(page.element.querySelector(".reader-actions-panel")?.classList.contains("has-error")).toBe(true);
   expect(host.bodies.get("a")?.readerHtml).toBe("");
   expect(button("↓ ЗАГРУЗИТЬ ПОЛНЫЙ ТЕКСТ").disabled).toBe(false);
 }, 30_000);

@@ -1,32 +1,25 @@
 // The reading side in the whole page over the stand-in host: adding a source through the dialog,
 // opening an article, and its read mark and favourite reaching the store for the next start.
 import { FakeHost } from "../host/fakeHost";
-import { buttonIn, click, mountPage, submit, type, waitFor } from "./pageTestKit";
-import type { MountedPage } from "./pageTestKit";
+import { makeFeed } from "../library/testRecords";
+import { buttonIn, click, eachWindowTest, mountPage, submit, type, waitFor } from "./pageTestKit";
 
-let page: MountedPage;
 let mount: HTMLDivElement;
 
 async function render(host: FakeHost) {
-  page = await mountPage(host, ".workspace");
-  mount = page.element;
+  mount = pages.keep(await mountPage(host, ".workspace")).element;
 }
 
 const button = (label: string) => buttonIn(mount, label);
 
 beforeEach(() => {
-  localStorage.clear();
   // jsdom lays nothing out: the list gets a window to draw its rows into.
   vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(function (this: HTMLElement) {
     return this.classList.contains("article-list") ? 600 : 0;
   });
-  vi.spyOn(console, "error").mockImplementation(() => undefined);
 });
 
-afterEach(() => {
-  page.unmount();
-  vi.restoreAllMocks();
-});
+const pages = eachWindowTest();
 
 test("a source added by its site address; the opened article's read mark and favourite are stored", async () => {
   const host = new FakeHost();
@@ -71,4 +64,23 @@ test("a source added by its site address; the opened article's read mark and fav
   expect(mount.querySelector(".reader-title")?.textContent).toBe("Found at https://example.org/");
   expect([...host.feeds.values()].map((feed) => feed.url)).toEqual(["https://example.org/feed.xml"]);
   // The whole page in jsdom is slow on a loaded machine; the steps above each wait for their condition.
+}, 30_000);
+
+test("the runtime's refresh scheduler begins with the loaded library: one start-up refresh of its feed", async () => {
+  const host = new FakeHost();
+  host.feeds.set("f", makeFeed("f", { url: "https://example.org/feed.xml" }));
+  host.ui = { refreshFeedsOnStartup: true, periodicRefreshEnabled: false };
+  host.on("fetch_feed", () => ({
+    title: "Example",
+    feedUrl: "https://example.org/feed.xml",
+    siteUrl: "https://example.org/",
+    faviconUrl: "",
+    notModified: true,
+    etag: "",
+    lastModified: "",
+    items: [],
+  }));
+  await render(host);
+  await waitFor(() => host.callsOf("fetch_feed").length > 0, 2000);
+  expect(host.callsOf("fetch_feed").map((call) => call.args?.url)).toEqual(["https://example.org/feed.xml"]);
 }, 30_000);

@@ -1,9 +1,9 @@
 // A part of the window that fails while drawing: the rest of the window, its title bar and the
 // close flow stay, the failed part says what failed, and the failure reaches the page's log.
 import { act } from "react";
-import { createRoot } from "react-dom/client";
 import { mountWindow, until } from "./pageTestKit";
 import type { MountedWindow } from "./pageTestKit";
+import { mountRoot } from "../testing/mountTestKit";
 import { FakeHost } from "../host/fakeHost";
 import { RenderFault } from "../feedback/RenderFault";
 import { textsFor } from "../texts/testTexts";
@@ -57,9 +57,7 @@ test("a pane that fails shows what failed in its place; the other panes, the tit
 });
 
 test("a dialog that fails shows over the window with its name and the way on", async () => {
-  const element = document.createElement("div");
-  document.body.append(element);
-  const root = createRoot(element);
+  const { element, root, unmount } = mountRoot();
   const texts = textsFor("en");
   const Broken = () => {
     throw new Error("no rows");
@@ -76,6 +74,5 @@ test("a dialog that fails shows over the window with its name and the way on", a
   expect(dialog?.textContent).toContain("DISPLAY ERROR");
   expect(dialog?.textContent).toContain("Could not show: DATA AND STORAGE.");
   expect(dialog?.textContent).toContain("RELOAD PAGE");
-  act(() => root.unmount());
-  element.remove();
+  unmount();
 });

@@ -1,5 +1,5 @@
 import { act } from "react";
-import { buttonIn, click, mountWindow, type, until } from "./pageTestKit";
+import { buttonIn, click, eachWindowTest, mountWindow, type, until } from "./pageTestKit";
 import type { MountedWindow } from "./pageTestKit";
 import { FakeHost } from "../host/fakeHost";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
@@ -19,7 +19,7 @@ async function showDataDialog(host: FakeHost): Promise<HTMLDivElement> {
       articles: [makeArticle("a1", "a", { readLaterAt: "2024-01-02T00:00:00.000Z" }), makeArticle("b1", "b")],
     }),
   });
-  shown = await mountWindow(host);
+  shown = windows.keep(await mountWindow(host));
   const page = shown.element;
   await click(buttonIn(page, "Файл"));
   await click(buttonIn(page, "Данные и хранение…"));
@@ -33,15 +33,10 @@ const pressEscape = (element: Element) =>
   act(async () => void element.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true })));
 
 beforeEach(() => {
-  localStorage.clear();
   vi.mocked(reloadPage).mockClear();
-  vi.spyOn(console, "error").mockImplementation(() => undefined);
 });
 
-afterEach(() => {
-  shown.unmount();
-  vi.restoreAllMocks();
-});
+const windows = eachWindowTest();
 
 test("the data dialog's reset section opens the confirmation, which lists the files and wants the name typed exactly", async () => {
   const host = new FakeHost();
@@ -151,7 +146,7 @@ test("a failed reset reloads the page, which opens the data dialog on the failur
   shown.unmount();
 
   // The page that the reload brings up, over what the store now holds.
-  shown = await mountWindow(host);
+  shown = windows.keep(await mountWindow(host));
   const reloaded = shown.element;
   await until("the data dialog", () => reloaded.querySelector(".data-dialog .error-box") !== null);
   expect(reloaded.querySelector(".data-dialog .error-box")!.textContent).toContain(
@@ -159,7 +154,7 @@ test("a failed reset reloads the page, which opens the data dialog on the failur
       "Профиль встроенного браузера занят.",
   );
   shown.unmount();
-  shown = await mountWindow(host);
+  shown = windows.keep(await mountWindow(host));
   await until("the booted page", () => shown.element.querySelector(".app-window, .starter-catalog, [role='dialog']") !== null);
   expect(shown.element.querySelector(".data-dialog")).toBeNull();
 });

@@ -2,7 +2,7 @@
 // control writing its setting into the store at once, the three ways to close it, the keyboard
 // switch turning the shortcuts off, the database section and the notice a move leaves behind.
 import { act } from "react";
-import { buttonIn, click, mountWindow, type, until } from "./pageTestKit";
+import { buttonIn, click, eachWindowTest, mountWindow, type, until } from "./pageTestKit";
 import type { MountedWindow } from "./pageTestKit";
 import { FakeHost } from "../host/fakeHost";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
@@ -50,7 +50,7 @@ async function open(host = new FakeHost(), location: () => unknown = () => CUSTO
     blockedRequests: 4,
     updateRecommended: true,
   }));
-  shown = await mountWindow(host);
+  shown = windows.keep(await mountWindow(host));
   return host;
 }
 
@@ -65,15 +65,10 @@ async function storedUi(host: FakeHost, test: (ui: Record<string, unknown>) => b
 }
 
 beforeEach(() => {
-  localStorage.clear();
   sessionStorage.clear();
-  vi.spyOn(console, "error").mockImplementation(() => undefined);
 });
 
-afterEach(() => {
-  shown.unmount();
-  vi.restoreAllMocks();
-});
+const windows = eachWindowTest();
 
 test("the menu bar opens the dialog with its six sections in order, asking for the filter status each time", async () => {
   const host = await open();

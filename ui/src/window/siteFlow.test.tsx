@@ -25,16 +25,7 @@ afterEach(() => {
 function seededHost() {
   const host = new FakeHost();
   host.feeds.set("f", makeFeed("f", { name: "Gazette" }));
-  const {
-    content: _c,
-    readerHtml: _h,
-    readerTitle: _t,
-    readerByline: _b,
-    readerSiteName: _s,
-    readerFetchedAt: _f,
-    ...row
-  } = makeArticle("a", "f", { title: "Harbour lights", url: "https://gazette.example/lights" });
-  host.articles.set("a", { row });
+  host.storeArticle(makeArticle("a", "f", { title: "Harbour lights", url: "https://gazette.example/lights" }));
   host.ui = { hotkeysEnabled: false, starterCatalogSeen: true, refreshFeedsOnStartup: false, groupSimilar: false };
   return { host, browser: fakeArticleBrowser(host) };
 }

@@ -42,7 +42,8 @@ export function useReadingPanes(
   updateUi: UpdateUi,
   dialogs?: DialogOpeners,
 ) {
-  const { reading, refresher, stories, reader, site, sourceMenus, addSource, datePopover, paneMenus, clock } = useRuntime();
+  const { reading, refresher, refreshSchedule, stories, reader, site, sourceMenus, addSource, datePopover, paneMenus, clock } =
+    useRuntime();
   const storyPlan = useStoryPlan(stories, library);
   const { t } = texts;
   const state = useSyncExternalStore(reading.subscribe, reading.getShared);
@@ -51,7 +52,7 @@ export function useReadingPanes(
   const popover = useSyncExternalStore(datePopover.subscribe, datePopover.get);
   const readerState = useSyncExternalStore(reader.subscribe, reader.get);
   useSyncExternalStore(refresher.subscribe, () => refresher.isRunning);
-  useRefreshSchedule(refresher, library, libraryLoaded, clock);
+  useRefreshSchedule(refreshSchedule, library, libraryLoaded);
   // Each library's texts are made ready for the search box while the page is otherwise idle.
   useEffect(() => prepareSearchTexts(library, clock), [library, clock]);
 
