@@ -2,7 +2,7 @@ import { act } from "react";
 import { App } from "./App";
 import { FakeHost } from "./host/fakeHost";
 import { VISUAL_BOOTSTRAP_KEY } from "./bootstrap/visualBootstrap";
-import { until } from "./window/pageTestKit";
+import { waitFor } from "./window/pageTestKit";
 import { mountRoot } from "./testing/mountTestKit";
 import type { Mounted } from "./testing/mountTestKit";
 
@@ -24,10 +24,10 @@ const button = (label: string) =>
 const click = (element: Element) => act(async () => void element.dispatchEvent(new MouseEvent("click", { bubbles: true })));
 
 // What these tests wait for (the load, animation frames, the save delay, the close flow) takes as
-// long as a loaded machine needs, so they wait for the state itself (`until`), up to a bound far
+// long as a loaded machine needs, so they wait for the state itself (`waitFor`), up to a bound far
 // above it.
 
-const desktopShown = () => until("the desktop", () => page.element.querySelector("main.desktop") !== null);
+const desktopShown = () => waitFor("the desktop", () => page.element.querySelector("main.desktop") !== null);
 
 async function renderDesktop(host: FakeHost) {
   await render(host);
@@ -48,8 +48,8 @@ afterEach(() => {
 test("boots into the desktop, shows and focuses the window, and paints the native background", async () => {
   const host = new FakeHost({ region: "RU" });
   await renderDesktop(host);
-  await until("the window to take the focus", () => host.windowCalls.includes("setFocus"));
-  await until("the native background", () => host.windowCalls.some((call) => call.startsWith("background ")));
+  await waitFor("the window to take the focus", () => host.windowCalls.includes("setFocus"));
+  await waitFor("the native background", () => host.windowCalls.some((call) => call.startsWith("background ")));
   expect(page.element.querySelector("main.desktop")?.getAttribute("data-runtime")).toBe("desktop");
   expect(host.windowCalls).toEqual(expect.arrayContaining(["show", "setFocus"]));
   expect(host.windowCalls.indexOf("show")).toBeLessThan(host.windowCalls.indexOf("setFocus"));
@@ -77,7 +77,7 @@ test("a failed load shows the error in the region's language until dismissed, an
   host.failNext("load_persisted_state", "Не удалось открыть локальную базу: нет доступа");
   vi.stubGlobal("navigator", { language: "en-US" });
   await renderDesktop(host);
-  await until("the error", () => page.element.querySelector("[role='alert'].toast") !== null);
+  await waitFor("the error", () => page.element.querySelector("[role='alert'].toast") !== null);
   expect(text("[role='alert'].toast")).toContain("Could not open the local database.");
   // The host's own text says what is wrong; the English sentence alone would not.
   expect(text("[role='alert'].toast")).toContain("(Не удалось открыть локальную базу: нет доступа)");
@@ -120,7 +120,7 @@ test("a splitter moved by keyboard is stored whole and persisted 220 ms later", 
     async () => void splitter.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowRight", shiftKey: true, bubbles: true })),
   );
   expect(splitter.getAttribute("aria-valuenow")).toBe("267");
-  await until("the new width to be saved", () => host.ui.sourcesPaneWidth === 267);
+  await waitFor("the new width to be saved", () => host.ui.sourcesPaneWidth === 267);
   // A timer never fires early, however loaded the machine: the save waited its delay.
   expect(Date.now() - moved).toBeGreaterThanOrEqual(200);
   expect(host.ui.articlesPaneWidth).toBe(398);
@@ -151,7 +151,7 @@ test("the close button closes through the host once the changes are saved", asyn
   const host = new FakeHost();
   await renderDesktop(host);
   await click(button("Закрыть"));
-  await until("the exit", () => host.callsOf("exit_application").length > 0);
+  await waitFor("the exit", () => host.callsOf("exit_application").length > 0);
   const commands = host.calls.map((call) => call.command);
   expect(commands).toContain("arm_shutdown_watchdog");
   expect(commands.indexOf("apply_persisted_changes")).toBeLessThan(commands.indexOf("exit_application"));
@@ -177,7 +177,7 @@ test("a confirmation takes the focus on its cancel button, answers false on Esca
       danger: true,
     });
   });
-  await until("the focus in the dialog", () => document.activeElement?.textContent === "ОТМЕНА");
+  await waitFor("the focus in the dialog", () => document.activeElement?.textContent === "ОТМЕНА");
   const dialog = page.element.querySelector("[role='alertdialog']")!;
   expect(dialog.classList.contains("danger")).toBe(true);
   await act(async () => void document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
@@ -212,7 +212,7 @@ test("the keyboard: Escape closes the open menu, Alt+F4 starts the close flow on
   expect(page.element.querySelector("[role='menu']")).toBeNull();
   await key({ key: "F4", altKey: true });
   await key({ key: "F4", altKey: true });
-  await until("the exit", () => host.callsOf("exit_application").length > 0);
+  await waitFor("the exit", () => host.callsOf("exit_application").length > 0);
   expect(host.callsOf("arm_shutdown_watchdog")).toHaveLength(1);
   expect(host.callsOf("exit_application")).toHaveLength(1);
 });

@@ -1,5 +1,5 @@
 import { act } from "react";
-import { eachWindowTest, mountWindow, until } from "./pageTestKit";
+import { eachWindowTest, mountWindow, waitFor } from "./pageTestKit";
 import type { MountedWindow } from "./pageTestKit";
 import type { AppRuntime } from "./appRuntime";
 import { FakeHost } from "../host/fakeHost";
@@ -37,13 +37,13 @@ test("the File menu opens the dialog; while an operation runs nothing in it can 
 
   const release = host.hold("save_export_file");
   await click(buttonReading("СОХРАНИТЬ КОПИЮ"));
-  await until("the busy dialog", () => buttonReading("СОХРАНЯЮ…") !== undefined);
+  await waitFor("the busy dialog", () => buttonReading("СОХРАНЯЮ…") !== undefined);
   const controls = [...dialog()!.querySelectorAll<HTMLButtonElement | HTMLInputElement>("button, input")];
   expect(controls.every((control) => control.disabled)).toBe(true);
   await escape();
   expect(dialog()).not.toBeNull();
   release();
-  await until(
+  await waitFor(
     "the toast",
     () => mount.querySelector(".toast")?.textContent?.includes("Полная резервная копия сохранена.") === true,
   );
@@ -59,11 +59,11 @@ test("a failure shows in the error box; in English a Russian host text reads as 
   await click(buttonReading("Файл"));
   await click(buttonReading("Данные и хранение…"));
   await click(buttonReading("ВОССТАНОВИТЬ ИЗ КОПИИ"));
-  await until("the error", () => mount.querySelector(".data-dialog .error-box") !== null);
+  await waitFor("the error", () => mount.querySelector(".data-dialog .error-box") !== null);
   expect(mount.querySelector(".error-box")!.textContent).toContain("Выбранный файл больше 128 МБ и не может быть открыт.");
   await act(async () => runtime.store.update((state) => ({ ...state, ui: { ...state.ui, locale: "en" } })));
   await click(buttonReading("RESTORE FROM BACKUP"));
-  await until(
+  await waitFor(
     "the English error",
     () => mount.querySelector(".error-box")?.textContent?.includes("Could not complete the data operation.") === true,
   );
@@ -79,8 +79,8 @@ test("the dialog holds the cache section: it measures on opening, and its cleari
   await click(buttonReading("Файл"));
   await click(buttonReading("Данные и хранение…"));
   expect(dialog()!.querySelector(".cache-section")).not.toBeNull();
-  await until("the measurement", () => host.callsOf("get_stored_reader_cache_bytes").length > measuredBefore);
-  await until("the counted copies", () => !buttonReading("ОЧИСТИТЬ КЭШ").disabled);
+  await waitFor("the measurement", () => host.callsOf("get_stored_reader_cache_bytes").length > measuredBefore);
+  await waitFor("the counted copies", () => !buttonReading("ОЧИСТИТЬ КЭШ").disabled);
 
   await click(buttonReading("ОЧИСТИТЬ КЭШ"));
   const question = () => mount.querySelector(".destructive-dialog");
@@ -108,7 +108,7 @@ test("the sections come in order: cache, backup, OPML, automatic backup, reset; 
   expect(sections).toEqual(["cache-section", "backup-section", "opml-section", "auto-backup-section", "reset-section"]);
   expect(scrolled).toEqual([]);
   await click(buttonReading("ВОССТАНОВИТЬ ИЗ КОПИИ"));
-  await until("the error", () => mount.querySelector(".data-dialog .error-box") !== null);
+  await waitFor("the error", () => mount.querySelector(".data-dialog .error-box") !== null);
   expect(scrolled).toEqual([mount.querySelector(".data-dialog .error-box")]);
   delete (Element.prototype as Partial<Element>).scrollIntoView;
 });
@@ -122,10 +122,10 @@ test("an operation that runs longer than a second names its step in a progress l
   await click(buttonReading("Данные и хранение…"));
   const release = host.hold("save_export_file");
   await click(buttonReading("СОХРАНИТЬ КОПИЮ"));
-  await until("the busy dialog", () => buttonReading("СОХРАНЯЮ…") !== undefined);
+  await waitFor("the busy dialog", () => buttonReading("СОХРАНЯЮ…") !== undefined);
   expect(dialog()!.querySelector(".data-progress")).toBeNull();
-  await until("the progress line", () => dialog()!.querySelector(".data-progress") !== null);
+  await waitFor("the progress line", () => dialog()!.querySelector(".data-progress") !== null);
   expect(dialog()!.querySelector(".data-progress")!.textContent).toBe("Сохраняю файл…");
   release();
-  await until("the end", () => dialog()!.querySelector(".data-progress") === null);
+  await waitFor("the end", () => dialog()!.querySelector(".data-progress") === null);
 });

@@ -1,7 +1,7 @@
 // Escape in the whole window over the stand-in host: the edit menu over a dialog's field closes
 // before the dialog, and the data dialog and the reset question close wherever the focus is.
 import { act } from "react";
-import { buttonIn, click, eachWindowTest, mountWindow, until } from "./pageTestKit";
+import { buttonIn, click, eachWindowTest, mountWindow, waitFor } from "./pageTestKit";
 import type { MountedWindow } from "./pageTestKit";
 import { FakeHost } from "../host/fakeHost";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
@@ -28,13 +28,13 @@ const rightClick = (target: Element) =>
 async function openDataDialog(page: HTMLElement) {
   await click(buttonIn(page, "Файл"));
   await click(buttonIn(page, "Данные и хранение…"));
-  await until("the data dialog", () => page.querySelector(".data-dialog") !== null);
+  await waitFor("the data dialog", () => page.querySelector(".data-dialog") !== null);
 }
 
 async function openResetQuestion(page: HTMLElement) {
   await openDataDialog(page);
   await click(buttonIn(page.querySelector(".data-dialog .reset-section")!, "УДАЛИТЬ ВСЕ ЛОКАЛЬНЫЕ ДАННЫЕ"));
-  await until("the reset question", () => page.querySelector(".reset-dialog input") !== null);
+  await waitFor("the reset question", () => page.querySelector(".reset-dialog input") !== null);
 }
 
 const windows = eachWindowTest();
@@ -44,7 +44,7 @@ test.each([
     "the add-source dialog",
     async (page: HTMLElement) => {
       await click(buttonIn(page, "ДОБАВИТЬ ИСТОЧНИК"));
-      await until("the add-source dialog", () => page.querySelector("#add-source-address") !== null);
+      await waitFor("the add-source dialog", () => page.querySelector("#add-source-address") !== null);
     },
     "#add-source-address",
     ".add-source-dialog",

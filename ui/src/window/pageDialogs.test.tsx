@@ -56,10 +56,10 @@ test("the catalog is open as the desktop first shows; a subscription from it rea
   });
   watcher.observe(mount, { subtree: true, childList: true, characterData: true });
   await click(buttonIn(".starter-dialog", "ДОБАВИТЬ ВЫБРАННОЕ"));
-  await waitFor(() => $(".starter-dialog") === null);
+  await waitFor("the starter catalog to close", () => $(".starter-dialog") === null);
   watcher.disconnect();
   expect(notices.some((notice) => notice.includes("Добавлено источников: 18."))).toBe(true);
-  await waitFor(() => host.feeds.size === 18 && host.ui.starterCatalogSeen === true);
+  await waitFor("the catalog subscriptions to be stored", () => host.feeds.size === 18 && host.ui.starterCatalogSeen === true);
   const featured = STARTER_ENTRIES.filter((entry) => entry.region === "ru" && entry.featured).map((entry) => entry.url);
   // One at a time in list order; the refresh scheduler may fetch them again afterwards.
   expect(
@@ -82,9 +82,9 @@ test("Escape answers a question first, then closes the dialog under it", async (
   expect($(".folder-manager-dialog")).not.toBeNull();
   await type($<HTMLInputElement>(".folder-manager-create input")!, "Новости");
   await submit($(".folder-manager-create")!);
-  await waitFor(() => $(".folder-manager-current-header b")?.textContent === "Новости");
+  await waitFor("the folder manager's current folder", () => $(".folder-manager-current-header b")?.textContent === "Новости");
   await click(buttonIn(".folder-manager-order", "УДАЛИТЬ"));
-  await waitFor(() => $(".confirmation-dialog") !== null);
+  await waitFor("the confirmation dialog", () => $(".confirmation-dialog") !== null);
   await escape();
   expect($(".confirmation-dialog")).toBeNull();
   expect($(".folder-manager-dialog")).not.toBeNull();

@@ -1,6 +1,6 @@
 // A page the host loaded again after its web process ended says so once its library is back, in
 // the stored language; an ordinary start says nothing.
-import { mountWindow, until } from "./pageTestKit";
+import { mountWindow, waitFor } from "./pageTestKit";
 import type { MountedWindow } from "./pageTestKit";
 import { FakeHost } from "../host/fakeHost";
 
@@ -23,7 +23,7 @@ test.each([
   host.ui = { ...host.ui, locale };
   flagged.__kavriPageRestarted = true;
   shown = await mountWindow(host);
-  await until("the notice", () => sticky().includes(text));
+  await waitFor("the notice", () => sticky().includes(text));
 });
 
 test("an ordinary start says nothing of a restart", async () => {

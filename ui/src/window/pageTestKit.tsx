@@ -16,7 +16,7 @@ export interface MountedPage {
 export async function mountPage(host: FakeHost, ready = "main.desktop"): Promise<MountedPage> {
   const { element, root, unmount } = mountRoot();
   await act(async () => root.render(<App shell={host} />));
-  await waitFor(() => element.querySelector(ready) !== null);
+  await waitFor(`the page (${ready})`, () => element.querySelector(ready) !== null);
   return { element, unmount };
 }
 
@@ -29,7 +29,7 @@ export async function mountWindow(host: FakeHost): Promise<MountedWindow> {
   const runtime = createAppRuntime(host);
   const { element, root, unmount } = mountRoot();
   await act(async () => root.render(<AppWindow runtime={runtime} />));
-  await until("the desktop", () => element.querySelector("main.desktop") !== null && runtime.persistence.libraryLoaded);
+  await waitFor("the desktop", () => element.querySelector("main.desktop") !== null && runtime.persistence.libraryLoaded);
   return { element, runtime, unmount };
 }
 
@@ -59,20 +59,12 @@ export function eachWindowTest(): { keep<T extends MountedPage>(page: T): T } {
 }
 
 /** Waits for WHAT (each round lets React and the host's timers run); names it when it never comes. */
-export async function until(what: string, condition: () => boolean, patienceMs = 20_000): Promise<void> {
+export async function waitFor(what: string, condition: () => boolean, patienceMs = 20_000): Promise<void> {
   const deadline = Date.now() + patienceMs;
   while (!condition()) {
     if (Date.now() > deadline) throw new Error(`still waiting for ${what}`);
     await act(async () => new Promise((resolve) => setTimeout(resolve, 10)));
   }
-}
-
-/** Waits for the state (each round lets React and the host's timers run), then expects it. */
-export async function waitFor(condition: () => boolean, rounds = 400) {
-  for (let round = 0; round < rounds && !condition(); round += 1) {
-    await act(async () => new Promise((resolve) => setTimeout(resolve, 10)));
-  }
-  expect(condition()).toBe(true);
 }
 
 /** The button under `scope` whose text holds the label, or whose accessible name is it. */

@@ -53,7 +53,7 @@ function seededHost(): FakeHost {
 async function openInReader(host: FakeHost) {
   page = pages.keep(mountRoot());
   await act(async () => page.root.render(<App shell={host} />));
-  await waitFor(() => page.element.querySelector(".article-card") !== null);
+  await waitFor("the article card", () => page.element.querySelector(".article-card") !== null);
   await click(page.element.querySelector(".article-card")!);
   await click(page.element.querySelector(".reader-mode-tabs [role=tab]:nth-child(2)")!);
 }
@@ -75,7 +75,7 @@ test("the READER tab fetches a copy that shows through the media scheme and is s
   const host = seededHost();
   host.on("fetch_full_article", () => ({ html: NEWS, finalUrl: ARTICLE_URL }));
   await openInReader(host);
-  await waitFor(() => page.element.querySelector(".reader-extracted-content img") !== null);
+  await waitFor("the reader copy's picture", () => page.element.querySelector(".reader-extracted-content img") !== null);
   expect(host.callsOf("fetch_full_article").map((call) => call.args)).toEqual([{ url: ARTICLE_URL }]);
 
   const content = page.element.querySelector<HTMLElement>(".reader-extracted-content")!;
@@ -90,7 +90,7 @@ test("the READER tab fetches a copy that shows through the media scheme and is s
   await click(content.querySelector("a[href]")!);
   expect(host.openedUrls).toEqual(["https://gazette.example.org/guides/led-retrofit"]);
 
-  await waitFor(() => (host.bodies.get("a")?.readerHtml ?? "") !== "");
+  await waitFor("the stored reader copy", () => (host.bodies.get("a")?.readerHtml ?? "") !== "");
   expect(host.bodies.get("a")).toMatchObject({
     content: "The feed's own paragraph about the lamps.",
     readerSiteName: "Coastal Gazette",
@@ -102,7 +102,7 @@ test("a failed fetch shows its reason over the feed's own text and stores nothin
   const host = seededHost();
   host.failNext("fetch_full_article", "Страница ответила с кодом 404");
   await openInReader(host);
-  await waitFor(() => page.element.querySelector(".reader-fetch-error") !== null);
+  await waitFor("the reader's fetch error", () => page.element.querySelector(".reader-fetch-error") !== null);
   expect(page.element.querySelector(".reader-fetch-error")?.textContent).toContain("Страница ответила с кодом 404");
   expect(page.element.querySelector(".reader-feed-fallback")?.textContent).toContain("The feed's own paragraph about the lamps.");
   expect(page.element.querySelector(".reader-actions-panel")?.classList.contains("has-error")).toBe(true);

@@ -50,14 +50,14 @@ test("a source added by its site address; the opened article's read mark and fav
   await click(button("ДОБАВИТЬ ИСТОЧНИК"));
   await type(mount.querySelector<HTMLInputElement>("#add-source-address")!, "https://example.org/");
   await submit(mount.querySelector("form.add-source-dialog")!);
-  await waitFor(() => mount.querySelector(".add-source-dialog") === null);
+  await waitFor("the add-source dialog to close", () => mount.querySelector(".add-source-dialog") === null);
   expect(host.callsOf("fetch_feed")[0]?.args).toEqual({ url: "https://example.org/", etag: "", lastModified: "", force: false });
   expect(mount.querySelector(".feed-row")?.textContent).toContain("Example");
   const card = mount.querySelector<HTMLElement>(".article-card")!;
   expect(card.textContent).toContain("Found at https://example.org/");
   await click(card);
   await click(button("☆ В ИЗБРАННОЕ"));
-  await waitFor(() => {
+  await waitFor("the added source", () => {
     const stored = [...host.articles.values()][0]?.row;
     return stored?.read === true && stored.favoriteAt !== null;
   });
@@ -81,6 +81,6 @@ test("the runtime's refresh scheduler begins with the loaded library: one start-
     items: [],
   }));
   await render(host);
-  await waitFor(() => host.callsOf("fetch_feed").length > 0, 2000);
+  await waitFor("the first fetch", () => host.callsOf("fetch_feed").length > 0);
   expect(host.callsOf("fetch_feed").map((call) => call.args?.url)).toEqual(["https://example.org/feed.xml"]);
 }, 30_000);

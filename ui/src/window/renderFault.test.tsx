@@ -1,7 +1,7 @@
 // A part of the window that fails while drawing: the rest of the window, its title bar and the
 // close flow stay, the failed part says what failed, and the failure reaches the page's log.
 import { act } from "react";
-import { mountWindow, until } from "./pageTestKit";
+import { mountWindow, waitFor } from "./pageTestKit";
 import type { MountedWindow } from "./pageTestKit";
 import { mountRoot } from "../testing/mountTestKit";
 import { FakeHost } from "../host/fakeHost";
@@ -53,7 +53,7 @@ test("a pane that fails shows what failed in its place; the other panes, the tit
   expect(errors.mock.calls.some((call) => String(call[0]) === "[kavri:render] Список публикаций")).toBe(true);
 
   await click(mount.querySelector(".caption-close")!);
-  await until("the exit", () => host.callsOf("exit_application").length > 0);
+  await waitFor("the exit", () => host.callsOf("exit_application").length > 0);
 });
 
 test("a dialog that fails shows over the window with its name and the way on", async () => {

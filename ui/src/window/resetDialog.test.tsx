@@ -1,5 +1,5 @@
 import { act } from "react";
-import { buttonIn, click, eachWindowTest, mountWindow, type, until } from "./pageTestKit";
+import { buttonIn, click, eachWindowTest, mountWindow, type, waitFor } from "./pageTestKit";
 import type { MountedWindow } from "./pageTestKit";
 import { FakeHost } from "../host/fakeHost";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
@@ -63,7 +63,7 @@ test("the data dialog's reset section opens the confirmation, which lists the fi
   await type(field(page), "_kavri");
   expect(confirmButton(page).disabled).toBe(true);
   release();
-  await until("the list", () => resetDialog(page)!.querySelector(".reset-scope") !== null);
+  await waitFor("the list", () => resetDialog(page)!.querySelector(".reset-scope") !== null);
   const listed = [...resetDialog(page)!.querySelectorAll(".reset-scope code")].map((node) => node.textContent);
   expect(listed).toEqual(host.databaseFiles);
   expect(resetDialog(page)!.querySelector(".reset-scope summary")!.textContent).toBe(
@@ -82,12 +82,12 @@ test("the data dialog's reset section opens the confirmation, which lists the fi
   expect(page.querySelector(".data-dialog")).not.toBeNull();
   expect(document.activeElement).toBe(buttonIn(section, "УДАЛИТЬ ВСЕ ЛОКАЛЬНЫЕ ДАННЫЕ"));
   await click(buttonIn(section, "УДАЛИТЬ ВСЕ ЛОКАЛЬНЫЕ ДАННЫЕ"));
-  await until("the list", () => resetDialog(page)!.querySelector(".reset-scope") !== null);
+  await waitFor("the list", () => resetDialog(page)!.querySelector(".reset-scope") !== null);
   expect(field(page).value).toBe("");
 
   await type(field(page), "_kavri");
   await click(confirmButton(page));
-  await until("the reload", () => vi.mocked(reloadPage).mock.calls.length === 1);
+  await waitFor("the reload", () => vi.mocked(reloadPage).mock.calls.length === 1);
   expect(resetDialog(page)).toBeNull();
   expect(host.feeds.size).toBe(0);
   expect(host.callsOf("clear_window_state")).toHaveLength(1);
@@ -99,7 +99,7 @@ test("a list that cannot be read keeps the button closed and says why, in the co
   host.failNext("get_reset_scope", "Инвентарь копий базы имеет неизвестный формат.");
   const page = await showDataDialog(host);
   await click(buttonIn(page.querySelector(".reset-section")!, "УДАЛИТЬ ВСЕ ЛОКАЛЬНЫЕ ДАННЫЕ"));
-  await until("the failure", () => resetDialog(page)!.querySelector(".reset-error") !== null);
+  await waitFor("the failure", () => resetDialog(page)!.querySelector(".reset-error") !== null);
   expect(resetDialog(page)!.querySelector(".reset-error")!.textContent).toContain(
     "Инвентарь копий базы имеет неизвестный формат.",
   );
@@ -127,7 +127,7 @@ test("in English the confirmation reads in English, but for the two texts that h
   ]);
   expect(dialog.textContent).toContain("Проверяем известные файлы базы…");
   release();
-  await until("the list", () => resetDialog(page)!.querySelector(".reset-scope summary") !== null);
+  await waitFor("the list", () => resetDialog(page)!.querySelector(".reset-scope summary") !== null);
   expect(dialog.querySelector(".reset-scope summary")!.textContent).toBe("Известные файлы базы, которые будут удалены");
   expect(buttonIn(dialog, "CANCEL")).toBeDefined();
   await click(buttonIn(dialog, "CANCEL"));
@@ -139,22 +139,22 @@ test("a failed reset reloads the page, which opens the data dialog on the failur
   const page = await showDataDialog(host);
   host.failNext("clear_embedded_browser_site_data", "Профиль встроенного браузера занят.");
   await click(buttonIn(page.querySelector(".reset-section")!, "УДАЛИТЬ ВСЕ ЛОКАЛЬНЫЕ ДАННЫЕ"));
-  await until("the list", () => resetDialog(page)!.querySelector(".reset-scope") !== null);
+  await waitFor("the list", () => resetDialog(page)!.querySelector(".reset-scope") !== null);
   await type(field(page), "_kavri");
   await click(confirmButton(page));
-  await until("the reload", () => vi.mocked(reloadPage).mock.calls.length === 1);
+  await waitFor("the reload", () => vi.mocked(reloadPage).mock.calls.length === 1);
   shown.unmount();
 
   // The page that the reload brings up, over what the store now holds.
   shown = windows.keep(await mountWindow(host));
   const reloaded = shown.element;
-  await until("the data dialog", () => reloaded.querySelector(".data-dialog .error-box") !== null);
+  await waitFor("the data dialog", () => reloaded.querySelector(".data-dialog .error-box") !== null);
   expect(reloaded.querySelector(".data-dialog .error-box")!.textContent).toContain(
     "Локальная база удалена, но не всё остальное:\nДанные встроенного браузера (cookie, входы на сайты, кэш) удалить не удалось. " +
       "Профиль встроенного браузера занят.",
   );
   shown.unmount();
   shown = windows.keep(await mountWindow(host));
-  await until("the booted page", () => shown.element.querySelector(".app-window, .starter-catalog, [role='dialog']") !== null);
+  await waitFor("the booted page", () => shown.element.querySelector(".app-window, .starter-catalog, [role='dialog']") !== null);
   expect(shown.element.querySelector(".data-dialog")).toBeNull();
 });

@@ -2,7 +2,7 @@
 // control writing its setting into the store at once, the three ways to close it, the keyboard
 // switch turning the shortcuts off, the database section and the notice a move leaves behind.
 import { act } from "react";
-import { buttonIn, click, eachWindowTest, mountWindow, type, until } from "./pageTestKit";
+import { buttonIn, click, eachWindowTest, mountWindow, type, waitFor } from "./pageTestKit";
 import type { MountedWindow } from "./pageTestKit";
 import { FakeHost } from "../host/fakeHost";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
@@ -56,12 +56,12 @@ async function open(host = new FakeHost(), location: () => unknown = () => CUSTO
 
 async function openSettings() {
   await click(buttonIn($(".menu-bar")!, "Настройки"));
-  await until("the settings dialog", () => dialog() !== null);
+  await waitFor("the settings dialog", () => dialog() !== null);
 }
 
 /** The settings the store holds once the change set has gone out. */
 async function storedUi(host: FakeHost, test: (ui: Record<string, unknown>) => boolean) {
-  await until("the setting in the store", () => test(host.ui));
+  await waitFor("the setting in the store", () => test(host.ui));
 }
 
 beforeEach(() => {
@@ -82,8 +82,8 @@ test("the menu bar opens the dialog with its six sections in order, asking for t
     "ДАННЫЕ И ХРАНИЛИЩЕ",
     "УПРАВЛЕНИЕ",
   ]);
-  await until("the status request", () => host.callsOf("get_content_blocker_status").length === asked + 1);
-  await until(
+  await waitFor("the status request", () => host.callsOf("get_content_blocker_status").length === asked + 1);
+  await waitFor(
     "the blocked count",
     () => $(".content-filter-status")?.textContent?.includes("Заблокировано на текущей странице: 4") === true,
   );
@@ -92,7 +92,7 @@ test("the menu bar opens the dialog with its six sections in order, asking for t
   await click(buttonIn(dialog()!, "ГОТОВО"));
   expect(dialog()).toBeNull();
   await openSettings();
-  await until("a second status request", () => host.callsOf("get_content_blocker_status").length === asked + 2);
+  await waitFor("a second status request", () => host.callsOf("get_content_blocker_status").length === asked + 2);
 });
 
 test.each([
@@ -167,7 +167,7 @@ test("the dark-appearance description follows the application's theme while the 
   const light = document.documentElement.getAttribute("data-theme") !== "dark";
   const first = description();
   await click($(".theme-switch")!);
-  await until("the other theme", () => description() !== first);
+  await waitFor("the other theme", () => description() !== first);
   expect([first, description()]).toEqual(
     light
       ? [
@@ -214,7 +214,7 @@ test("with the shortcuts switched off, F5 and Ctrl+N do nothing while Escape sti
   await click(switchOf("hotkeysEnabled"));
   await key({ key: "Escape" });
   await key({ key: "n", code: "KeyN", ctrlKey: true });
-  await until(
+  await waitFor(
     "the add-source dialog",
     () => shown.runtime.store.get().ui.hotkeysEnabled && $(".add-source-dialog, .dialog form") !== null,
   );
@@ -236,7 +236,7 @@ test("the grouping switch and the list header's button are one setting", async (
 test("the database section shows the custom folder and its size, and the status bar says so", async () => {
   await open();
   await openSettings();
-  await until("the location", () => $(".storage-path")?.textContent === "/srv/kavri");
+  await waitFor("the location", () => $(".storage-path")?.textContent === "/srv/kavri");
   expect($(".storage-card")?.textContent).toContain("ПОЛЬЗОВАТЕЛЬСКАЯ ПАПКА");
   expect($(".storage-size")?.textContent).toBe("1,5 МБ");
   expect(buttonIn(dialog()!, "ПО УМОЛЧАНИЮ").disabled).toBe(false);
@@ -264,7 +264,7 @@ test("a move's notice shows once after the reload, and the key is gone for the n
   });
   watcher.observe(document.body, { subtree: true, childList: true, characterData: true });
   await open();
-  await until("the notice", () => notices.some((notice) => notice.includes("Локальная база перенесена и проверена.")));
+  await waitFor("the notice", () => notices.some((notice) => notice.includes("Локальная база перенесена и проверена.")));
   watcher.disconnect();
   expect(sessionStorage.getItem(STORAGE_MOVED_KEY)).toBeNull();
   expect(notices.filter((notice) => notice.includes("Локальная база перенесена")).length).toBe(1);
@@ -284,12 +284,12 @@ test("the filter update shows the downloaded lists and a notice; a failure shows
   await openSettings();
   const block = () => $(".content-filter-status")!;
   await click(buttonIn(block(), "ОБНОВИТЬ ФИЛЬТРЫ"));
-  await until("the downloaded lists", () => block().textContent?.includes("3 списка · 123\u00a0456 правил") === true);
+  await waitFor("the downloaded lists", () => block().textContent?.includes("3 списка · 123\u00a0456 правил") === true);
   expect(block().textContent).toContain("Обновлено: ");
   expect(host.callsOf("update_content_blocker_filters").at(-1)?.args).toEqual({ force: true });
   host.failNext("update_content_blocker_filters", "Слишком мало правил в списке.");
   await click(buttonIn(block(), "ОБНОВИТЬ ФИЛЬТРЫ"));
-  await until("the error line", () => $(".content-filter-error")?.textContent === "! Слишком мало правил в списке.");
+  await waitFor("the error line", () => $(".content-filter-error")?.textContent === "! Слишком мало правил в списке.");
   expect(block().textContent).toContain("3 списка");
 });
 
@@ -306,12 +306,12 @@ test("a move through the dialog backs up into the backup folder, moves, and leav
   // A backup folder chosen in the data dialog.
   act(() => shown.runtime.store.update((state) => ({ ...state, backup: { ...state.backup, directory: "/home/u/backups" } })));
   await openSettings();
-  await until("the default folder", () => $(".storage-card")?.textContent?.includes("СТАНДАРТНАЯ ПАПКА") === true);
+  await waitFor("the default folder", () => $(".storage-card")?.textContent?.includes("СТАНДАРТНАЯ ПАПКА") === true);
   await click(buttonIn(dialog()!, "ИЗМЕНИТЬ ПАПКУ"));
-  await until("the question", () => $(".confirmation-dialog") !== null);
+  await waitFor("the question", () => $(".confirmation-dialog") !== null);
   expect($(".confirmation-dialog")?.textContent).toContain("/srv/new");
   await click(buttonIn($(".confirmation-dialog")!, "ПЕРЕНЕСТИ"));
-  await until("the notice left for the next page", () => sessionStorage.getItem(STORAGE_MOVED_KEY) !== null);
+  await waitFor("the notice left for the next page", () => sessionStorage.getItem(STORAGE_MOVED_KEY) !== null);
   const order = host.calls
     .map((call) => call.command)
     .filter((command) => ["write_automatic_backup", "relocate_database"].includes(command));

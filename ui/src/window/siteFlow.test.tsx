@@ -5,7 +5,7 @@
 import { FakeHost } from "../host/fakeHost";
 import { fakeArticleBrowser } from "../host/fakeArticleBrowser";
 import { makeArticle, makeFeed } from "../library/testRecords";
-import { buttonIn, click, mountWindow, until } from "./pageTestKit";
+import { buttonIn, click, mountWindow, waitFor } from "./pageTestKit";
 import type { MountedWindow } from "./pageTestKit";
 import { act } from "react";
 
@@ -37,12 +37,12 @@ test("the SITE tab, the zoom keys, the external-link question and the close", as
   const { host, browser } = seededHost();
   page = await mountWindow(host);
   const { element } = page;
-  await until("the article card", () => element.querySelector(".article-card") !== null);
+  await waitFor("the article card", () => element.querySelector(".article-card") !== null);
   await click(element.querySelector(".article-card")!);
   const siteTab = [...element.querySelectorAll<HTMLButtonElement>(".reader-mode-tabs [role=tab]")][2]!;
   expect(siteTab.disabled).toBe(false);
   await click(siteTab);
-  await until(
+  await waitFor(
     "the article in the browser",
     () => browser.open && browser.url === "https://gazette.example/lights" && browser.visible,
   );
@@ -52,37 +52,37 @@ test("the SITE tab, the zoom keys, the external-link question and the close", as
   expect(element.querySelector(".reader-mode-tab.active")!.textContent).toBe("САЙТ");
 
   await key({ key: "=", ctrlKey: true });
-  await until("the zoom step", () => browser.zoom === 1.1);
+  await waitFor("the zoom step", () => browser.zoom === 1.1);
   await key({ key: "Subtract", ctrlKey: true });
   await key({ key: "Subtract", ctrlKey: true });
-  await until("two steps out", () => browser.zoom === 0.9);
+  await waitFor("two steps out", () => browser.zoom === 0.9);
   expect(element.querySelector(".website-zoom-value")!.textContent).toBe("САЙТ\u00a090%");
   await key({ key: "0", metaKey: true });
-  await until("the reset", () => browser.zoom === 1);
+  await waitFor("the reset", () => browser.zoom === 1);
 
   await act(async () =>
     host.emit("kavri://article-external-url", { url: "https://other.example/x", sameSite: false, kind: "link" }),
   );
-  await until("the external-link question", () => element.querySelector(".external-link-dialog") !== null);
+  await waitFor("the external-link question", () => element.querySelector(".external-link-dialog") !== null);
   expect(element.querySelector(".external-link-host")!.textContent).toBe("other.example");
   expect(document.activeElement?.textContent).toBe("В БРАУЗЕРЕ ↗");
-  await until("the browser hidden under it", () => !browser.visible && browser.muted);
+  await waitFor("the browser hidden under it", () => !browser.visible && browser.muted);
   await key({ key: "Escape" });
-  await until("the question gone", () => element.querySelector(".external-link-dialog") === null);
-  await until("the browser back", () => browser.visible);
+  await waitFor("the question gone", () => element.querySelector(".external-link-dialog") === null);
+  await waitFor("the browser back", () => browser.visible);
 
   await click(buttonIn(element, "Справка"));
   await click([...element.querySelectorAll(".menu-entry")][0]!);
-  await until("the paused stage", () => element.querySelector(".embedded-browser-message-paused") !== null);
+  await waitFor("the paused stage", () => element.querySelector(".embedded-browser-message-paused") !== null);
   expect(browser.visible).toBe(false);
   await key({ key: "Escape" });
-  await until(
+  await waitFor(
     "the page shown again",
     () => element.querySelector(".embedded-browser-message-paused") === null && browser.visible,
   );
 
   await click(element.querySelector(".caption-close")!);
-  await until(
+  await waitFor(
     "the browser closed by the close flow",
     () => !browser.open && host.destroyed === false && host.callsOf("exit_application").length === 1,
   );
