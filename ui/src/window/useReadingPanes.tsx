@@ -42,8 +42,9 @@ export function useReadingPanes(
   updateUi: UpdateUi,
   dialogs?: DialogOpeners,
 ) {
-  const { reading, refresher, stories, reader, site, sourceMenus, addSource, datePopover, paneMenus, clock } = useRuntime();
-  const storyPlan = useStoryPlan(stories, library);
+  const { reading, refresher, stories, storyJobs, reader, site, sourceMenus, addSource, datePopover, paneMenus, clock } =
+    useRuntime();
+  const storyPlan = useStoryPlan(stories, storyJobs, library);
   const { t } = texts;
   const state = useSyncExternalStore(reading.subscribe, reading.getShared);
   const menus = useSyncExternalStore(sourceMenus.subscribe, sourceMenus.get);
