@@ -2,7 +2,9 @@
 // stale are dropped; what is current is merged into the latest library while the refresh goes, in
 // one update for the batches that ended since the last merge (at most every MERGE_EVERY_MS, and
 // after the last batch), so that what was fetched is written while later batches are on their way
-// and a crash mid-refresh keeps it, without redrawing the window after every batch of six.
+// and a crash mid-refresh keeps it. The window draws those merges at most every DRAW_EVERY_MS
+// (and after the last batch): a drawing of a big library costs more than the merge it shows, and
+// the page's thread is the one that sends the next batch.
 import { articlesFromFetch, fetchValidators, mergeFetchResult, mergeFetchedItems } from "../library/fetchMerge";
 import { isoNow } from "../library/records";
 import type { Article, Feed, FeedFetchResult, Snapshot } from "../library/records";
@@ -11,18 +13,29 @@ import { currentDate } from "../clock/clock";
 import type { Clock } from "../clock/clock";
 
 export const REFRESH_BATCH_SIZE = 6;
-/** How long fetched batches may wait to be merged: each merge redraws the window and is written. */
-export const MERGE_EVERY_MS = 2000;
+/** How long fetched batches may wait to be merged and written. */
+export const MERGE_EVERY_MS = 250;
+/** How long merged batches may wait to be drawn. */
+export const DRAW_EVERY_MS = 2000;
 
 export type FetchFeed = (url: string, etag: string, lastModified: string, force: boolean) => Promise<FeedFetchResult>;
 
 export interface LibraryAccess {
   get(): Snapshot;
+  /** A change the window draws at once. */
   update(change: (state: Snapshot) => Snapshot): void;
 }
 
+/** The library as a refresh changes it: its merges between two drawings are not drawn. */
+export interface RefreshedLibrary extends LibraryAccess {
+  /** A change the window draws with the next drawn one or draw(). */
+  updateUndrawn(change: (state: Snapshot) => Snapshot): void;
+  /** Draws the changes not drawn yet. */
+  draw(): void;
+}
+
 export interface RefreshDeps {
-  readonly library: LibraryAccess;
+  readonly library: RefreshedLibrary;
   readonly fetchFeed: FetchFeed;
   readonly tokens: FetchTokens;
   /** The update times, and the steady count the merges are spaced by. */
@@ -81,7 +94,8 @@ interface Settled {
  * Merges the current outcomes of the batches that ended since the last merge into the latest
  * library in one update: the fetched articles (the new ones after those the earlier merges of this
  * refresh brought, so that the list ends in the order one merge of every batch would give), and the
- * feeds' own fields. Answers the last new article it put into the list, or LAST_FRESH when none.
+ * feeds' own fields; the window draws it when told. Answers the last new article it put into the
+ * list, or LAST_FRESH when none.
  */
 function mergeBatch(deps: RefreshDeps, outcomes: readonly Outcome[], lastFresh: Article | null): Article | null {
   const current = (outcome: Outcome) => deps.tokens.fetchTokenCurrent(outcome.feedId, outcome.token);
@@ -89,7 +103,7 @@ function mergeBatch(deps: RefreshDeps, outcomes: readonly Outcome[], lastFresh: 
   if (live.length === 0) return lastFresh;
   const time = isoNow(currentDate(deps.clock));
   let last = lastFresh;
-  deps.library.update((state) => {
+  deps.library.updateUndrawn((state) => {
     // Tested again here: an unsubscribe or restore may have come between the fetch and this update.
     const landing = live.filter(current);
     if (landing.length === 0) return state;
@@ -122,6 +136,7 @@ export async function refreshFeeds(deps: RefreshDeps, feeds: readonly Feed[], fo
   let waiting: Outcome[] = [];
   let lastFresh: Article | null = null;
   let mergedAt = clock();
+  let drawnAt = mergedAt;
   for (let start = 0; start < feeds.length; start += REFRESH_BATCH_SIZE) {
     const batch = feeds.slice(start, start + REFRESH_BATCH_SIZE);
     const outcomes = await Promise.all(batch.map((feed) => fetchOne(deps, feed, tokens.get(feed.id)!, forced)));
@@ -135,6 +150,10 @@ export async function refreshFeeds(deps: RefreshDeps, feeds: readonly Feed[], fo
       // Merged answers are let go: the library holds what is kept of them.
       waiting = [];
       mergedAt = clock();
+      if (last || mergedAt - drawnAt >= DRAW_EVERY_MS) {
+        deps.library.draw();
+        drawnAt = mergedAt;
+      }
       deps.batchMerged?.();
     }
   }
