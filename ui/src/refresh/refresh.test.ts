@@ -115,7 +115,12 @@ describe("refreshFeeds", () => {
     });
     const clock = new FakeClock();
     const merged: number[] = [];
-    const batchMerged = () => merged.push(library.state.articles.length);
+    // Each merge is written before the window draws it, so that the store takes it meanwhile.
+    const undrawnWhenWritten: boolean[] = [];
+    const batchMerged = () => {
+      merged.push(library.state.articles.length);
+      undrawnWhenWritten.push(library.drawn !== library.state);
+    };
     const deps = { library, fetchFeed: held.fetch, tokens: new FetchTokens(), batchMerged, clock };
     const run = refreshFeeds(deps, feeds);
     const endBatch = async (at: number) => {
@@ -145,6 +150,7 @@ describe("refreshFeeds", () => {
     await expect(run).resolves.toEqual({ successCount: 20, errorCount: 0 });
     expect(merged).toEqual([13, 37, 41]);
     expect(library.drawn).toBe(library.state);
+    expect(undrawnWhenWritten).toEqual([true, true, true]);
     const ids = library.state.articles.map((article) => article.id);
     expect(ids).toEqual([...feeds.flatMap((feed) => [`${feed.id}:${feed.id}-1`, `${feed.id}:${feed.id}-2`]), "f0:known"]);
     expect(library.state.articles.at(-1)).toMatchObject({ read: true, title: "Item known" });

@@ -150,11 +150,12 @@ export async function refreshFeeds(deps: RefreshDeps, feeds: readonly Feed[], fo
       // Merged answers are let go: the library holds what is kept of them.
       waiting = [];
       mergedAt = clock();
+      // Written before it is drawn: the store takes it while the page draws.
+      deps.batchMerged?.();
       if (last || mergedAt - drawnAt >= DRAW_EVERY_MS) {
         deps.library.draw();
         drawnAt = mergedAt;
       }
-      deps.batchMerged?.();
     }
   }
 
