@@ -115,11 +115,14 @@ describe("refreshFeeds", () => {
     });
     const clock = new FakeClock();
     const merged: number[] = [];
-    // Each merge is written before the window draws it, so that the store takes it meanwhile.
+    // Each merge is written before the window draws it, so that the store takes it meanwhile, and
+    // after the next batch has gone out, so that the host fetches it meanwhile.
     const undrawnWhenWritten: boolean[] = [];
+    const outWhenWritten: number[] = [];
     const batchMerged = () => {
       merged.push(library.state.articles.length);
       undrawnWhenWritten.push(library.drawn !== library.state);
+      outWhenWritten.push(held.pending.length);
     };
     const deps = { library, fetchFeed: held.fetch, tokens: new FetchTokens(), batchMerged, clock };
     const run = refreshFeeds(deps, feeds);
@@ -151,6 +154,7 @@ describe("refreshFeeds", () => {
     expect(merged).toEqual([13, 37, 41]);
     expect(library.drawn).toBe(library.state);
     expect(undrawnWhenWritten).toEqual([true, true, true]);
+    expect(outWhenWritten).toEqual([6, 2, 0]);
     const ids = library.state.articles.map((article) => article.id);
     expect(ids).toEqual([...feeds.flatMap((feed) => [`${feed.id}:${feed.id}-1`, `${feed.id}:${feed.id}-2`]), "f0:known"]);
     expect(library.state.articles.at(-1)).toMatchObject({ read: true, title: "Item known" });
