@@ -53,17 +53,27 @@ export function cpuByKind(processes) {
 }
 
 /**
- * Samples the program's processes every INTERVAL ms until stopped: the highest sum of PSS seen and
- * the CPU time used since the start by kind (a process that ended keeps what it had used when last
+ * Samples the program's processes every INTERVAL ms until stopped: the highest sum of PSS seen (the
+ * page's and the host's parts of it, and when it was seen) and the CPU time used since the start by kind (a process that ended keeps what it had used when last
  * read; one that started meanwhile counts from zero).
  */
 export function startSampler(excluded, intervalMs = 200) {
   let peakPssMb = 0;
+  // How the highest sum was made up: the page's web process and the host's processes.
+  let peakByKind = { page: 0, host: 0 };
+  const started = Date.now();
+  let peakAtMs = 0;
   const lastCpu = new Map();
   const startCpu = new Map(programProcesses(excluded).map((entry) => [entry.pid, entry.cpuSeconds]));
   const sample = () => {
     const processes = programProcesses(excluded);
-    peakPssMb = Math.max(peakPssMb, processes.reduce((sum, entry) => sum + entry.pssMb, 0));
+    const sum = processes.reduce((total, entry) => total + entry.pssMb, 0);
+    if (sum > peakPssMb) {
+      peakPssMb = sum;
+      peakAtMs = Date.now() - started;
+      peakByKind = { page: 0, host: 0 };
+      for (const entry of processes) peakByKind[entry.kind] += entry.pssMb;
+    }
     for (const entry of processes) lastCpu.set(entry.pid, entry);
   };
   sample();
@@ -73,7 +83,7 @@ export function startSampler(excluded, intervalMs = 200) {
       clearInterval(timer);
       sample();
       const used = [...lastCpu.values()].map((entry) => ({ ...entry, cpuSeconds: entry.cpuSeconds - (startCpu.get(entry.pid) ?? 0) }));
-      return { peakPssMb, cpu: cpuByKind(used) };
+      return { peakPssMb, peakPageMb: peakByKind.page, peakHostMb: peakByKind.host, peakAtMs, cpu: cpuByKind(used) };
     },
   };
 }

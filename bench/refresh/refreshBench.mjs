@@ -219,11 +219,11 @@ async function oneRun(side) {
       console.log(`  ${side}: ${trace.sent} fetches, the last sent at ${Math.round(trace.lastSentAt)} ms and answered at ${Math.round(trace.lastReplyAt)} ms; ${trace.long.length} tasks of 50 ms or more (${longMs} ms), the longest ${worst.join(", ")}`);
       result = { ms, pageDoneMs: toastMs === null ? null : Math.round(toastMs), firstStoredMs: firstStoredAt.at };
     }
-    const { peakPssMb, cpu } = sampler.stop();
+    const { peakPssMb, peakPageMb, peakHostMb, peakAtMs, cpu } = sampler.stop();
     const fetched = (await feedRequests()) - requestsBefore;
     if (fetched < FEEDS) throw new Error(`${side}: the server was asked for ${fetched} feeds`);
     await session.close();
-    return { ...result, pageCpuS: Number(cpu.page.toFixed(2)), hostCpuS: Number(cpu.host.toFixed(2)), peakPssMb: Math.round(peakPssMb), load: `${loadBefore} -> ${await load()}` };
+    return { ...result, pageCpuS: Number(cpu.page.toFixed(2)), hostCpuS: Number(cpu.host.toFixed(2)), peakPssMb: Math.round(peakPssMb), peakPssPageMb: Math.round(peakPageMb), peakPssHostMb: Math.round(peakHostMb), peakPssAtMs: peakAtMs, load: `${loadBefore} -> ${await load()}` };
   } finally {
     await driver.stop();
     await sleep(200);

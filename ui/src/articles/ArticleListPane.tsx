@@ -5,7 +5,7 @@
 import { memo, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useSyncExternalStore } from "react";
 import type { MouseEvent } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import type { Article, FeedDensity, Snapshot } from "../library/records";
+import type { Article, Feed, FeedDensity, Snapshot } from "../library/records";
 import type { Texts } from "../texts/useTexts";
 import { ArticleArtwork, SourceGlyph } from "../media/MediaImage";
 import { dateFilterLabel } from "../search/dateFilter";
@@ -55,7 +55,8 @@ const NO_MENUS: ArticleMenus = { openSourceMenu: () => undefined, openAddSource:
 interface CardProps {
   readonly texts: Texts;
   readonly article: Article;
-  readonly library: Snapshot;
+  /** The article's feed, when it has one: the card is drawn again when that feed changes alone. */
+  readonly feed: Feed | undefined;
   readonly selected: boolean;
   readonly lastOpened: boolean;
   readonly now: Date;
@@ -63,12 +64,11 @@ interface CardProps {
   readonly menus: ArticleMenus;
 }
 
-// Cards are drawn again only when their own article, mark or the library changes, not on every
-// scroll step of the virtualiser.
+// Cards are drawn again only when their own article, mark or feed changes, not on every scroll
+// step of the virtualiser nor on every change of the library (a refresh changes it many times).
 const ArticleCard = memo(function ArticleCard(props: CardProps) {
-  const { texts, article, library, selected, lastOpened, now, reading, menus } = props;
+  const { texts, article, feed, selected, lastOpened, now, reading, menus } = props;
   const { t } = texts;
-  const feed = library.feeds.find((entry) => entry.id === article.feedId);
   const openMenu = (event: MouseEvent<HTMLElement>) => {
     event.preventDefault();
     menus.openSourceMenu(article.feedId, event.clientX, event.clientY, article.id);
@@ -147,9 +147,11 @@ export function ArticleListPane({
   const deferredLibrary = useDeferredValue(library);
   const deferredSearch = useDeferredValue(state.search);
   const dayStamp = currentDate(clock).toDateString();
-  // One "now" per list and day, so that the cards' props stay equal between scroll steps.
-  // eslint-disable-next-line react-hooks/exhaustive-deps -- a new library or day is when the time is read again
-  const now = useMemo(() => currentDate(clock), [clock, library, dayStamp]);
+  // One "now" per day, so that the cards' props stay equal between scroll steps and library
+  // changes: a card's time reads only whether its day is today.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- a new day is when the time is read again
+  const now = useMemo(() => currentDate(clock), [clock, dayStamp]);
+  const feedsById = useMemo(() => new Map(library.feeds.map((feed) => [feed.id, feed])), [library.feeds]);
   // The texts record is made anew on each render; its functions change only with the language.
   // eslint-disable-next-line react-hooks/exhaustive-deps -- the record is kept while its functions stay the same
   const cardTexts = useMemo(() => texts, [texts.t, texts.pair, texts.locale]);
@@ -306,7 +308,7 @@ export function ArticleListPane({
       <StoryClusterCard
         texts={cardTexts}
         cluster={row.cluster}
-        library={library}
+        feeds={library.feeds}
         selectedArticleId={state.selectedArticleId}
         lastOpenedArticleId={lastOpened}
         expanded={state.expandedClusterIds.includes(row.cluster.id)}
@@ -319,7 +321,7 @@ export function ArticleListPane({
       <ArticleCard
         texts={cardTexts}
         article={row.article}
-        library={library}
+        feed={feedsById.get(row.article.feedId)}
         selected={row.article.id === state.selectedArticleId}
         lastOpened={row.article.id === lastOpened}
         now={now}

@@ -1,8 +1,10 @@
 import { ListedArticles, dayIndex, listViewArticles } from "./listView";
-import { localDateKey } from "../search/dateKey";
+import { dateKeyOf, localDateKey } from "../search/dateKey";
+import { selectionCounts } from "./selection";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 
-// The day index takes a day's key again while the times stay inside that local day; these zones
+// The day index takes a day's key again while the times stay inside that local day (and the
+// sources pane counts today's articles by today's span); these zones
 // move their clocks at or around midnight (São Paulo went forward at 00:00 in 2018, Havana goes
 // back at 01:00, Lord Howe by half an hour), where a wrong span would put an article on the
 // wrong day.
@@ -35,6 +37,13 @@ describe.each(ZONES)("day keys in %s", (zone) => {
     const counts = new Map<string, number>();
     for (const key of expected) counts.set(key, (counts.get(key) ?? 0) + 1);
     expect(index.perDay).toEqual(counts);
+    // The sources pane's count of today, told by today's span, agrees on each of those days.
+    const library = makeSnapshot({ feeds: [makeFeed("f")], articles });
+    for (let hours = 0; hours < 4 * 24; hours += 5) {
+      const now = new Date(start + hours * 3_600_000);
+      const today = expected.filter((key) => key === dateKeyOf(now)).length;
+      expect(selectionCounts(library, now).today, now.toISOString()).toBe(today);
+    }
   });
 });
 

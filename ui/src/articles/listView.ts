@@ -7,7 +7,7 @@ import { isLibrarySelection, selectionKeeps } from "./selection";
 import type { SelectionKey } from "./selection";
 import { dateFilterMatches } from "../search/dateFilter";
 import type { DateFilter } from "../search/dateFilter";
-import { dateKeyOf, localDateKey, noonOfKey, yesterdayKey } from "../search/dateKey";
+import { dateKeyOf, localDateKey, localDaySpan, noonOfKey, yesterdayKey } from "../search/dateKey";
 import { normalizedQuery, queryMatcher, searchTexts } from "../search/searchMatch";
 import { entryDate, singleEntryList } from "../stories/storyEntries";
 import { libraryPositions, parseTimes, publishedTimes, rememberPositions, rememberTimes } from "../library/publishedTimes";
@@ -254,17 +254,9 @@ export function dayIndex(articles: readonly Article[]): DayIndex {
     } else {
       const date = new Date(millis);
       key = dateKeyOf(date);
-      // The first instants of this local day and of the next. Midnight may fall in a clock change,
-      // so the span is only kept when both of its ends are seen to be on this day.
-      const start = new Date(date.getFullYear(), date.getMonth(), date.getDate()).getTime();
-      const end = new Date(date.getFullYear(), date.getMonth(), date.getDate() + 1).getTime();
-      const holds =
-        dateKeyOf(new Date(start)) === key &&
-        dateKeyOf(new Date(end - 1)) === key &&
-        dateKeyOf(new Date(start - 1)) !== key &&
-        dateKeyOf(new Date(end)) !== key;
-      dayStart = holds ? start : Number.NaN;
-      dayEnd = holds ? end : Number.NaN;
+      const span = localDaySpan(date);
+      dayStart = span ? span.start : Number.NaN;
+      dayEnd = span ? span.end : Number.NaN;
       dayKey = key;
     }
     keys[index] = key;

@@ -2,7 +2,7 @@
 
 import type { Article, Feed, Locale, Snapshot } from "../library/records";
 import { pick } from "../texts/translate";
-import { dateKeyOf, localDateKey } from "../search/dateKey";
+import { dateKeyOf, localDateKey, localDaySpan } from "../search/dateKey";
 
 /** `all`, `today`, `unread`, `favorites`, `read-later`, `feed:<id>` or `folder:<id>`. */
 export type SelectionKey = string;
@@ -72,6 +72,14 @@ export interface SelectionCounts {
 export function selectionCounts(library: Snapshot, now: Date): SelectionCounts {
   const subscribed = new Set(library.feeds.filter((feed) => feed.subscribed).map((feed) => feed.id));
   const today = dateKeyOf(now);
+  // Today's articles are told by their time against today's span, not by a local date each.
+  const span = localDaySpan(now);
+  const isToday = span
+    ? (article: Article) => {
+        const millis = Date.parse(article.publishedAt);
+        return millis >= span.start && millis < span.end;
+      }
+    : (article: Article) => localDateKey(article.publishedAt) === today;
   let all = 0;
   let todayCount = 0;
   let unread = 0;
@@ -83,7 +91,7 @@ export function selectionCounts(library: Snapshot, now: Date): SelectionCounts {
     if (!subscribed.has(article.feedId)) continue;
     all += 1;
     if (!article.read) unread += 1;
-    if (localDateKey(article.publishedAt) === today) todayCount += 1;
+    if (isToday(article)) todayCount += 1;
   }
   return { all, today: todayCount, unread, favorites, readLater };
 }

@@ -5,6 +5,8 @@ import { CloseRequestHook } from "./closeRequest";
 import { clearSlowOperationLog, slowOperationLog, timeOperation } from "./perfLog";
 import { SystemClock } from "../clock/clock";
 import { FakeClock } from "../clock/fakeClock";
+import { makeArticle, makeSnapshot } from "../library/testRecords";
+import type { PersistedChanges } from "../library/persistedChanges";
 
 describe("commands as sent", () => {
   test("fetch_feed without validators sends empty texts and force false, and is timed", async () => {
@@ -19,6 +21,40 @@ describe("commands as sent", () => {
       force: false,
     });
     expect(slowOperationLog().map((entry) => entry.name)).toEqual(["feed.fetch"]);
+  });
+
+  test("a change set carries each body once: its rows go with their body fields empty", async () => {
+    const host = new FakeHost();
+    const article = makeArticle("a:1", "a", { content: "body", readerHtml: "<p>copy</p>", read: true, favoriteAt: "t" });
+    const body = {
+      articleId: "a:1",
+      content: "body",
+      readerHtml: "<p>copy</p>",
+      readerTitle: "",
+      readerByline: "",
+      readerSiteName: "",
+      readerFetchedAt: "",
+    };
+    const { ui, backup } = makeSnapshot();
+    const changes: PersistedChanges = {
+      upsertFolders: [],
+      deleteFolderIds: [],
+      upsertFeeds: [],
+      deleteFeedIds: [],
+      upsertArticles: [article],
+      upsertArticleBodies: [body],
+      deleteArticleIds: [],
+      theme: null,
+      backup,
+      ui,
+    };
+    await new HostClient(host, new SystemClock()).applyPersistedChanges(changes);
+    const sent = host.callsOf("apply_persisted_changes")[0]!.args!.changes as PersistedChanges;
+    const empty = { content: "", readerHtml: "", readerTitle: "", readerByline: "", readerSiteName: "", readerFetchedAt: "" };
+    expect(sent.upsertArticles).toEqual([{ ...article, ...empty }]);
+    expect(sent.upsertArticleBodies).toEqual([body]);
+    // The page's own records are left whole.
+    expect(changes.upsertArticles[0]).toBe(article);
   });
 
   test("article browser arguments are rounded, clamped and normalised before sending", async () => {

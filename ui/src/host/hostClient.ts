@@ -7,6 +7,7 @@ import { detectRegion } from "../library/region";
 import type { ArticleBodyChange, FeedFetchResult, Locale, Snapshot } from "../library/records";
 import { timeOperation } from "./perfLog";
 import type { Clock } from "../clock/clock";
+import { wireChanges } from "../library/persistedChanges";
 import type { PersistedChanges } from "../library/persistedChanges";
 
 export interface OpenedFile {
@@ -229,7 +230,7 @@ export class HostClient {
   }
 
   async applyPersistedChanges(changes: PersistedChanges): Promise<void> {
-    if (this.shell) await this.invoke("apply_persisted_changes", { changes });
+    if (this.shell) await this.invoke("apply_persisted_changes", { changes: wireChanges(changes) });
   }
 
   async loadArticleBody(articleId: string): Promise<ArticleBodyChange | null> {

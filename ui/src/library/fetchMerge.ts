@@ -68,36 +68,57 @@ export function mergeFetchResult(feed: Feed, result: FeedFetchResult, now: strin
   };
 }
 
+// The ids of an article list, kept with the list a merge made last: a refresh merges batch after
+// batch into the list the one before made, so the ids are gathered once per refresh and then grow
+// with what each merge adds, instead of the whole list being gone over for every batch. A list
+// hands its ids on to the list merged from it; a merge into any other list gathers them anew.
+const listIds = new WeakMap<readonly Article[], Set<string>>();
+
+function idsOf(articles: readonly Article[]): Set<string> {
+  let ids = listIds.get(articles);
+  if (!ids) listIds.set(articles, (ids = new Set(articles.map((article) => article.id))));
+  return ids;
+}
+
 /**
  * Folds fetched articles into the list: the new ones first (in incoming order), or from FRESH_AT
  * on when given (a refresh puts each batch after the batches before it), then the list in its own
  * order, a known article replaced by its fetched twin with the user's marks and reader copy kept.
- * One pass over the list, whatever the number of feeds the incoming articles come from.
+ * Known articles are told by the list's ids; the list is gone over only when some are known.
  */
 export function mergeFetchedItems(articles: readonly Article[], incoming: readonly Article[], freshAt = 0): Article[] {
   const byId = new Map<string, Article>();
   for (const article of incoming) byId.set(article.id, article);
-  const known = new Set<string>();
-  const merged = articles.map((existing) => {
-    const twin = byId.get(existing.id);
-    if (!twin) return existing;
-    known.add(existing.id);
-    return {
-      ...twin,
-      readerHtml: existing.readerHtml,
-      readerTitle: existing.readerTitle,
-      readerByline: existing.readerByline,
-      readerSiteName: existing.readerSiteName,
-      readerFetchedAt: existing.readerFetchedAt,
-      read: existing.read,
-      favoriteAt: existing.favoriteAt,
-      readLaterAt: existing.readLaterAt,
-    };
-  });
+  const ids = idsOf(articles);
   const fresh: Article[] = [];
-  for (const [id, article] of byId) if (!known.has(id)) fresh.push(article);
-  if (fresh.length === 0) return merged;
+  for (const [id, article] of byId) if (!ids.has(id)) fresh.push(article);
+  const merged =
+    fresh.length === byId.size
+      ? articles
+      : articles.map((existing) => {
+          const twin = byId.get(existing.id);
+          if (!twin) return existing;
+          return {
+            ...twin,
+            readerHtml: existing.readerHtml,
+            readerTitle: existing.readerTitle,
+            readerByline: existing.readerByline,
+            readerSiteName: existing.readerSiteName,
+            readerFetchedAt: existing.readerFetchedAt,
+            read: existing.read,
+            favoriteAt: existing.favoriteAt,
+            readLaterAt: existing.readLaterAt,
+          };
+        });
   const at = Math.min(Math.max(freshAt, 0), merged.length);
-  if (at === 0) return fresh.concat(merged);
-  return merged.slice(0, at).concat(fresh, merged.slice(at));
+  const result =
+    fresh.length > 0
+      ? merged.slice(0, at).concat(fresh, merged.slice(at))
+      : merged === articles
+        ? articles.slice()
+        : (merged as Article[]);
+  listIds.delete(articles);
+  for (const article of fresh) ids.add(article.id);
+  listIds.set(result, ids);
+  return result;
 }

@@ -243,4 +243,31 @@ describe("folding a fetch into the library", () => {
     });
     expect(merged[2]).toBe(other);
   });
+
+  test("a merge into the list the last merge made knows what it added; one into an older list knows that list", () => {
+    const old = makeArticle("f:1", "f", { read: true });
+    const base = [old];
+    const first = mergeFetchedItems(base, [makeArticle("f:2", "f", { title: "Fetched" })]);
+    const marked = first.map((article) => (article.id === "f:2" ? { ...article, favoriteAt: "fav" } : article));
+    // The marked list is another list: its ids are gathered from it.
+    const second = mergeFetchedItems(marked, [makeArticle("f:2", "f", { title: "Again" }), makeArticle("f:3", "f")], 1);
+    expect(second.map((article) => [article.id, article.title, article.favoriteAt])).toEqual([
+      ["f:2", "Again", "fav"],
+      ["f:3", "Title f:3", null],
+      ["f:1", old.title, null],
+    ]);
+    const third = mergeFetchedItems(second, [makeArticle("f:3", "f", { title: "Third" }), makeArticle("f:1", "f")]);
+    expect(third.map((article) => [article.id, article.title])).toEqual([
+      ["f:2", "Again"],
+      ["f:3", "Third"],
+      ["f:1", "Title f:1"],
+    ]);
+    expect(third[2]!.read).toBe(true);
+    // The first list handed its ids on, yet a merge into it again still finds f:1 known and f:2 new.
+    expect(mergeFetchedItems(base, [makeArticle("f:2", "f"), makeArticle("f:1", "f")]).map((article) => article.id)).toEqual([
+      "f:2",
+      "f:1",
+    ]);
+    expect(mergeFetchedItems(first, [])).toEqual(first);
+  });
 });

@@ -8,10 +8,42 @@ export interface PersistedChanges {
   readonly deleteFolderIds: readonly string[];
   readonly upsertFeeds: readonly Feed[];
   readonly deleteFeedIds: readonly string[];
+  /** The rows to write; their bodies, when they changed, are in upsertArticleBodies. */
   readonly upsertArticles: readonly Article[];
   readonly upsertArticleBodies: readonly ArticleBodyChange[];
   readonly deleteArticleIds: readonly string[];
   readonly theme: Theme | null;
   readonly backup: BackupSettings;
   readonly ui: UiSettings;
+}
+
+/** An article row as it is sent: the host writes no body from it, so the body fields go empty. */
+function articleRow(article: Article): Article {
+  return {
+    id: article.id,
+    feedId: article.feedId,
+    title: article.title,
+    url: article.url,
+    publishedAt: article.publishedAt,
+    excerpt: article.excerpt,
+    content: "",
+    imageUrl: article.imageUrl,
+    readerHtml: "",
+    readerTitle: "",
+    readerByline: "",
+    readerSiteName: "",
+    readerFetchedAt: "",
+    read: article.read,
+    favoriteAt: article.favoriteAt,
+    readLaterAt: article.readLaterAt,
+  };
+}
+
+/**
+ * The change set as it goes to the host. The rows leave their bodies behind: a new article's body
+ * is in upsertArticleBodies already, and a refresh of thousands of articles would otherwise carry
+ * every body twice (made into text, sent and read by the host twice, for one write).
+ */
+export function wireChanges(changes: PersistedChanges): PersistedChanges {
+  return { ...changes, upsertArticles: changes.upsertArticles.map(articleRow) };
 }

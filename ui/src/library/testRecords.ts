@@ -66,14 +66,26 @@ export function makeSnapshot(overrides: Partial<Snapshot> = {}): Snapshot {
 /** The library as a plain value with the get/update pair the refresh code takes. */
 export function memoryLibrary(initial: Snapshot): {
   state: Snapshot;
+  /** The library as a window would show it: changed by update and draw, not by updateUndrawn. */
+  drawn: Snapshot;
   get(): Snapshot;
   update(change: (state: Snapshot) => Snapshot): void;
+  updateUndrawn(change: (state: Snapshot) => Snapshot): void;
+  draw(): void;
 } {
   const access = {
     state: initial,
+    drawn: initial,
     get: () => access.state,
     update: (change: (state: Snapshot) => Snapshot) => {
       access.state = change(access.state);
+      access.drawn = access.state;
+    },
+    updateUndrawn: (change: (state: Snapshot) => Snapshot) => {
+      access.state = change(access.state);
+    },
+    draw: () => {
+      access.drawn = access.state;
     },
   };
   return access;

@@ -1,7 +1,7 @@
 import { FakeClock } from "../clock/fakeClock";
 import { SystemClock } from "../clock/clock";
 import { FetchTokens } from "./fetchTokens";
-import { MERGE_EVERY_MS, refreshFeeds } from "./refreshFeeds";
+import { DRAW_EVERY_MS, MERGE_EVERY_MS, refreshFeeds } from "./refreshFeeds";
 import type { FetchFeed } from "./refreshFeeds";
 import { Refresher } from "./refreshAll";
 import { RefreshScheduler, refreshDue } from "./refreshSchedule";
@@ -105,8 +105,8 @@ describe("refreshFeeds", () => {
     expect(library.state.articles).toHaveLength(13);
   });
 
-  test("batches land while the refresh goes, at most every two seconds, and go to the store; the list ends in feed order", async () => {
-    const feeds = Array.from({ length: 14 }, (_, index) => makeFeed(`f${index}`));
+  test("batches land and go to the store while the refresh goes, drawn far less often; the list ends in feed order", async () => {
+    const feeds = Array.from({ length: 20 }, (_, index) => makeFeed(`f${index}`));
     const known = makeArticle("f0:known", "f0", { read: true });
     const library = memoryLibrary(makeSnapshot({ feeds, articles: [known] }));
     const held = heldFetch((url) => {
@@ -115,7 +115,15 @@ describe("refreshFeeds", () => {
     });
     const clock = new FakeClock();
     const merged: number[] = [];
-    const batchMerged = () => merged.push(library.state.articles.length);
+    // Each merge is written before the window draws it, so that the store takes it meanwhile, and
+    // after the next batch has gone out, so that the host fetches it meanwhile.
+    const undrawnWhenWritten: boolean[] = [];
+    const outWhenWritten: number[] = [];
+    const batchMerged = () => {
+      merged.push(library.state.articles.length);
+      undrawnWhenWritten.push(library.drawn !== library.state);
+      outWhenWritten.push(held.pending.length);
+    };
     const deps = { library, fetchFeed: held.fetch, tokens: new FetchTokens(), batchMerged, clock };
     const run = refreshFeeds(deps, feeds);
     const endBatch = async (at: number) => {
@@ -124,18 +132,29 @@ describe("refreshFeeds", () => {
       await settle();
     };
     await settle();
+    const startDrawn = library.drawn;
     await endBatch(MERGE_EVERY_MS);
-    // The first six are in the library (a crash now keeps them) while the next ones are fetched.
+    // The first six are in the library (a crash now keeps them) while the next ones are fetched;
+    // the window still shows every feed refreshing.
     expect(held.pending).toHaveLength(6);
     expect(merged).toEqual([13]);
-    expect(library.state.feeds.map((feed) => feed.status)).toEqual([...Array(6).fill("ok"), ...Array(8).fill("refreshing")]);
-    // Less than two seconds later the second batch waits for the next merge.
-    await endBatch(MERGE_EVERY_MS + 500);
+    expect(library.state.feeds.map((feed) => feed.status)).toEqual([...Array(6).fill("ok"), ...Array(14).fill("refreshing")]);
+    expect(library.drawn).toBe(startDrawn);
+    // Sooner than the next merge is due, the second batch waits for it.
+    await endBatch(MERGE_EVERY_MS * 1.5);
     expect(merged).toEqual([13]);
+    // The third batch is merged with the second, and drawn: the last drawing is old enough.
+    await endBatch(DRAW_EVERY_MS);
+    expect(merged).toEqual([13, 37]);
+    expect(library.drawn).toBe(library.state);
     expect(held.pending).toHaveLength(2);
-    await endBatch(MERGE_EVERY_MS + 600);
-    await expect(run).resolves.toEqual({ successCount: 14, errorCount: 0 });
-    expect(merged).toEqual([13, 29]);
+    // The last batch is merged and drawn however soon it comes.
+    await endBatch(DRAW_EVERY_MS + 1);
+    await expect(run).resolves.toEqual({ successCount: 20, errorCount: 0 });
+    expect(merged).toEqual([13, 37, 41]);
+    expect(library.drawn).toBe(library.state);
+    expect(undrawnWhenWritten).toEqual([true, true, true]);
+    expect(outWhenWritten).toEqual([6, 2, 0]);
     const ids = library.state.articles.map((article) => article.id);
     expect(ids).toEqual([...feeds.flatMap((feed) => [`${feed.id}:${feed.id}-1`, `${feed.id}:${feed.id}-2`]), "f0:known"]);
     expect(library.state.articles.at(-1)).toMatchObject({ read: true, title: "Item known" });

@@ -1,8 +1,11 @@
-// Refreshing feeds: six fetches at a time, batch after batch; results that a later action made
-// stale are dropped; what is current is merged into the latest library while the refresh goes, in
-// one update for the batches that ended since the last merge (at most every MERGE_EVERY_MS, and
-// after the last batch), so that what was fetched is written while later batches are on their way
-// and a crash mid-refresh keeps it, without redrawing the window after every batch of six.
+// Refreshing feeds: six fetches at a time, batch after batch, a batch sent once the one before it
+// is answered, which the page reads while the new batch is on its way; results that a later action
+// made stale are dropped; what is current is merged into the latest library while the refresh
+// goes, in one update for the batches that ended since the last merge (at most every
+// MERGE_EVERY_MS, and after the last batch), so that what was fetched is written while later
+// batches are on their way and a crash mid-refresh keeps it. The window draws those merges at most
+// every DRAW_EVERY_MS (and after the last batch): a drawing of a big library costs more than the
+// merge it shows, and the page's thread is the one that sends the next batch.
 import { articlesFromFetch, fetchValidators, mergeFetchResult, mergeFetchedItems } from "../library/fetchMerge";
 import { isoNow } from "../library/records";
 import type { Article, Feed, FeedFetchResult, Snapshot } from "../library/records";
@@ -11,18 +14,29 @@ import { currentDate } from "../clock/clock";
 import type { Clock } from "../clock/clock";
 
 export const REFRESH_BATCH_SIZE = 6;
-/** How long fetched batches may wait to be merged: each merge redraws the window and is written. */
-export const MERGE_EVERY_MS = 2000;
+/** How long fetched batches may wait to be merged and written. */
+export const MERGE_EVERY_MS = 250;
+/** How long merged batches may wait to be drawn. */
+export const DRAW_EVERY_MS = 2000;
 
 export type FetchFeed = (url: string, etag: string, lastModified: string, force: boolean) => Promise<FeedFetchResult>;
 
 export interface LibraryAccess {
   get(): Snapshot;
+  /** A change the window draws at once. */
   update(change: (state: Snapshot) => Snapshot): void;
 }
 
+/** The library as a refresh changes it: its merges between two drawings are not drawn. */
+export interface RefreshedLibrary extends LibraryAccess {
+  /** A change the window draws with the next drawn one or draw(). */
+  updateUndrawn(change: (state: Snapshot) => Snapshot): void;
+  /** Draws the changes not drawn yet. */
+  draw(): void;
+}
+
 export interface RefreshDeps {
-  readonly library: LibraryAccess;
+  readonly library: RefreshedLibrary;
   readonly fetchFeed: FetchFeed;
   readonly tokens: FetchTokens;
   /** The update times, and the steady count the merges are spaced by. */
@@ -57,16 +71,27 @@ function setStatus(state: Snapshot, ids: ReadonlySet<string>, status: Feed["stat
   return changed ? { ...state, feeds } : state;
 }
 
-async function fetchOne(deps: RefreshDeps, feed: Feed, token: FetchToken, forced: boolean): Promise<Outcome> {
+/** A fetch's answer as it came, before the page has read it. */
+type Answer =
+  | { readonly feedId: string; readonly token: FetchToken; readonly ok: true; readonly result: FeedFetchResult }
+  | { readonly feedId: string; readonly token: FetchToken; readonly ok: false; readonly error: unknown };
+
+async function fetchAnswer(deps: RefreshDeps, feed: Feed, token: FetchToken, forced: boolean): Promise<Answer> {
   const validators = fetchValidators(feed, forced);
   try {
     const result = await deps.fetchFeed(feed.url, validators.etag, validators.lastModified, validators.force);
-    if (!deps.tokens.fetchTokenCurrent(feed.id, token)) return { feedId: feed.id, token, ok: true, stale: true };
-    deps.tokens.clearRetryWait(feed.id);
-    return { feedId: feed.id, token, ok: true, result, articles: articlesFromFetch(result, feed.id, false) };
+    return { feedId: feed.id, token, ok: true, result };
   } catch (error) {
     return { feedId: feed.id, token, ok: false, error };
   }
+}
+
+function outcomeOf(deps: RefreshDeps, answer: Answer): Outcome {
+  if (!answer.ok) return answer;
+  const { feedId, token, result } = answer;
+  if (!deps.tokens.fetchTokenCurrent(feedId, token)) return { feedId, token, ok: true, stale: true };
+  deps.tokens.clearRetryWait(feedId);
+  return { feedId, token, ok: true, result, articles: articlesFromFetch(result, feedId, false) };
 }
 
 /** What is kept of an outcome once its batch was merged: enough to count it at the end. */
@@ -81,7 +106,8 @@ interface Settled {
  * Merges the current outcomes of the batches that ended since the last merge into the latest
  * library in one update: the fetched articles (the new ones after those the earlier merges of this
  * refresh brought, so that the list ends in the order one merge of every batch would give), and the
- * feeds' own fields. Answers the last new article it put into the list, or LAST_FRESH when none.
+ * feeds' own fields; the window draws it when told. Answers the last new article it put into the
+ * list, or LAST_FRESH when none.
  */
 function mergeBatch(deps: RefreshDeps, outcomes: readonly Outcome[], lastFresh: Article | null): Article | null {
   const current = (outcome: Outcome) => deps.tokens.fetchTokenCurrent(outcome.feedId, outcome.token);
@@ -89,7 +115,7 @@ function mergeBatch(deps: RefreshDeps, outcomes: readonly Outcome[], lastFresh: 
   if (live.length === 0) return lastFresh;
   const time = isoNow(currentDate(deps.clock));
   let last = lastFresh;
-  deps.library.update((state) => {
+  deps.library.updateUndrawn((state) => {
     // Tested again here: an unsubscribe or restore may have come between the fetch and this update.
     const landing = live.filter(current);
     if (landing.length === 0) return state;
@@ -122,20 +148,34 @@ export async function refreshFeeds(deps: RefreshDeps, feeds: readonly Feed[], fo
   let waiting: Outcome[] = [];
   let lastFresh: Article | null = null;
   let mergedAt = clock();
+  let drawnAt = mergedAt;
+  const fetchBatch = (start: number) =>
+    Promise.all(
+      feeds.slice(start, start + REFRESH_BATCH_SIZE).map((feed) => fetchAnswer(deps, feed, tokens.get(feed.id)!, forced)),
+    );
+  let next = fetchBatch(0);
   for (let start = 0; start < feeds.length; start += REFRESH_BATCH_SIZE) {
-    const batch = feeds.slice(start, start + REFRESH_BATCH_SIZE);
-    const outcomes = await Promise.all(batch.map((feed) => fetchOne(deps, feed, tokens.get(feed.id)!, forced)));
+    const answers = await next;
+    const last = start + REFRESH_BATCH_SIZE >= feeds.length;
+    // The next batch goes out before this one is read, merged and written, so that the page does
+    // that while the host fetches, instead of the host waiting for the page between batches.
+    if (!last) next = fetchBatch(start + REFRESH_BATCH_SIZE);
+    const outcomes = answers.map((answer) => outcomeOf(deps, answer));
     for (const outcome of outcomes) {
       settled.push({ feedId: outcome.feedId, token: outcome.token, ok: outcome.ok, stale: "stale" in outcome });
     }
     waiting = waiting.concat(outcomes);
-    const last = start + REFRESH_BATCH_SIZE >= feeds.length;
     if (last || clock() - mergedAt >= MERGE_EVERY_MS) {
       lastFresh = mergeBatch(deps, waiting, lastFresh);
       // Merged answers are let go: the library holds what is kept of them.
       waiting = [];
       mergedAt = clock();
+      // Written before it is drawn: the store takes it while the page draws.
       deps.batchMerged?.();
+      if (last || mergedAt - drawnAt >= DRAW_EVERY_MS) {
+        deps.library.draw();
+        drawnAt = mergedAt;
+      }
     }
   }
 

@@ -15,6 +15,31 @@ export function localDateKey(time: string): string {
   return Number.isNaN(millis) ? "" : dateKeyOf(new Date(millis));
 }
 
+export interface DaySpan {
+  /** The first instant of the day, in milliseconds. */
+  readonly start: number;
+  /** The first instant of the next day. */
+  readonly end: number;
+}
+
+/**
+ * The instants of DATE's local day, when its ends are seen to be on that day: a time in the span is
+ * then on that day without being turned into a local date, which costs far more than a comparison
+ * (the engine works out the zone's offset for each). Midnight may fall in a clock change; such a
+ * day has no span, and its times are keyed one by one.
+ */
+export function localDaySpan(date: Date): DaySpan | null {
+  const key = dateKeyOf(date);
+  const start = new Date(date.getFullYear(), date.getMonth(), date.getDate()).getTime();
+  const end = new Date(date.getFullYear(), date.getMonth(), date.getDate() + 1).getTime();
+  const holds =
+    dateKeyOf(new Date(start)) === key &&
+    dateKeyOf(new Date(end - 1)) === key &&
+    dateKeyOf(new Date(start - 1)) !== key &&
+    dateKeyOf(new Date(end)) !== key;
+  return holds ? { start, end } : null;
+}
+
 /** The key of the day before today, counted from today's noon so that a clock change cannot skip a day. */
 export function yesterdayKey(now: Date): string {
   const noon = new Date(now.getFullYear(), now.getMonth(), now.getDate(), 12);

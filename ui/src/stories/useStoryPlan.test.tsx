@@ -3,6 +3,7 @@ import type { Root } from "react-dom/client";
 import { act } from "react";
 import { useStoryPlan } from "./useStoryPlan";
 import { StoryClustering } from "./storyClustering";
+import { ClusteringJobMemo } from "./clusteringJob";
 import type { ClusteringWorker } from "./storyClustering";
 import type { ClusteringJob } from "./clusteringMessages";
 import type { StoryPlan } from "./storyPlan";
@@ -20,7 +21,7 @@ beforeEach(() => {
 afterEach(() => act(() => root.unmount()));
 
 function setup() {
-  const jobs: ClusteringJob[] = [];
+  const posted: ClusteringJob[] = [];
   const ended: number[] = [];
   const stories = new StoryClustering({
     createWorker: (): ClusteringWorker => {
@@ -28,21 +29,22 @@ function setup() {
         onmessage: null,
         onerror: null,
         onmessageerror: null,
-        postMessage: (job) => jobs.push(job),
-        terminate: () => ended.push(jobs.length),
+        postMessage: (job) => posted.push(job),
+        terminate: () => ended.push(posted.length),
       };
       return worker;
     },
     showNotice: () => undefined,
     locale: () => "ru",
   });
+  const jobs = new ClusteringJobMemo();
   let shown: StoryPlan | null = null;
   function Probe({ library }: { library: Snapshot }) {
-    shown = useStoryPlan(stories, library);
+    shown = useStoryPlan(stories, jobs, library);
     return null;
   }
   const draw = (library: Snapshot) => act(async () => root.render(<Probe library={library} />));
-  return { jobs, ended, draw, shown: () => shown };
+  return { jobs: posted, ended, draw, shown: () => shown };
 }
 
 const library = makeSnapshot({ articles: [makeArticle("a", "f"), makeArticle("b", "g")] });

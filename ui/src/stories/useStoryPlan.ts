@@ -1,20 +1,24 @@
 // Runs story clustering for the window while grouping is on: a job at start and whenever the job
 // list, its signature or the language changes; answers the plan the list uses (null while
 // grouping is off).
+//
+// The job list is asked of the page's one ClusteringJobMemo with the library as it is drawn: a
+// deferred copy of the library would draw the whole window a second time after every change of it
+// (a refresh's merges above all), for a list that the memo answers from its last one while the
+// first articles stay the same.
 
-import { useDeferredValue, useEffect, useMemo, useState, useSyncExternalStore } from "react";
+import { useEffect, useMemo, useSyncExternalStore } from "react";
 import type { Snapshot } from "../library/records";
-import { ClusteringJobMemo } from "./clusteringJob";
+import type { ClusteringJobMemo } from "./clusteringJob";
 import { planShown } from "./storyEntries";
 import type { StoryClustering } from "./storyClustering";
 import type { StoryPlan } from "./storyPlan";
 
-export function useStoryPlan(stories: StoryClustering, library: Snapshot): StoryPlan | null {
-  const deferred = useDeferredValue(library);
+export function useStoryPlan(stories: StoryClustering, jobs: ClusteringJobMemo, library: Snapshot): StoryPlan | null {
   const grouping = library.ui.groupSimilar;
   const locale = library.ui.locale;
-  const [memo] = useState(() => new ClusteringJobMemo());
-  const { jobList, signature } = useMemo(() => memo.ask(deferred.articles), [memo, deferred.articles]);
+  const articles = library.articles;
+  const { jobList, signature } = useMemo(() => jobs.ask(articles), [jobs, articles]);
   const stored = useSyncExternalStore(stories.subscribe, stories.storedPlan);
 
   useEffect(() => {
@@ -23,8 +27,5 @@ export function useStoryPlan(stories: StoryClustering, library: Snapshot): Story
     return () => stories.stop();
   }, [stories, jobList, signature, grouping, locale]);
 
-  return useMemo(
-    () => (grouping ? planShown(stored, signature, deferred.articles) : null),
-    [grouping, stored, signature, deferred.articles],
-  );
+  return useMemo(() => (grouping ? planShown(stored, signature, articles) : null), [grouping, stored, signature, articles]);
 }

@@ -44,6 +44,7 @@ import { createStorageController } from "../storage/useStorage";
 import type { StorageController } from "../storage/storageController";
 import { ResetController } from "../storage/resetController";
 import { WindowMenus } from "./windowMenus";
+import { ClusteringJobMemo } from "../stories/clusteringJob";
 import { createPageMediaQueue } from "../media/mediaQueue";
 import type { MediaRequest } from "../media/mediaQueue";
 
@@ -61,6 +62,8 @@ export interface AppRuntime extends ReadingServices, SiteServices {
   readonly actions: ActionRegistry;
   readonly escapeLayers: EscapeLayers;
   readonly windowMenus: WindowMenus;
+  /** The job list story clustering is given, kept while the library's first articles stay the same. */
+  readonly storyJobs: ClusteringJobMemo;
   /** The page's one image queue; none outside the desktop shell. */
   readonly media: MediaRequest | null;
   /** The workspace element once drawn: the data dialog fits the panes to its width. */
@@ -214,6 +217,7 @@ export function createAppRuntime(shell: ShellApi | null, clock: Clock = new Syst
     actions: createActionRegistry(),
     escapeLayers,
     windowMenus,
+    storyJobs: new ClusteringJobMemo(),
     media,
     workspace,
     ...readingServices,

@@ -41,6 +41,9 @@ test("the catalog is open as the desktop first shows; a subscription from it rea
       },
     ],
   }));
+  // No story grouping: its worker cannot start here, and the notice of that would take the place of
+  // the one this test reads, in the same turn as the subscriptions land.
+  host.ui = { groupSimilar: false };
   await render(host);
   // Never a frame of the desktop without the catalog over it.
   expect($(".starter-dialog")).not.toBeNull();

@@ -42,19 +42,33 @@ export function useReadingPanes(
   updateUi: UpdateUi,
   dialogs?: DialogOpeners,
 ) {
-  const { reading, refresher, refreshSchedule, stories, reader, site, sourceMenus, addSource, datePopover, paneMenus, clock } =
-    useRuntime();
-  const storyPlan = useStoryPlan(stories, library);
+  const {
+    reading,
+    refresher,
+    refreshSchedule,
+    stories,
+    storyJobs,
+    reader,
+    site,
+    sourceMenus,
+    addSource,
+    datePopover,
+    paneMenus,
+    clock,
+  } = useRuntime();
+  const storyPlan = useStoryPlan(stories, storyJobs, library);
   const { t } = texts;
   const state = useSyncExternalStore(reading.subscribe, reading.getShared);
   const menus = useSyncExternalStore(sourceMenus.subscribe, sourceMenus.get);
   const adding = useSyncExternalStore(addSource.subscribe, addSource.get);
   const popover = useSyncExternalStore(datePopover.subscribe, datePopover.get);
   const readerState = useSyncExternalStore(reader.subscribe, reader.get);
-  useSyncExternalStore(refresher.subscribe, () => refresher.isRunning);
+  const refreshing = useSyncExternalStore(refresher.subscribe, () => refresher.isRunning);
   useRefreshSchedule(refreshSchedule, library, libraryLoaded);
-  // Each library's texts are made ready for the search box while the page is otherwise idle.
-  useEffect(() => prepareSearchTexts(library, clock), [library, clock]);
+  // Each library's texts are made ready for the search box while the page is otherwise idle: not
+  // while a refresh runs, whose next batch waits for the page's thread and whose drawn libraries
+  // are soon replaced (a search meanwhile makes the texts it reads).
+  useEffect(() => (refreshing ? undefined : prepareSearchTexts(library, clock)), [library, clock, refreshing]);
 
   // The calendar's counts go over the whole library: made only while the calendar is open, and
   // again only when the library or the kind of selection (library or subscribed feeds) changes.

@@ -3,7 +3,7 @@ import type { AppRuntime } from "./appRuntime";
 import type { Snapshot } from "../library/records";
 
 export function useLibrary(runtime: AppRuntime): Snapshot {
-  return useSyncExternalStore(runtime.store.subscribe, runtime.store.get);
+  return useSyncExternalStore(runtime.store.subscribeDrawn, runtime.store.drawn);
 }
 
 export interface BootState {
