@@ -1,5 +1,3 @@
-import { createRoot } from "react-dom/client";
-import type { Root } from "react-dom/client";
 import { act } from "react";
 import { useStoryPlan } from "./useStoryPlan";
 import { StoryClustering } from "./storyClustering";
@@ -9,16 +7,9 @@ import type { ClusteringJob } from "./clusteringMessages";
 import type { StoryPlan } from "./storyPlan";
 import { makeArticle, makeSnapshot } from "../library/testRecords";
 import type { Snapshot } from "../library/records";
+import { mountEachTest } from "../testing/mountTestKit";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let root: Root;
-let mount: HTMLDivElement;
-beforeEach(() => {
-  mount = document.createElement("div");
-  root = createRoot(mount);
-});
-afterEach(() => act(() => root.unmount()));
+const mounted = mountEachTest();
 
 function setup() {
   const posted: ClusteringJob[] = [];
@@ -43,7 +34,7 @@ function setup() {
     shown = useStoryPlan(stories, jobs, library);
     return null;
   }
-  const draw = (library: Snapshot) => act(async () => root.render(<Probe library={library} />));
+  const draw = (library: Snapshot) => act(async () => mounted.root.render(<Probe library={library} />));
   return { jobs: posted, ended, draw, shown: () => shown };
 }
 
