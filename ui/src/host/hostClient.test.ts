@@ -2,7 +2,7 @@ import { FakeHost } from "./fakeHost";
 import { HostClient } from "./hostClient";
 import { WindowControls } from "./windowControls";
 import { CloseRequestHook } from "./closeRequest";
-import { clearSlowOperationLog, slowOperationLog, timeOperation } from "./perfLog";
+import { SlowOperationLog } from "./perfLog";
 import { SystemClock } from "../clock/clock";
 import { FakeClock } from "../clock/fakeClock";
 import { makeArticle, makeSnapshot } from "../library/testRecords";
@@ -10,17 +10,17 @@ import type { PersistedChanges } from "../library/persistedChanges";
 
 describe("commands as sent", () => {
   test("fetch_feed without validators sends empty texts and force false, and is timed", async () => {
-    clearSlowOperationLog();
     const host = new FakeHost();
     host.on("fetch_feed", () => ({ items: [] }));
-    await new HostClient(host, new SystemClock()).fetchFeed("https://example.com/feed");
+    const client = new HostClient(host, new SystemClock());
+    await client.fetchFeed("https://example.com/feed");
     expect(host.callsOf("fetch_feed")[0]!.args).toEqual({
       url: "https://example.com/feed",
       etag: "",
       lastModified: "",
       force: false,
     });
-    expect(slowOperationLog().map((entry) => entry.name)).toEqual(["feed.fetch"]);
+    expect(client.slowOperations.entries().map((entry) => entry.name)).toEqual(["feed.fetch"]);
   });
 
   test("a change set carries each body once: its rows go with their body fields empty", async () => {
@@ -206,31 +206,27 @@ describe("close-request hook", () => {
 
 describe("slow-operation log", () => {
   test("records successes and failures, prints 120 ms and more, keeps 80", async () => {
-    clearSlowOperationLog();
     const debug = vi.spyOn(console, "debug").mockImplementation(() => undefined);
     const clock = new FakeClock();
+    const log = new SlowOperationLog(clock);
     const run = (name: string, ms: number, fail = false) =>
-      timeOperation(
-        name,
-        async () => {
-          clock.advance(ms);
-          if (fail) throw new Error("x");
-          return name;
-        },
-        clock,
-      );
+      log.time(name, async () => {
+        clock.advance(ms);
+        if (fail) throw new Error("x");
+        return name;
+      });
     await run("fast", 119.94);
     await run("slow", 120);
     await expect(run("broken", 250.04, true)).rejects.toThrow("x");
-    expect(slowOperationLog().map((entry) => [entry.name, entry.durationMs])).toEqual([
+    expect(log.entries().map((entry) => [entry.name, entry.durationMs])).toEqual([
       ["fast", 119.9],
       ["slow", 120],
       ["broken", 250],
     ]);
     expect(debug.mock.calls.map((call) => call[0])).toEqual(["[kavri:perf] slow: 120 ms", "[kavri:perf] broken: 250 ms"]);
     for (let index = 0; index < 78; index += 1) await run(`n${index}`, 1);
-    expect(slowOperationLog()).toHaveLength(80);
-    expect(slowOperationLog()[0]!.name).toBe("slow");
+    expect(log.entries()).toHaveLength(80);
+    expect(log.entries()[0]!.name).toBe("slow");
     debug.mockRestore();
   });
 });

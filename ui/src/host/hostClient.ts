@@ -5,7 +5,7 @@
 import type { ShellApi, Unlisten } from "./api";
 import { detectRegion } from "../library/region";
 import type { ArticleBodyChange, FeedFetchResult, Locale, Snapshot } from "../library/records";
-import { timeOperation } from "./perfLog";
+import { SlowOperationLog } from "./perfLog";
 import type { Clock } from "../clock/clock";
 import { wireChanges } from "../library/persistedChanges";
 import type { PersistedChanges } from "../library/persistedChanges";
@@ -141,12 +141,17 @@ export function normalizeZoomFactor(value: number): number {
 }
 
 export class HostClient {
+  /** The timings of the start-up load and of the fetches of feeds and article pages. */
+  readonly slowOperations: SlowOperationLog;
+
   constructor(
     private readonly shell: ShellApi | null,
     /** Times the slow operations the log keeps. */
-    private readonly clock: Clock,
+    clock: Clock,
     private readonly locale: () => Locale = () => "ru",
-  ) {}
+  ) {
+    this.slowOperations = new SlowOperationLog(clock);
+  }
 
   get inShell(): boolean {
     return this.shell !== null;
@@ -286,21 +291,18 @@ export class HostClient {
   // The feed engine.
 
   fetchFeed(url: string, etag?: string, lastModified?: string, force?: boolean): Promise<FeedFetchResult> {
-    return timeOperation(
-      "feed.fetch",
-      () =>
-        this.invoke<FeedFetchResult>("fetch_feed", {
-          url,
-          etag: etag ?? "",
-          lastModified: lastModified ?? "",
-          force: force === true,
-        }),
-      this.clock,
+    return this.slowOperations.time("feed.fetch", () =>
+      this.invoke<FeedFetchResult>("fetch_feed", {
+        url,
+        etag: etag ?? "",
+        lastModified: lastModified ?? "",
+        force: force === true,
+      }),
     );
   }
 
   fetchFullArticle(url: string): Promise<FullArticlePage> {
-    return timeOperation("reader.http.fetch", () => this.invoke<FullArticlePage>("fetch_full_article", { url }), this.clock);
+    return this.slowOperations.time("reader.http.fetch", () => this.invoke<FullArticlePage>("fetch_full_article", { url }));
   }
 
   /** The media-scheme address of a remote image, or empty when it cannot be had. */

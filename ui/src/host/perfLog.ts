@@ -12,30 +12,32 @@ export interface Measurement {
 
 const LIMIT = 80;
 const SLOW_MS = 120;
-const measurements: Measurement[] = [];
 
-export function slowOperationLog(): readonly Measurement[] {
-  return measurements;
-}
+/** The log of one host client: what it timed, newest last. */
+export class SlowOperationLog {
+  private readonly measurements: Measurement[] = [];
 
-export function clearSlowOperationLog(): void {
-  measurements.length = 0;
-}
+  constructor(private readonly clock: Clock) {}
 
-function record(name: string, started: number, clock: Clock): void {
-  const durationMs = Math.round((clock.elapsed() - started) * 10) / 10;
-  measurements.push({ name, durationMs, at: currentDate(clock).toISOString() });
-  if (measurements.length > LIMIT) measurements.splice(0, measurements.length - LIMIT);
-  // String(12.5) has no trailing zeros; rounding above leaves at most one fractional digit.
-  if (durationMs >= SLOW_MS) console.debug(`[kavri:perf] ${name}: ${String(durationMs)} ms`);
-}
+  entries(): readonly Measurement[] {
+    return this.measurements;
+  }
 
-/** Runs the operation and records how long it took, whether it succeeds or fails. */
-export async function timeOperation<T>(name: string, operation: () => Promise<T>, clock: Clock): Promise<T> {
-  const started = clock.elapsed();
-  try {
-    return await operation();
-  } finally {
-    record(name, started, clock);
+  /** Runs the operation and records how long it took, whether it succeeds or fails. */
+  async time<T>(name: string, operation: () => Promise<T>): Promise<T> {
+    const started = this.clock.elapsed();
+    try {
+      return await operation();
+    } finally {
+      this.record(name, started);
+    }
+  }
+
+  private record(name: string, started: number): void {
+    const durationMs = Math.round((this.clock.elapsed() - started) * 10) / 10;
+    this.measurements.push({ name, durationMs, at: currentDate(this.clock).toISOString() });
+    if (this.measurements.length > LIMIT) this.measurements.splice(0, this.measurements.length - LIMIT);
+    // String(12.5) has no trailing zeros; rounding above leaves at most one fractional digit.
+    if (durationMs >= SLOW_MS) console.debug(`[kavri:perf] ${name}: ${String(durationMs)} ms`);
   }
 }

@@ -14,7 +14,6 @@ import { replaceArticle } from "../library/replaceArticle";
 import { normalizeLoadedState } from "../library/loadedState";
 import { systemPrefersDark } from "../bootstrap/visualBootstrap";
 import type { HostClient } from "../host/hostClient";
-import { timeOperation } from "../host/perfLog";
 import { buildChangeSet } from "./changeSet";
 import { StateCell } from "../library/stateCell";
 import { currentDate } from "../clock/clock";
@@ -128,7 +127,7 @@ export class PersistenceDriver extends StateCell<PersistenceState> {
   async startupLoad(): Promise<StartupOutcome> {
     let loaded = false;
     try {
-      const state = await timeOperation("desktop.bootstrap.load", () => this.loadLibrary(false), this.clock);
+      const state = await this.client.slowOperations.time("desktop.bootstrap.load", () => this.loadLibrary(false));
       const theme: Theme = state.theme ?? (this.prefersDark() ? "dark" : "light");
       const ownsLibraryItem = new Set(state.articles.filter(isLibraryItem).map((article) => article.feedId));
       const feeds = state.feeds.filter((feed) => feed.subscribed || ownsLibraryItem.has(feed.id));
