@@ -143,8 +143,11 @@ export function ArticleListPane({
   const ui = library.ui;
   // The list's own place, read here: growing the list or putting its place back draws this pane alone.
   const place = useSyncExternalStore(reading.subscribe, reading.get);
+  // A new library (a refresh's merge) may lag a frame behind the rest of the window; a search text
+  // is listed at once: each letter searches what the letters before it found, in the time a bare
+  // scan of the library's texts takes, and a deferred list would wait a frame and a scheduler task
+  // more before it is drawn.
   const deferredLibrary = useDeferredValue(library);
-  const deferredSearch = useDeferredValue(state.search);
   const dayStamp = currentDate(clock).toDateString();
   // One "now" per list and day, so that the cards' props stay equal between scroll steps.
   // eslint-disable-next-line react-hooks/exhaustive-deps -- a new library or day is when the time is read again
@@ -156,12 +159,12 @@ export function ArticleListPane({
     () =>
       reading.listedArticlesOf(
         deferredLibrary,
-        { selection: state.selection, search: deferredSearch, dateFilter: state.dateFilter },
+        { selection: state.selection, search: state.search, dateFilter: state.dateFilter },
         currentDate(clock),
       ),
     // The day is part of the test ("today"), so a new day recomputes the list.
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the day is read again through the clock
-    [reading, deferredLibrary, state.selection, deferredSearch, state.dateFilter, clock, dayStamp],
+    [reading, deferredLibrary, state.selection, state.search, state.dateFilter, clock, dayStamp],
   );
   const entries = useMemo(
     () => keptEntryList(ui.groupSimilar ? storyPlan : null, articles),
@@ -215,6 +218,10 @@ export function ArticleListPane({
     // the sizes they had when shown, so that the list comes back where it was.
     useCachedMeasurements: hidden,
     overscan: 6,
+    // The rows are placed by the virtualiser itself as they are measured: a row whose height
+    // differs from its estimate moves the rows below it without drawing the list again.
+    directDomUpdates: true,
+    directDomUpdatesMode: "position",
   });
 
   // Shown again (the narrow layout's tab): the list goes back to where it was, and the
@@ -406,15 +413,9 @@ export function ArticleListPane({
         </div>
       ) : (
         <div className="article-list" ref={scroller} onScroll={rememberTop}>
-          <div className="article-list-inner" style={{ height: virtualizer.getTotalSize() }}>
+          <div className="article-list-inner" ref={virtualizer.containerRef}>
             {virtualizer.getVirtualItems().map((item) => (
-              <div
-                key={item.key}
-                className="article-list-row"
-                data-index={item.index}
-                ref={virtualizer.measureElement}
-                style={{ transform: `translateY(${item.start}px)` }}
-              >
+              <div key={item.key} className="article-list-row" data-index={item.index} ref={virtualizer.measureElement}>
                 {renderRow(rows[item.index]!)}
               </div>
             ))}
