@@ -36,6 +36,8 @@ export interface ArticleListPaneProps {
   readonly onOpenCatalog?: () => void;
   /** The story plan while grouping is on; without one every article stands alone. */
   readonly storyPlan?: StoryPlan | null;
+  /** The window's first story plan is on its way: the rows wait for it rather than being drawn twice. */
+  readonly storiesPending?: boolean;
 }
 
 const DENSITIES: ReadonlyArray<[FeedDensity, string]> = [
@@ -138,6 +140,7 @@ export function ArticleListPane({
   clock,
   onOpenCatalog,
   storyPlan = null,
+  storiesPending = false,
 }: ArticleListPaneProps) {
   const { t } = texts;
   const ui = library.ui;
@@ -170,7 +173,7 @@ export function ArticleListPane({
     () => keptEntryList(ui.groupSimilar ? storyPlan : null, articles),
     [ui.groupSimilar, storyPlan, articles],
   );
-  const shown = Math.min(place.visibleCount, entries.length);
+  const shown = storiesPending ? 0 : Math.min(place.visibleCount, entries.length);
   const days = useMemo(() => keptDayIndex(articles), [articles]);
   const rows = useMemo(
     () => entryRows(entries.first(shown), shown, state.selection, currentDate(clock), texts.locale, days),
@@ -269,7 +272,8 @@ export function ArticleListPane({
   const endState = [key, place.visibleCount, entries.length, olderState.retryTick, paging].join("\u001f");
   const firedFor = useRef<string | null>(null);
   const itemCount = entries.length;
-  const listShown = !firstRun && articles.length > 0;
+  // Rows that wait for the stories do not reach the end of the list either.
+  const listShown = !firstRun && articles.length > 0 && !storiesPending;
   useEffect(() => {
     const element = scroller.current;
     const marker = endMarker.current;
@@ -297,7 +301,7 @@ export function ArticleListPane({
   const statusLine =
     olderState.loadingKey === key
       ? t("ЗАГРУЖАЮ СТАРЫЕ ПУБЛИКАЦИИ...")
-      : shown >= entries.length && olderStatus.hasScope && !olderStatus.anyCanPage
+      : !storiesPending && shown >= entries.length && olderStatus.hasScope && !olderStatus.anyCanPage
         ? t("КОНЕЦ ДОСТУПНОГО RSS-АРХИВА")
         : "";
 
