@@ -39,6 +39,7 @@ import { Session, removeFolder, sleep, startDriver, userFolders } from "../../te
 import { programProcesses, startSampler } from "../refresh/processes.mjs";
 import { goalLine, median } from "../common/measure.mjs";
 import { floorAddress } from "../common/program.mjs";
+import { SEED_LIBRARY } from "../common/library.mjs";
 
 const app = process.argv[2];
 if (!app) {
@@ -56,53 +57,6 @@ const KEY_GAP_MS = 120;
 const PAGE = "kavri://app/";
 const FLOOR = "kavri://app/bench-list-floor.html";
 const load = () => loadavg().map((value) => value.toFixed(1)).join(" ");
-
-// Written by the page itself, so that the records need not travel through the driver.
-const SEED = `
-  const done = arguments[arguments.length - 1];
-  const count = arguments[0];
-  const post = (cmd, args) =>
-    window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd, args })).then(async (reply) => {
-      // A large answer comes as the address of its bytes ("2").
-      if (reply.startsWith("2")) return JSON.parse(await (await fetch(reply.slice(1))).text());
-      if (!reply.startsWith("1")) throw new Error(cmd + ": " + reply.slice(1));
-      return JSON.parse(reply.slice(1));
-    });
-  (async () => {
-    const loaded = await post("load_persisted_state", { includeAllBodies: true });
-    const words = ("harbour lamp quay winter volunteer evening council station seed garden library river bridge market " +
-      "festival ferry tide Совет города 9 мая Набережная МОСТ ремонт парк Ёлка выставка причал").split(" ");
-    let seed = 7;
-    const word = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return words[seed % words.length]; };
-    const phrase = (n) => Array.from({ length: n }, word).join(" ");
-    const now = Date.now();
-    const at = new Date(now).toISOString();
-    const folders = Array.from({ length: 4 }, (_, i) => ({ id: "folder" + i, name: "Папка " + i, position: i, createdAt: at }));
-    // Every feed has given all its pages: nothing is fetched while the lists are shown.
-    const feeds = Array.from({ length: 40 }, (_, i) => ({
-      id: "feed" + i, name: "Лента " + i + " " + word(), url: "https://feed" + i + ".example.org/rss.xml",
-      siteUrl: "https://feed" + i + ".example.org/", folderId: "folder" + (i % 4), icon: "news", color: "#075bd8",
-      faviconUrl: "", useFavicon: false, status: "ok", lastUpdated: at, historyPage: 1, historyExhausted: true,
-      subscribed: true, etag: "", lastModified: "",
-    }));
-    const articles = Array.from({ length: count }, (_, i) => {
-      const feedId = "feed" + ((i * 7) % 40);
-      const found = i % 500 === 250;
-      const excerpt = phrase(18);
-      const body = phrase(60);
-      return {
-        id: "a" + i, feedId, title: (found ? "${MARK} " : "") + phrase(4 + (i % 7)), url: "https://" + feedId + ".example.org/a" + i,
-        // About ten minutes apart, in an order of their own so that the list has to sort them.
-        publishedAt: new Date(now - ((i * 7919) % count) * 600_000 - (i % 5) * 1000).toISOString(),
-        excerpt, content: "<p>" + excerpt + "</p><p>" + (found ? "МАЯК " : "") + body + "</p>", imageUrl: "", readerHtml: "",
-        readerTitle: "", readerByline: "", readerSiteName: "", readerFetchedAt: "", read: i % 3 === 0, favoriteAt: null, readLaterAt: null,
-      };
-    });
-    const ui = { ...loaded.ui, locale: "ru", refreshFeedsOnStartup: false, periodicRefreshEnabled: false, starterCatalogSeen: true };
-    await post("save_persisted_state", { state: { ...loaded, folders, feeds, articles, ui } });
-    return articles.length;
-  })().then(done, (error) => done("failed: " + error));
-`;
 
 // The measuring script, the same for both sides: the field and the rows each side names.
 const MEASURE = `
@@ -237,7 +191,7 @@ try {
   const medians = {};
   const memory = {};
   for (const size of SIZES) {
-    const seeded = await session.executeAsync(SEED, size);
+    const seeded = await session.executeAsync(SEED_LIBRARY, size, MARK);
     if (seeded !== size) throw new Error(`seeding: ${seeded}`);
     const started = await freshStart(driver.base, session);
     session = started.session;
