@@ -101,12 +101,15 @@ class Vocabulary {
   private hashes = new Int32Array(1024);
   private table = new Int32Array(4096).fill(-1);
   private seen = new Int32Array(1024);
+  private found = new Int32Array(256);
   private pass = 0;
   private last: { readonly query: string; readonly count: number; readonly found: readonly number[] } | null = null;
 
   /** The numbers of the distinct words of TEXT, in their order of first appearance. */
   wordsOf(text: string): Int32Array {
-    const found: number[] = [];
+    // Gathered in one buffer kept for every text, so that a text leaves nothing behind but its list.
+    let found = this.found;
+    let count = 0;
     this.pass += 1;
     for (let at = 0; at < text.length;) {
       if (!isWordUnit(text.charCodeAt(at))) {
@@ -123,10 +126,11 @@ class Vocabulary {
       const number = this.numberOf(text, start, at, hash);
       if (this.seen[number] !== this.pass) {
         this.seen[number] = this.pass;
-        found.push(number);
+        if (count === found.length) this.found = found = grown(found);
+        found[count++] = number;
       }
     }
-    return Int32Array.from(found);
+    return found.slice(0, count);
   }
 
   private numberOf(text: string, start: number, end: number, hash: number): number {
