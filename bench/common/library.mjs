@@ -7,12 +7,27 @@
 // command, so that the records need not travel through the driver; answers the number of articles.
 import { POST_COMMAND } from "./program.mjs";
 
+/**
+ * In-page script text defining loadWritten(): the stored library once the page has written its
+ * settings for the first time (a fresh profile's stored settings are empty until then, and the
+ * store refuses a library whose settings name no locale or density), with every body; POST_COMMAND
+ * must come before it.
+ */
+export const LOAD_WRITTEN_STATE = `const loadWritten = async () => {
+    for (;;) {
+      const loaded = await post("load_persisted_state", { includeAllBodies: true });
+      if (loaded.ui.locale && loaded.ui.feedDensity) return loaded;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  };`;
+
 export const SEED_LIBRARY = `
   const done = arguments[arguments.length - 1];
   const [count, mark] = arguments;
   ${POST_COMMAND}
+  ${LOAD_WRITTEN_STATE}
   (async () => {
-    const loaded = await post("load_persisted_state", { includeAllBodies: true });
+    const loaded = await loadWritten();
     const words = ("harbour lamp quay winter volunteer evening council station seed garden library river bridge market " +
       "festival ferry tide Совет города 9 мая Набережная МОСТ ремонт парк Ёлка выставка причал").split(" ");
     let seed = 7;

@@ -26,6 +26,7 @@
 // R = floor / ours, each side's median over the rounds.
 import { goalLine, median } from "../common/measure.mjs";
 import { POST_COMMAND, floorAddress, loadOurs, openProgram, runWithDriver } from "../common/program.mjs";
+import { LOAD_WRITTEN_STATE } from "../common/library.mjs";
 
 const app = process.argv[2];
 if (!app) {
@@ -46,8 +47,9 @@ const SEED = `
   const done = arguments[arguments.length - 1];
   const count = arguments[0];
   ${POST_COMMAND}
+  ${LOAD_WRITTEN_STATE}
   (async () => {
-    const loaded = await post("load_persisted_state", { includeAllBodies: true });
+    const loaded = await loadWritten();
     const words = "harbour lamp quay winter volunteer evening council station seed garden library river bridge market festival ferry tide".split(" ");
     let seed = 7;
     const word = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return words[seed % words.length]; };
