@@ -56,6 +56,10 @@
       if (!quiet && now - drawnAt < LIMIT_MS) return void setTimeout(check, 100);
       const top = [...what.entries()].sort((a, b) => b[1] - a[1]).slice(0, 8);
       post("kavri_bench_report", {
+        // Where the start went in the page: its document parsed, and the drawn frame, both from
+        // the start of its load (the rest of the start is the host's and WebKit's).
+        pageParsedMs: parsedAt,
+        pageDrawnMs: drawnAt,
         settled: quiet,
         afterDrawnMs: lastChange - drawnAt,
         changedFrames,
@@ -74,7 +78,9 @@
       }),
     );
   };
+  let parsedAt = 0;
   document.addEventListener("DOMContentLoaded", () => {
+    parsedAt = performance.now();
     if (drawn()) return ready();
     const observer = new MutationObserver(() => {
       if (!drawn()) return;

@@ -8,7 +8,8 @@
 // marks the first frame in which the desktop shows the list's cards ("drawn", on the host's
 // monotonic clock, against the moment the program was started), then watches the page's document
 // and animations until nothing has changed for 3 s, and reports when the last change came, how many
-// frames after the drawn one changed something, and what. The figure is the start to the settled
+// frames after the drawn one changed something, and what (and, to tell the host's part of the
+// start from the page's, when the page was parsed and drawn after its load began). The figure is the start to the settled
 // window: the drawn frame, or the last change after it when there is one; a window that never
 // settles within 30 s fails the run. Budget 1.5 s.
 //
@@ -91,9 +92,10 @@ try {
   for (let round = 0; round <= ROUNDS; round += 1) {
     const result = await start(env);
     await programGone();
-    const { drawnMs, settledMs, settled, changedFrames, what } = result;
+    const { drawnMs, settledMs, settled, changedFrames, what, pageParsedMs, pageDrawnMs } = result;
     console.log(
-      `${ARTICLES} articles, ${round === 0 ? "warm-up" : `round ${round}`}: drawn ${drawnMs.toFixed(0)} ms, settled ${settledMs.toFixed(0)} ms, ` +
+      `${ARTICLES} articles, ${round === 0 ? "warm-up" : `round ${round}`}: drawn ${drawnMs.toFixed(0)} ms, settled ${settledMs.toFixed(0)} ms ` +
+        `(the page parsed ${pageParsedMs.toFixed(0)} ms and drawn ${pageDrawnMs.toFixed(0)} ms after its load began), ` +
         `${changedFrames} frames changed after the drawn one ${JSON.stringify(what)} (load ${load()})`,
     );
     if (!settled) throw new Error(`the window was still changing ${(result.afterDrawnMs / 1000).toFixed(0)} s after its list was drawn`);
