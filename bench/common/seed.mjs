@@ -23,10 +23,10 @@ export const SEED_LIBRARY = `
   ${POST_COMMAND}
   (async () => {
     // The page stores its settings with its first change set, a moment after its start, and the
-    // library is written over them (the store refuses settings it never had): until then they
-    // are asked for again.
+    // library is written over them (the store refuses settings that name no locale or density):
+    // until then they are asked for again.
     let loaded = await post("load_persisted_state", { includeAllBodies: true });
-    while (loaded.ui.locale === "") {
+    while (!loaded.ui.locale || !loaded.ui.feedDensity) {
       await new Promise((resolve) => setTimeout(resolve, 50));
       loaded = await post("load_persisted_state", { includeAllBodies: true });
     }
@@ -61,3 +61,20 @@ export const SEED_LIBRARY = `
     return articles.length;
   })().then(done, (error) => done("failed: " + error));
 `;
+
+/** The word the lighthouse library marks its found articles with, as a title begins. */
+export const LIGHTHOUSE = "Маяк";
+
+/**
+ * SEED_LIBRARY's options for the search and start-up benchmarks' library, in Russian: one article
+ * in 500 names the lighthouse in its title and its text.
+ */
+export const LIGHTHOUSE_LIBRARY = {
+  words: (
+    "harbour lamp quay winter volunteer evening council station seed garden library river bridge market " +
+    "festival ferry tide Совет города 9 мая Набережная МОСТ ремонт парк Ёлка выставка причал"
+  ).split(" "),
+  bodyWords: 60,
+  mark: { every: 500, at: 250, title: `${LIGHTHOUSE} `, body: "МАЯК " },
+  ui: { locale: "ru" },
+};

@@ -39,7 +39,7 @@ import { Session, removeFolder, sleep, startDriver, userFolders } from "../../te
 import { programProcesses, startSampler } from "../refresh/processes.mjs";
 import { goalLine, median } from "../common/measure.mjs";
 import { floorAddress } from "../common/program.mjs";
-import { SEED_LIBRARY } from "../common/seed.mjs";
+import { LIGHTHOUSE as MARK, LIGHTHOUSE_LIBRARY as LIBRARY, SEED_LIBRARY } from "../common/seed.mjs";
 
 const app = process.argv[2];
 if (!app) {
@@ -52,22 +52,10 @@ const MEMORY_BUDGETS_MB = { 20000: 400 };
 const IDLE_WAIT_MS = 5000;
 const ROUNDS = Number(process.env.SEARCH_BENCH_ROUNDS ?? 3);
 const WORD = "маяк";
-const MARK = "Маяк";
 const KEY_GAP_MS = 120;
 const PAGE = "kavri://app/";
 const FLOOR = "kavri://app/bench-list-floor.html";
 const load = () => loadavg().map((value) => value.toFixed(1)).join(" ");
-
-// The library, in Russian: one article in 500 names the lighthouse in its title and its text.
-const LIBRARY = {
-  words: (
-    "harbour lamp quay winter volunteer evening council station seed garden library river bridge market " +
-    "festival ferry tide Совет города 9 мая Набережная МОСТ ремонт парк Ёлка выставка причал"
-  ).split(" "),
-  bodyWords: 60,
-  mark: { every: 500, at: 250, title: `${MARK} `, body: "МАЯК " },
-  ui: { locale: "ru" },
-};
 
 // The measuring script, the same for both sides: the field and the rows each side names.
 const MEASURE = `

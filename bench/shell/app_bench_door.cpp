@@ -15,6 +15,7 @@ AppBenchDoor::AppBenchDoor(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--kavri-bench-startup") == 0) mode_ = AppBench::kStartup;
     if (std::strcmp(argv[i], "--kavri-bench-bridge") == 0) mode_ = AppBench::kBridge;
+    if (std::strcmp(argv[i], "--kavri-bench-settle") == 0) mode_ = AppBench::kSettle;
   }
 }
 
@@ -26,9 +27,10 @@ void AppBenchDoor::adjust_page(platform::MainPageOptions& page) {
 }
 
 void AppBenchDoor::before_load(WebKitUserContentManager* content) {
-  if (mode_ != AppBench::kStartup) return;
+  if (mode_ != AppBench::kStartup && mode_ != AppBench::kSettle) return;
   WebKitUserScript* script =
-      webkit_user_script_new(kFirstRenderScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(mode_ == AppBench::kStartup ? kFirstRenderScript : kSettleScript,
+                             WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);

@@ -4,6 +4,8 @@
 // the 100 MB answer. The program's own build has none of this.
 //   --kavri-bench-startup  the real page, with a script that reports its first render
 //   --kavri-bench-bridge   the bridge page in place of the real page, on the same origin
+//   --kavri-bench-settle   the real page, with a script that reports its list's first frame and
+//                          what changes after it (bench/startup)
 #pragma once
 
 #include "app/run_hooks.h"
@@ -11,7 +13,7 @@
 
 namespace kavri::bench_shell {
 
-enum class AppBench { kNone, kStartup, kBridge };
+enum class AppBench { kNone, kStartup, kBridge, kSettle };
 
 class AppBenchDoor final : public app::RunHooks {
  public:
@@ -19,7 +21,7 @@ class AppBenchDoor final : public app::RunHooks {
 
   // The bridge page for every path of the page scheme.
   void adjust_page(platform::MainPageOptions& page) override;
-  // The script that reports the first render.
+  // The script that reports the first render, or the list's first frame and what follows it.
   void before_load(WebKitUserContentManager* content) override;
   // The 100 MB answer is made on the application's task pool, as the program's own large
   // answers are. The report, and in the start-up run the first mark, end the program.

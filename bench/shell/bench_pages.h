@@ -8,5 +8,8 @@ namespace kavri::bench_shell {
 extern const char kBridgePage[];
 // A document-start script that reports the page's first frame with content.
 extern const char kFirstRenderScript[];
+// A document-start script that reports the frame the desktop's list is first drawn in, then what
+// the page changes after it until it is quiet (bench/startup).
+extern const char kSettleScript[];
 
 }  // namespace kavri::bench_shell

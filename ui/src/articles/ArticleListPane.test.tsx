@@ -21,7 +21,7 @@ function controller(library: Snapshot, { paging = false } = {}) {
 async function draw(
   library: Snapshot,
   reading: ReadingController,
-  { hidden = false, storyPlan = null as StoryPlan | null } = {},
+  { hidden = false, storyPlan = null as StoryPlan | null, storiesPending = false } = {},
 ) {
   const texts = textsFor("ru");
   await act(async () =>
@@ -34,6 +34,7 @@ async function draw(
         state={reading.get()}
         hidden={hidden}
         storyPlan={storyPlan}
+        storiesPending={storiesPending}
       />,
     ),
   );
@@ -162,5 +163,21 @@ describe("the end of the list", () => {
     ];
     await draw(grouped, reading, { storyPlan });
     expect(mounted.element.querySelector(".list-status")?.textContent).toBe("КОНЕЦ ДОСТУПНОГО RSS-АРХИВА");
+  });
+
+  // The page's document has no layout, so the virtualiser draws no rows here either way: what the
+  // wait shows is that the list's end is neither watched nor told until the plan comes.
+  test("while the first story plan is on its way, the end is neither reached nor told; both come with the plan", async () => {
+    const library = many(3);
+    const grouped = { ...library, ui: { ...library.ui, groupSimilar: true } };
+    const { reading } = controller(grouped, { paging: true });
+    const single = (id: string) => ({ kind: "article", id, articleIds: [id] }) as const;
+    await draw(grouped, reading, { storiesPending: true });
+    expect(mounted.element.querySelector(".list-count")?.textContent).toBe("3 публ.");
+    expect(mounted.element.querySelector(".list-status")?.textContent).toBe("");
+    expect(ListEndObserver.live).toHaveLength(0);
+    await draw(grouped, reading, { storyPlan: [testStory(["a0", "a1"], "a0", "2024-01-01T00:00:00.000Z"), single("a2")] });
+    expect(mounted.element.querySelector(".list-status")?.textContent).toBe("КОНЕЦ ДОСТУПНОГО RSS-АРХИВА");
+    expect(ListEndObserver.live).toHaveLength(1);
   });
 });

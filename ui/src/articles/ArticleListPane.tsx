@@ -37,6 +37,8 @@ export interface ArticleListPaneProps {
   readonly onOpenCatalog?: () => void;
   /** The story plan while grouping is on; without one every article stands alone. */
   readonly storyPlan?: StoryPlan | null;
+  /** The window's first story plan is on its way: the rows wait for it rather than being drawn twice. */
+  readonly storiesPending?: boolean;
 }
 
 const DENSITIES: ReadonlyArray<[FeedDensity, string]> = [
@@ -139,13 +141,17 @@ export function ArticleListPane({
   clock,
   onOpenCatalog,
   storyPlan = null,
+  storiesPending = false,
 }: ArticleListPaneProps) {
   const { t } = texts;
   const ui = library.ui;
   // The list's own place, read here: growing the list or putting its place back draws this pane alone.
   const place = useSyncExternalStore(reading.subscribe, reading.get);
+  // A new library (a refresh's merge) may lag a frame behind the rest of the window; a search text
+  // is listed at once: each letter searches what the letters before it found, in the time a bare
+  // scan of the library's texts takes, and a deferred list would wait a frame and a scheduler task
+  // more before it is drawn.
   const deferredLibrary = useDeferredValue(library);
-  const deferredSearch = useDeferredValue(state.search);
   const dayStamp = currentDate(clock).toDateString();
   // One "now" per day, so that the cards' props stay equal between scroll steps and library
   // changes: a card's time reads only whether its day is today.
@@ -159,18 +165,18 @@ export function ArticleListPane({
     () =>
       reading.listedArticlesOf(
         deferredLibrary,
-        { selection: state.selection, search: deferredSearch, dateFilter: state.dateFilter },
+        { selection: state.selection, search: state.search, dateFilter: state.dateFilter },
         currentDate(clock),
       ),
     // The day is part of the test ("today"), so a new day recomputes the list.
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the day is read again through the clock
-    [reading, deferredLibrary, state.selection, deferredSearch, state.dateFilter, clock, dayStamp],
+    [reading, deferredLibrary, state.selection, state.search, state.dateFilter, clock, dayStamp],
   );
   const entries = useMemo(
     () => keptEntryList(ui.groupSimilar ? storyPlan : null, articles),
     [ui.groupSimilar, storyPlan, articles],
   );
-  const shown = Math.min(place.visibleCount, entries.length);
+  const shown = storiesPending ? 0 : Math.min(place.visibleCount, entries.length);
   const days = useMemo(() => keptDayIndex(articles), [articles]);
   const rows = useMemo(
     () => entryRows(entries.first(shown), shown, state.selection, currentDate(clock), texts.locale, days),
@@ -218,6 +224,10 @@ export function ArticleListPane({
     // the sizes they had when shown, so that the list comes back where it was.
     useCachedMeasurements: hidden,
     overscan: 6,
+    // The rows are placed by the virtualiser itself as they are measured: a row whose height
+    // differs from its estimate moves the rows below it without drawing the list again.
+    directDomUpdates: true,
+    directDomUpdatesMode: "position",
   });
 
   // Shown again (the narrow layout's tab): the list goes back to where it was, and the
@@ -265,7 +275,8 @@ export function ArticleListPane({
   const endState = [key, place.visibleCount, entries.length, olderState.retryTick, paging].join("\u001f");
   const firedFor = useRef<string | null>(null);
   const itemCount = entries.length;
-  const listShown = !firstRun && articles.length > 0;
+  // Rows that wait for the stories do not reach the end of the list either.
+  const listShown = !firstRun && articles.length > 0 && !storiesPending;
   useEffect(() => {
     const element = scroller.current;
     const marker = endMarker.current;
@@ -293,7 +304,7 @@ export function ArticleListPane({
   const statusLine =
     olderState.loadingKey === key
       ? t("ЗАГРУЖАЮ СТАРЫЕ ПУБЛИКАЦИИ...")
-      : shown >= entries.length && olderStatus.hasScope && !olderStatus.anyCanPage
+      : !storiesPending && shown >= entries.length && olderStatus.hasScope && !olderStatus.anyCanPage
         ? t("КОНЕЦ ДОСТУПНОГО RSS-АРХИВА")
         : "";
 
@@ -409,15 +420,9 @@ export function ArticleListPane({
         </div>
       ) : (
         <div className="article-list" ref={scroller} onScroll={rememberTop}>
-          <div className="article-list-inner" style={{ height: virtualizer.getTotalSize() }}>
+          <div className="article-list-inner" ref={virtualizer.containerRef}>
             {virtualizer.getVirtualItems().map((item) => (
-              <div
-                key={item.key}
-                className="article-list-row"
-                data-index={item.index}
-                ref={virtualizer.measureElement}
-                style={{ transform: `translateY(${item.start}px)` }}
-              >
+              <div key={item.key} className="article-list-row" data-index={item.index} ref={virtualizer.measureElement}>
                 {renderRow(rows[item.index]!)}
               </div>
             ))}

@@ -8,7 +8,7 @@ import type { SelectionKey } from "./selection";
 import { dateFilterMatches } from "../search/dateFilter";
 import type { DateFilter } from "../search/dateFilter";
 import { dateKeyOf, localDateKey, localDaySpan, noonOfKey, yesterdayKey } from "../search/dateKey";
-import { normalizedQuery, queryMatcher, searchTexts } from "../search/searchMatch";
+import { listMatcher, normalizedQuery, queryMatcher, searchTexts } from "../search/searchMatch";
 import { entryDate, singleEntryList } from "../stories/storyEntries";
 import { libraryPositions, parseTimes, publishedTimes, rememberPositions, rememberTimes } from "../library/publishedTimes";
 import type { ClusterListEntry, ListEntry } from "../stories/storyEntries";
@@ -56,8 +56,7 @@ export function listViewArticles(library: Snapshot, filters: ViewFilters, now: D
   const locale = library.ui.locale;
   const query = normalizedQuery(filters.search, locale);
   const source = library.articles;
-  const matches = query === "" ? null : queryMatcher(query, locale);
-  const texts = matches ? searchTexts(source, locale) : null;
+  const matches = query === "" ? null : listMatcher(source, query, locale);
   const listed: Article[] = [];
   const positions = new Int32Array(source.length);
   for (let index = 0; index < source.length; index += 1) {
@@ -66,7 +65,7 @@ export function listViewArticles(library: Snapshot, filters: ViewFilters, now: D
     if (
       selectionKeeps(filters.selection, article, feed, today) &&
       dateFilterMatches(article.publishedAt, filters.dateFilter, now) &&
-      (!matches || matches(texts![index]!, feed))
+      (!matches || matches(index, feed))
     ) {
       positions[listed.length] = index;
       listed.push(article);
@@ -90,13 +89,12 @@ function searchedWithin(base: Article[], library: Snapshot, query: string): Arti
   if (!origin) return undefined;
   for (let index = 0; index < times.length; index += 1) if (Number.isNaN(times[index]!)) return undefined;
   const feeds = new Map(library.feeds.map((feed) => [feed.id, feed]));
-  const matches = queryMatcher(query, library.ui.locale);
-  const texts = searchTexts(origin.source, library.ui.locale);
+  const matches = listMatcher(origin.source, query, library.ui.locale);
   const listed: Article[] = [];
   const kept = new Int32Array(base.length);
   for (let index = 0; index < base.length; index += 1) {
     const article = base[index]!;
-    if (matches(texts[origin.positions[index]!]!, feeds.get(article.feedId))) {
+    if (matches(origin.positions[index]!, feeds.get(article.feedId))) {
       kept[listed.length] = index;
       listed.push(article);
     }
@@ -142,13 +140,16 @@ export class ListedArticles {
     if (query === "") return this.get(library, filters, now).length > 0;
     const within = this.narrowest(library, filters, now, query);
     const feeds = new Map(library.feeds.map((feed) => [feed.id, feed]));
-    const matches = queryMatcher(query, library.ui.locale);
     const origin = libraryPositions(within);
-    const texts = origin ? searchTexts(origin.source, library.ui.locale) : null;
+    const inList = origin ? listMatcher(origin.source, query, library.ui.locale) : null;
+    const matches = queryMatcher(query, library.ui.locale);
     for (let index = 0; index < within.length; index += 1) {
       const article = within[index]!;
-      const text = origin && texts ? texts[origin.positions[index]!]! : searchTexts([article], library.ui.locale)[0]!;
-      if (matches(text, feeds.get(article.feedId))) return true;
+      const feed = feeds.get(article.feedId);
+      if (
+        origin && inList ? inList(origin.positions[index]!, feed) : matches(searchTexts([article], library.ui.locale)[0]!, feed)
+      )
+        return true;
     }
     return false;
   }

@@ -1,7 +1,7 @@
 import { ListedArticles, listViewArticles } from "./listView";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import { defaultUiSettings } from "../library/uiSettings";
-import { matchesQuery, normalizedQuery, prepareSearchTexts, queryMatcher, searchTexts } from "../search/searchMatch";
+import { listMatcher, matchesQuery, normalizedQuery, prepareSearchTexts, queryMatcher, searchTexts } from "../search/searchMatch";
 import { SystemClock } from "../clock/clock";
 
 // A miss inside the article's own text is looked for again only where the text meets the feed's
@@ -197,5 +197,75 @@ describe("each letter typed searches what the letters before it found", () => {
       );
       expect([search, ids(views.get(library, { selection: "all", search, dateFilter: any }, now))]).toEqual([search, expected]);
     }
+  });
+});
+
+describe("a query answered from the words made ready ahead", () => {
+  const feeds = [makeFeed("f", { name: "Маяк FM" }), makeFeed("g", { name: "Café-Ёж 24" })];
+  const articles = [
+    makeArticle("1", "f", { title: "Маяковский и МАЯК", excerpt: "", content: "<p>9 мая</p>" }),
+    makeArticle("2", "g", { title: "Café crème", excerpt: "e\u0301clair 2026", content: "" }),
+    makeArticle("3", "g", { title: "", excerpt: "set-up, co-op", content: "<b>ЁЛКА</b>" }),
+    makeArticle("4", "f", { title: "𝒳 math", excerpt: "x", content: "" }),
+    // Enough distinct words for the table of words to grow a few times.
+    makeArticle("5", "g", { title: "", excerpt: "", content: Array.from({ length: 5000 }, (_, index) => `w${index}`).join(" ") }),
+  ];
+  const library = makeSnapshot({ feeds, articles, ui: defaultUiSettings("ru") });
+  const queries = [
+    "маяк",
+    "мая",
+    "9",
+    "2026",
+    "caf",
+    "café",
+    "e\u0301",
+    "\u0301",
+    "crème",
+    "ёлка",
+    "b",
+    "p",
+    "fm",
+    "24",
+    "ёж",
+    "𝒳",
+    "math",
+    "set-up",
+    "-",
+    "up,",
+    "<p>",
+    "маяк fm",
+    "к f",
+    "é-ё",
+    "нет",
+  ];
+
+  test("finds what looking in each article's text joined to its feed's name finds, before and after the words are ready", () => {
+    const expected = (query: string) =>
+      articles.map((article) => {
+        const name = feeds.find((feed) => feed.id === article.feedId)!.name;
+        return `${article.title} ${article.excerpt} ${article.content} ${name}`.toLocaleLowerCase("ru-RU").includes(query);
+      });
+    const answers = (query: string) => {
+      const matches = listMatcher(library.articles, query, "ru");
+      return articles.map((article, position) =>
+        matches(
+          position,
+          feeds.find((feed) => feed.id === article.feedId),
+        ),
+      );
+    };
+    const before = queries.map((query) => [query, answers(normalizedQuery(query, "ru"))]);
+    const pending: (() => void)[] = [];
+    prepareSearchTexts(library, new SystemClock(), (run) => {
+      pending.push(run);
+      return () => undefined;
+    });
+    while (pending.length > 0) pending.shift()!();
+    // Typed letter by letter and at random, so that a word list narrowed by the query before is used.
+    for (const query of [..."маяк"].map((_, end) => "маяк".slice(0, end + 1)).concat(queries)) {
+      const normal = normalizedQuery(query, "ru");
+      expect([query, answers(normal)]).toEqual([query, expected(normal)]);
+    }
+    expect(before).toEqual(queries.map((query) => [query, expected(normalizedQuery(query, "ru"))]));
   });
 });

@@ -1,4 +1,4 @@
-import { searchMatches } from "./searchMatch";
+import { normalizedQuery, searchMatches } from "./searchMatch";
 import { makeArticle } from "../library/testRecords";
 
 const article = makeArticle("a:1", "a", { title: "Квантовый Компьютер", excerpt: "short note", content: "" });
@@ -23,4 +23,12 @@ test("the content counts only once it is loaded, and a missing feed adds nothing
 
 test("upper-case Turkish-free Cyrillic Ё lower-cases in the Russian locale", () => {
   expect(searchMatches({ ...article, title: "ЁЖИК" }, undefined, "ёжик", "ru")).toBe(true);
+});
+
+test.each([
+  ["ru", "ru-RU"],
+  ["en", "en-US"],
+] as const)("a query lower-cases in %s as the locale's own lower-casing does", (locale, tag) => {
+  const text = " ЁЖИК İstanbul ΟΔΟΣ Straße ǅ LIJ ";
+  expect(normalizedQuery(text, locale)).toBe(text.trim().toLocaleLowerCase(tag));
 });

@@ -1,11 +1,20 @@
 // The search box's test: the text must occur in the article's loaded texts or its feed's name.
 
 import type { Article, Feed, Locale, Snapshot } from "../library/records";
-import { localeTag } from "../texts/translate";
 import type { Clock } from "../clock/clock";
 
 export function normalizedQuery(text: string, locale: Locale): string {
-  return text.trim().toLocaleLowerCase(localeTag(locale));
+  return lowerCase(text.trim(), locale);
+}
+
+/**
+ * The lower case of a text in the page's locale. Neither Russian nor English has case mappings of
+ * its own (only Lithuanian, Turkish and Azeri do), so the language-neutral lower-casing gives the
+ * very text that lower-casing with the locale's tag gives, in well under half its time over a big
+ * library.
+ */
+function lowerCase(text: string, _locale: Locale): string {
+  return text.toLowerCase();
 }
 
 export function searchMatches(
@@ -26,7 +35,7 @@ const lowered: Record<Locale, WeakMap<object, string>> = { ru: new WeakMap(), en
 function lowerOf(record: object, text: () => string, locale: Locale): string {
   const cache = lowered[locale];
   let value = cache.get(record);
-  if (value === undefined) cache.set(record, (value = text().toLocaleLowerCase(localeTag(locale))));
+  if (value === undefined) cache.set(record, (value = lowerCase(text(), locale)));
   return value;
 }
 
@@ -59,13 +68,178 @@ export function searchTexts(
   return texts;
 }
 
+// Words: the runs of word units (letters, digits and marks, and either half of a character
+// beyond the basic plane) of a lower-cased text. A query made of word units alone occurs in a text
+// exactly where it occurs inside one of the text's words (a run holds every unit of the query, or
+// the query would hold a unit between runs), so it is found by testing the library's distinct
+// words once and each article's list of word numbers after, instead of the whole of every text.
+const WORD_UNIT = /[\p{L}\p{N}\p{M}]/u;
+// What each UTF-16 unit is, found once: 0 not yet asked, 1 a word unit, 2 not.
+const unitKinds = new Uint8Array(65536);
+
+function isWordUnit(code: number): boolean {
+  let kind = unitKinds[code]!;
+  if (kind === 0) {
+    kind = (code >= 0xd800 && code <= 0xdfff) || WORD_UNIT.test(String.fromCharCode(code)) ? 1 : 2;
+    unitKinds[code] = kind;
+  }
+  return kind === 1;
+}
+
+function wordUnitsOnly(query: string): boolean {
+  for (let index = 0; index < query.length; index += 1) if (!isWordUnit(query.charCodeAt(index))) return false;
+  return query.length > 0;
+}
+
+/**
+ * The distinct words met in one locale's lower-cased texts, each numbered once, for the page's
+ * life. The texts are read unit by unit and each word is looked up by its hash in a table of its
+ * own, so that a library's millions of words cost no string each: only a new word is copied out.
+ */
+class Vocabulary {
+  private readonly words: string[] = [];
+  private hashes = new Int32Array(1024);
+  private table = new Int32Array(4096).fill(-1);
+  private seen = new Int32Array(1024);
+  private found = new Int32Array(256);
+  private pass = 0;
+  private last: { readonly query: string; readonly count: number; readonly found: readonly number[] } | null = null;
+
+  /** The numbers of the distinct words of TEXT, in their order of first appearance. */
+  wordsOf(text: string): Int32Array {
+    // Gathered in one buffer kept for every text, so that a text leaves nothing behind but its list.
+    let found = this.found;
+    let count = 0;
+    this.pass += 1;
+    for (let at = 0; at < text.length;) {
+      if (!isWordUnit(text.charCodeAt(at))) {
+        at += 1;
+        continue;
+      }
+      const start = at;
+      let hash = 0x811c9dc5 | 0;
+      for (; at < text.length; at += 1) {
+        const code = text.charCodeAt(at);
+        if (!isWordUnit(code)) break;
+        hash = Math.imul(hash ^ code, 16777619);
+      }
+      const number = this.numberOf(text, start, at, hash);
+      if (this.seen[number] !== this.pass) {
+        this.seen[number] = this.pass;
+        if (count === found.length) this.found = found = grown(found);
+        found[count++] = number;
+      }
+    }
+    return found.slice(0, count);
+  }
+
+  private numberOf(text: string, start: number, end: number, hash: number): number {
+    const mask = this.table.length - 1;
+    let slot = hash & mask;
+    for (let number = this.table[slot]!; number !== -1; number = this.table[slot]!) {
+      const word = this.words[number]!;
+      if (this.hashes[number] === hash && word.length === end - start && text.startsWith(word, start)) return number;
+      slot = (slot + 1) & mask;
+    }
+    const number = this.words.length;
+    // A copy, so that the word does not keep the whole text it was cut from.
+    this.words.push(Array.from(text.slice(start, end)).join(""));
+    if (number >= this.hashes.length) {
+      this.hashes = grown(this.hashes);
+      this.seen = grown(this.seen);
+    }
+    this.hashes[number] = hash;
+    this.table[slot] = number;
+    if (this.words.length * 2 > this.table.length) this.rehash();
+    return number;
+  }
+
+  private rehash(): void {
+    const table = new Int32Array(this.table.length * 2).fill(-1);
+    const mask = table.length - 1;
+    for (let number = 0; number < this.words.length; number += 1) {
+      let slot = this.hashes[number]! & mask;
+      while (table[slot] !== -1) slot = (slot + 1) & mask;
+      table[slot] = number;
+    }
+    this.table = table;
+  }
+
+  /**
+   * 1 at the number of each word that holds QUERY. Words that hold it hold every shorter query it
+   * holds, so that while a word is typed each letter tests only the words the letters before found.
+   */
+  holding(query: string): Uint8Array {
+    const last = this.last;
+    const count = this.words.length;
+    const found: number[] = [];
+    const test = (number: number) => {
+      if (this.words[number]!.includes(query)) found.push(number);
+    };
+    if (last && query.includes(last.query)) {
+      for (const number of last.found) test(number);
+      for (let number = last.count; number < count; number += 1) test(number);
+    } else {
+      for (let number = 0; number < count; number += 1) test(number);
+    }
+    this.last = { query, count, found };
+    const marks = new Uint8Array(count);
+    for (const number of found) marks[number] = 1;
+    return marks;
+  }
+}
+
+function grown(array: Int32Array<ArrayBuffer>): Int32Array<ArrayBuffer> {
+  const larger = new Int32Array(array.length * 2);
+  larger.set(array);
+  return larger;
+}
+
+const vocabularies: Record<Locale, Vocabulary> = { ru: new Vocabulary(), en: new Vocabulary() };
+// Kept per record, as its lower-cased text is; by position for a library's list, as its texts are.
+const recordWords: Record<Locale, WeakMap<object, Int32Array>> = { ru: new WeakMap(), en: new WeakMap() };
+const listWords: Record<Locale, WeakMap<readonly object[], Int32Array[]>> = { ru: new WeakMap(), en: new WeakMap() };
+
+function wordsOfRecord(record: object, text: string, locale: Locale): Int32Array {
+  const cache = recordWords[locale];
+  let words = cache.get(record);
+  if (words === undefined) cache.set(record, (words = vocabularies[locale].wordsOf(text)));
+  return words;
+}
+
+/**
+ * The test of an already normalised, non-empty query for the articles of a library's list, by
+ * their position in it: the same answer as `queryMatcher` over their texts. A query of word
+ * units alone is answered from the words of the articles made ready ahead (the rest are tested
+ * by their text); any other query, by the texts.
+ */
+export function listMatcher(
+  articles: readonly Pick<Article, "title" | "excerpt" | "content">[],
+  query: string,
+  locale: Locale,
+): (position: number, feed: Pick<Feed, "name"> | undefined) => boolean {
+  const texts = searchTexts(articles, locale);
+  const matches = queryMatcher(query, locale);
+  const words = wordUnitsOnly(query) ? listWords[locale].get(articles) : undefined;
+  if (!words) return (position, feed) => matches(texts[position]!, feed);
+  const holding = vocabularies[locale].holding(query);
+  return (position, feed) => {
+    const numbers = words[position];
+    if (numbers === undefined) return matches(texts[position]!, feed);
+    for (let index = 0; index < numbers.length; index += 1) if (holding[numbers[index]!] === 1) return true;
+    // Without a space, the query can stand only in the text or wholly in the feed's name.
+    return matches("", feed);
+  };
+}
+
 const SLICE_MS = 8;
 
 /**
- * Lower-cases the library's texts ahead of the first search, a few milliseconds at a time between
- * the page's other work, so that the first letter typed does not wait for the whole library to be
- * lower-cased. Records already done (kept since the last library) are passed over. Answers a
- * function that stops the work, for when the library is replaced before it is done.
+ * Lower-cases the library's texts and finds their words ahead of the first search, a few
+ * milliseconds at a time between the page's other work, so that the first letter typed does not
+ * wait for the whole library to be lower-cased. Records already done (kept since the last
+ * library) are passed over. Answers a function that stops the work, for when the library is
+ * replaced before it is done.
  */
 export function prepareSearchTexts(
   library: Snapshot,
@@ -87,7 +261,13 @@ export function prepareSearchTexts(
       texts.push(articleText(articles[texts.length]!, locale));
       if ((texts.length & 63) === 0 && clock.elapsed() >= until) break;
     }
-    if (texts.length < articles.length) cancel = schedule(work);
+    let words = listWords[locale].get(articles);
+    if (words === undefined) listWords[locale].set(articles, (words = []));
+    while (texts.length === articles.length && words.length < articles.length) {
+      words.push(wordsOfRecord(articles[words.length]!, texts[words.length]!, locale));
+      if ((words.length & 63) === 0 && clock.elapsed() >= until) break;
+    }
+    if (words.length < articles.length) cancel = schedule(work);
   };
   cancel = schedule(work);
   return () => cancel();

@@ -2,7 +2,7 @@
 // controls, and the menus and dialog over the panes. What the menus and keys do is registered in
 // actions/; the window only places what this hands it.
 
-import { useCallback, useEffect, useMemo, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import type { ReactNode } from "react";
 import { useRuntime } from "./runtimeContext";
 import type { SectionTab } from "./SectionTabs";
@@ -24,10 +24,13 @@ import { DateFilterControl } from "../search/DateFilterControl";
 import { useStoryPlan } from "../stories/useStoryPlan";
 import { SiteView } from "../site/SiteView";
 import type { DialogOpeners } from "../actions/action";
+import type { StoryClustering } from "../stories/storyClustering";
 
 type UpdateUi = (change: (settings: UiSettings) => UiSettings) => void;
 
 const NO_DAY_COUNTS: ReadonlyMap<string, number> = new Map();
+// The longest the list's rows wait for the window's first story plan after the library is loaded.
+const FIRST_PLAN_WAIT_MS = 1000;
 
 const PANE_NAMES: Readonly<Record<SectionTab, string>> = {
   sources: "ИСТОЧНИКИ",
@@ -57,6 +60,7 @@ export function useReadingPanes(
     clock,
   } = useRuntime();
   const storyPlan = useStoryPlan(stories, storyJobs, library);
+  const storiesPending = useFirstPlanWait(stories, library.ui.groupSimilar, libraryLoaded);
   const { t } = texts;
   const state = useSyncExternalStore(reading.subscribe, reading.getShared);
   const menus = useSyncExternalStore(sourceMenus.subscribe, sourceMenus.get);
@@ -113,6 +117,7 @@ export function useReadingPanes(
             hidden={hidden}
             clock={clock}
             storyPlan={storyPlan}
+            storiesPending={storiesPending}
             onOpenCatalog={dialogs?.openCatalog}
           />
         );
@@ -197,4 +202,24 @@ export function useReadingPanes(
       </>
     ),
   };
+}
+
+/**
+ * Whether the list's rows wait for the window's first story plan: while grouping is on, the first
+ * clustering job (a worker's fraction of a second once the library is loaded) is waited for, so
+ * that the list is not drawn ungrouped and drawn again grouped a moment later. A first job slower
+ * than FIRST_PLAN_WAIT_MS is waited for no longer; once a plan with entries is stored (a failed
+ * job stores every article alone) nothing is waited for again.
+ */
+function useFirstPlanWait(stories: StoryClustering, grouping: boolean, libraryLoaded: boolean): boolean {
+  // The job over the library before it is loaded stores a plan without entries.
+  const planned = useSyncExternalStore(stories.subscribe, () => stories.storedPlan().plan.length > 0);
+  const [waitedOut, setWaitedOut] = useState(false);
+  const waiting = grouping && libraryLoaded && !planned && !waitedOut;
+  useEffect(() => {
+    if (!waiting) return;
+    const timer = setTimeout(() => setWaitedOut(true), FIRST_PLAN_WAIT_MS);
+    return () => clearTimeout(timer);
+  }, [waiting]);
+  return grouping && !planned && !waitedOut;
 }
