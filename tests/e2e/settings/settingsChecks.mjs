@@ -23,6 +23,7 @@ import {
   startDriver,
 } from "../page/webdriver.mjs";
 import { answerDialogs, exitCode, newHome, open as openSession } from "../data/dataSession.mjs";
+import { dialogButtonsAndToasts } from "../page/dialogLayout.mjs";
 
 const { app, out } = appAndOutFolder("settingsChecks.mjs");
 const { check, finish } = checkReport();
@@ -190,6 +191,115 @@ async function screenshots(session) {
   await session.waitFor("innerWidth === 1380", "the wide window again");
 }
 
+const BACKUP_NOW_NOTICE = "Резервная копия в выбранной папке создана.";
+
+/** The shown theme made THEME through the caption's switch. */
+async function wearTheme(session, theme) {
+  const current = await session.execute("return document.documentElement.getAttribute('data-theme')");
+  if (current !== theme) await session.click(".theme-switch");
+  await session.waitFor(`document.documentElement.getAttribute('data-theme') === '${theme}'`, `the ${theme} theme`);
+}
+
+/** Polls the open dialog's layout until a toast reading TEXT is in it; answers that layout. */
+async function waitUntilMeasured(session, text, timeoutMs = 30_000) {
+  const started = Date.now();
+  for (;;) {
+    const layout = await dialogButtonsAndToasts(session);
+    if (layout.toasts.some((toast) => toast.text.includes(text))) return layout;
+    if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for the toast ${text}`);
+    await sleep(50);
+  }
+}
+
+/**
+ * A toast raised from the data dialog, wide and narrow, light and dark: measured in the real
+ * layout, it covers none of the dialog's buttons and each of them takes the pointer at its
+ * centre. Wide, it shows beside the dialog; narrow, where the dialog leaves it no room, it waits
+ * and shows once the dialog has closed. Needs the backup folder chosen (the toast comes from
+ * "СОЗДАТЬ СЕЙЧАС").
+ */
+async function toastsBesideTheDataDialog(session) {
+  for (const theme of ["light", "dark"]) {
+    await wearTheme(session, theme);
+    for (const width of [1380, 520]) {
+      // The next backup's toast reads as the last one did: that one goes first.
+      await session.waitFor("!document.querySelector('.toast')", "the last toast to go", 20_000);
+      await session.setWindowRect({ width, height: 860 });
+      await session.waitFor(`innerWidth === ${width} && innerHeight === 860`, `the page ${width}×860`);
+      await session.click(".menu-root:nth-child(1) .menu-title");
+      await clickText(session, ".menu-dropdown .menu-entry", "Данные и хранение");
+      await session.waitFor("document.querySelector('.data-dialog')", "the data dialog");
+      await session.execute("document.querySelector('.data-dialog .auto-backup-section').scrollIntoView({ block: 'nearest' })");
+      await clickText(session, ".auto-backup-section .dialog-button", "СОЗДАТЬ СЕЙЧАС");
+      // Measured in the same poll that finds the toast: a plain toast stays only 2.8 s.
+      const layout = await waitUntilMeasured(session, BACKUP_NOW_NOTICE);
+      const where = `${width}×860, ${theme}`;
+      writeFileSync(join(out, `data-dialog-toast-${width}-${theme}.png`), await session.screenshot());
+      check(`${where}: no toast lies over a button of the data dialog`, layout.buttons > 0 && layout.covered.length === 0, JSON.stringify(layout));
+      check(`${where}: every button of the data dialog takes the pointer at its centre`, layout.unreachable.length === 0, layout.unreachable.join("; "));
+      const notice = layout.toasts.find((toast) => toast.text.includes(BACKUP_NOW_NOTICE));
+      if (width === 1380) {
+        check(`${where}: the toast shows beside the dialog`, notice?.waiting === false, JSON.stringify(layout.toasts));
+      } else {
+        check(`${where}: with no room beside the dialog the toast waits`, notice?.waiting === true, JSON.stringify(layout.toasts));
+      }
+      await clickText(session, ".data-footer .dialog-button", "ЗАКРЫТЬ");
+      await session.waitFor("!document.querySelector('.data-dialog')", "the data dialog to close");
+      if (width === 520) {
+        const after = await session
+          .waitFor(
+            `[...document.querySelectorAll('.toast')].find((toast) => toast.textContent.includes(${JSON.stringify(BACKUP_NOW_NOTICE)}) && getComputedStyle(toast).visibility === 'visible')`,
+            "the toast in its corner",
+          )
+          .then(() => true)
+          .catch(() => false);
+        check(`${where}: the toast that waited shows once the dialog has closed`, after, "");
+        writeFileSync(join(out, `data-dialog-toast-${width}-${theme}-closed.png`), await session.screenshot());
+      }
+    }
+  }
+  await session.setWindowRect({ width: 1380, height: 860 });
+  await session.waitFor("innerWidth === 1380", "the wide window again");
+}
+
+/**
+ * At 1380×860 a move to a folder that is gone fails, and its error under the database card, far
+ * down the dialog's body, is scrolled into view as it appears.
+ */
+async function failedMoveInView(session) {
+  await session.setWindowRect({ width: 1380, height: 860 });
+  await session.waitFor("innerWidth === 1380 && innerHeight === 860", "the page 1380×860");
+  await openSettings(session);
+  await session.execute("document.querySelector('.settings-body').scrollTop = 0");
+  await answerDialogs(session, [join(home, "gone")]);
+  await clickText(session, ".storage-actions .dialog-button", "ИЗМЕНИТЬ ПАПКУ");
+  await session.waitFor("document.querySelector('.modal-backdrop [role=\"alertdialog\"]')", "the move question");
+  await clickText(session, '.modal-backdrop [role="alertdialog"] button', "ПЕРЕНЕСТИ");
+  const text = await session.waitFor("document.querySelector('.storage-error')?.textContent", "the move's error", 30_000);
+  check("a move to a folder that is gone says why", text.includes("Выберите существующую локальную папку."), text);
+  const inView = await session
+    .waitFor(
+      `(() => {
+        const error = document.querySelector('.storage-error').getBoundingClientRect();
+        const body = document.querySelector('.settings-body').getBoundingClientRect();
+        return error.height > 0 && error.top >= body.top && error.bottom <= body.bottom && error.bottom <= innerHeight;
+      })()`,
+      "the error in view",
+      5000,
+    )
+    .then(() => true)
+    .catch(async () =>
+      session.execute(
+        "return JSON.stringify([document.querySelector('.storage-error').getBoundingClientRect(), document.querySelector('.settings-body').getBoundingClientRect()])",
+      ),
+    );
+  check("at 1380×860 the storage error is scrolled into view as it appears", inView === true, `${inView}`);
+  await paintedFrames(session);
+  writeFileSync(join(out, "settings-storage-error.png"), await session.screenshot());
+  check("the failed move left the database where it was", existsSync(database(defaultFolder)) && !existsSync(join(home, "gone")), "");
+  await closeSettings(session);
+}
+
 // First run: every choice away from its default, then out through the close button.
 async function changeEverything(driver) {
   const session = await open(driver);
@@ -304,6 +414,7 @@ async function moveAndBack(driver) {
     );
     await closeSettings(session);
     await screenshots(session);
+    await failedMoveInView(session);
 
     // A backup folder first, so that the move backs the library up there.
     await session.click(".menu-root:nth-child(1) .menu-title");
@@ -313,6 +424,8 @@ async function moveAndBack(driver) {
     await clickText(session, ".auto-backup-section .dialog-button", "ВЫБРАТЬ ПАПКУ");
     await session.waitFor(`document.querySelector('.backup-folder')?.textContent.includes(${JSON.stringify(backupFolder)})`, "the backup folder");
     await clickText(session, ".data-footer .dialog-button", "ЗАКРЫТЬ");
+    await session.waitFor("!document.querySelector('.data-dialog')", "the data dialog to close");
+    await toastsBesideTheDataDialog(session);
 
     // A cancelled chooser changes nothing and says nothing.
     await openSettings(session);

@@ -60,6 +60,32 @@ describe("toasts", () => {
     vi.advanceTimersByTime(9000);
     expect(toasts.get().undo).toBeNull();
   });
+
+  test("held toasts keep no time: shown, replaced or half run out while held, each gets its whole time once let go", () => {
+    const toasts = new Toasts();
+    toasts.showToast("half run");
+    vi.advanceTimersByTime(2000);
+    toasts.setHeld(true);
+    vi.advanceTimersByTime(60_000);
+    expect(toasts.get().plain).toBe("half run");
+    toasts.showToast("while held");
+    vi.advanceTimersByTime(60_000);
+    toasts.setHeld(false);
+    vi.advanceTimersByTime(2799);
+    expect(toasts.get().plain).toBe("while held");
+    vi.advanceTimersByTime(1);
+    expect(toasts.get().plain).toBeNull();
+
+    toasts.setHeld(true);
+    toasts.showUndoToast("undo", "ОТМЕНИТЬ", () => undefined);
+    vi.advanceTimersByTime(60_000);
+    toasts.setHeld(false);
+    toasts.setHeld(false);
+    vi.advanceTimersByTime(8999);
+    expect(toasts.get().undo?.message).toBe("undo");
+    vi.advanceTimersByTime(1);
+    expect(toasts.get().undo).toBeNull();
+  });
 });
 
 test("a new confirmation answers the pending one false", async () => {

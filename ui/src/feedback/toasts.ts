@@ -3,6 +3,8 @@
 // A failure the user must not miss (the library that did not open at start-up) is a sticky toast
 // instead: it has no time limit, because the window may not even be on screen yet when it is
 // raised, and it goes only when the user dismisses it.
+// While the window has no room for the toasts (a dialog covers the corner they show in) they are
+// held: no time runs, and each toast gets its whole time once it can be seen.
 
 export interface UndoToast {
   readonly message: string;
@@ -29,6 +31,7 @@ export const UNDO_TOAST_MS = 9000;
 export class Toasts extends StateCell<ToastState> {
   private plainTimer: ReturnType<typeof setTimeout> | null = null;
   private undoTimer: ReturnType<typeof setTimeout> | null = null;
+  private held = false;
 
   constructor() {
     super({ plain: null, undo: null, sticky: null });
@@ -43,29 +46,36 @@ export class Toasts extends StateCell<ToastState> {
     }
     if (text === this.get().plain) return;
     this.clearPlainTimer();
-    this.plainTimer = setTimeout(() => {
-      this.plainTimer = null;
-      this.set({ plain: null });
-    }, PLAIN_TOAST_MS);
     this.set({ plain: text });
+    this.startTimers();
   };
 
   showUndoToast = (message: string, actionLabel: string, undo: () => void): void => {
     this.clearPlainTimer();
-    if (this.undoTimer !== null) clearTimeout(this.undoTimer);
-    const toast: UndoToast = { message, actionLabel, undo };
-    this.undoTimer = setTimeout(() => {
-      this.undoTimer = null;
-      if (this.get().undo === toast) this.set({ undo: null });
-    }, UNDO_TOAST_MS);
-    this.set({ plain: null, undo: toast });
+    this.clearUndoTimer();
+    this.set({ plain: null, undo: { message, actionLabel, undo } });
+    this.startTimers();
+  };
+
+  /**
+   * Holds the toasts while they cannot be seen (HELD), or lets them go on: a held toast's time
+   * stops, and starts again whole when the hold ends.
+   */
+  setHeld = (held: boolean): void => {
+    if (held === this.held) return;
+    this.held = held;
+    if (held) {
+      this.clearPlainTimer();
+      this.clearUndoTimer();
+    } else {
+      this.startTimers();
+    }
   };
 
   /** Runs the shown undo action once and hides its toast; a replaced toast's undo cannot run. */
   runUndo = (toast: UndoToast): void => {
     if (this.get().undo !== toast) return;
-    if (this.undoTimer !== null) clearTimeout(this.undoTimer);
-    this.undoTimer = null;
+    this.clearUndoTimer();
     this.set({ undo: null });
     toast.undo();
   };
@@ -79,9 +89,32 @@ export class Toasts extends StateCell<ToastState> {
     if (this.get().sticky !== null) this.set({ sticky: null });
   };
 
+  /** Starts the time of each shown toast that has none running, unless the toasts are held. */
+  private startTimers(): void {
+    if (this.held) return;
+    const { plain, undo } = this.get();
+    if (plain !== null && this.plainTimer === null) {
+      this.plainTimer = setTimeout(() => {
+        this.plainTimer = null;
+        this.set({ plain: null });
+      }, PLAIN_TOAST_MS);
+    }
+    if (undo !== null && this.undoTimer === null) {
+      this.undoTimer = setTimeout(() => {
+        this.undoTimer = null;
+        if (this.get().undo === undo) this.set({ undo: null });
+      }, UNDO_TOAST_MS);
+    }
+  }
+
   private clearPlainTimer(): void {
     if (this.plainTimer !== null) clearTimeout(this.plainTimer);
     this.plainTimer = null;
+  }
+
+  private clearUndoTimer(): void {
+    if (this.undoTimer !== null) clearTimeout(this.undoTimer);
+    this.undoTimer = null;
   }
 }
 

@@ -324,3 +324,26 @@ test("a move through the dialog backs up into the backup folder, moves, and leav
   expect(shown.runtime.persistence.persistenceEnabled).toBe(false);
   expect($(".storage-path")?.textContent).toBe("/srv/new");
 });
+
+test("a failed move shows its error under the database card, scrolled into view as it appears", async () => {
+  const scrolled: Element[] = [];
+  // jsdom lays nothing out and has no scrollIntoView of its own.
+  Element.prototype.scrollIntoView = vi.fn(function (this: Element) {
+    scrolled.push(this);
+  });
+  onTestFinished(() => void delete (Element.prototype as Partial<Element>).scrollIntoView);
+  const host = new FakeHost();
+  host.on("choose_database_directory", () => "/srv/missing");
+  host.failNext("relocate_database", "Выберите существующую локальную папку.");
+  await open(host, () => ({ ...CUSTOM, directory: CUSTOM.defaultDirectory, isDefault: true }));
+  await openSettings();
+  await waitFor("the default folder", () => $(".storage-card")?.textContent?.includes("СТАНДАРТНАЯ ПАПКА") === true);
+  const before = scrolled.length;
+  await click(buttonIn(dialog()!, "ИЗМЕНИТЬ ПАПКУ"));
+  await waitFor("the question", () => $(".confirmation-dialog") !== null);
+  await click(buttonIn($(".confirmation-dialog")!, "ПЕРЕНЕСТИ"));
+  await waitFor("the error", () => $(".storage-error") !== null);
+  expect($(".storage-error")!.textContent).toBe("! Выберите существующую локальную папку.");
+  expect(scrolled.slice(before)).toEqual([$(".storage-error")]);
+  expect(shown.runtime.persistence.persistenceEnabled).toBe(true);
+});
