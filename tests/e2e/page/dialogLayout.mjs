@@ -3,8 +3,9 @@
 
 /**
  * Measures, in the page, every open dialog's buttons (the part of each that its scrolling boxes
- * let show) against every toast that can be seen. Answers { toasts: [{ text, waiting }], buttons,
- * covered: ["button text under toast text"], unreachable: ["button text: what lies over it"] }.
+ * let show) against every toast that can be seen. Answers { toasts: [{ text, waiting, clear }],
+ * buttons, covered: ["button text under toast text"], unreachable: ["button text: what lies over
+ * it"] }; a toast is clear when it lies over no part of any open dialog.
  */
 export function dialogButtonsAndToasts(session) {
   return session.execute(`
@@ -33,6 +34,7 @@ export function dialogButtonsAndToasts(session) {
     };
     const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
     const name = (node) => (node.textContent.trim() || node.getAttribute("aria-label") || node.className).slice(0, 60);
+    const dialogs = [...document.querySelectorAll(".modal-backdrop > *")].map((node) => box(node.getBoundingClientRect()));
     const allToasts = [...document.querySelectorAll(".toast")];
     const toasts = allToasts.filter(seen).map((node) => ({ node, rect: box(node.getBoundingClientRect()) }));
     const buttons = [...document.querySelectorAll(".modal-backdrop > * button")]
@@ -49,7 +51,11 @@ export function dialogButtonsAndToasts(session) {
       if (!top || !button.node.contains(top)) unreachable.push(name(button.node) + ": " + (top ? top.outerHTML.slice(0, 120) : "nothing"));
     }
     return {
-      toasts: allToasts.map((node) => ({ text: node.textContent, waiting: !seen(node) })),
+      toasts: allToasts.map((node) => ({
+        text: node.textContent,
+        waiting: !seen(node),
+        clear: dialogs.every((dialog) => !overlaps(dialog, box(node.getBoundingClientRect()))),
+      })),
       buttons: buttons.length,
       covered,
       unreachable,

@@ -239,7 +239,7 @@ async function toastsBesideTheDataDialog(session) {
       check(`${where}: every button of the data dialog takes the pointer at its centre`, layout.unreachable.length === 0, layout.unreachable.join("; "));
       const notice = layout.toasts.find((toast) => toast.text.includes(BACKUP_NOW_NOTICE));
       if (width === 1380) {
-        check(`${where}: the toast shows beside the dialog`, notice?.waiting === false, JSON.stringify(layout.toasts));
+        check(`${where}: the toast shows beside the dialog, clear of it`, notice?.waiting === false && notice.clear, JSON.stringify(layout.toasts));
       } else {
         check(`${where}: with no room beside the dialog the toast waits`, notice?.waiting === true, JSON.stringify(layout.toasts));
       }
