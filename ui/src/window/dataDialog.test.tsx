@@ -1,5 +1,5 @@
 import { act } from "react";
-import { eachWindowTest, mountWindow, waitFor } from "./pageTestKit";
+import { eachWindowTest, mountWindow, recordScrollsIntoView, waitFor } from "./pageTestKit";
 import type { MountedWindow } from "./pageTestKit";
 import type { AppRuntime } from "./appRuntime";
 import { FakeHost } from "../host/fakeHost";
@@ -95,10 +95,7 @@ test("the dialog holds the cache section: it measures on opening, and its cleari
 });
 
 test("the sections come in order: cache, backup, OPML, automatic backup, reset; an error that appears is scrolled into view", async () => {
-  const scrolled: Element[] = [];
-  Element.prototype.scrollIntoView = vi.fn(function (this: Element) {
-    scrolled.push(this);
-  });
+  const scrolled = recordScrollsIntoView();
   const host = new FakeHost();
   host.failNext("open_import_file", "Выбранный файл больше 128 МБ и не может быть открыт.");
   await show(host);
@@ -110,7 +107,6 @@ test("the sections come in order: cache, backup, OPML, automatic backup, reset; 
   await click(buttonReading("ВОССТАНОВИТЬ ИЗ КОПИИ"));
   await waitFor("the error", () => mount.querySelector(".data-dialog .error-box") !== null);
   expect(scrolled).toEqual([mount.querySelector(".data-dialog .error-box")]);
-  delete (Element.prototype as Partial<Element>).scrollIntoView;
 });
 
 test("an operation that runs longer than a second names its step in a progress line, which goes when it ends", async () => {

@@ -67,6 +67,19 @@ export async function waitFor(what: string, condition: () => boolean, patienceMs
   }
 }
 
+/**
+ * Records the elements scrolled into view for the rest of the test: jsdom lays nothing out and
+ * has no scrollIntoView of its own, so one is put in and taken away again when the test ends.
+ */
+export function recordScrollsIntoView(): Element[] {
+  const scrolled: Element[] = [];
+  Element.prototype.scrollIntoView = vi.fn(function (this: Element) {
+    scrolled.push(this);
+  });
+  onTestFinished(() => void delete (Element.prototype as Partial<Element>).scrollIntoView);
+  return scrolled;
+}
+
 /** The button under `scope` whose text holds the label, or whose accessible name is it. */
 export function buttonIn(scope: ParentNode, label: string): HTMLButtonElement {
   return [...scope.querySelectorAll<HTMLButtonElement>("button")].find(

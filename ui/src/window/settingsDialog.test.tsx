@@ -2,7 +2,7 @@
 // control writing its setting into the store at once, the three ways to close it, the keyboard
 // switch turning the shortcuts off, the database section and the notice a move leaves behind.
 import { act } from "react";
-import { buttonIn, click, eachWindowTest, mountWindow, type, waitFor } from "./pageTestKit";
+import { buttonIn, click, eachWindowTest, mountWindow, recordScrollsIntoView, type, waitFor } from "./pageTestKit";
 import type { MountedWindow } from "./pageTestKit";
 import { FakeHost } from "../host/fakeHost";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
@@ -326,12 +326,7 @@ test("a move through the dialog backs up into the backup folder, moves, and leav
 });
 
 test("a failed move shows its error under the database card, scrolled into view as it appears", async () => {
-  const scrolled: Element[] = [];
-  // jsdom lays nothing out and has no scrollIntoView of its own.
-  Element.prototype.scrollIntoView = vi.fn(function (this: Element) {
-    scrolled.push(this);
-  });
-  onTestFinished(() => void delete (Element.prototype as Partial<Element>).scrollIntoView);
+  const scrolled = recordScrollsIntoView();
   const host = new FakeHost();
   host.on("choose_database_directory", () => "/srv/missing");
   host.failNext("relocate_database", "Выберите существующую локальную папку.");
