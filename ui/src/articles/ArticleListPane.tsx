@@ -5,7 +5,7 @@
 import { memo, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useSyncExternalStore } from "react";
 import type { MouseEvent } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import type { Article, Feed, FeedDensity, Snapshot } from "../library/records";
+import type { Article, FeedDensity, Snapshot } from "../library/records";
 import type { Texts } from "../texts/useTexts";
 import { ArticleArtwork, SourceGlyph } from "../media/MediaImage";
 import { dateFilterLabel } from "../search/dateFilter";
@@ -57,8 +57,7 @@ const NO_MENUS: ArticleMenus = { openSourceMenu: () => undefined, openAddSource:
 interface CardProps {
   readonly texts: Texts;
   readonly article: Article;
-  /** The article's feed, when it has one: the card is drawn again when that feed changes alone. */
-  readonly feed: Feed | undefined;
+  readonly library: Snapshot;
   readonly selected: boolean;
   readonly lastOpened: boolean;
   readonly now: Date;
@@ -66,11 +65,12 @@ interface CardProps {
   readonly menus: ArticleMenus;
 }
 
-// Cards are drawn again only when their own article, mark or feed changes, not on every scroll
-// step of the virtualiser nor on every change of the library (a refresh changes it many times).
+// Cards are drawn again only when their own article, mark or the library changes, not on every
+// scroll step of the virtualiser.
 const ArticleCard = memo(function ArticleCard(props: CardProps) {
-  const { texts, article, feed, selected, lastOpened, now, reading, menus } = props;
+  const { texts, article, library, selected, lastOpened, now, reading, menus } = props;
   const { t } = texts;
+  const feed = library.feeds.find((entry) => entry.id === article.feedId);
   const openMenu = (event: MouseEvent<HTMLElement>) => {
     event.preventDefault();
     menus.openSourceMenu(article.feedId, event.clientX, event.clientY, article.id);
@@ -153,11 +153,9 @@ export function ArticleListPane({
   // more before it is drawn.
   const deferredLibrary = useDeferredValue(library);
   const dayStamp = currentDate(clock).toDateString();
-  // One "now" per day, so that the cards' props stay equal between scroll steps and library
-  // changes: a card's time reads only whether its day is today.
-  // eslint-disable-next-line react-hooks/exhaustive-deps -- a new day is when the time is read again
-  const now = useMemo(() => currentDate(clock), [clock, dayStamp]);
-  const feedsById = useMemo(() => new Map(library.feeds.map((feed) => [feed.id, feed])), [library.feeds]);
+  // One "now" per list and day, so that the cards' props stay equal between scroll steps.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- a new library or day is when the time is read again
+  const now = useMemo(() => currentDate(clock), [clock, library, dayStamp]);
   // The texts record is made anew on each render; its functions change only with the language.
   // eslint-disable-next-line react-hooks/exhaustive-deps -- the record is kept while its functions stay the same
   const cardTexts = useMemo(() => texts, [texts.t, texts.pair, texts.locale]);
@@ -319,7 +317,7 @@ export function ArticleListPane({
       <StoryClusterCard
         texts={cardTexts}
         cluster={row.cluster}
-        feeds={library.feeds}
+        library={library}
         selectedArticleId={state.selectedArticleId}
         lastOpenedArticleId={lastOpened}
         expanded={state.expandedClusterIds.includes(row.cluster.id)}
@@ -332,7 +330,7 @@ export function ArticleListPane({
       <ArticleCard
         texts={cardTexts}
         article={row.article}
-        feed={feedsById.get(row.article.feedId)}
+        library={library}
         selected={row.article.id === state.selectedArticleId}
         lastOpened={row.article.id === lastOpened}
         now={now}

@@ -3,7 +3,7 @@
 
 import { memo } from "react";
 import type { MouseEvent } from "react";
-import type { Article, Feed } from "../library/records";
+import type { Article, Feed, Snapshot } from "../library/records";
 import type { Texts } from "../texts/useTexts";
 import { ArticleArtwork, SourceGlyph } from "../media/MediaImage";
 import type { ClusterListEntry } from "../stories/storyEntries";
@@ -19,8 +19,7 @@ const STACKED_GLYPHS = 4;
 interface StoryClusterCardProps {
   readonly texts: Texts;
   readonly cluster: ClusterListEntry;
-  /** The library's feeds: the card is drawn again when they change, not for every article. */
-  readonly feeds: readonly Feed[];
+  readonly library: Snapshot;
   readonly selectedArticleId: string | null;
   readonly lastOpenedArticleId: string;
   readonly expanded: boolean;
@@ -43,10 +42,10 @@ function Glyph({ feed, className }: { feed: Feed; className: string }) {
 }
 
 export const StoryClusterCard = memo(function StoryClusterCard(props: StoryClusterCardProps) {
-  const { texts, cluster, feeds, selectedArticleId, lastOpenedArticleId, expanded, comfortable, now, reading, menus } = props;
+  const { texts, cluster, library, selectedArticleId, lastOpenedArticleId, expanded, comfortable, now, reading, menus } = props;
   const { t, locale } = texts;
   const { lead, members } = cluster;
-  const feedOf = (article: Article) => feeds.find((feed) => feed.id === article.feedId);
+  const feedOf = (article: Article) => library.feeds.find((feed) => feed.id === article.feedId);
   const menuAt = (article: Article) => (event: MouseEvent<HTMLElement>) => {
     event.preventDefault();
     event.stopPropagation();
