@@ -14,8 +14,16 @@ constexpr const char* kLoadBody =
     "reader_fetched_at FROM article_bodies WHERE article_id = ?1 LIMIT 1";
 
 // Runs WRITE inside one transaction: committed when it succeeds, rolled back otherwise.
+// Every upsert inside a transaction keeps the pages it touches in a statement journal, so that
+// the statement alone could be undone; an article touches its row and its nine indexes. Kept in
+// a file, that journal spills early and then takes every page of every later statement: some
+// 400,000 writes and most of a gigabyte of throw-away file for a refresh of 20,000 items. In
+// memory it is emptied after each statement and never leaves the process. Nothing of the
+// database or of its durability changes: the journal only ever undoes a statement of the open
+// transaction. The setting holds for this connection, which is the command's own.
 template <typename Write>
 Result<std::string> in_transaction(sqlite::Connection& db, Write write) {
+  KAVRI_TRY(db.execute("PRAGMA temp_store = MEMORY"));
   KAVRI_TRY_ASSIGN(sqlite::Transaction transaction, sqlite::Transaction::begin(db));
   KAVRI_TRY(write());
   KAVRI_TRY(transaction.commit());
