@@ -11,6 +11,7 @@ import { isLibraryItem, isoNow } from "../library/records";
 import type { Article, ArticleBodyChange, Snapshot, Theme } from "../library/records";
 import type { LibraryStore } from "../library/libraryStore";
 import { replaceArticle } from "../library/replaceArticle";
+import { handOnListIds } from "../library/fetchMerge";
 import { normalizeLoadedState } from "../library/loadedState";
 import { systemPrefersDark } from "../bootstrap/visualBootstrap";
 import type { HostClient } from "../host/hostClient";
@@ -293,6 +294,7 @@ export class PersistenceDriver extends StateCell<PersistenceState> {
         kept ??= articles.slice();
         kept[index] = twin;
       }
+      if (kept) handOnListIds(articles, kept);
       return kept ?? articles;
     };
     const base = { ...written, articles: release(written.articles) };
