@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -272,9 +273,17 @@ Status make_services(Application& app) {
   return {};
 }
 
+// Set before any thread starts. The C library maps a block from 128 KiB up for itself and gives
+// it back when it is freed, but raises that threshold to the size of each such block freed, up
+// to 32 MiB: after the first library load, later texts of that size (a library's text, large
+// answers and change sets) were taken from the heap, where what they left when freed could stay
+// with the program for good. Fixing the threshold keeps them mapped.
+void keep_the_heap_small() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
+
 }  // namespace
 
 int run(int argc, char** argv, RunHooks* hooks) {
+  keep_the_heap_small();
   // The application lives until the process ends; _exit ends it without unwinding, so that no
   // worker still waiting on the main loop is joined after the loop is gone.
   auto* app = new Application();

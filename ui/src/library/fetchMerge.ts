@@ -80,6 +80,14 @@ function idsOf(articles: readonly Article[]): Set<string> {
   return ids;
 }
 
+/** LIST holds the same ids as FROM (only records of it replaced): FROM's ids, if gathered, go to it. */
+export function handOnListIds(from: readonly Article[], list: readonly Article[]): void {
+  const ids = listIds.get(from);
+  if (!ids || from === list) return;
+  listIds.delete(from);
+  listIds.set(list, ids);
+}
+
 /**
  * Folds fetched articles into the list: the new ones first (in incoming order), or from FRESH_AT
  * on when given (a refresh puts each batch after the batches before it), then the list in its own
