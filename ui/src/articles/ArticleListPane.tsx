@@ -2,7 +2,17 @@
 // Only the rows in and near the visible part are in the page, through @tanstack/react-virtual,
 // which measures each row as drawn (card heights differ by density and title length).
 
-import { memo, useDeferredValue, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useSyncExternalStore } from "react";
+import {
+  memo,
+  useCallback,
+  useDeferredValue,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useReducer,
+  useRef,
+  useSyncExternalStore,
+} from "react";
 import type { MouseEvent } from "react";
 import { flushSync } from "react-dom";
 import { measureElement, useVirtualizer } from "@tanstack/react-virtual";
@@ -202,6 +212,11 @@ export function ArticleListPane({
   // before the new list is drawn.
   const shownTop = useRef(0);
   useEffect(() => reading.attachList(() => (scroller.current ? shownTop.current : 0)), [reading]);
+  // A new box (the list back after "nothing found") starts at the top.
+  const attachScroller = useCallback((element: HTMLDivElement | null) => {
+    if (element && element !== scroller.current) shownTop.current = 0;
+    scroller.current = element;
+  }, []);
   const rememberTop = () => {
     const element = scroller.current;
     if (element && element.getClientRects().length > 0) shownTop.current = element.scrollTop;
@@ -456,7 +471,7 @@ export function ArticleListPane({
           </div>
         </div>
       ) : (
-        <div className="article-list" ref={scroller} onScroll={rememberTop}>
+        <div className="article-list" ref={attachScroller} onScroll={rememberTop}>
           <div className="article-list-inner" ref={virtualizer.containerRef}>
             {virtualizer.getVirtualItems().map((item) => (
               <div key={item.key} className="article-list-row" data-index={item.index} ref={virtualizer.measureElement}>
