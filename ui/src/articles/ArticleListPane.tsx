@@ -2,9 +2,21 @@
 // Only the rows in and near the visible part are in the page, through @tanstack/react-virtual,
 // which measures each row as drawn (card heights differ by density and title length).
 
-import { memo, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useSyncExternalStore } from "react";
+import {
+  memo,
+  useCallback,
+  useDeferredValue,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useReducer,
+  useRef,
+  useSyncExternalStore,
+} from "react";
 import type { MouseEvent } from "react";
-import { useVirtualizer } from "@tanstack/react-virtual";
+import { flushSync } from "react-dom";
+import { measureElement, useVirtualizer } from "@tanstack/react-virtual";
+import type { Virtualizer } from "@tanstack/react-virtual";
 import type { Article, FeedDensity, Snapshot } from "../library/records";
 import type { Texts } from "../texts/useTexts";
 import { ArticleArtwork, SourceGlyph } from "../media/MediaImage";
@@ -193,22 +205,31 @@ export function ArticleListPane({
   const firstRun = !hasFeeds && !isLibrarySelection(state.selection);
 
   const scroller = useRef<HTMLDivElement | null>(null);
-  // Where the list was while it was last shown: a hidden list has no box and reads as scrolled
-  // to the top, and the virtualiser must not take that for the place to come back to.
+  // Where the list was while it was last shown, followed through its scroll events and the places
+  // put back: a hidden list has no box and reads as scrolled to the top, which the virtualiser must
+  // not take for the place to come back to, and asking the box for its place while the page has
+  // changed since the last frame (a letter typed into the search box) would lay out the window
+  // before the new list is drawn.
   const shownTop = useRef(0);
-  useEffect(
-    () =>
-      reading.attachList(() => {
-        const element = scroller.current;
-        if (!element) return 0;
-        return element.getClientRects().length > 0 ? element.scrollTop : shownTop.current;
-      }),
-    [reading],
-  );
+  useEffect(() => reading.attachList(() => (scroller.current ? shownTop.current : 0)), [reading]);
+  // A new box (the list back after "nothing found") starts at the top.
+  const attachScroller = useCallback((element: HTMLDivElement | null) => {
+    if (element && element !== scroller.current) shownTop.current = 0;
+    scroller.current = element;
+  }, []);
   const rememberTop = () => {
     const element = scroller.current;
     if (element && element.getClientRects().length > 0) shownTop.current = element.scrollTop;
   };
+
+  // Rows drawn by a change of the page are placed at their estimated heights and measured by the
+  // virtualiser's resize observer in the frame that lays them out, before it is painted, rather
+  // than laid out on their own before that frame; rows that the measuring brings into the range are
+  // drawn within the same frame (see onChange) and measured at once, the frame being laid out then.
+  const measuringInFrame = useRef(false);
+  const [, drawRows] = useReducer((count: number) => count + 1, 0);
+  const rendered = useRef<{ start: number; end: number } | null>(null);
+  const drawing = useRef(false);
 
   const virtualizer = useVirtualizer({
     count: rows.length,
@@ -221,12 +242,42 @@ export function ArticleListPane({
     // A hidden list (the narrow layout while reading) measures every row as nothing; its rows keep
     // the sizes they had when shown, so that the list comes back where it was.
     useCachedMeasurements: hidden,
+    measureElement: (element, entry, instance) => {
+      if (entry || hidden || measuringInFrame.current || typeof ResizeObserver === "undefined")
+        return measureElement(element, entry, instance);
+      const index = instance.indexFromElement(element);
+      return instance.itemSizeCache.get(instance.options.getItemKey(index)) ?? instance.options.estimateSize(index);
+    },
+    onChange: (instance) => drawMeasuredRange(instance),
     overscan: 6,
     // The rows are placed by the virtualiser itself as they are measured: a row whose height
     // differs from its estimate moves the rows below it without drawing the list again.
     directDomUpdates: true,
     directDomUpdatesMode: "position",
   });
+
+  const range = virtualizer.calculateRange();
+  rendered.current = range && { start: range.startIndex, end: range.endIndex };
+  drawing.current = true;
+  // After the virtualiser's own effects: from here on a change of its range is not React's to draw.
+  useLayoutEffect(() => {
+    drawing.current = false;
+  });
+  // The measured rows changed the range (rows shorter than their estimate leave room for more):
+  // the new rows are drawn and measured now, inside the resize observer's delivery, so that the
+  // frame being laid out is painted with them. A change seen while React draws is drawn by it.
+  function drawMeasuredRange(instance: Virtualizer<HTMLDivElement, Element>) {
+    if (drawing.current || measuringInFrame.current || typeof ResizeObserver === "undefined") return;
+    const now = instance.calculateRange();
+    const was = rendered.current;
+    if (!now || (was && was.start === now.startIndex && was.end === now.endIndex)) return;
+    measuringInFrame.current = true;
+    try {
+      flushSync(drawRows);
+    } finally {
+      measuringInFrame.current = false;
+    }
+  }
 
   // Shown again (the narrow layout's tab): the list goes back to where it was, and the
   // virtualiser, which saw the hidden list at the top, reads the place anew. Before a pending
@@ -238,16 +289,19 @@ export function ArticleListPane({
     element.dispatchEvent(new Event("scroll"));
   }, [hidden]);
 
-  // Putting back the remembered place of the view: at once and once more on the next frame.
+  // Putting back the remembered place of the view: at once and once more on the next frame. A
+  // list already there (a search typed at the top, which comes back to the top) is left alone:
+  // setting its place would lay out the window before the frame does.
   const restore = place.scrollRestore;
   useLayoutEffect(() => {
     if (!restore || restore.key !== key) return;
     const element = scroller.current;
     if (!element) return;
+    const moved = restore.top !== shownTop.current;
     shownTop.current = restore.top;
-    element.scrollTop = restore.top;
+    if (moved) element.scrollTop = restore.top;
     const frame = requestAnimationFrame(() => {
-      element.scrollTop = restore.top;
+      if (moved) element.scrollTop = restore.top;
       reading.scrollRestored(restore.key);
     });
     return () => cancelAnimationFrame(frame);
@@ -417,7 +471,7 @@ export function ArticleListPane({
           </div>
         </div>
       ) : (
-        <div className="article-list" ref={scroller} onScroll={rememberTop}>
+        <div className="article-list" ref={attachScroller} onScroll={rememberTop}>
           <div className="article-list-inner" ref={virtualizer.containerRef}>
             {virtualizer.getVirtualItems().map((item) => (
               <div key={item.key} className="article-list-row" data-index={item.index} ref={virtualizer.measureElement}>

@@ -135,6 +135,19 @@ test("the notice comes in the language of the moment it fails", () => {
   ]);
 });
 
+test("asking again for the job still running keeps its worker; another list or signature replaces it", () => {
+  const { stories, workers } = setup();
+  stories.run(jobList, "1:2:s");
+  stories.run(jobList, "1:2:s");
+  expect(workers).toHaveLength(1);
+  expect(workers[0]!.terminated).toBe(false);
+  stories.run([...jobList], "1:2:s");
+  expect(workers).toHaveLength(2);
+  expect(workers[0]!.terminated).toBe(true);
+  workers[1]!.reply({ type: "complete", jobId: 2, signature: "1:2:s", plan });
+  expect(stories.storedPlan()).toEqual({ signature: "1:2:s", plan });
+});
+
 test("a newer job or a stop ends the running worker without a notice", () => {
   const { stories, workers, notices, timers } = setup();
   stories.run(jobList, "1:2:s");

@@ -61,8 +61,13 @@ export class StoryClustering extends StateCell<StoredPlan> {
     this.replace(plan);
   }
 
-  /** Starts a job for this list, ending the one still running. */
+  /**
+   * Starts a job for this list, ending the one still running; a job still running for this very
+   * list and signature goes on (the window's first job is started as soon as the library has
+   * loaded, and the window asks for it again once it has drawn).
+   */
   run(jobList: readonly ClusteringArticle[], signature: string): void {
+    if (this.running?.jobList === jobList && this.running.signature === signature) return;
     this.stop();
     this.counter += 1;
     const job: RunningJob = { jobId: this.counter, signature, jobList, worker: null, timer: null, finished: false };

@@ -124,6 +124,18 @@ export function createAppRuntime(shell: ShellApi | null, clock: Clock = new Syst
     browserEnvironment(clock),
     () => void readingServices.refresher.refreshAll({ automatic: true }),
   );
+  // The window's first story plan is asked for as soon as the library has loaded rather than once
+  // the window has drawn it: the list's first rows wait for that plan. The window's own ask for
+  // the same list then finds the job running.
+  const storyJobs = new ClusteringJobMemo();
+  const stopFirstStories = persistence.subscribe(() => {
+    if (!persistence.libraryLoaded) return;
+    stopFirstStories();
+    const library = store.get();
+    if (!library.ui.groupSimilar) return;
+    const { jobList, signature } = storyJobs.ask(library.articles);
+    readingServices.stories.run(jobList, signature);
+  });
   const datePopover = new DatePopover(clock);
   const sourceMenus = new SourceMenus({ store, reading, toasts, confirmations, tokens, clock });
   const addSource = new AddSourceController({
@@ -217,7 +229,7 @@ export function createAppRuntime(shell: ShellApi | null, clock: Clock = new Syst
     actions: createActionRegistry(),
     escapeLayers,
     windowMenus,
-    storyJobs: new ClusteringJobMemo(),
+    storyJobs,
     media,
     workspace,
     ...readingServices,
