@@ -1,5 +1,5 @@
 import type { ReadingDeps } from "./readingController";
-import { makeReadingController } from "./testReadingController";
+import { makeReadingController, recordedFeedback } from "./testReadingController";
 import { LibraryStore } from "../library/libraryStore";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import type { Snapshot } from "../library/records";
@@ -9,32 +9,15 @@ const NOW = new Date("2026-05-20T12:00:00Z");
 
 function setup(initial: Snapshot, overrides: Partial<ReadingDeps> = {}) {
   const store = new LibraryStore(initial);
-  const toasts: string[] = [];
-  const undos: Array<() => void> = [];
-  const questions: string[] = [];
-  let answer = true;
-  const fetchFeed = vi.fn<ReadingDeps["fetchFeed"]>(async () => {
-    throw "Источник ответил с кодом 404";
-  });
+  const { toasts, undos, questions, fetchFeed, feedback, confirmations, refuse } = recordedFeedback();
   const { reading, tokens } = makeReadingController(store, {
     fetchFeed,
-    toasts: {
-      showToast: (text) => toasts.push(text),
-      showUndoToast: (text, _label, undo) => {
-        toasts.push(text);
-        undos.push(undo);
-      },
-    },
-    confirmations: {
-      askConfirmation: async (request) => {
-        questions.push(request.message);
-        return answer;
-      },
-    },
+    toasts: feedback,
+    confirmations,
     clock: new FakeClock(NOW),
     ...overrides,
   });
-  return { reading, store, toasts, undos, questions, fetchFeed, tokens, refuse: () => (answer = false) };
+  return { reading, store, toasts, undos, questions, fetchFeed, tokens, refuse };
 }
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));

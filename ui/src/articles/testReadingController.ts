@@ -62,3 +62,31 @@ export function makeReadingController(store: LibraryStore, options: ReadingKitOp
   });
   return { reading, store, fetchFeed, tokens, refresher, olderPages };
 }
+
+/**
+ * Toasts, undos and questions as a test reads them back: each toast's text and undo recorded, each
+ * question recorded and answered "yes" until `refuse()`; with a feed fetch that the source refuses.
+ */
+export function recordedFeedback() {
+  const toasts: string[] = [];
+  const undos: Array<() => void> = [];
+  const questions: string[] = [];
+  let answer = true;
+  const fetchFeed = vi.fn<ReadingDeps["fetchFeed"]>(async () => {
+    throw "Источник ответил с кодом 404";
+  });
+  const feedback: ReadingDeps["toasts"] = {
+    showToast: (text) => void toasts.push(text),
+    showUndoToast: (text, _label, undo) => {
+      toasts.push(text);
+      undos.push(undo);
+    },
+  };
+  const confirmations: ReadingDeps["confirmations"] = {
+    askConfirmation: async (request) => {
+      questions.push(request.message);
+      return answer;
+    },
+  };
+  return { toasts, undos, questions, fetchFeed, feedback, confirmations, refuse: () => (answer = false) };
+}

@@ -1,8 +1,7 @@
 // The reading side with the sources pane's menus and add-source dialog over one library, for the
 // tests of sources/: toasts, undos and questions recorded, the fetch refused unless a test says
 // otherwise, fixed ids and a fixed now.
-import type { ReadingDeps } from "../articles/readingController";
-import { makeReadingController } from "../articles/testReadingController";
+import { makeReadingController, recordedFeedback } from "../articles/testReadingController";
 import { LibraryStore } from "../library/libraryStore";
 import type { Snapshot } from "../library/records";
 import { SourceMenus } from "./sourceMenus";
@@ -14,26 +13,7 @@ export const NOW = new Date("2026-05-20T12:00:00Z");
 export function setUpSources(initial: Snapshot) {
   const store = new LibraryStore(initial);
   const clock = new FakeClock(NOW);
-  const toasts: string[] = [];
-  const undos: Array<() => void> = [];
-  const questions: string[] = [];
-  let answer = true;
-  const fetchFeed = vi.fn<ReadingDeps["fetchFeed"]>(async () => {
-    throw "Источник ответил с кодом 404";
-  });
-  const feedback = {
-    showToast: (text: string) => void toasts.push(text),
-    showUndoToast: (text: string, _label: string, undo: () => void) => {
-      toasts.push(text);
-      undos.push(undo);
-    },
-  };
-  const confirmations = {
-    askConfirmation: async (request: { readonly message: string }) => {
-      questions.push(request.message);
-      return answer;
-    },
-  };
+  const { toasts, undos, questions, fetchFeed, feedback, confirmations, refuse } = recordedFeedback();
   const { reading, tokens } = makeReadingController(store, { fetchFeed, toasts: feedback, confirmations, clock });
   let ids = 0;
   const newId = () => `id-${(ids += 1)}`;
@@ -47,5 +27,5 @@ export function setUpSources(initial: Snapshot) {
     clock,
     newId,
   });
-  return { reading, menus, addSource, store, toasts, undos, questions, fetchFeed, tokens, refuse: () => (answer = false) };
+  return { reading, menus, addSource, store, toasts, undos, questions, fetchFeed, tokens, refuse };
 }
