@@ -5,7 +5,8 @@
 import { Session, removeFolder, sleep, startDriver, userFolders } from "../../tests/e2e/page/webdriver.mjs";
 
 /**
- * Runs BODY(driver) with WebKitWebDriver in a fresh home named from PREFIX, then stops the
+ * Runs BODY(driver, env) with WebKitWebDriver in a fresh home named from PREFIX (ENV: the
+ * environment that names that home, for programs the body starts itself), then stops the
  * driver, runs CLEANUP, waits SETTLE_MS for the program's processes to let go of the home, and
  * removes it. Ends the process: 0 when BODY finished, 1 (with "NAME bench failed") when it threw.
  */
@@ -14,7 +15,7 @@ export async function runWithDriver(name, prefix, body, { cleanup = () => {}, se
   const driver = await startDriver(env);
   let status = 0;
   try {
-    await body(driver);
+    await body(driver, env);
   } catch (error) {
     console.error(`${name} bench failed: ${error}`);
     status = 1;

@@ -35,10 +35,10 @@
 //   goal memory_idle_20k: R (ours X MB vs budget 400 MB)
 // and prints the bytes per article at each size and the 100,000 load's peak.
 import { loadavg } from "node:os";
-import { Session, removeFolder, sleep, startDriver, userFolders } from "../../tests/e2e/page/webdriver.mjs";
+import { Session, sleep } from "../../tests/e2e/page/webdriver.mjs";
 import { programProcesses, startSampler } from "../refresh/processes.mjs";
 import { goalLine, median } from "../common/measure.mjs";
-import { floorAddress } from "../common/program.mjs";
+import { floorAddress, openProgram, runWithDriver } from "../common/program.mjs";
 import { LIGHTHOUSE as MARK, LIGHTHOUSE_LIBRARY as LIBRARY, SEED_LIBRARY } from "../common/seed.mjs";
 
 const app = process.argv[2];
@@ -173,80 +173,69 @@ async function bootOurs(session) {
   await session.waitFor("document.querySelector('main.desktop') && document.querySelector('.article-list-row')", "the desktop with its list", 180_000);
 }
 
-const { home, env } = userFolders("kavri-search-bench-");
-const driver = await startDriver(env);
-let status = 0;
-try {
-  let session = await Session.create(driver.base, browserOptions);
-  await session.setTimeouts({ script: 300_000 });
-  await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load", 60_000);
-  await session.waitForShownWindow();
-  await session.closeStarterCatalog();
-  await session.setWindowRect({ x: 0, y: 0, width: 1400, height: 900 });
-  const empty = await idlePssMb(session);
-  const emptyMb = empty.totalMb;
-  const split = (idle) => `the web process ${idle.pageMb.toFixed(0)} MB, the program and the network process ${idle.hostMb.toFixed(0)} MB`;
-  console.log(`empty library: idle PSS ${emptyMb.toFixed(0)} MB, all processes (${split(empty)}; load ${load()})`);
-  const medians = {};
-  const memory = {};
-  for (const size of SIZES) {
-    const seeded = await session.executeAsync(SEED_LIBRARY, size, LIBRARY);
-    if (seeded !== size) throw new Error(`seeding: ${seeded}`);
-    const started = await freshStart(driver.base, session);
-    session = started.session;
-    const idleMb = started.idle.totalMb;
-    memory[size] = { idleMb, peakMb: started.peakMb, perArticle: ((idleMb - emptyMb) * 1024 * 1024) / size };
-    console.log(
-      `${size} articles, fresh start: idle PSS ${idleMb.toFixed(0)} MB (${split(started.idle)}), peak ${started.peakMb.toFixed(0)} MB, ` +
-        `${memory[size].perArticle.toFixed(0)} bytes per article above the empty library (load ${load()})`,
-    );
-    await bootOurs(session);
-    // The bare page's scroll box takes the place and size of ours, its rows the height of our
-    // cards, and its page our stylesheets and look.
-    const { address: bareAddress } = await floorAddress(session, FLOOR);
-    const results = { ours: [], bare: [] };
-    for (let round = 0; round <= ROUNDS; round += 1) {
-      for (const side of round % 2 === 0 ? ["ours", "bare"] : ["bare", "ours"]) {
-        if (side === "ours") {
-          await bootOurs(session);
-        } else {
-          await session.navigate(bareAddress);
-          const bare = await session.waitFor("window.searchFloor && (window.searchFloor.ready || window.searchFloor.failed) && window.searchFloor", "the bare page's library", 180_000);
-          if (!bare.ready) throw new Error(`bare page: ${bare.failed}`);
+await runWithDriver(
+  "search",
+  "kavri-search-bench-",
+  async (driver) => {
+    let session = await openProgram(driver, app, 300_000);
+    const empty = await idlePssMb(session);
+    const emptyMb = empty.totalMb;
+    const split = (idle) => `the web process ${idle.pageMb.toFixed(0)} MB, the program and the network process ${idle.hostMb.toFixed(0)} MB`;
+    console.log(`empty library: idle PSS ${emptyMb.toFixed(0)} MB, all processes (${split(empty)}; load ${load()})`);
+    const medians = {};
+    const memory = {};
+    for (const size of SIZES) {
+      const seeded = await session.executeAsync(SEED_LIBRARY, size, LIBRARY);
+      if (seeded !== size) throw new Error(`seeding: ${seeded}`);
+      const started = await freshStart(driver.base, session);
+      session = started.session;
+      const idleMb = started.idle.totalMb;
+      memory[size] = { idleMb, peakMb: started.peakMb, perArticle: ((idleMb - emptyMb) * 1024 * 1024) / size };
+      console.log(
+        `${size} articles, fresh start: idle PSS ${idleMb.toFixed(0)} MB (${split(started.idle)}), peak ${started.peakMb.toFixed(0)} MB, ` +
+          `${memory[size].perArticle.toFixed(0)} bytes per article above the empty library (load ${load()})`,
+      );
+      await bootOurs(session);
+      // The bare page's scroll box takes the place and size of ours, its rows the height of our
+      // cards, and its page our stylesheets and look.
+      const { address: bareAddress } = await floorAddress(session, FLOOR);
+      const results = { ours: [], bare: [] };
+      for (let round = 0; round <= ROUNDS; round += 1) {
+        for (const side of round % 2 === 0 ? ["ours", "bare"] : ["bare", "ours"]) {
+          if (side === "ours") {
+            await bootOurs(session);
+          } else {
+            await session.navigate(bareAddress);
+            const bare = await session.waitFor("window.searchFloor && (window.searchFloor.ready || window.searchFloor.failed) && window.searchFloor", "the bare page's library", 180_000);
+            if (!bare.ready) throw new Error(`bare page: ${bare.failed}`);
+          }
+          const s = SIDES[side];
+          const result = await session.executeAsync(MEASURE, s.field, s.row, s.title, WORD, MARK, KEY_GAP_MS);
+          if (typeof result !== "object") throw new Error(`${side}: ${result}`);
+          console.log(`${size} articles, ${round === 0 ? "warm-up" : `round ${round}`} ${side}: ${JSON.stringify(result)} (load ${load()})`);
+          if (round > 0) results[side].push(result.searchMs);
         }
-        const s = SIDES[side];
-        const result = await session.executeAsync(MEASURE, s.field, s.row, s.title, WORD, MARK, KEY_GAP_MS);
-        if (typeof result !== "object") throw new Error(`${side}: ${result}`);
-        console.log(`${size} articles, ${round === 0 ? "warm-up" : `round ${round}`} ${side}: ${JSON.stringify(result)} (load ${load()})`);
-        if (round > 0) results[side].push(result.searchMs);
       }
+      medians[size] = { ours: median(results.ours), bare: median(results.bare) };
     }
-    medians[size] = { ours: median(results.ours), bare: median(results.bare) };
-  }
-  for (const size of SIZES) {
-    const budget = BUDGETS[size];
-    if (budget === undefined) continue;
-    const ours = medians[size].ours;
-    console.log(goalLine(`search_${size / 1000}k`, budget / ours, `ours ${ours.toFixed(1)} ms vs budget ${budget} ms, median of ${ROUNDS} rounds, load ${load()}`));
-  }
-  const ratios = SIZES.map((size) => ({ size, ratio: medians[size].bare / medians[size].ours }));
-  const worst = ratios.reduce((a, b) => (b.ratio < a.ratio ? b : a));
-  const detail = SIZES.map((size) => `${size / 1000}k: ours ${medians[size].ours.toFixed(1)} ms vs bare ${medians[size].bare.toFixed(1)} ms`).join("; ");
-  console.log(goalLine("search_vs_bare", worst.ratio, `${detail}; the lower of the sizes' ratios`));
-  for (const size of SIZES) {
-    const { idleMb, peakMb, perArticle } = memory[size];
-    const budget = MEMORY_BUDGETS_MB[size];
-    const figures = `idle ${idleMb.toFixed(0)} MB, peak of the load ${peakMb.toFixed(0)} MB, ${perArticle.toFixed(0)} bytes per article above the empty library's ${emptyMb.toFixed(0)} MB; all processes`;
-    if (budget === undefined) console.log(`memory ${size / 1000}k: ${figures}`);
-    else console.log(goalLine(`memory_idle_${size / 1000}k`, budget / idleMb, `ours ${idleMb.toFixed(0)} MB vs budget ${budget} MB; ${figures}`));
-  }
-  await session.close();
-} catch (error) {
-  console.error(`search bench failed: ${error}`);
-  status = 1;
-} finally {
-  await driver.stop();
-  await sleep(200);
-  removeFolder(home);
-}
-process.exit(status);
+    for (const size of SIZES) {
+      const budget = BUDGETS[size];
+      if (budget === undefined) continue;
+      const ours = medians[size].ours;
+      console.log(goalLine(`search_${size / 1000}k`, budget / ours, `ours ${ours.toFixed(1)} ms vs budget ${budget} ms, median of ${ROUNDS} rounds, load ${load()}`));
+    }
+    const ratios = SIZES.map((size) => ({ size, ratio: medians[size].bare / medians[size].ours }));
+    const worst = ratios.reduce((a, b) => (b.ratio < a.ratio ? b : a));
+    const detail = SIZES.map((size) => `${size / 1000}k: ours ${medians[size].ours.toFixed(1)} ms vs bare ${medians[size].bare.toFixed(1)} ms`).join("; ");
+    console.log(goalLine("search_vs_bare", worst.ratio, `${detail}; the lower of the sizes' ratios`));
+    for (const size of SIZES) {
+      const { idleMb, peakMb, perArticle } = memory[size];
+      const budget = MEMORY_BUDGETS_MB[size];
+      const figures = `idle ${idleMb.toFixed(0)} MB, peak of the load ${peakMb.toFixed(0)} MB, ${perArticle.toFixed(0)} bytes per article above the empty library's ${emptyMb.toFixed(0)} MB; all processes`;
+      if (budget === undefined) console.log(`memory ${size / 1000}k: ${figures}`);
+      else console.log(goalLine(`memory_idle_${size / 1000}k`, budget / idleMb, `ours ${idleMb.toFixed(0)} MB vs budget ${budget} MB; ${figures}`));
+    }
+    await session.close();
+  },
+  { settleMs: 200 },
+);

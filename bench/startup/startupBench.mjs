@@ -20,10 +20,10 @@
 // with the machine's load average.
 import { spawn } from "node:child_process";
 import { loadavg } from "node:os";
-import { removeFolder, sleep, startDriver, userFolders } from "../../tests/e2e/page/webdriver.mjs";
+import { sleep } from "../../tests/e2e/page/webdriver.mjs";
 import { programProcesses } from "../refresh/processes.mjs";
 import { goalLine, median } from "../common/measure.mjs";
-import { openProgram } from "../common/program.mjs";
+import { openProgram, runWithDriver } from "../common/program.mjs";
 import { LIGHTHOUSE_LIBRARY, SEED_LIBRARY } from "../common/seed.mjs";
 
 const build = process.argv[2];
@@ -79,44 +79,38 @@ function start(env) {
   });
 }
 
-const { home, env } = userFolders("kavri-startup-bench-");
-const driver = await startDriver(env);
-let status = 0;
-try {
-  const session = await openProgram(driver, SEEDER, 300_000);
-  const seeded = await session.executeAsync(SEED_LIBRARY, ARTICLES, LIGHTHOUSE_LIBRARY);
-  if (seeded !== ARTICLES) throw new Error(`seeding: ${seeded}`);
-  await session.close();
-  await programGone();
-  const rounds = [];
-  for (let round = 0; round <= ROUNDS; round += 1) {
-    const result = await start(env);
+await runWithDriver(
+  "startup",
+  "kavri-startup-bench-",
+  async (driver, env) => {
+    const session = await openProgram(driver, SEEDER, 300_000);
+    const seeded = await session.executeAsync(SEED_LIBRARY, ARTICLES, LIGHTHOUSE_LIBRARY);
+    if (seeded !== ARTICLES) throw new Error(`seeding: ${seeded}`);
+    await session.close();
     await programGone();
-    const { drawnMs, settledMs, settled, changedFrames, what, pageParsedMs, pageDrawnMs } = result;
+    const rounds = [];
+    for (let round = 0; round <= ROUNDS; round += 1) {
+      const result = await start(env);
+      await programGone();
+      const { drawnMs, settledMs, settled, changedFrames, what, pageParsedMs, pageDrawnMs } = result;
+      console.log(
+        `${ARTICLES} articles, ${round === 0 ? "warm-up" : `round ${round}`}: drawn ${drawnMs.toFixed(0)} ms, settled ${settledMs.toFixed(0)} ms ` +
+          `(the page parsed ${pageParsedMs.toFixed(0)} ms and drawn ${pageDrawnMs.toFixed(0)} ms after its load began), ` +
+          `${changedFrames} frames changed after the drawn one ${JSON.stringify(what)} (load ${load()})`,
+      );
+      if (!settled) throw new Error(`the window was still changing ${(result.afterDrawnMs / 1000).toFixed(0)} s after its list was drawn`);
+      if (round > 0) rounds.push(result);
+    }
+    const settledMs = median(rounds.map((round) => round.settledMs));
+    const drawnMs = median(rounds.map((round) => round.drawnMs));
+    const frames = median(rounds.map((round) => round.changedFrames));
     console.log(
-      `${ARTICLES} articles, ${round === 0 ? "warm-up" : `round ${round}`}: drawn ${drawnMs.toFixed(0)} ms, settled ${settledMs.toFixed(0)} ms ` +
-        `(the page parsed ${pageParsedMs.toFixed(0)} ms and drawn ${pageDrawnMs.toFixed(0)} ms after its load began), ` +
-        `${changedFrames} frames changed after the drawn one ${JSON.stringify(what)} (load ${load()})`,
+      goalLine(
+        "startup_20k",
+        BUDGET_MS / settledMs,
+        `ours ${settledMs.toFixed(0)} ms vs budget ${BUDGET_MS} ms; drawn at ${drawnMs.toFixed(0)} ms, ${frames} frames changed after it; median of ${ROUNDS} starts, load ${load()}`,
+      ),
     );
-    if (!settled) throw new Error(`the window was still changing ${(result.afterDrawnMs / 1000).toFixed(0)} s after its list was drawn`);
-    if (round > 0) rounds.push(result);
-  }
-  const settledMs = median(rounds.map((round) => round.settledMs));
-  const drawnMs = median(rounds.map((round) => round.drawnMs));
-  const frames = median(rounds.map((round) => round.changedFrames));
-  console.log(
-    goalLine(
-      "startup_20k",
-      BUDGET_MS / settledMs,
-      `ours ${settledMs.toFixed(0)} ms vs budget ${BUDGET_MS} ms; drawn at ${drawnMs.toFixed(0)} ms, ${frames} frames changed after it; median of ${ROUNDS} starts, load ${load()}`,
-    ),
-  );
-} catch (error) {
-  console.error(`startup bench failed: ${error}`);
-  status = 1;
-} finally {
-  await driver.stop();
-  await sleep(200);
-  removeFolder(home);
-}
-process.exit(status);
+  },
+  { settleMs: 200 },
+);
