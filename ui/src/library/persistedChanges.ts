@@ -2,6 +2,7 @@
 // to delete, with the theme, backup settings and interface settings whole.
 
 import type { Article, ArticleBodyChange, BackupSettings, Feed, Folder, Theme, UiSettings } from "./records";
+import { NO_ARTICLE_BODY } from "./records";
 
 export interface PersistedChanges {
   readonly upsertFolders: readonly Folder[];
@@ -26,13 +27,8 @@ function articleRow(article: Article): Article {
     url: article.url,
     publishedAt: article.publishedAt,
     excerpt: article.excerpt,
-    content: "",
     imageUrl: article.imageUrl,
-    readerHtml: "",
-    readerTitle: "",
-    readerByline: "",
-    readerSiteName: "",
-    readerFetchedAt: "",
+    ...NO_ARTICLE_BODY,
     read: article.read,
     favoriteAt: article.favoriteAt,
     readLaterAt: article.readLaterAt,

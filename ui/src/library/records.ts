@@ -53,6 +53,31 @@ export interface Article {
   readonly readLaterAt: string | null;
 }
 
+/** The fields of an article that are its body: stored apart from its row and loaded on demand. */
+export const ARTICLE_BODY_FIELDS = [
+  "content",
+  "readerHtml",
+  "readerTitle",
+  "readerByline",
+  "readerSiteName",
+  "readerFetchedAt",
+] as const satisfies readonly (keyof Article)[];
+
+/** The body fields of an article whose body the page does not hold, as the first load leaves them. */
+export const NO_ARTICLE_BODY: Pick<Article, (typeof ARTICLE_BODY_FIELDS)[number]> = {
+  content: "",
+  readerHtml: "",
+  readerTitle: "",
+  readerByline: "",
+  readerSiteName: "",
+  readerFetchedAt: "",
+};
+
+/** Whether the page holds any of the article's body. */
+export function holdsArticleBody(article: Article): boolean {
+  return ARTICLE_BODY_FIELDS.some((field) => article[field] !== "");
+}
+
 /** The stored body of one article: what `load_article_body` answers and body upserts carry. */
 export interface ArticleBodyChange {
   readonly articleId: string;

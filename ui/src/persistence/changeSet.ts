@@ -3,6 +3,7 @@
 // identity before any field is compared, and only the changed span of a list is indexed by id.
 
 import type { Article, ArticleBodyChange, BackupSettings, Snapshot, UiSettings } from "../library/records";
+import { ARTICLE_BODY_FIELDS } from "../library/records";
 import type { PersistedChanges } from "../library/persistedChanges";
 
 // The wire form belongs to the library model, so the host client can name it without the store.
@@ -42,14 +43,6 @@ const ARTICLE_ROW_FIELDS = [
   "read",
   "favoriteAt",
   "readLaterAt",
-] as const;
-const ARTICLE_BODY_FIELDS = [
-  "content",
-  "readerHtml",
-  "readerTitle",
-  "readerByline",
-  "readerSiteName",
-  "readerFetchedAt",
 ] as const;
 
 function differs<T>(a: T, b: T, fields: readonly (keyof T)[]): boolean {

@@ -7,7 +7,7 @@
 // writes fail the driver holds the last failure (and the database file it was meant for), so that
 // the window can say so until a write goes through again.
 
-import { isLibraryItem, isoNow } from "../library/records";
+import { NO_ARTICLE_BODY, holdsArticleBody, isLibraryItem, isoNow } from "../library/records";
 import type { Article, ArticleBodyChange, Snapshot, Theme } from "../library/records";
 import type { LibraryStore } from "../library/libraryStore";
 import { replaceArticle } from "../library/replaceArticle";
@@ -22,27 +22,6 @@ import type { Clock } from "../clock/clock";
 
 export const CHANGE_SET_DELAY_MS = 220;
 const FIRST_LOAD_BODIES = 50;
-
-/** The body fields of an article whose body the page does not hold, as the first load leaves them. */
-const NO_BODY = {
-  content: "",
-  readerHtml: "",
-  readerTitle: "",
-  readerByline: "",
-  readerSiteName: "",
-  readerFetchedAt: "",
-} as const;
-
-function holdsBody(article: Article): boolean {
-  return (
-    article.content !== "" ||
-    article.readerHtml !== "" ||
-    article.readerTitle !== "" ||
-    article.readerByline !== "" ||
-    article.readerSiteName !== "" ||
-    article.readerFetchedAt !== ""
-  );
-}
 
 export interface StartupOutcome {
   readonly ok: boolean;
@@ -315,8 +294,8 @@ export class PersistenceDriver extends StateCell<PersistenceState> {
     const released = new Map<Article, Article>();
     for (let index = FIRST_LOAD_BODIES; index < written.articles.length; index += 1) {
       const article = written.articles[index]!;
-      if (!holdsBody(article) || this.loadedBodies.has(article.id) || this.bodyLoads.has(article.id)) continue;
-      released.set(article, { ...article, ...NO_BODY });
+      if (!holdsArticleBody(article) || this.loadedBodies.has(article.id) || this.bodyLoads.has(article.id)) continue;
+      released.set(article, { ...article, ...NO_ARTICLE_BODY });
     }
     return released;
   }
