@@ -234,6 +234,12 @@ async function toastsBesideTheDataDialog(session) {
       // Measured in the same poll that finds the toast: a plain toast stays only 2.8 s.
       const layout = await waitUntilMeasured(session, BACKUP_NOW_NOTICE);
       const where = `${width}×860, ${theme}`;
+      // The screenshot shows the toast as it stays: once its entrance has played, two frames on.
+      await session.waitFor(
+        "[...document.querySelectorAll('.toast')].every((toast) => toast.getAnimations().every((run) => run.playState !== 'running'))",
+        "the toast's entrance to end",
+      );
+      await paintedFrames(session);
       writeFileSync(join(out, `data-dialog-toast-${width}-${theme}.png`), await session.screenshot());
       check(`${where}: no toast lies over a button of the data dialog`, layout.buttons > 0 && layout.covered.length === 0, JSON.stringify(layout));
       check(`${where}: every button of the data dialog takes the pointer at its centre`, layout.unreachable.length === 0, layout.unreachable.join("; "));
