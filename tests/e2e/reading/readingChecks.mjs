@@ -285,21 +285,28 @@ async function secondRun(driver, title) {
       30_000,
     );
     await showAll(session);
-    await session.execute(
-      `[...document.querySelectorAll('.article-card')].find((c) => c.textContent.includes(${JSON.stringify(title)}))?.scrollIntoView()`,
-    );
     const card = await session.waitFor(
-      `[...document.querySelectorAll('.article-card')].find((c) => c.textContent.includes(${JSON.stringify(title)}))?.className`,
+      `(() => {
+        const card = [...document.querySelectorAll('.article-card')].find((c) => c.textContent.includes(${JSON.stringify(title)}));
+        card?.scrollIntoView({ block: "center" });
+        return card?.className;
+      })()`,
       "the read article after a restart",
       30_000,
     );
     check("a read mark survives a restart", card.includes("is-read"), card);
-    await session.execute(
-      `[...document.querySelectorAll('.article-card')].find((c) => c.textContent.includes(${JSON.stringify(title)})).click()`,
-    );
+    // The refresh that starts with the program may still reorder the list under the pointer: find,
+    // bring into view and click the card in one step, again until the article opens.
     await session.waitFor(
-      `document.querySelector('.reader-title')?.textContent === ${JSON.stringify(title)}`,
+      `(() => {
+        if (document.querySelector('.reader-title')?.textContent === ${JSON.stringify(title)}) return true;
+        const card = [...document.querySelectorAll('.article-card')].find((c) => c.textContent.includes(${JSON.stringify(title)}));
+        card?.scrollIntoView({ block: "center" });
+        card?.click();
+        return false;
+      })()`,
       "the article opened again",
+      30_000,
     );
     const favourite = await session.execute(
       "return [...document.querySelectorAll('.reader-tool')].map((b) => b.textContent).join(' | ')",
