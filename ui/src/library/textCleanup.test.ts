@@ -15,6 +15,11 @@ describe("cleanFeedText", () => {
     ["a lone angle bracket stays", "1 < 2", "1 < 2"],
     ["white space collapses and trims", "  a\n\t b  ", "a b"],
     ["three passes at most", "&amp;amp;amp;amp;lt;", "&amp;lt;"],
+    ["words between single spaces stay as they are", "Лента 12: новости дня", "Лента 12: новости дня"],
+    ["two spaces in a row collapse", "a  b", "a b"],
+    ["a leading or trailing space goes", " a b ", "a b"],
+    ["a tab, a break or a no-break space becomes a space", "a\tb\nc\u00a0d", "a b c d"],
+    ["a lone reference in plain words decodes", "Tom &amp; Jerry", "Tom & Jerry"],
   ])("%s", (_name, input, expected) => {
     expect(cleanFeedText(input)).toBe(expected);
   });
@@ -47,6 +52,7 @@ describe("cleanArticleText", () => {
     ["references are not decoded", "a &amp; b", "a &amp; b"],
     ["read-more is removed first", "Body text\n\nRead more", "Body text"],
     ["inner spaces of a line stay", "a    b", "a    b"],
+    ["one line is only trimmed", "  \t<p>one line</p> \t", "<p>one line</p>"],
   ])("%s", (_name, input, expected) => {
     expect(cleanArticleText(input)).toBe(expected);
   });

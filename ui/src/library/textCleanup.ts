@@ -100,9 +100,15 @@ function cleanPass(text: string): string {
   return result.replace(/\s+/g, " ").trim();
 }
 
+// What a clean pass changes: markup and references begin with "<" and "&", and white space is
+// collapsed and trimmed. A text with none of them (words between single spaces, as most titles
+// are) is clean as it is; a refresh cleans tens of thousands of titles.
+const NEEDS_CLEANING = /[<&]|[^\S ]| {2}|^ | $/;
+
 /** Decodes references, strips markup and collapses white space, in at most three passes. */
 export function cleanFeedText(text: unknown): string {
   let current = typeof text === "string" ? text : "";
+  if (!NEEDS_CLEANING.test(current)) return current;
   for (let pass = 0; pass < 3; pass += 1) {
     const next = cleanPass(current);
     if (next === current) return next;
@@ -159,7 +165,10 @@ function isBlank(char: string | undefined): boolean {
 
 /** `stripReadMore`, then spaces around line breaks dropped and three or more breaks made two. */
 export function cleanArticleText(text: unknown): string {
-  const lines = stripReadMore(text).split("\n");
+  const stripped = stripReadMore(text);
+  // One line has no breaks to tidy, and it is trimmed already.
+  if (!stripped.includes("\n")) return stripped;
+  const lines = stripped.split("\n");
   const last = lines.length - 1;
   const trimmed = lines.map((line, index) => {
     let start = 0;

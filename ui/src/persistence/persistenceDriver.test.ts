@@ -302,29 +302,41 @@ describe("change scheduling", () => {
   test("a flush sends what waits at once; one asked while it is on its way follows it without repeating it", async () => {
     const { host, store, driver } = await loaded();
     const release = host.hold("apply_persisted_changes");
+    // Each flush answers once a write that carries the library as it was then has ended.
+    const ended: string[] = [];
+    const track = (name: string, flushed: Promise<void>) => void flushed.then(() => ended.push(name));
     store.update(markRead("a:0"));
-    driver.flushPending();
+    track("first", driver.flushPending());
     await vi.advanceTimersByTimeAsync(0);
     expect(changesSent(host).map((changes) => changes.upsertArticles.map((a) => a.id))).toEqual([["a:0"]]);
+    // Nothing changed since: the write on its way carries the library.
+    track("same", driver.flushPending());
     // A long refresh never leaves a quiet period: the next batches are flushed while the first is written.
     store.update(markRead("a:1"));
-    driver.flushPending();
+    track("second", driver.flushPending());
     await vi.advanceTimersByTimeAsync(100);
     store.update(markRead("a:2"));
-    driver.flushPending();
+    track("third", driver.flushPending());
     await vi.advanceTimersByTimeAsync(500);
     expect(changesSent(host)).toHaveLength(1);
+    expect(ended).toEqual([]);
     release();
+    // The write that follows is held in its turn.
+    const secondHeld = host.hold("apply_persisted_changes");
     await vi.advanceTimersByTimeAsync(0);
     const afterAll = store.get();
     expect(changesSent(host).map((changes) => changes.upsertArticles.map((a) => a.id))).toEqual([["a:0"], ["a:1", "a:2"]]);
+    expect(ended).toEqual(["first", "same"]);
+    secondHeld();
     await vi.advanceTimersByTimeAsync(500);
+    expect(ended).toEqual(["first", "same", "second", "third"]);
     expect(changesSent(host)).toHaveLength(2);
     expect(driver.lastPersisted).toBe(afterAll);
-    // With nothing waiting a flush sends nothing.
-    driver.flushPending();
+    // With nothing waiting a flush sends nothing, and answers at once.
+    track("idle", driver.flushPending());
     await vi.advanceTimersByTimeAsync(500);
     expect(changesSent(host)).toHaveLength(2);
+    expect(ended.at(-1)).toBe("idle");
   });
 
   test("switching persistence off cancels the pending change set; on again sends it", async () => {

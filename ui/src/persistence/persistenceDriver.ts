@@ -75,6 +75,10 @@ export class PersistenceDriver extends StateCell<PersistenceState> {
   /** A write sent by flushPending is on its way; another waits for it rather than repeat it. */
   private flushing = false;
   private flushAgain = false;
+  /** The write flushPending sent, while it is on its way. */
+  private flushWrite: Promise<void> | null = null;
+  /** Settled once the write that follows the one on its way has ended. */
+  private followUp: { readonly promise: Promise<void>; readonly resolve: () => void } | null = null;
   /** The write of a whole snapshot on its way, which a change set asked for meanwhile waits for. */
   private snapshotWrite: Promise<void> | null = null;
   private readonly delayMs: number;
@@ -229,21 +233,35 @@ export class PersistenceDriver extends StateCell<PersistenceState> {
    * Sends what waits for the quiet period at once: a refresh calls it after each batch, so that
    * what was fetched is in the store without waiting for the last batch (nor for a quiet period
    * that a long refresh never leaves). While a write sent this way is on its way, the next one goes
-   * when it has ended, built against the base it advanced, so that no batch is sent twice.
+   * when it has ended, built against the base it advanced, so that no batch is sent twice. Answers
+   * once a write that carries the library as it is now has ended, whether it went through or not.
    */
-  flushPending(): void {
-    if (this.timer === null && !this.flushAgain) return;
+  flushPending(): Promise<void> {
+    if (this.timer === null && !this.flushAgain) {
+      // Nothing waits: the write on its way, if any, carries the library as it is.
+      return this.flushWrite ?? this.lastWrite.then(noop, noop);
+    }
     if (this.flushing) {
       this.flushAgain = true;
-      return;
+      if (!this.followUp) {
+        let resolve: () => void = noop;
+        const promise = new Promise<void>((settle) => (resolve = settle));
+        this.followUp = { promise, resolve };
+      }
+      return this.followUp.promise;
     }
     this.flushAgain = false;
     this.cancelTimer();
+    const waiting = this.followUp;
+    this.followUp = null;
     const base = this.base;
-    if (!base || !this.bootFinished || !this.persistenceEnabled || this.snapshotSaving) return;
+    if (!base || !this.bootFinished || !this.persistenceEnabled || this.snapshotSaving) {
+      waiting?.resolve();
+      return Promise.resolve();
+    }
     const next = this.store.get();
     this.flushing = true;
-    this.applyChanges(base, next)
+    const write = this.applyChanges(base, next)
       .then(
         () => {
           // The store now holds NEXT, unless a restore replaced the base meanwhile.
@@ -253,8 +271,12 @@ export class PersistenceDriver extends StateCell<PersistenceState> {
       )
       .finally(() => {
         this.flushing = false;
-        if (this.flushAgain) this.flushPending();
+        this.flushWrite = null;
+        waiting?.resolve();
+        if (this.flushAgain) void this.flushPending();
       });
+    this.flushWrite = write;
+    return write;
   }
 
   /** The store holds WRITTEN: it becomes the base, and the bodies it took need no longer be kept. */

@@ -1,7 +1,7 @@
 import { FakeClock } from "../clock/fakeClock";
 import { SystemClock } from "../clock/clock";
 import { FetchTokens } from "./fetchTokens";
-import { DRAW_EVERY_MS, MERGE_EVERY_MS, refreshFeeds } from "./refreshFeeds";
+import { DRAW_EVERY_MS, refreshFeeds } from "./refreshFeeds";
 import type { FetchFeed } from "./refreshFeeds";
 import { Refresher } from "./refreshAll";
 import { RefreshScheduler, refreshDue } from "./refreshSchedule";
@@ -105,7 +105,7 @@ describe("refreshFeeds", () => {
     expect(library.state.articles).toHaveLength(13);
   });
 
-  test("batches land and go to the store while the refresh goes, drawn far less often; the list ends in feed order", async () => {
+  test("each batch lands and goes to the store while the next is fetched, drawn far less often; the end is drawn once written; the list ends in feed order", async () => {
     const feeds = Array.from({ length: 20 }, (_, index) => makeFeed(`f${index}`));
     const known = makeArticle("f0:known", "f0", { read: true });
     const library = memoryLibrary(makeSnapshot({ feeds, articles: [known] }));
@@ -119,10 +119,12 @@ describe("refreshFeeds", () => {
     // after the next batch has gone out, so that the host fetches it meanwhile.
     const undrawnWhenWritten: boolean[] = [];
     const outWhenWritten: number[] = [];
+    let endWrite = () => undefined as void;
     const batchMerged = () => {
       merged.push(library.state.articles.length);
       undrawnWhenWritten.push(library.drawn !== library.state);
       outWhenWritten.push(held.pending.length);
+      return new Promise<void>((resolve) => (endWrite = resolve));
     };
     const deps = { library, fetchFeed: held.fetch, tokens: new FetchTokens(), batchMerged, clock };
     const run = refreshFeeds(deps, feeds);
@@ -133,28 +135,31 @@ describe("refreshFeeds", () => {
     };
     await settle();
     const startDrawn = library.drawn;
-    await endBatch(MERGE_EVERY_MS);
+    await endBatch(100);
     // The first six are in the library (a crash now keeps them) while the next ones are fetched;
     // the window still shows every feed refreshing.
     expect(held.pending).toHaveLength(6);
     expect(merged).toEqual([13]);
     expect(library.state.feeds.map((feed) => feed.status)).toEqual([...Array(6).fill("ok"), ...Array(14).fill("refreshing")]);
     expect(library.drawn).toBe(startDrawn);
-    // Sooner than the next merge is due, the second batch waits for it.
-    await endBatch(MERGE_EVERY_MS * 1.5);
-    expect(merged).toEqual([13]);
-    // The third batch is merged with the second, and drawn: the last drawing is old enough.
+    // The second batch is merged and written at once, and not drawn: the drawing is recent.
+    await endBatch(200);
+    expect(merged).toEqual([13, 25]);
+    expect(library.drawn).toBe(startDrawn);
+    // The third is drawn too: the last drawing is old enough.
     await endBatch(DRAW_EVERY_MS);
-    expect(merged).toEqual([13, 37]);
+    expect(merged).toEqual([13, 25, 37]);
     expect(library.drawn).toBe(library.state);
     expect(held.pending).toHaveLength(2);
-    // The last batch is merged and drawn however soon it comes.
+    // The last batch is drawn however soon it comes, but only once its write has ended.
     await endBatch(DRAW_EVERY_MS + 1);
+    expect(merged).toEqual([13, 25, 37, 41]);
+    expect(library.drawn).not.toBe(library.state);
+    endWrite();
     await expect(run).resolves.toEqual({ successCount: 20, errorCount: 0 });
-    expect(merged).toEqual([13, 37, 41]);
     expect(library.drawn).toBe(library.state);
-    expect(undrawnWhenWritten).toEqual([true, true, true]);
-    expect(outWhenWritten).toEqual([6, 2, 0]);
+    expect(undrawnWhenWritten).toEqual([true, true, true, true]);
+    expect(outWhenWritten).toEqual([6, 6, 2, 0]);
     const ids = library.state.articles.map((article) => article.id);
     expect(ids).toEqual([...feeds.flatMap((feed) => [`${feed.id}:${feed.id}-1`, `${feed.id}:${feed.id}-2`]), "f0:known"]);
     expect(library.state.articles.at(-1)).toMatchObject({ read: true, title: "Item known" });

@@ -1,11 +1,13 @@
 // Refreshing feeds: six fetches at a time, batch after batch, a batch sent once the one before it
 // is answered, which the page reads while the new batch is on its way; results that a later action
-// made stale are dropped; what is current is merged into the latest library while the refresh
-// goes, in one update for the batches that ended since the last merge (at most every
-// MERGE_EVERY_MS, and after the last batch), so that what was fetched is written while later
-// batches are on their way and a crash mid-refresh keeps it. The window draws those merges at most
-// every DRAW_EVERY_MS (and after the last batch): a drawing of a big library costs more than the
-// merge it shows, and the page's thread is the one that sends the next batch.
+// made stale are dropped; what is current is merged into the latest library as each batch ends and
+// written at once, so that a crash mid-refresh keeps what was fetched. The page's thread is the one
+// that takes the host's answers and sends the next batch, so what it does between two batches is
+// kept short: one batch's merge and change set, never a long task that the next batch would wait
+// behind. The window draws those merges at most every DRAW_EVERY_MS: a drawing of a big library
+// holds the page's thread for a few hundred milliseconds, so a refresh that ends within a few
+// seconds is drawn at its start and at its end only, and the end once what it fetched is written,
+// so that the window never shows the refresh done before the store holds it.
 import { articlesFromFetch, fetchValidators, mergeFetchResult, mergeFetchedItems } from "../library/fetchMerge";
 import { isoNow } from "../library/records";
 import type { Article, Feed, FeedFetchResult, Snapshot } from "../library/records";
@@ -14,10 +16,8 @@ import { currentDate } from "../clock/clock";
 import type { Clock } from "../clock/clock";
 
 export const REFRESH_BATCH_SIZE = 6;
-/** How long fetched batches may wait to be merged and written. */
-export const MERGE_EVERY_MS = 250;
 /** How long merged batches may wait to be drawn. */
-export const DRAW_EVERY_MS = 2000;
+export const DRAW_EVERY_MS = 5000;
 
 export type FetchFeed = (url: string, etag: string, lastModified: string, force: boolean) => Promise<FeedFetchResult>;
 
@@ -41,8 +41,11 @@ export interface RefreshDeps {
   readonly tokens: FetchTokens;
   /** The update times, and the steady count the merges are spaced by. */
   readonly clock: Clock;
-  /** Told after each merge: the persistence driver writes it without waiting for the end. */
-  readonly batchMerged?: () => void;
+  /**
+   * Told after each merge: the persistence driver writes it without waiting for the end. Answers
+   * once the store holds what was merged (or its write has failed); the refresh's end is drawn then.
+   */
+  readonly batchMerged?: () => Promise<void> | void;
 }
 
 export interface RefreshCounts {
@@ -91,7 +94,9 @@ function outcomeOf(deps: RefreshDeps, answer: Answer): Outcome {
   const { feedId, token, result } = answer;
   if (!deps.tokens.fetchTokenCurrent(feedId, token)) return { feedId, token, ok: true, stale: true };
   deps.tokens.clearRetryWait(feedId);
-  return { feedId, token, ok: true, result, articles: articlesFromFetch(result, feedId, false) };
+  // The feed's own fields are all the merge reads of the answer past its articles: the parsed items
+  // are let go here rather than held until the batch is merged.
+  return { feedId, token, ok: true, result: { ...result, items: [] }, articles: articlesFromFetch(result, feedId, false) };
 }
 
 /** What is kept of an outcome once its batch was merged: enough to count it at the end. */
@@ -103,11 +108,10 @@ interface Settled {
 }
 
 /**
- * Merges the current outcomes of the batches that ended since the last merge into the latest
- * library in one update: the fetched articles (the new ones after those the earlier merges of this
- * refresh brought, so that the list ends in the order one merge of every batch would give), and the
- * feeds' own fields; the window draws it when told. Answers the last new article it put into the
- * list, or LAST_FRESH when none.
+ * Merges the current outcomes of one batch into the latest library in one update: the fetched
+ * articles (the new ones after those the earlier merges of this refresh brought, so that the list
+ * ends in the order one merge of every batch would give), and the feeds' own fields; the window
+ * draws it when told. Answers the last new article it put into the list, or LAST_FRESH when none.
  */
 function mergeBatch(deps: RefreshDeps, outcomes: readonly Outcome[], lastFresh: Article | null): Article | null {
   const current = (outcome: Outcome) => deps.tokens.fetchTokenCurrent(outcome.feedId, outcome.token);
@@ -145,10 +149,8 @@ export async function refreshFeeds(deps: RefreshDeps, feeds: readonly Feed[], fo
 
   const clock = () => deps.clock.elapsed();
   const settled: Settled[] = [];
-  let waiting: Outcome[] = [];
   let lastFresh: Article | null = null;
-  let mergedAt = clock();
-  let drawnAt = mergedAt;
+  let drawnAt = clock();
   const fetchBatch = (start: number) =>
     Promise.all(
       feeds.slice(start, start + REFRESH_BATCH_SIZE).map((feed) => fetchAnswer(deps, feed, tokens.get(feed.id)!, forced)),
@@ -164,18 +166,15 @@ export async function refreshFeeds(deps: RefreshDeps, feeds: readonly Feed[], fo
     for (const outcome of outcomes) {
       settled.push({ feedId: outcome.feedId, token: outcome.token, ok: outcome.ok, stale: "stale" in outcome });
     }
-    waiting = waiting.concat(outcomes);
-    if (last || clock() - mergedAt >= MERGE_EVERY_MS) {
-      lastFresh = mergeBatch(deps, waiting, lastFresh);
-      // Merged answers are let go: the library holds what is kept of them.
-      waiting = [];
-      mergedAt = clock();
-      // Written before it is drawn: the store takes it while the page draws.
-      deps.batchMerged?.();
-      if (last || mergedAt - drawnAt >= DRAW_EVERY_MS) {
-        deps.library.draw();
-        drawnAt = mergedAt;
-      }
+    lastFresh = mergeBatch(deps, outcomes, lastFresh);
+    // Written before it is drawn: the store takes it while the page draws.
+    const written = deps.batchMerged?.();
+    if (last) {
+      await written;
+      deps.library.draw();
+    } else if (clock() - drawnAt >= DRAW_EVERY_MS) {
+      deps.library.draw();
+      drawnAt = clock();
     }
   }
 
