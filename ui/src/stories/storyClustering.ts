@@ -94,11 +94,17 @@ export class StoryClustering extends StateCell<StoredPlan> {
     }
   }
 
-  /** Ends the running job without a notice: a newer job, grouping turned off or the window gone. */
-  stop(): void {
+  /**
+   * Ends the running job without a notice: a newer job, grouping turned off or the window gone.
+   * Given the list a caller asked for, only that list's job ends: the window's first job is started
+   * before the window asks for it, and the window letting go of its earlier (empty) list must not
+   * end it.
+   */
+  stop(jobList?: readonly ClusteringArticle[]): void {
     const job = this.running;
+    if (!job || (jobList !== undefined && job.jobList !== jobList)) return;
     this.running = null;
-    if (job) this.finish(job);
+    this.finish(job);
   }
 
   private finish(job: RunningJob): void {
