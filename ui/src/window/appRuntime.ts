@@ -137,6 +137,9 @@ export function createAppRuntime(shell: ShellApi | null, clock: Clock = new Syst
     const { jobList, signature } = storyJobs.ask(library.articles);
     readingServices.stories.run(jobList, signature);
   });
+  // The clustering's worker loads its script while the page waits for the library, rather than
+  // while it draws the window with it.
+  readingServices.stories.prepare();
   const datePopover = new DatePopover(clock);
   const sourceMenus = new SourceMenus({ store, reading, toasts, confirmations, tokens, clock });
   const addSource = new AddSourceController({
