@@ -22,6 +22,8 @@
 
 namespace kavri::app {
 
+class LibraryReadAhead;
+
 // The invocation types of the bridge, named in the application as its handlers name them.
 using command::Answer;
 using command::BytesPayload;
@@ -77,6 +79,9 @@ struct CommandServices {
   // The article browser, made by the platform layer on the main thread; null where there is none
   // (the tests of the commands that do not need it).
   command::ArticleBrowser* article_browser = nullptr;
+  // The library read at start (library_read_ahead.h); null where there is none. The dispatcher
+  // hands it on only to the one database command that may take it.
+  LibraryReadAhead* read_ahead = nullptr;
 };
 
 }  // namespace kavri::app

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/article_browser_commands.h"
+#include "app/library_read_ahead.h"
 #include "close_flow/close_flow.h"
 #include "content_blocker/commands.h"
 #include "database_storage/placement_commands.h"
@@ -134,9 +135,20 @@ const storage::PlacementServices* placement(const CommandCall& call) {
 }
 
 Result<LaneWork> load_persisted_state(CommandCall& call) {
-  KAVRI_TRY_ASSIGN(std::optional<bool> all,
-                   call.arguments.take<kind::Optional<kind::Flag>>("includeAllBodies"));
-  return LaneWork([at = placement(call), every_body = all.value_or(false)]() -> LaneOutcome {
+  Result<std::optional<bool>> all =
+      call.arguments.take<kind::Optional<kind::Flag>>("includeAllBodies");
+  const bool every_body = all.ok() && all.value().value_or(false);
+  // The library read at start holds no body but the newest ones.
+  LibraryReadAhead* ahead = call.services.read_ahead;
+  if (ahead != nullptr && (!all.ok() || every_body)) {
+    ahead->drop();
+    ahead = nullptr;
+  }
+  if (!all.ok()) return std::move(all).error();
+  return LaneWork([at = placement(call), every_body, ahead]() -> LaneOutcome {
+    if (ahead != nullptr) {
+      if (std::optional<std::string> text = ahead->take()) return Answer(std::move(*text));
+    }
     Result<store::PersistedState> records = store::load_library_records(*at, every_body);
     if (!records) return Answer(std::move(records).error());
     auto loaded = std::make_shared<const store::PersistedState>(std::move(records).value());

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/command_table.h"
+#include "app/library_read_ahead.h"
 
 namespace kavri::app {
 namespace {
@@ -54,9 +55,12 @@ bool invoke_dispatch(Invocation& invocation, CommandServices& services) {
     // The place is taken here, on the main thread, so the lock comes to the database commands
     // in the order the page sent them, however long each one's arguments take to read.
     std::shared_ptr<LanePlace> place = services.database.take_place();
-    services.tasks.post([entry, owned, place, services] {
-      prepare_database_command(*entry, owned, *place, services);
-    });
+    // The library read at start goes on only to the one command that may take it, decided here
+    // in the order the places are taken.
+    CommandServices own = services;
+    if (own.read_ahead != nullptr && !own.read_ahead->claim(entry->name)) own.read_ahead = nullptr;
+    services.tasks.post(
+        [entry, owned, place, own] { prepare_database_command(*entry, owned, *place, own); });
     return true;
   }
   services.tasks.post(

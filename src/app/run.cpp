@@ -16,6 +16,7 @@
 #include "app/command_pool.h"
 #include "app/command_services.h"
 #include "app/dispatcher.h"
+#include "app/library_read_ahead.h"
 #include "app/run_hooks.h"
 #include "base/blocking_pool.h"
 #include "base/clock.h"
@@ -148,6 +149,8 @@ struct Application {
   std::unique_ptr<window_state::WindowStateService> window_state;
   std::unique_ptr<platform::PageOperationTarget> page_operations;
   std::unique_ptr<CommandPool> pool;
+  // The library read at start for the page's first load.
+  LibraryReadAhead read_ahead;
   std::unique_ptr<url::Resolver> resolver;
   std::unique_ptr<media::CheckedImageFetcher> image_fetcher;
   std::unique_ptr<BlockingPool> filter_builds;
@@ -262,6 +265,7 @@ Status make_services(Application& app) {
           app.hooks->folder_dialog() != nullptr ? *app.hooks->folder_dialog() : *app.dialogs,
       .environment = system_region::environment_lookup(app.environment),
       .article_browser = app.article_browser.get(),
+      .read_ahead = &app.read_ahead,
   });
   app.running.reset(new RunningApplication{
       .view = app.shell->view(),
@@ -367,6 +371,8 @@ int run(int argc, char** argv, RunHooks* hooks) {
       });
   platform::install_page_operations(*app->page_operations);
   if (auto made = make_services(*app); !made) fail_start(made.error().message);
+  // Read while the page's web process starts, ahead of every command of the page.
+  app->read_ahead.begin(app->pool->database_lane(), app->placement.services());
 
   platform::BridgeOptions bridge;
   bridge.view = app->shell->view();

@@ -1,5 +1,6 @@
 import { act } from "react";
 import { App } from "./App";
+import { createAppRuntime } from "./window/appRuntime";
 import { FakeHost } from "./host/fakeHost";
 import { VISUAL_BOOTSTRAP_KEY } from "./bootstrap/visualBootstrap";
 import { waitFor } from "./window/pageTestKit";
@@ -10,7 +11,7 @@ let page: Mounted;
 
 async function render(host: FakeHost | null) {
   page = mountRoot();
-  await act(async () => page.root.render(<App shell={host} />));
+  await act(async () => page.root.render(<App runtime={createAppRuntime(host)} />));
   await act(async () => {
     await new Promise((resolve) => setTimeout(resolve, 0));
   });
@@ -161,7 +162,6 @@ test("the close button closes through the host once the changes are saved", asyn
 
 test("a confirmation takes the focus on its cancel button, answers false on Escape and gives the focus back", async () => {
   const { AppWindow } = await import("./window/AppWindow");
-  const { createAppRuntime } = await import("./window/appRuntime");
   const runtime = createAppRuntime(new FakeHost());
   page = mountRoot();
   await act(async () => page.root.render(<AppWindow runtime={runtime} />));

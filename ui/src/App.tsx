@@ -1,9 +1,7 @@
-import { useState } from "react";
-import type { ShellApi } from "./host/api";
+import type { AppRuntime } from "./window/appRuntime";
 import { AppWindow } from "./window/AppWindow";
-import { createAppRuntime } from "./window/appRuntime";
 
-export function App({ shell }: { shell: ShellApi | null }) {
-  const [runtime] = useState(() => createAppRuntime(shell));
+/** The page's window over its RUNTIME, which main.tsx makes before anything is drawn. */
+export function App({ runtime }: { runtime: AppRuntime }) {
   return <AppWindow runtime={runtime} />;
 }

@@ -3,6 +3,7 @@ import "./bootstrap/start";
 import "./look/styles/index.css";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";
+import { createAppRuntime } from "./window/appRuntime";
 import { createShell } from "./host/shellBridge";
 import { createFakeHost } from "./host/fakeHost";
 import { installDevFixtures } from "./dev/devFixtures";
@@ -16,4 +17,7 @@ function developmentHost() {
   return host;
 }
 const shell = createShell() ?? (import.meta.env.DEV ? developmentHost() : null);
-createRoot(root).render(<App shell={shell} />);
+// The services are made before React draws the boot screen: the runtime asks the host for the
+// library as it is made, so the host reads it while the page draws.
+const runtime = createAppRuntime(shell);
+createRoot(root).render(<App runtime={runtime} />);

@@ -24,6 +24,28 @@ describe("cleanFeedText", () => {
     expect(cleanFeedText(input)).toBe(expected);
   });
 
+  // A text is given back as it is only when no pass would change it: each kind of white space a
+  // pass collapses, at either end or doubled, and every reference or tag still goes through them.
+  test.each([
+    ["a b", "a b"],
+    ["", ""],
+    [" a", "a"],
+    ["a ", "a"],
+    ["a  b", "a b"],
+    ["a\tb", "a b"],
+    ["a\u00a0b", "a b"],
+    ["a\u1680b", "a b"],
+    ["a\u2000b\u200ac", "a b c"],
+    ["a\u2028b\u2029c", "a b c"],
+    ["a\u202fb\u205fc", "a b c"],
+    ["a\u3000b\ufeffc", "a b c"],
+    ["\u00a0a", "a"],
+    ["a&amp;b", "a&b"],
+    ["<b>a</b>", "a"],
+  ])("%j cleans to %j", (input, expected) => {
+    expect(cleanFeedText(input)).toBe(expected);
+  });
+
   test("non-text gives empty", () => {
     expect(cleanFeedText(null)).toBe("");
     expect(cleanFeedText(42)).toBe("");
@@ -40,6 +62,11 @@ describe("stripReadMore", () => {
     ["дальше with arrow marks", "Текст → читать   дальше →", "Текст"],
     ["no-break spaces count as white space", "Text\u00a0—\u00a0read\u00a0more!", "Text"],
     ["a plain text is only trimmed", "  Plain text.  ", "Plain text."],
+    ["a phrase before question and exclamation marks", "Text read more?!", "Text"],
+    ["a phrase in capitals before an ellipsis", "Текст — ПОДРОБНЕЕ…", "Текст"],
+    ["a last word that only ends like a phrase stays", "Nevermore", "Nevermore"],
+    ["a last word made of the phrases' letters stays", "Station", "Station"],
+    ["a phrase amid the text stays", "Подробнее о сезоне", "Подробнее о сезоне"],
   ])("%s", (_name, input, expected) => {
     expect(stripReadMore(input)).toBe(expected);
   });
@@ -53,6 +80,8 @@ describe("cleanArticleText", () => {
     ["read-more is removed first", "Body text\n\nRead more", "Body text"],
     ["inner spaces of a line stay", "a    b", "a    b"],
     ["one line is only trimmed", "  \t<p>one line</p> \t", "<p>one line</p>"],
+    ["one line with its read-more is trimmed of both", "  One line. Читать далее  ", "One line"],
+    ["the read-more goes before the breaks are tidied", "a  \n  b\n\n\nRead more", "a\nb"],
   ])("%s", (_name, input, expected) => {
     expect(cleanArticleText(input)).toBe(expected);
   });

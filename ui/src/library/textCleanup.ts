@@ -100,15 +100,16 @@ function cleanPass(text: string): string {
   return result.replace(/\s+/g, " ").trim();
 }
 
-// What a clean pass changes: markup and references begin with "<" and "&", and white space is
-// collapsed and trimmed. A text with none of them (words between single spaces, as most titles
-// are) is clean as it is; a refresh cleans tens of thousands of titles.
-const NEEDS_CLEANING = /[<&]|[^\S ]| {2}|^ | $/;
+// What a pass would change: markup or a reference (both begin with "<" or "&"), white space other
+// than a single space between words. A text without any is clean as it is: most texts are, the
+// library's own above all (it stores what the page cleaned), and a start-up load of 20,000
+// articles spent most of its normalising in passes that changed nothing.
+const UNCLEAN_FEED_TEXT = /[<&]|[^\S ]|\s\s|^\s|\s$/;
 
 /** Decodes references, strips markup and collapses white space, in at most three passes. */
 export function cleanFeedText(text: unknown): string {
   let current = typeof text === "string" ? text : "";
-  if (!NEEDS_CLEANING.test(current)) return current;
+  if (!UNCLEAN_FEED_TEXT.test(current)) return current;
   for (let pass = 0; pass < 3; pass += 1) {
     const next = cleanPass(current);
     if (next === current) return next;
@@ -140,7 +141,21 @@ function reverse(text: string): string {
 // Every character a read-more tail can hold; the tail is only looked at as far back as these go.
 const READ_MORE_CHARACTER = /[\s»›→↗….:;—–\-!?читаьдлешпорбнreadmoctiugn]/i;
 
+// The marks and white space a read-more phrase may be followed by, and the last words of the
+// phrases, in lower case: a text whose last word is none of them has no tail to look at.
+const READ_MORE_TRAILER = /[\s»›→↗….:;—–\-!?]/;
+const READ_MORE_LAST_WORDS = ["далее", "дальше", "подробнее", "more", "reading"];
+const LONGEST_LAST_WORD = Math.max(...READ_MORE_LAST_WORDS.map((word) => word.length));
+
+function mayEndInReadMore(text: string): boolean {
+  let end = text.length;
+  while (end > 0 && READ_MORE_TRAILER.test(text[end - 1]!)) end -= 1;
+  const tail = text.slice(Math.max(0, end - LONGEST_LAST_WORD), end).toLowerCase();
+  return READ_MORE_LAST_WORDS.some((word) => tail.endsWith(word));
+}
+
 function removeTrailingReadMore(text: string): string {
+  if (!mayEndInReadMore(text)) return text;
   let start = text.length;
   while (start > 0 && READ_MORE_CHARACTER.test(text[start - 1]!)) start -= 1;
   if (start === text.length) return text;
@@ -166,7 +181,7 @@ function isBlank(char: string | undefined): boolean {
 /** `stripReadMore`, then spaces around line breaks dropped and three or more breaks made two. */
 export function cleanArticleText(text: unknown): string {
   const stripped = stripReadMore(text);
-  // One line has no breaks to tidy, and it is trimmed already.
+  // A single line has no line breaks to tidy.
   if (!stripped.includes("\n")) return stripped;
   const lines = stripped.split("\n");
   const last = lines.length - 1;

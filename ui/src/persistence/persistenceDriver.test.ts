@@ -59,6 +59,14 @@ describe("start-up load", () => {
     expect(host.ui.locale).toBe("ru");
   });
 
+  test("the load is asked for once however often its outcome is asked for", async () => {
+    const host = new FakeHost();
+    await seed(host, makeSnapshot({ feeds: [makeFeed("live")], articles: [makeArticle("a", "live")] }));
+    const { driver, outcome } = await start(host);
+    await expect(driver.startupLoad()).resolves.toBe(outcome);
+    expect(host.callsOf("load_persisted_state")).toHaveLength(1);
+  });
+
   test("an unsubscribed feed without library items is dropped, and the first change set deletes it", async () => {
     const host = new FakeHost();
     const kept = makeFeed("kept", { subscribed: false });

@@ -70,6 +70,7 @@ export class PersistenceDriver extends StateCell<PersistenceState> {
   private readonly loadedBodies = new Set<string>();
   private readonly bodyLoads = new Map<string, Promise<ArticleBodyChange | null>>();
   private readonly unsubscribeStore: () => void;
+  private startup: Promise<StartupOutcome> | null = null;
   private snapshotSaving = false;
   private retired = false;
   /** A write sent by flushPending is on its way; another waits for it rather than repeat it. */
@@ -129,7 +130,13 @@ export class PersistenceDriver extends StateCell<PersistenceState> {
     return normalizeLoadedState(state, region, isoNow(currentDate(this.clock)));
   }
 
-  async startupLoad(): Promise<StartupOutcome> {
+  /** The start-up load: the first call begins it, and every call answers its one outcome. */
+  startupLoad(): Promise<StartupOutcome> {
+    this.startup ??= this.loadAtStartup();
+    return this.startup;
+  }
+
+  private async loadAtStartup(): Promise<StartupOutcome> {
     let loaded = false;
     try {
       const state = await this.client.slowOperations.time("desktop.bootstrap.load", () => this.loadLibrary(false));

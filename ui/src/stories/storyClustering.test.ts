@@ -34,7 +34,9 @@ class FakeWorker implements ClusteringWorker {
 function setup(locale: Locale = "ru") {
   const workers: FakeWorker[] = [];
   const notices: string[] = [];
+  // The jobs' time-outs, and apart from them those of the workers started ahead.
   const timers = new Map<number, () => void>();
+  const idleTimers = new Map<number, () => void>();
   let nextTimer = 0;
   const language = { locale };
   const stories = new StoryClustering({
@@ -46,14 +48,18 @@ function setup(locale: Locale = "ru") {
     showNotice: (text) => notices.push(text),
     locale: () => language.locale,
     setTimer: (run, ms) => {
-      expect(ms).toBe(5000);
-      timers.set(++nextTimer, run);
+      expect([5000, 30_000]).toContain(ms);
+      (ms === 5000 ? timers : idleTimers).set(++nextTimer, run);
       return nextTimer;
     },
-    clearTimer: (timer) => timers.delete(timer as number),
+    clearTimer: (timer) => {
+      timers.delete(timer as number);
+      idleTimers.delete(timer as number);
+    },
   });
   const expire = () => [...timers.values()].forEach((run) => run());
-  return { stories, workers, notices, timers, expire, language };
+  const expireIdle = () => [...idleTimers.values()].forEach((run) => run());
+  return { stories, workers, notices, timers, idleTimers, expire, expireIdle, language };
 }
 
 const jobList: ClusteringArticle[] = [
@@ -75,6 +81,41 @@ test("a job posts the list with the next job id; its complete reply is stored an
   expect(timers.size).toBe(0);
   stories.run(jobList, "1:2:s");
   expect(workers[1]!.job.jobId).toBe(2);
+});
+
+test("the worker started ahead is new to the job over articles that takes it, and ends after its answer", () => {
+  const { stories, workers, idleTimers } = setup();
+  stories.prepare();
+  stories.prepare();
+  expect(workers).toHaveLength(1);
+  // A job without articles (the window's before the library is loaded) starts its own.
+  stories.run([], "1:0:e");
+  expect(workers).toHaveLength(2);
+  expect(workers[1]!.job.jobId).toBe(1);
+  stories.run(jobList, "1:2:s");
+  expect(workers).toHaveLength(2);
+  expect(workers[0]!.posted).toEqual([{ jobId: 2, signature: "1:2:s", articles: jobList, enabled: true }]);
+  expect(idleTimers.size).toBe(0);
+  workers[0]!.reply({ type: "complete", jobId: 2, signature: "1:2:s", plan });
+  expect(workers[0]!.terminated).toBe(true);
+  stories.run(jobList, "1:2:t");
+  expect(workers).toHaveLength(3);
+});
+
+test("a worker started ahead is let go when no job takes it within 30 s or when it fails first", () => {
+  const { stories, workers, idleTimers, expireIdle } = setup();
+  stories.prepare();
+  expect(idleTimers.size).toBe(1);
+  expireIdle();
+  expect(workers[0]!.terminated).toBe(true);
+  expect(idleTimers.size).toBe(0);
+  stories.prepare();
+  workers[1]!.onerror?.({} as ErrorEvent);
+  expect(workers[1]!.terminated).toBe(true);
+  expect(idleTimers.size).toBe(0);
+  stories.run(jobList, "1:2:s");
+  expect(workers).toHaveLength(3);
+  expect(workers[2]!.job.jobId).toBe(1);
 });
 
 test.each([
@@ -171,8 +212,12 @@ test("a worker that cannot start fails the job like any other failure", () => {
     showNotice: (text) => notices.push(text),
     locale: () => "ru",
   });
+  // Started ahead, it fails quietly; the job tries again and fails as a job.
+  stories.prepare();
+  expect(notices).toEqual([]);
   stories.run(jobList, "1:2:s");
   expect(stories.storedPlan().plan).toHaveLength(2);
   expect(notices).toEqual([UNGROUPED]);
+  expect(logged).toHaveBeenCalledTimes(2);
   logged.mockRestore();
 });

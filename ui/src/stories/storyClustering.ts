@@ -1,6 +1,10 @@
-// The page's side of the clustering worker: one worker per job, a 5-second limit, replies of other
-// or finished jobs ignored, and the last good plan kept on any failure. The stored plan lives as
-// long as the window and changes only when a job completes or at the first failure while empty.
+// The page's side of the clustering worker: one new worker per job, ended after its answer, a
+// 5-second limit, replies of other or finished jobs ignored, and the last good plan kept on any
+// failure. The worker of the first job over the library is started ahead of it, while the page
+// waits for the library: a new worker first loads its script, which waits for the page's thread,
+// and once the library is there that thread draws the window while the job would wait. A worker
+// started ahead that no job has taken within 30 s is let go. The stored plan lives as long as the
+// window and changes only when a job completes or at the first failure while empty.
 
 import type { Locale } from "../library/records";
 import { translate } from "../texts/translate";
@@ -12,6 +16,8 @@ import type { StoredPlan } from "./storyEntries";
 import { StateCell } from "../library/stateCell";
 
 export const JOB_TIMEOUT_MS = 5000;
+/** How long a worker started ahead waits for its job before it is let go. */
+export const IDLE_WORKER_MS = 30_000;
 
 /** The parts of a worker the client uses; tests hand in their own. */
 export interface ClusteringWorker {
@@ -49,6 +55,9 @@ function isPlan(value: unknown): value is StoryPlan {
 export class StoryClustering extends StateCell<StoredPlan> {
   private counter = 0;
   private running: RunningJob | null = null;
+  /** The worker started ahead of a job, and its time-out. */
+  private idle: ClusteringWorker | null = null;
+  private idleTimer: unknown = null;
 
   constructor(private readonly deps: StoryClusteringDeps) {
     super(NO_STORED_PLAN);
@@ -59,6 +68,20 @@ export class StoryClustering extends StateCell<StoredPlan> {
 
   private store(plan: StoredPlan): void {
     this.replace(plan);
+  }
+
+  /**
+   * Starts the worker of the next job over articles ahead of it, unless one waits already; a job
+   * without articles (the window's before the library is loaded) starts its own.
+   */
+  prepare(): void {
+    if (this.idle !== null) return;
+    try {
+      this.keepIdle(this.deps.createWorker());
+    } catch (error) {
+      // The job tries again, and fails as a job when it cannot start one either.
+      console.error("Не удалось запустить расчёт сюжетов", error);
+    }
   }
 
   /**
@@ -73,7 +96,7 @@ export class StoryClustering extends StateCell<StoredPlan> {
     const job: RunningJob = { jobId: this.counter, signature, jobList, worker: null, timer: null, finished: false };
     let worker: ClusteringWorker;
     try {
-      worker = this.deps.createWorker();
+      worker = (jobList.length > 0 ? this.takeIdle() : null) ?? this.deps.createWorker();
     } catch (error) {
       console.error("Не удалось запустить расчёт сюжетов", error);
       this.running = job;
@@ -94,11 +117,17 @@ export class StoryClustering extends StateCell<StoredPlan> {
     }
   }
 
-  /** Ends the running job without a notice: a newer job, grouping turned off or the window gone. */
-  stop(): void {
+  /**
+   * Ends the running job without a notice: a newer job, grouping turned off or the window gone.
+   * Given the list a caller asked for, only that list's job ends: the window's first job is started
+   * before the window asks for it, and the window letting go of its earlier (empty) list must not
+   * end it.
+   */
+  stop(jobList?: readonly ClusteringArticle[]): void {
     const job = this.running;
+    if (!job || (jobList !== undefined && job.jobList !== jobList)) return;
     this.running = null;
-    if (job) this.finish(job);
+    this.finish(job);
   }
 
   private finish(job: RunningJob): void {
@@ -106,6 +135,31 @@ export class StoryClustering extends StateCell<StoredPlan> {
     if (job.timer !== null) (this.deps.clearTimer ?? clearTimeout)(job.timer as ReturnType<typeof setTimeout>);
     job.timer = null;
     job.worker?.terminate();
+  }
+
+  /**
+   * Keeps WORKER for the next job, for IDLE_WORKER_MS at most; one that fails meanwhile (its
+   * script did not load) is let go at once.
+   */
+  private keepIdle(worker: ClusteringWorker): void {
+    const drop = () => {
+      if (this.idle === worker) this.takeIdle()?.terminate();
+    };
+    worker.onmessage = null;
+    worker.onerror = drop;
+    worker.onmessageerror = drop;
+    this.idle = worker;
+    this.idleTimer = (this.deps.setTimer ?? setTimeout)(drop, IDLE_WORKER_MS);
+  }
+
+  /** The idle worker, no longer idle; null when there is none. */
+  private takeIdle(): ClusteringWorker | null {
+    const worker = this.idle;
+    if (worker === null) return null;
+    this.idle = null;
+    (this.deps.clearTimer ?? clearTimeout)(this.idleTimer as ReturnType<typeof setTimeout>);
+    this.idleTimer = null;
+    return worker;
   }
 
   private answer(job: RunningJob, data: unknown): void {

@@ -35,7 +35,7 @@ function setup() {
     return null;
   }
   const draw = (library: Snapshot) => act(async () => mounted.root.render(<Probe library={library} />));
-  return { jobs: posted, ended, draw, shown: () => shown };
+  return { stories, memo: jobs, jobs: posted, ended, draw, shown: () => shown };
 }
 
 const library = makeSnapshot({ articles: [makeArticle("a", "f"), makeArticle("b", "g")] });
@@ -55,6 +55,22 @@ test("a job at start, none for a read mark, one for a new title and one for a ne
   await draw(withUi({ locale: "en" }, retitled));
   expect(jobs).toHaveLength(3);
   expect(jobs[2]!.signature).toBe(jobs[1]!.signature);
+});
+
+test("the job started for the loaded library before the window draws it goes on when the window asks for it", async () => {
+  const { stories, memo, jobs, ended, draw } = setup();
+  await draw({ ...library, articles: [] });
+  expect(jobs).toHaveLength(1);
+  const { jobList, signature } = memo.ask(library.articles);
+  stories.run(jobList, signature);
+  expect(jobs).toHaveLength(2);
+  await draw(library);
+  // Only the empty list's job has ended, by the newer one.
+  expect(jobs).toHaveLength(2);
+  expect(ended).toEqual([1]);
+  // Grouping turned off still ends that job.
+  await draw(withUi({ groupSimilar: false }));
+  expect(ended).toEqual([1, 2]);
 });
 
 test("turning grouping off ends the running job and shows no plan; on again starts one", async () => {

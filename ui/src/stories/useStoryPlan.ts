@@ -24,7 +24,7 @@ export function useStoryPlan(stories: StoryClustering, jobs: ClusteringJobMemo, 
   useEffect(() => {
     if (!grouping) return;
     stories.run(jobList, signature);
-    return () => stories.stop();
+    return () => stories.stop(jobList);
   }, [stories, jobList, signature, grouping, locale]);
 
   return useMemo(() => (grouping ? planShown(stored, signature, articles) : null), [grouping, stored, signature, articles]);

@@ -13,6 +13,7 @@ import { WindowControls } from "../host/windowControls";
 import { CloseRequestHook } from "../host/closeRequest";
 import { LibraryStore } from "../library/libraryStore";
 import { PersistenceDriver } from "../persistence/persistenceDriver";
+import { beginStartupLoad } from "../persistence/startupLoad";
 import { readVisualBootstrap } from "../bootstrap/visualBootstrap";
 import { defaultUiSettings } from "../library/uiSettings";
 import { DEFAULT_BACKUP } from "../library/records";
@@ -136,6 +137,9 @@ export function createAppRuntime(shell: ShellApi | null, clock: Clock = new Syst
     const { jobList, signature } = storyJobs.ask(library.articles);
     readingServices.stories.run(jobList, signature);
   });
+  // The clustering's worker loads its script while the page waits for the library, rather than
+  // while it draws the window with it.
+  readingServices.stories.prepare();
   const datePopover = new DatePopover(clock);
   const sourceMenus = new SourceMenus({ store, reading, toasts, confirmations, tokens, clock });
   const addSource = new AddSourceController({
@@ -220,6 +224,10 @@ export function createAppRuntime(shell: ShellApi | null, clock: Clock = new Syst
     closeArticleBrowser: site.closeArticleBrowser,
     locale: () => store.get().ui.locale,
   });
+
+  // The library is asked for once everything that follows its load is in place, before the window
+  // draws anything.
+  beginStartupLoad(persistence, toasts);
 
   return {
     shell,

@@ -15,7 +15,7 @@ export interface MountedPage {
 
 export async function mountPage(host: FakeHost, ready = "main.desktop"): Promise<MountedPage> {
   const { element, root, unmount } = mountRoot();
-  await act(async () => root.render(<App shell={host} />));
+  await act(async () => root.render(<App runtime={createAppRuntime(host)} />));
   await waitFor(`the page (${ready})`, () => element.querySelector(ready) !== null);
   return { element, unmount };
 }

@@ -5,6 +5,7 @@ import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { act } from "react";
 import { App } from "../App";
+import { createAppRuntime } from "./appRuntime";
 import { FakeHost } from "../host/fakeHost";
 import { makeArticle, makeFeed } from "../library/testRecords";
 import { installReaderWorker } from "../reader/testReaderWorker";
@@ -52,7 +53,7 @@ function seededHost(): FakeHost {
 
 async function openInReader(host: FakeHost) {
   page = pages.keep(mountRoot());
-  await act(async () => page.root.render(<App shell={host} />));
+  await act(async () => page.root.render(<App runtime={createAppRuntime(host)} />));
   await waitFor("the article card", () => page.element.querySelector(".article-card") !== null);
   await click(page.element.querySelector(".article-card")!);
   await click(page.element.querySelector(".reader-mode-tabs [role=tab]:nth-child(2)")!);

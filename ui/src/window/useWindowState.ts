@@ -1,7 +1,7 @@
 // What the window's layout draws from, in one hook: the library and the texts, the panes and the
-// dialogs, the data flows, and the page-wide flows that run while the window is shown (the start-up
-// load, the write-failure notice, showing the window, the close flow, Site mode's browser, the
-// root's appearance), with the overlay stack that decides which layer holds the keyboard and the
+// dialogs, the data flows, and the page-wide flows that run while the window is shown (the
+// write-failure notice, showing the window, the close flow, Site mode's browser, the root's
+// appearance), with the overlay stack that decides which layer holds the keyboard and the
 // actions' context the menus, the toolbar and the keys run in. AppWindow only lays out what this
 // answers.
 
@@ -10,7 +10,6 @@ import { useRuntime } from "./runtimeContext";
 import { useBootState, useLibrary } from "./useStores";
 import { useRootAppearance } from "../bootstrap/useRootAppearance";
 import { useShowWindow } from "../host/useShowWindow";
-import { useStartupLoad } from "../persistence/useStartupLoad";
 import { useWriteFailureNotice } from "../persistence/writeFailureNotice";
 import { useCloseFlow } from "../close/useCloseFlow";
 import { currentScheme } from "../library/colorSchemes";
@@ -57,7 +56,6 @@ export function useWindowState() {
   const workspaceWidth = useCallback(() => runtime.workspace.current?.clientWidth || window.innerWidth, [runtime]);
 
   const { dataState, resetState, storageState, filterLists } = useDataFlows(boot.bootFinished, ui.locale, dialogs);
-  useStartupLoad(runtime.persistence, runtime.toasts);
   useWriteFailureNotice(runtime.persistence, runtime.toasts, texts);
   useShowWindow(runtime.shell);
   const { closing, startClose } = useCloseFlow(runtime, t, site.closeArticleBrowser);
