@@ -56,7 +56,7 @@ export function listViewArticles(library: Snapshot, filters: ViewFilters, now: D
   const locale = library.ui.locale;
   const query = normalizedQuery(filters.search, locale);
   const source = library.articles;
-  const matches = query === "" ? null : listMatcher(source, query, locale);
+  const matches = query === "" ? null : listMatcher(source, library.feeds, query, locale);
   const listed: Article[] = [];
   const positions = new Int32Array(source.length);
   for (let index = 0; index < source.length; index += 1) {
@@ -65,7 +65,7 @@ export function listViewArticles(library: Snapshot, filters: ViewFilters, now: D
     if (
       selectionKeeps(filters.selection, article, feed, today) &&
       dateFilterMatches(article.publishedAt, filters.dateFilter, now) &&
-      (!matches || matches(index, feed))
+      (!matches || matches(index))
     ) {
       positions[listed.length] = index;
       listed.push(article);
@@ -88,15 +88,13 @@ function searchedWithin(base: Article[], library: Snapshot, query: string): Arti
   const origin = libraryPositions(base);
   if (!origin) return undefined;
   for (let index = 0; index < times.length; index += 1) if (Number.isNaN(times[index]!)) return undefined;
-  const feeds = new Map(library.feeds.map((feed) => [feed.id, feed]));
-  const matches = listMatcher(origin.source, query, library.ui.locale);
+  const matches = listMatcher(origin.source, library.feeds, query, library.ui.locale);
   const listed: Article[] = [];
   const kept = new Int32Array(base.length);
   for (let index = 0; index < base.length; index += 1) {
-    const article = base[index]!;
-    if (matches(origin.positions[index]!, feeds.get(article.feedId))) {
+    if (matches(origin.positions[index]!)) {
       kept[listed.length] = index;
-      listed.push(article);
+      listed.push(base[index]!);
     }
   }
   const picked = kept.subarray(0, listed.length);
@@ -141,13 +139,14 @@ export class ListedArticles {
     const within = this.narrowest(library, filters, now, query);
     const feeds = new Map(library.feeds.map((feed) => [feed.id, feed]));
     const origin = libraryPositions(within);
-    const inList = origin ? listMatcher(origin.source, query, library.ui.locale) : null;
+    const inList = origin ? listMatcher(origin.source, library.feeds, query, library.ui.locale) : null;
     const matches = queryMatcher(query, library.ui.locale);
     for (let index = 0; index < within.length; index += 1) {
       const article = within[index]!;
-      const feed = feeds.get(article.feedId);
       if (
-        origin && inList ? inList(origin.positions[index]!, feed) : matches(searchTexts([article], library.ui.locale)[0]!, feed)
+        origin && inList
+          ? inList(origin.positions[index]!)
+          : matches(searchTexts([article], library.ui.locale)[0]!, feeds.get(article.feedId))
       )
         return true;
     }
