@@ -329,12 +329,29 @@ export function entryRows(
   for (const entry of visible) {
     const key = localDateKey(entryDate(entry));
     if (key !== previous) {
-      rows.push({ kind: "divider", key: `day:${key}`, label: dividerLabel(key, now, locale), count: days.perDay.get(key) ?? 0 });
+      rows.push(dividerRow(key, now, locale, days.perDay.get(key) ?? 0));
       previous = key;
     }
     rows.push(row(entry));
   }
   return rows;
+}
+
+/**
+ * A day's divider, its label written when it is first read: the list makes the rows of a whole page
+ * of entries, a search's few matches spread over as many days, while only the rows in and near
+ * the visible part are drawn, and each label costs two date formats.
+ */
+function dividerRow(dateKey: string, now: Date, locale: Locale, count: number): ListRow {
+  let label: string | undefined;
+  return {
+    kind: "divider",
+    key: `day:${dateKey}`,
+    get label() {
+      return (label ??= dividerLabel(dateKey, now, locale));
+    },
+    count,
+  };
 }
 
 /** The card's time: hours and minutes today, else day and short month; "no date" when unparsable. */
