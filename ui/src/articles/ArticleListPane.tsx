@@ -157,8 +157,10 @@ export function ArticleListPane({
 }: ArticleListPaneProps) {
   const { t } = texts;
   const ui = library.ui;
-  // The list's own place, read here: growing the list or putting its place back draws this pane alone.
+  // The list's own place and the search text, read here: growing the list, putting its place back
+  // or a letter typed draws this pane alone.
   const place = useSyncExternalStore(reading.subscribe, reading.get);
+  const search = place.search;
   // A new library (a refresh's merge) may lag a frame behind the rest of the window; a search text
   // is listed at once: each letter searches what the letters before it found, in the time a bare
   // scan of the library's texts takes, and a deferred list would wait a frame and a scheduler task
@@ -175,12 +177,12 @@ export function ArticleListPane({
     () =>
       reading.listedArticlesOf(
         deferredLibrary,
-        { selection: state.selection, search: state.search, dateFilter: state.dateFilter },
+        { selection: state.selection, search, dateFilter: state.dateFilter },
         currentDate(clock),
       ),
     // The day is part of the test ("today"), so a new day recomputes the list.
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the day is read again through the clock
-    [reading, deferredLibrary, state.selection, state.search, state.dateFilter, clock, dayStamp],
+    [reading, deferredLibrary, state.selection, search, state.dateFilter, clock, dayStamp],
   );
   const entries = useMemo(
     () => keptEntryList(ui.groupSimilar ? storyPlan : null, articles),
@@ -195,7 +197,7 @@ export function ArticleListPane({
   const unread = useMemo(() => keptUnreadCount(articles), [articles]);
   const key = viewKey({
     selection: state.selection,
-    search: state.search,
+    search,
     dateFilter: state.dateFilter,
     density: ui.feedDensity,
     grouping: ui.groupSimilar,
@@ -312,8 +314,8 @@ export function ArticleListPane({
   const older = reading.older;
   const olderState = useSyncExternalStore(older?.subscribe ?? noSubscription, older?.get ?? idleOlder);
   const pagingView = useMemo(
-    () => ({ selection: state.selection, search: state.search, dateFilter: state.dateFilter }),
-    [state.selection, state.search, state.dateFilter],
+    () => ({ selection: state.selection, search, dateFilter: state.dateFilter }),
+    [state.selection, search, state.dateFilter],
   );
   const paging = older ? older.pagingState(pagingView) : "";
   useEffect(() => older?.scheduleRetry(pagingView), [older, pagingView, key, olderState.retryTick, paging]);
@@ -360,7 +362,7 @@ export function ArticleListPane({
         ? t("КОНЕЦ ДОСТУПНОГО RSS-АРХИВА")
         : "";
 
-  const filtersActive = state.search !== "" || state.dateFilter.mode !== "any";
+  const filtersActive = search !== "" || state.dateFilter.mode !== "any";
   const renderRow = (row: ListRow) =>
     row.kind === "divider" ? (
       <div className="date-divider">
@@ -433,9 +435,9 @@ export function ArticleListPane({
       </header>
       {filtersActive ? (
         <div className="filter-strip" role="group" aria-label={t("Активные фильтры")}>
-          {state.search !== "" ? (
+          {search !== "" ? (
             <button type="button" className="filter-chip" onClick={() => reading.setSearch("")}>
-              {t("ПОИСК")}: {state.search} ×
+              {t("ПОИСК")}: {search} ×
             </button>
           ) : null}
           {state.dateFilter.mode !== "any" ? (
@@ -458,7 +460,7 @@ export function ArticleListPane({
           <strong>{t("НИЧЕГО НЕ НАЙДЕНО")}</strong>
           <p>{t("Измените запрос или выберите другой раздел.")}</p>
           <div className="list-empty-actions">
-            {state.search !== "" ? (
+            {search !== "" ? (
               <button type="button" className="dialog-button" onClick={() => reading.setSearch("")}>
                 {t("СБРОСИТЬ ПОИСК")}
               </button>
