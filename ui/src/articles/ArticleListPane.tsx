@@ -293,17 +293,23 @@ export function ArticleListPane({
 
   // Putting back the remembered place of the view: at once and once more on the next frame. A
   // list already there (a search typed at the top, which comes back to the top) is left alone:
-  // setting its place would lay out the window before the frame does.
+  // setting its place would lay out the window before the frame does, and handing the place back
+  // to the controller would draw the list again inside the frame that first paints it; the place
+  // is only noted as put back, here, so that a later change of the rows does not put it back again.
   const restore = place.scrollRestore;
+  const restoredHere = useRef<typeof restore>(null);
   useLayoutEffect(() => {
-    if (!restore || restore.key !== key) return;
+    if (!restore || restore.key !== key || restoredHere.current === restore) return;
     const element = scroller.current;
     if (!element) return;
-    const moved = restore.top !== shownTop.current;
+    if (restore.top === shownTop.current) {
+      restoredHere.current = restore;
+      return;
+    }
     shownTop.current = restore.top;
-    if (moved) element.scrollTop = restore.top;
+    element.scrollTop = restore.top;
     const frame = requestAnimationFrame(() => {
-      if (moved) element.scrollTop = restore.top;
+      element.scrollTop = restore.top;
       reading.scrollRestored(restore.key);
     });
     return () => cancelAnimationFrame(frame);
