@@ -11,6 +11,7 @@ import {
   useMemo,
   useReducer,
   useRef,
+  useState,
   useSyncExternalStore,
 } from "react";
 import type { MouseEvent } from "react";
@@ -31,6 +32,7 @@ import type { StoryPlan } from "../stories/storyPlan";
 import { StoryClusterCard } from "./StoryClusterCard";
 import type { ArticleMenus } from "./articleMenus";
 import { FirstRun } from "./FirstRun";
+import { TypicalSizes } from "./typicalSizes";
 import { currentDate } from "../clock/clock";
 import type { Clock } from "../clock/clock";
 import "./articles.css";
@@ -229,6 +231,8 @@ export function ArticleListPane({
   // than laid out on their own before that frame; rows that the measuring brings into the range are
   // drawn within the same frame (see onChange) and measured at once, the frame being laid out then.
   const measuringInFrame = useRef(false);
+  const [sizes] = useState(() => new TypicalSizes());
+  const sizeKind = (index: number) => `${ui.feedDensity} ${rows[index]?.kind ?? "article"}`;
   const [, drawRows] = useReducer((count: number) => count + 1, 0);
   const rendered = useRef<{ start: number; end: number } | null>(null);
   const drawing = useRef(false);
@@ -236,7 +240,7 @@ export function ArticleListPane({
   const virtualizer = useVirtualizer({
     count: rows.length,
     getScrollElement: () => scroller.current,
-    estimateSize: (index) => (rows[index]?.kind === "divider" ? 28 : ESTIMATES[ui.feedDensity]),
+    estimateSize: (index) => sizes.typical(sizeKind(index)) ?? (rows[index]?.kind === "divider" ? 28 : ESTIMATES[ui.feedDensity]),
     getItemKey: (index) => {
       const row = rows[index]!;
       return row.kind === "divider" ? row.key : row.kind === "cluster" ? row.cluster.id : row.article.id;
@@ -245,8 +249,11 @@ export function ArticleListPane({
     // the sizes they had when shown, so that the list comes back where it was.
     useCachedMeasurements: hidden,
     measureElement: (element, entry, instance) => {
-      if (entry || hidden || measuringInFrame.current || typeof ResizeObserver === "undefined")
-        return measureElement(element, entry, instance);
+      if (entry || hidden || measuringInFrame.current || typeof ResizeObserver === "undefined") {
+        const size = measureElement(element, entry, instance);
+        if (!hidden) sizes.add(sizeKind(instance.indexFromElement(element)), size);
+        return size;
+      }
       const index = instance.indexFromElement(element);
       return instance.itemSizeCache.get(instance.options.getItemKey(index)) ?? instance.options.estimateSize(index);
     },
