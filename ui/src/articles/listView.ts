@@ -382,6 +382,16 @@ const DATE_FORMS = {
 } as const satisfies Record<string, Intl.DateTimeFormatOptions>;
 const dateFormats = new Map<string, Intl.DateTimeFormat>();
 
+/**
+ * Makes every form of a locale ahead of its first use: the list first drawn writes only today's
+ * times and dividers, and the first search or scroll that reaches older days would otherwise wait
+ * for the engine to build three patterns before its rows are drawn.
+ */
+export function prepareDateFormats(locale: Locale): void {
+  const tag = localeTag(locale);
+  for (const form of Object.keys(DATE_FORMS) as (keyof typeof DATE_FORMS)[]) dateFormat(tag, form);
+}
+
 function dateFormat(tag: string, form: keyof typeof DATE_FORMS): Intl.DateTimeFormat {
   const key = `${tag} ${form}`;
   let format = dateFormats.get(key);
