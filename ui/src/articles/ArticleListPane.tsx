@@ -11,6 +11,7 @@ import {
   useMemo,
   useReducer,
   useRef,
+  useState,
   useSyncExternalStore,
 } from "react";
 import type { MouseEvent } from "react";
@@ -24,13 +25,14 @@ import { dateFilterLabel } from "../search/dateFilter";
 import { selectionTitle, isLibrarySelection } from "./selection";
 import { underButton } from "./menuPosition";
 import type { ReadingController, SharedReadingState } from "./readingController";
-import { articleTimeLabel, entryRows, keptDayIndex, keptUnreadCount, viewKey } from "./listView";
+import { articleTimeLabel, entryRows, keptDayIndex, keptUnreadCount, prepareDateFormats, viewKey } from "./listView";
 import type { ListRow } from "./listView";
 import { keptEntryList } from "../stories/storyEntries";
 import type { StoryPlan } from "../stories/storyPlan";
 import { StoryClusterCard } from "./StoryClusterCard";
 import type { ArticleMenus } from "./articleMenus";
 import { FirstRun } from "./FirstRun";
+import { TypicalSizes } from "./typicalSizes";
 import { currentDate } from "../clock/clock";
 import type { Clock } from "../clock/clock";
 import "./articles.css";
@@ -157,8 +159,10 @@ export function ArticleListPane({
 }: ArticleListPaneProps) {
   const { t } = texts;
   const ui = library.ui;
-  // The list's own place, read here: growing the list or putting its place back draws this pane alone.
+  // The list's own place and the search text, read here: growing the list, putting its place back
+  // or a letter typed draws this pane alone.
   const place = useSyncExternalStore(reading.subscribe, reading.get);
+  const search = place.search;
   // A new library (a refresh's merge) may lag a frame behind the rest of the window; a search text
   // is listed at once: each letter searches what the letters before it found, in the time a bare
   // scan of the library's texts takes, and a deferred list would wait a frame and a scheduler task
@@ -168,6 +172,11 @@ export function ArticleListPane({
   // One "now" per list and day, so that the cards' props stay equal between scroll steps.
   // eslint-disable-next-line react-hooks/exhaustive-deps -- a new library or day is when the time is read again
   const now = useMemo(() => currentDate(clock), [clock, library, dayStamp]);
+  // The date forms of older days are made once the list is drawn and the page is free again.
+  useEffect(() => {
+    const timer = setTimeout(() => prepareDateFormats(texts.locale), 0);
+    return () => clearTimeout(timer);
+  }, [texts.locale]);
   // The texts record is made anew on each render; its functions change only with the language.
   // eslint-disable-next-line react-hooks/exhaustive-deps -- the record is kept while its functions stay the same
   const cardTexts = useMemo(() => texts, [texts.t, texts.pair, texts.locale]);
@@ -175,12 +184,12 @@ export function ArticleListPane({
     () =>
       reading.listedArticlesOf(
         deferredLibrary,
-        { selection: state.selection, search: state.search, dateFilter: state.dateFilter },
+        { selection: state.selection, search, dateFilter: state.dateFilter },
         currentDate(clock),
       ),
     // The day is part of the test ("today"), so a new day recomputes the list.
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the day is read again through the clock
-    [reading, deferredLibrary, state.selection, state.search, state.dateFilter, clock, dayStamp],
+    [reading, deferredLibrary, state.selection, search, state.dateFilter, clock, dayStamp],
   );
   const entries = useMemo(
     () => keptEntryList(ui.groupSimilar ? storyPlan : null, articles),
@@ -195,7 +204,7 @@ export function ArticleListPane({
   const unread = useMemo(() => keptUnreadCount(articles), [articles]);
   const key = viewKey({
     selection: state.selection,
-    search: state.search,
+    search,
     dateFilter: state.dateFilter,
     density: ui.feedDensity,
     grouping: ui.groupSimilar,
@@ -227,6 +236,8 @@ export function ArticleListPane({
   // than laid out on their own before that frame; rows that the measuring brings into the range are
   // drawn within the same frame (see onChange) and measured at once, the frame being laid out then.
   const measuringInFrame = useRef(false);
+  const [sizes] = useState(() => new TypicalSizes());
+  const sizeKind = (index: number) => `${ui.feedDensity} ${rows[index]?.kind ?? "article"}`;
   const [, drawRows] = useReducer((count: number) => count + 1, 0);
   const rendered = useRef<{ start: number; end: number } | null>(null);
   const drawing = useRef(false);
@@ -234,7 +245,7 @@ export function ArticleListPane({
   const virtualizer = useVirtualizer({
     count: rows.length,
     getScrollElement: () => scroller.current,
-    estimateSize: (index) => (rows[index]?.kind === "divider" ? 28 : ESTIMATES[ui.feedDensity]),
+    estimateSize: (index) => sizes.typical(sizeKind(index)) ?? (rows[index]?.kind === "divider" ? 28 : ESTIMATES[ui.feedDensity]),
     getItemKey: (index) => {
       const row = rows[index]!;
       return row.kind === "divider" ? row.key : row.kind === "cluster" ? row.cluster.id : row.article.id;
@@ -243,8 +254,11 @@ export function ArticleListPane({
     // the sizes they had when shown, so that the list comes back where it was.
     useCachedMeasurements: hidden,
     measureElement: (element, entry, instance) => {
-      if (entry || hidden || measuringInFrame.current || typeof ResizeObserver === "undefined")
-        return measureElement(element, entry, instance);
+      if (entry || hidden || measuringInFrame.current || typeof ResizeObserver === "undefined") {
+        const size = measureElement(element, entry, instance);
+        if (!hidden) sizes.add(sizeKind(instance.indexFromElement(element)), size);
+        return size;
+      }
       const index = instance.indexFromElement(element);
       return instance.itemSizeCache.get(instance.options.getItemKey(index)) ?? instance.options.estimateSize(index);
     },
@@ -291,17 +305,23 @@ export function ArticleListPane({
 
   // Putting back the remembered place of the view: at once and once more on the next frame. A
   // list already there (a search typed at the top, which comes back to the top) is left alone:
-  // setting its place would lay out the window before the frame does.
+  // setting its place would lay out the window before the frame does, and handing the place back
+  // to the controller would draw the list again inside the frame that first paints it; the place
+  // is only noted as put back, here, so that a later change of the rows does not put it back again.
   const restore = place.scrollRestore;
+  const restoredHere = useRef<typeof restore>(null);
   useLayoutEffect(() => {
-    if (!restore || restore.key !== key) return;
+    if (!restore || restore.key !== key || restoredHere.current === restore) return;
     const element = scroller.current;
     if (!element) return;
-    const moved = restore.top !== shownTop.current;
+    if (restore.top === shownTop.current) {
+      restoredHere.current = restore;
+      return;
+    }
     shownTop.current = restore.top;
-    if (moved) element.scrollTop = restore.top;
+    element.scrollTop = restore.top;
     const frame = requestAnimationFrame(() => {
-      if (moved) element.scrollTop = restore.top;
+      element.scrollTop = restore.top;
       reading.scrollRestored(restore.key);
     });
     return () => cancelAnimationFrame(frame);
@@ -312,8 +332,8 @@ export function ArticleListPane({
   const older = reading.older;
   const olderState = useSyncExternalStore(older?.subscribe ?? noSubscription, older?.get ?? idleOlder);
   const pagingView = useMemo(
-    () => ({ selection: state.selection, search: state.search, dateFilter: state.dateFilter }),
-    [state.selection, state.search, state.dateFilter],
+    () => ({ selection: state.selection, search, dateFilter: state.dateFilter }),
+    [state.selection, search, state.dateFilter],
   );
   const paging = older ? older.pagingState(pagingView) : "";
   useEffect(() => older?.scheduleRetry(pagingView), [older, pagingView, key, olderState.retryTick, paging]);
@@ -360,7 +380,7 @@ export function ArticleListPane({
         ? t("КОНЕЦ ДОСТУПНОГО RSS-АРХИВА")
         : "";
 
-  const filtersActive = state.search !== "" || state.dateFilter.mode !== "any";
+  const filtersActive = search !== "" || state.dateFilter.mode !== "any";
   const renderRow = (row: ListRow) =>
     row.kind === "divider" ? (
       <div className="date-divider">
@@ -433,9 +453,9 @@ export function ArticleListPane({
       </header>
       {filtersActive ? (
         <div className="filter-strip" role="group" aria-label={t("Активные фильтры")}>
-          {state.search !== "" ? (
+          {search !== "" ? (
             <button type="button" className="filter-chip" onClick={() => reading.setSearch("")}>
-              {t("ПОИСК")}: {state.search} ×
+              {t("ПОИСК")}: {search} ×
             </button>
           ) : null}
           {state.dateFilter.mode !== "any" ? (
@@ -458,7 +478,7 @@ export function ArticleListPane({
           <strong>{t("НИЧЕГО НЕ НАЙДЕНО")}</strong>
           <p>{t("Измените запрос или выберите другой раздел.")}</p>
           <div className="list-empty-actions">
-            {state.search !== "" ? (
+            {search !== "" ? (
               <button type="button" className="dialog-button" onClick={() => reading.setSearch("")}>
                 {t("СБРОСИТЬ ПОИСК")}
               </button>

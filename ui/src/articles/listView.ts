@@ -56,7 +56,7 @@ export function listViewArticles(library: Snapshot, filters: ViewFilters, now: D
   const locale = library.ui.locale;
   const query = normalizedQuery(filters.search, locale);
   const source = library.articles;
-  const matches = query === "" ? null : listMatcher(source, query, locale);
+  const matches = query === "" ? null : listMatcher(source, library.feeds, query, locale);
   const listed: Article[] = [];
   const positions = new Int32Array(source.length);
   for (let index = 0; index < source.length; index += 1) {
@@ -65,7 +65,7 @@ export function listViewArticles(library: Snapshot, filters: ViewFilters, now: D
     if (
       selectionKeeps(filters.selection, article, feed, today) &&
       dateFilterMatches(article.publishedAt, filters.dateFilter, now) &&
-      (!matches || matches(index, feed))
+      (!matches || matches(index))
     ) {
       positions[listed.length] = index;
       listed.push(article);
@@ -88,15 +88,13 @@ function searchedWithin(base: Article[], library: Snapshot, query: string): Arti
   const origin = libraryPositions(base);
   if (!origin) return undefined;
   for (let index = 0; index < times.length; index += 1) if (Number.isNaN(times[index]!)) return undefined;
-  const feeds = new Map(library.feeds.map((feed) => [feed.id, feed]));
-  const matches = listMatcher(origin.source, query, library.ui.locale);
+  const matches = listMatcher(origin.source, library.feeds, query, library.ui.locale);
   const listed: Article[] = [];
   const kept = new Int32Array(base.length);
   for (let index = 0; index < base.length; index += 1) {
-    const article = base[index]!;
-    if (matches(origin.positions[index]!, feeds.get(article.feedId))) {
+    if (matches(origin.positions[index]!)) {
       kept[listed.length] = index;
-      listed.push(article);
+      listed.push(base[index]!);
     }
   }
   const picked = kept.subarray(0, listed.length);
@@ -141,13 +139,14 @@ export class ListedArticles {
     const within = this.narrowest(library, filters, now, query);
     const feeds = new Map(library.feeds.map((feed) => [feed.id, feed]));
     const origin = libraryPositions(within);
-    const inList = origin ? listMatcher(origin.source, query, library.ui.locale) : null;
+    const inList = origin ? listMatcher(origin.source, library.feeds, query, library.ui.locale) : null;
     const matches = queryMatcher(query, library.ui.locale);
     for (let index = 0; index < within.length; index += 1) {
       const article = within[index]!;
-      const feed = feeds.get(article.feedId);
       if (
-        origin && inList ? inList(origin.positions[index]!, feed) : matches(searchTexts([article], library.ui.locale)[0]!, feed)
+        origin && inList
+          ? inList(origin.positions[index]!)
+          : matches(searchTexts([article], library.ui.locale)[0]!, feeds.get(article.feedId))
       )
         return true;
     }
@@ -330,12 +329,29 @@ export function entryRows(
   for (const entry of visible) {
     const key = localDateKey(entryDate(entry));
     if (key !== previous) {
-      rows.push({ kind: "divider", key: `day:${key}`, label: dividerLabel(key, now, locale), count: days.perDay.get(key) ?? 0 });
+      rows.push(dividerRow(key, now, locale, days.perDay.get(key) ?? 0));
       previous = key;
     }
     rows.push(row(entry));
   }
   return rows;
+}
+
+/**
+ * A day's divider, its label written when it is first read: the list makes the rows of a whole page
+ * of entries, a search's few matches spread over as many days, while only the rows in and near
+ * the visible part are drawn, and each label costs two date formats.
+ */
+function dividerRow(dateKey: string, now: Date, locale: Locale, count: number): ListRow {
+  let label: string | undefined;
+  return {
+    kind: "divider",
+    key: `day:${dateKey}`,
+    get label() {
+      return (label ??= dividerLabel(dateKey, now, locale));
+    },
+    count,
+  };
 }
 
 /** The card's time: hours and minutes today, else day and short month; "no date" when unparsable. */
@@ -365,6 +381,16 @@ const DATE_FORMS = {
   byline: { day: "numeric", month: "long", hour: "2-digit", minute: "2-digit", hour12: false },
 } as const satisfies Record<string, Intl.DateTimeFormatOptions>;
 const dateFormats = new Map<string, Intl.DateTimeFormat>();
+
+/**
+ * Makes every form of a locale ahead of its first use: the list first drawn writes only today's
+ * times and dividers, and the first search or scroll that reaches older days would otherwise wait
+ * for the engine to build three patterns before its rows are drawn.
+ */
+export function prepareDateFormats(locale: Locale): void {
+  const tag = localeTag(locale);
+  for (const form of Object.keys(DATE_FORMS) as (keyof typeof DATE_FORMS)[]) dateFormat(tag, form);
+}
 
 function dateFormat(tag: string, form: keyof typeof DATE_FORMS): Intl.DateTimeFormat {
   const key = `${tag} ${form}`;

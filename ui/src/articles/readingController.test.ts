@@ -38,18 +38,27 @@ describe("views and their remembered places", () => {
     expect(reading.get().scrollRestore?.top).toBe(640);
   });
 
-  test("the window's record stays while only the list grows or puts its place back, and follows every other change", () => {
-    const { reading } = setup(makeSnapshot({ feeds: [makeFeed("a")] }));
+  test("the window's record stays while only the list grows, puts its place back or the search text changes, and follows every other change", () => {
+    const article = makeArticle("a:1", "a");
+    const { reading } = setup(makeSnapshot({ feeds: [makeFeed("a")], articles: [article] }));
     reading.selectSource("feed:a");
     const shared = reading.getShared();
     expect(shared).toBe(reading.get());
     reading.loadMore(500);
     reading.scrollRestored(reading.currentViewKey());
     expect(reading.get()).toMatchObject({ visibleCount: 100, scrollRestore: null });
-    expect(reading.getShared()).toBe(shared);
     reading.setSearch("мост");
-    expect(reading.getShared()).toBe(reading.get());
-    expect(reading.getShared()).toMatchObject({ selection: "feed:a", search: "мост" });
+    reading.setSearch("мос");
+    expect(reading.get()).toMatchObject({ search: "мос", visibleCount: 50, expandedClusterIds: [] });
+    expect(reading.getSearch()).toBe("мос");
+    expect(reading.getShared()).toBe(shared);
+    reading.toggleClusterExpanded("story");
+    expect(reading.getShared()).not.toBe(shared);
+    expect(reading.getShared()).toMatchObject({ selection: "feed:a", expandedClusterIds: ["story"] });
+    const expanded = reading.getShared();
+    reading.openArticle(article);
+    expect(reading.getShared()).not.toBe(expanded);
+    expect(reading.getShared()).toMatchObject({ selectedArticleId: "a:1", tab: "reader" });
   });
 
   test("after 80 other views, all starts again at the top with 50 items", () => {

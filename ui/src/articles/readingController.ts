@@ -42,12 +42,24 @@ export interface ReadingState {
   readonly openCount: number;
 }
 
-/** How far the list is drawn and the place it is to scroll back to: only the list draws these. */
-type ListPlaceField = "visibleCount" | "scrollRestore";
-const LIST_PLACE_FIELDS: ReadonlySet<string> = new Set<ListPlaceField>(["visibleCount", "scrollRestore"]);
+/**
+ * What the window does not draw: how far the list is drawn and the place it is to scroll back to,
+ * which only the list draws, and the search text, which only the search box, the toolbar (whose
+ * list actions depend on what the list holds) and the list draw, each following the state
+ * itself, so that a letter typed draws those and not the whole window.
+ */
+type OwnDrawnField = "visibleCount" | "scrollRestore" | "search";
+const OWN_DRAWN_FIELDS: ReadonlySet<string> = new Set<OwnDrawnField>(["visibleCount", "scrollRestore", "search"]);
 
-/** The reading state the window and its panes draw, without the list's own place. */
-export type SharedReadingState = Omit<ReadingState, ListPlaceField>;
+/** The reading state the window and its panes draw, without the list's own place and the search text. */
+export type SharedReadingState = Omit<ReadingState, OwnDrawnField>;
+
+/** Whether a field keeps its value: the same value, or a list of the same items. */
+function sameValue(before: unknown, after: unknown): boolean {
+  if (Object.is(before, after)) return true;
+  if (!Array.isArray(before) || !Array.isArray(after) || before.length !== after.length) return false;
+  return before.every((item, index) => Object.is(item, after[index]));
+}
 
 export interface ReadingDeps extends LibraryCellDeps {
   readonly fetchFeed: (url: string, etag: string, lastModified: string, force: boolean) => Promise<FeedFetchResult>;
@@ -102,11 +114,15 @@ export class ReadingController extends LibraryCell<ReadingState, ReadingDeps> {
   }
 
   /**
-   * The state as the window draws it: the same record while only the list's own place changes,
-   * so that the list growing as it is scrolled, or putting its place back, draws the list pane
-   * alone (which reads `get`) rather than the whole window.
+   * The state as the window draws it: the same record while only the list's own place or the
+   * search text changes (or a change sets what was already there), so that the list growing as
+   * it is scrolled, putting its place back or a letter typed draws the list pane alone (which
+   * reads `get`) rather than the whole window.
    */
   getShared = (): SharedReadingState => this.shared;
+
+  /** The search text, for those that draw it. */
+  getSearch = (): string => this.get().search;
 
   /** Other features follow the openings and marks: the reader view fetches copies from them. */
   onArticleOpened(listener: OpenListener): () => void {
@@ -118,8 +134,10 @@ export class ReadingController extends LibraryCell<ReadingState, ReadingDeps> {
   }
 
   protected override set(change: Partial<ReadingState>): void {
-    const next = { ...this.get(), ...change };
-    if (Object.keys(change).some((field) => !LIST_PLACE_FIELDS.has(field))) this.shared = next;
+    const before = this.get();
+    const next = { ...before, ...change };
+    const fields = Object.keys(change) as (keyof ReadingState)[];
+    if (fields.some((field) => !OWN_DRAWN_FIELDS.has(field) && !sameValue(before[field], next[field]))) this.shared = next;
     this.replace(next);
   }
 

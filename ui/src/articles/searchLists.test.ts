@@ -3,6 +3,7 @@ import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import { defaultUiSettings } from "../library/uiSettings";
 import { listMatcher, matchesQuery, normalizedQuery, prepareSearchTexts, queryMatcher, searchTexts } from "../search/searchMatch";
 import { SystemClock } from "../clock/clock";
+import { FakeClock } from "../clock/fakeClock";
 
 // A miss inside the article's own text is looked for again only where the text meets the feed's
 // name; every case here is the plain reading of "title excerpt content feedname" containing q.
@@ -246,13 +247,8 @@ describe("a query answered from the words made ready ahead", () => {
         return `${article.title} ${article.excerpt} ${article.content} ${name}`.toLocaleLowerCase("ru-RU").includes(query);
       });
     const answers = (query: string) => {
-      const matches = listMatcher(library.articles, query, "ru");
-      return articles.map((article, position) =>
-        matches(
-          position,
-          feeds.find((feed) => feed.id === article.feedId),
-        ),
-      );
+      const matches = listMatcher(library.articles, feeds, query, "ru");
+      return articles.map((_article, position) => matches(position));
     };
     const before = queries.map((query) => [query, answers(normalizedQuery(query, "ru"))]);
     const pending: (() => void)[] = [];
@@ -267,5 +263,98 @@ describe("a query answered from the words made ready ahead", () => {
       expect([query, answers(normal)]).toEqual([query, expected(normal)]);
     }
     expect(before).toEqual(queries.map((query) => [query, expected(normalizedQuery(query, "ru"))]));
+  });
+});
+
+describe("a query answered from the list's postings", () => {
+  // Every 20th article names the lighthouse, every article the bridge: a query few articles hold
+  // is answered from the words' positions, one most hold from each article's words.
+  const feeds = [makeFeed("f", { name: "Маяк FM" }), makeFeed("g", { name: "Лента" })];
+  const articles = Array.from({ length: 300 }, (_, index) =>
+    makeArticle(`a${index}`, index % 7 === 0 ? "f" : "g", {
+      title: `${index % 20 === 3 ? "МАЯК" : "мост"} ${index}`,
+      excerpt: index % 50 === 9 ? "старый маяковский" : "набережная",
+      content: `<p>мост ${index % 11}</p>`,
+    }),
+  );
+  const library = makeSnapshot({ feeds, articles, ui: defaultUiSettings("ru") });
+  const queries = ["маяк", "мая", "маяковский", "мост", "о", "3", "17", "fm", "лента", "набережная", "нет", "p"];
+
+  /** Made ready as the page does it, a slice of 64 articles at a time; AFTER runs after each slice. */
+  const prepared = (source: typeof library, after: () => void = () => undefined) => {
+    const clock = new FakeClock();
+    const pending: (() => void)[] = [];
+    prepareSearchTexts(source, { now: () => clock.now(), elapsed: () => (clock.advance(20), clock.elapsed()) }, (run) => {
+      pending.push(run);
+      return () => undefined;
+    });
+    let slices = 0;
+    while (pending.length > 0) {
+      pending.shift()!();
+      slices += 1;
+      after();
+    }
+    return slices;
+  };
+  const expected = (source: typeof library, query: string) =>
+    source.articles.flatMap((article) => {
+      const name = source.feeds.find((feed) => feed.id === article.feedId)?.name ?? "";
+      return `${article.title} ${article.excerpt} ${article.content} ${name}`.toLocaleLowerCase("ru-RU").includes(query)
+        ? [article.id]
+        : [];
+    });
+  const found = (source: typeof library, query: string) => {
+    const matches = listMatcher(source.articles, source.feeds, query, "ru");
+    return source.articles.flatMap((article, position) => (matches(position) ? [article.id] : []));
+  };
+
+  test("finds what the texts hold, over slices of the preparation", () => {
+    expect(prepared(library)).toBeGreaterThan(5);
+    for (const query of queries) expect([query, found(library, query)]).toEqual([query, expected(library, query)]);
+  });
+
+  test("a changed article is found by its new text and a removed one is no longer found, in the list's own positions", () => {
+    prepared(library);
+    const changed = {
+      ...library,
+      articles: library.articles
+        .filter((article) => article.id !== "a23")
+        .map((article) =>
+          article.id === "a43"
+            ? { ...article, title: "мост" }
+            : article.id === "a44"
+              ? { ...article, excerpt: "Маяк на мысу" }
+              : article,
+        ),
+    };
+    const check = (source: typeof library) => {
+      for (const query of queries) expect([query, found(source, query)]).toEqual([query, expected(source, query)]);
+    };
+    // Before the new list is made ready, after each slice of it, and after.
+    check(changed);
+    prepared(changed, () => check(changed));
+    check(changed);
+    expect(found(changed, "маяк")).toEqual(expect.arrayContaining(["a44", "a63"]));
+    expect(found(changed, "маяк")).not.toEqual(expect.arrayContaining(["a23"]));
+    expect(found(changed, "маяк")).not.toEqual(expect.arrayContaining(["a43"]));
+    // The list before keeps its own answers.
+    check(library);
+  });
+
+  test("a search typed over the prepared library lists what listing it anew gives", () => {
+    prepared(library);
+    const views = new ListedArticles();
+    const any = { mode: "any" } as const;
+    const now = new Date(2026, 4, 12, 12);
+    views.get(library, { selection: "all", search: "", dateFilter: any }, now);
+    for (const search of ["м", "ма", "мая", "маяк", "маяко", "маяк", "мост"]) {
+      const expectedIds = listViewArticles(library, { selection: "all", search, dateFilter: any }, now).map(
+        (article) => article.id,
+      );
+      expect([
+        search,
+        views.get(library, { selection: "all", search, dateFilter: any }, now).map((article) => article.id),
+      ]).toEqual([search, expectedIds]);
+    }
   });
 });

@@ -165,11 +165,17 @@ class Vocabulary {
     this.table = table;
   }
 
+  /** How many distinct words have been met so far; every word met has a number below it. */
+  get size(): number {
+    return this.words.length;
+  }
+
   /**
-   * 1 at the number of each word that holds QUERY. Words that hold it hold every shorter query it
-   * holds, so that while a word is typed each letter tests only the words the letters before found.
+   * The numbers of the words that hold QUERY, and 1 at each of them. Words that hold it hold every
+   * shorter query it holds, so that while a word is typed each letter tests only the words the
+   * letters before found.
    */
-  holding(query: string): Uint8Array {
+  holding(query: string): { readonly found: readonly number[]; readonly marks: Uint8Array } {
     const last = this.last;
     const count = this.words.length;
     const found: number[] = [];
@@ -185,7 +191,7 @@ class Vocabulary {
     this.last = { query, count, found };
     const marks = new Uint8Array(count);
     for (const number of found) marks[number] = 1;
-    return marks;
+    return { found, marks };
   }
 }
 
@@ -200,6 +206,67 @@ const vocabularies: Record<Locale, Vocabulary> = { ru: new Vocabulary(), en: new
 const recordWords: Record<Locale, WeakMap<object, Int32Array>> = { ru: new WeakMap(), en: new WeakMap() };
 const listWords: Record<Locale, WeakMap<readonly object[], Int32Array[]>> = { ru: new WeakMap(), en: new WeakMap() };
 
+/**
+ * The other way round from a list's words: for each word, the positions of the list's articles
+ * that hold it, ascending (the positions of word N are `positions[starts[N]]` up to
+ * `positions[starts[N + 1]]`). A query that few words hold then marks its articles from those
+ * words alone, in the time its matches take rather than the time of going over every article's
+ * words. Made once per list, after its words; it covers the words numbered below `words`, which
+ * are every word of the list.
+ */
+interface Postings {
+  readonly words: number;
+  readonly starts: Int32Array;
+  readonly positions: Int32Array;
+}
+
+const listPostings: Record<Locale, WeakMap<readonly object[], Postings>> = { ru: new WeakMap(), en: new WeakMap() };
+
+/** The postings of a list whose words are all known, made a few hundred articles at a time. */
+class PostingsMaker {
+  private readonly words: number;
+  private readonly starts: Int32Array;
+  private positions: Int32Array | null = null;
+  private filled: Int32Array | null = null;
+  private at = 0;
+
+  /** LISTS: the words of each article of the list, every number below WORDS. */
+  constructor(
+    private readonly lists: readonly Int32Array[],
+    words: number,
+  ) {
+    this.words = words;
+    this.starts = new Int32Array(words + 1);
+  }
+
+  /** Goes on until done (answering the postings) or until `stop` says so every 64 articles. */
+  run(stop: () => boolean): Postings | null {
+    const { lists, starts } = this;
+    // First the number of articles that hold each word, then each word's positions in its place.
+    while (this.positions === null) {
+      if (this.at === lists.length) {
+        for (let number = 0; number < this.words; number += 1) starts[number + 1] = starts[number + 1]! + starts[number]!;
+        this.positions = new Int32Array(starts[this.words]!);
+        this.filled = starts.slice(0, this.words);
+        this.at = 0;
+        break;
+      }
+      const numbers = lists[this.at++]!;
+      for (let index = 0; index < numbers.length; index += 1) starts[numbers[index]! + 1] = starts[numbers[index]! + 1]! + 1;
+      if ((this.at & 63) === 0 && stop()) return null;
+    }
+    const positions = this.positions;
+    const filled = this.filled!;
+    while (this.at < lists.length) {
+      const position = this.at++;
+      const numbers = lists[position]!;
+      for (let index = 0; index < numbers.length; index += 1) positions[filled[numbers[index]!]!++] = position;
+      if ((this.at & 63) === 0 && stop()) return null;
+    }
+    return { words: this.words, starts, positions };
+  }
+}
+
 function wordsOfRecord(record: object, text: string, locale: Locale): Int32Array {
   const cache = recordWords[locale];
   let words = cache.get(record);
@@ -209,37 +276,64 @@ function wordsOfRecord(record: object, text: string, locale: Locale): Int32Array
 
 /**
  * The test of an already normalised, non-empty query for the articles of a library's list, by
- * their position in it: the same answer as `queryMatcher` over their texts. A query of word
- * units alone is answered from the words of the articles made ready ahead (the rest are tested
- * by their text); any other query, by the texts.
+ * their position in it, with the library's FEEDS: the same answer as `queryMatcher` over their
+ * texts and feeds. A query of word units alone is answered from the words of the articles made
+ * ready ahead (the rest are tested by their text), and only asks for an article's feed when some
+ * feed's name holds the query; any other query, by the texts.
  */
 export function listMatcher(
-  articles: readonly Pick<Article, "title" | "excerpt" | "content">[],
+  articles: readonly Pick<Article, "title" | "excerpt" | "content" | "feedId">[],
+  feeds: readonly Pick<Feed, "id" | "name">[],
   query: string,
   locale: Locale,
-): (position: number, feed: Pick<Feed, "name"> | undefined) => boolean {
+): (position: number) => boolean {
   const texts = searchTexts(articles, locale);
   const matches = queryMatcher(query, locale);
+  const byId = new Map(feeds.map((feed) => [feed.id, feed]));
   const words = wordUnitsOnly(query) ? listWords[locale].get(articles) : undefined;
-  if (!words) return (position, feed) => matches(texts[position]!, feed);
-  const holding = vocabularies[locale].holding(query);
-  return (position, feed) => {
+  if (!words) return (position) => matches(texts[position]!, byId.get(articles[position]!.feedId));
+  // Without a space, the query can stand only in the text or wholly in the feed's name.
+  const named = new Set<string>();
+  for (const [id, feed] of byId) if (feedText(feed, locale).includes(query)) named.add(id);
+  const inName = (position: number) => named.size > 0 && named.has(articles[position]!.feedId);
+  const { found, marks: holding } = vocabularies[locale].holding(query);
+  const inList = markedFromPostings(listPostings[locale].get(articles), found, articles.length);
+  if (inList) return (position) => inList[position] === 1 || inName(position);
+  return (position) => {
     const numbers = words[position];
-    if (numbers === undefined) return matches(texts[position]!, feed);
+    if (numbers === undefined) return matches(texts[position]!, byId.get(articles[position]!.feedId));
     for (let index = 0; index < numbers.length; index += 1) if (holding[numbers[index]!] === 1) return true;
-    // Without a space, the query can stand only in the text or wholly in the feed's name.
-    return matches("", feed);
+    return inName(position);
   };
+}
+
+/**
+ * 1 at the position of each article of a list that holds one of the words FOUND, from the list's
+ * postings; null without postings, or when the words are held so often that going over each
+ * article's words (which stops at the first word found) costs less.
+ */
+function markedFromPostings(postings: Postings | undefined, found: readonly number[], length: number): Uint8Array | null {
+  if (!postings) return null;
+  const { starts, positions } = postings;
+  let held = 0;
+  for (const number of found) if (number < postings.words) held += starts[number + 1]! - starts[number]!;
+  if (held > length) return null;
+  const marks = new Uint8Array(length);
+  for (const number of found) {
+    if (number >= postings.words) continue;
+    for (let index = starts[number]!, end = starts[number + 1]!; index < end; index += 1) marks[positions[index]!] = 1;
+  }
+  return marks;
 }
 
 const SLICE_MS = 8;
 
 /**
- * Lower-cases the library's texts and finds their words ahead of the first search, a few
- * milliseconds at a time between the page's other work, so that the first letter typed does not
- * wait for the whole library to be lower-cased. Records already done (kept since the last
- * library) are passed over. Answers a function that stops the work, for when the library is
- * replaced before it is done.
+ * Lower-cases the library's texts, finds their words and makes the list's postings ahead of the
+ * first search, a few milliseconds at a time between the page's other work, so that the first
+ * letter typed does not wait for the whole library to be lower-cased. Records already done (kept
+ * since the last library) are passed over. Answers a function that stops the work, for when the
+ * library is replaced before it is done.
  */
 export function prepareSearchTexts(
   library: Snapshot,
@@ -250,6 +344,7 @@ export function prepareSearchTexts(
   const { articles, feeds } = library;
   const cache = listTexts[locale];
   let cancel = (): void => undefined;
+  let postings: PostingsMaker | null = null;
   const work = (): void => {
     const until = clock.elapsed() + SLICE_MS;
     let texts = cache.get(articles);
@@ -267,15 +362,39 @@ export function prepareSearchTexts(
       words.push(wordsOfRecord(articles[words.length]!, texts[words.length]!, locale));
       if ((words.length & 63) === 0 && clock.elapsed() >= until) break;
     }
-    if (words.length < articles.length) cancel = schedule(work);
+    if (words.length === articles.length && !listPostings[locale].has(articles)) {
+      postings ??= new PostingsMaker(words, vocabularies[locale].size);
+      const made = postings.run(() => clock.elapsed() >= until);
+      if (made) listPostings[locale].set(articles, made);
+    }
+    if (!listPostings[locale].has(articles)) cancel = schedule(work);
   };
   cancel = schedule(work);
   return () => cancel();
 }
 
+/**
+ * RUN as a task of its own, after what is already waiting (input, frames). A message to a port
+ * rather than a timer: timers set from timers wait at least 4 ms each after the first few, which
+ * would leave a big library's preparation idle a third of its time and the first search waiting
+ * for its words the longer.
+ */
 function later(run: () => void): () => void {
-  const timer = setTimeout(run, 0);
-  return () => clearTimeout(timer);
+  if (typeof MessageChannel === "undefined") {
+    const timer = setTimeout(run, 0);
+    return () => clearTimeout(timer);
+  }
+  const channel = new MessageChannel();
+  let live = true;
+  channel.port1.onmessage = () => {
+    channel.port1.close();
+    if (live) run();
+  };
+  channel.port2.postMessage(null);
+  return () => {
+    live = false;
+    channel.port1.close();
+  };
 }
 
 /** What a query needs of one feed: whether its name holds the query, and the joins it can end. */

@@ -1,6 +1,7 @@
 // The toolbar: the registered actions it names, then the text-size group for all columns, then
 // whatever the panes place at its end (the search box and the date filter).
 
+import { useSyncExternalStore } from "react";
 import type { ReactNode } from "react";
 import type { Texts } from "../texts/useTexts";
 import type { Action, ActionContext } from "../actions/action";
@@ -18,6 +19,9 @@ export interface ToolbarProps {
 
 export function Toolbar({ texts, registry, context, extra }: ToolbarProps) {
   const { t } = texts;
+  // The list's actions are enabled by what the list holds, which the search text decides; the
+  // window is not drawn again for a letter typed, so the toolbar follows the text itself.
+  useSyncExternalStore(context.reading.subscribe, context.reading.getSearch);
   const percent = Math.round(context.library.ui.textScale * 100);
   const enabled = (action: Action) => isEnabled(action, context);
   const [decrease, reset, increase] = [TEXT_SCALE_GROUP.decrease, TEXT_SCALE_GROUP.reset, TEXT_SCALE_GROUP.increase].map((id) =>

@@ -25,6 +25,7 @@ import { useStoryPlan } from "../stories/useStoryPlan";
 import { SiteView } from "../site/SiteView";
 import type { DialogOpeners } from "../actions/action";
 import type { StoryClustering } from "../stories/storyClustering";
+import type { ReadingController } from "../articles/readingController";
 
 type UpdateUi = (change: (settings: UiSettings) => UiSettings) => void;
 
@@ -158,7 +159,7 @@ export function useReadingPanes(
     pane,
     toolbarEnd: (
       <>
-        <SearchBox texts={texts} value={state.search} onChange={(text) => reading.setSearch(text)} attach={attachSearch} />
+        <ReadingSearchBox texts={texts} reading={reading} attach={attachSearch} />
         <DateFilterControl
           texts={texts}
           filter={state.dateFilter}
@@ -202,6 +203,20 @@ export function useReadingPanes(
       </>
     ),
   };
+}
+
+/** The toolbar's search box over the reading state's text, which it follows itself (the window does not draw again for it). */
+function ReadingSearchBox({
+  texts,
+  reading,
+  attach,
+}: {
+  readonly texts: Texts;
+  readonly reading: ReadingController;
+  readonly attach: (focus: () => void) => () => void;
+}) {
+  const value = useSyncExternalStore(reading.subscribe, reading.getSearch);
+  return <SearchBox texts={texts} value={value} onChange={(text) => reading.setSearch(text)} attach={attach} />;
 }
 
 /**
