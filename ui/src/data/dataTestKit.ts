@@ -144,10 +144,14 @@ export function recordingWorker() {
     const client = new HostClient(host, new SystemClock());
     workerHost = {
       loadLibrary: async () => normalizeLoadedState(await client.loadPersistedState(true), "RU", NOW.toISOString()),
+      loadLibraryWithoutCopies: async () => {
+        const { state, readerCopies } = (await client.loadBackupLibrary()) as { state: unknown; readerCopies: number[] };
+        return { snapshot: normalizeLoadedState(state, "RU", NOW.toISOString()), readerCopies };
+      },
       write: (target, text) =>
         target.command === "save_export_file"
-          ? client.saveExportFile("backup", target.suggestedName, wholeText(text))
-          : client.writeAutomaticBackup(target.directory, target.fileName, wholeText(text)),
+          ? client.saveExportFile("backup", target.suggestedName, wholeText(text), text.markedCopies)
+          : client.writeAutomaticBackup(target.directory, target.fileName, wholeText(text), text.markedCopies),
       openFile: (kind) => client.openImportFile(kind),
       saveLibrary: (snapshot) => client.savePersistedState(snapshot),
     };

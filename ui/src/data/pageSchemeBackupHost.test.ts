@@ -35,6 +35,22 @@ test("the whole library is asked for by a posted message and its handed-over ans
   expect(answers.size).toBe(0);
 });
 
+test("a backup's library is asked for without its reader copies, with their sizes; an answer without the sizes fails", async () => {
+  const stored = makeSnapshot({ feeds: [makeFeed("a", { name: "Гавань" })] });
+  const answers = new Map([["kavri://app/.kavri-answer/t2", JSON.stringify({ state: stored, readerCopies: [] })]]);
+  const { posted } = pageScheme(() => "2kavri://app/.kavri-answer/t2", answers);
+  const loaded = await pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).loadLibraryWithoutCopies!();
+  expect(posted).toEqual([{ cmd: "load_backup_library", args: {} }]);
+  expect(loaded.snapshot.feeds.map((feed) => feed.name)).toEqual(["Гавань"]);
+  expect(loaded.readerCopies).toEqual([]);
+  for (const readerCopies of [undefined, [1, -2], ["3"]]) {
+    pageScheme(() => `1${JSON.stringify({ state: stored, readerCopies })}`, new Map());
+    await expect(pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).loadLibraryWithoutCopies!()).rejects.toThrow(
+      "without the sizes of its reader copies",
+    );
+  }
+});
+
 test.each<[string, string]>([
   ["the host's error", "0Папка автоматических копий недоступна."],
   ["a reply no one can read", "9?"],
@@ -61,6 +77,9 @@ test.each([
   const parts = ['{\n  "title": "Гавань \\"', "", '\t😀\u0001",\n', '  "x": 1\n}'];
   expect(await pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).write(target, { parts })).toBe("/saved");
   expect(posted).toEqual([{ cmd: target.command, args: { ...args, content: parts.join("") } }]);
+  // A text with markers in the copies' places asks the host to splice its copies in.
+  await pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).write(target, { parts, markedCopies: true });
+  expect(posted[1]).toEqual({ cmd: target.command, args: { ...args, readerCopies: true, content: parts.join("") } });
 });
 
 test("the file the user opens is asked for by a posted message, its text read from the handed-over answer; none chosen is null", async () => {

@@ -5,7 +5,15 @@
 
 import { pick } from "../texts/translate";
 import type { Locale } from "../library/records";
-import { backupDocumentValue, backupTextParts, BackupFormatError, parseBackupDocument, readBackupValue } from "./backupFormat";
+import { STORED_FIELD_LIMITS } from "../library/storedFieldLimits";
+import {
+  backupDocumentValue,
+  backupTextParts,
+  BackupFormatError,
+  damagedFieldMessage,
+  parseBackupDocument,
+  readBackupValue,
+} from "./backupFormat";
 import type { BackupLibrary } from "./backupFormat";
 
 /**
@@ -57,6 +65,11 @@ export function notRestorableMessage(locale: Locale, reason: string, field = "")
 /** A backup text in parts, whose concatenation is the text; no part ends amid a surrogate pair. */
 export interface BackupText {
   readonly parts: readonly string[];
+  /**
+   * The text holds a marker where each article's reader copy goes (markedBackupText), which the
+   * host replaces with the copy it stores as it writes the file.
+   */
+  readonly markedCopies?: boolean;
 }
 
 /** The whole text of BACKUP, for the few places that need it as one string. */
@@ -64,11 +77,11 @@ export function wholeText(backup: BackupText): string {
   return backup.parts.join("");
 }
 
-/** Whether PARTS take more than LIMIT bytes as UTF-8; counts no further than the limit. */
-function longerThan(parts: readonly string[], limit: number): boolean {
+/** Whether PARTS and EXTRA bytes beside take more than LIMIT bytes as UTF-8; counts no further than the limit. */
+function longerThan(parts: readonly string[], limit: number, extra = 0): boolean {
   // Every UTF-16 unit takes at most three bytes, so short texts need no count.
-  if (parts.reduce((units, part) => units + part.length, 0) * 3 <= limit) return false;
-  let bytes = 0;
+  if (parts.reduce((units, part) => units + part.length, 0) * 3 + extra <= limit) return false;
+  let bytes = extra;
   for (const part of parts) {
     bytes += utf8Length(part);
     if (bytes > limit) return true;
@@ -84,10 +97,17 @@ function longerThan(parts: readonly string[], limit: number): boolean {
 export function ensureRestorable(text: string | BackupText, locale: Locale, value?: unknown): void {
   const parts = typeof text === "string" ? [text] : text.parts;
   if (longerThan(parts, IMPORT_LIMIT_BYTES)) throw new BackupNotRestorable(tooLargeToRestoreMessage(locale));
+  ensureReadable(
+    () => (value === undefined ? parseBackupDocument(parts.join(""), new Date(0)) : readBackupValue(value, new Date(0))),
+    locale,
+  );
+}
+
+/** Throws the refusal the user sees when READ, the backup's reader over a text or its value, refuses it. */
+function ensureReadable(read: () => unknown, locale: Locale): void {
   try {
     // Only whether the document reads matters here, not the time older favourites would be given.
-    if (value === undefined) parseBackupDocument(parts.join(""), new Date(0));
-    else readBackupValue(value, new Date(0));
+    read();
   } catch (error) {
     const field = error instanceof BackupFormatError ? error.field : "";
     throw new BackupNotRestorable(notRestorableMessage(locale, error instanceof Error ? error.message : String(error), field));
@@ -108,4 +128,63 @@ export function buildRestorableBackup(library: BackupLibrary, now: Date, locale:
   const text = { parts: backupTextParts(document) };
   ensureRestorable(text, locale, document);
   return text;
+}
+
+// A reader copy's place in a marked text: the byte 0x01 and the JSON string of the article's id.
+// No JSON text holds a raw 0x01 (JSON.stringify escapes every control character, in strings and
+// out), so the host finds the page's markers and nothing else.
+const COPY_MARK = "\u0001";
+// Where JSON.stringify writes the stand-in value (COPY_MARK and the id) of an article's copy: its
+// key unquoted can only stand in the text as the key itself, and its value is always a stand-in.
+const STAND_IN = /"readerHtml": "\\u0001/g;
+const MARKER_START = `"readerHtml": ${COPY_MARK}"`;
+
+/**
+ * What the host measured of each stored reader copy, two numbers per article in the library's
+ * order: the copy's length (UTF-16 units, as the reader counts it) and the bytes of its JSON
+ * string in the file.
+ */
+export type ReaderCopyMeasures = readonly number[];
+
+/** The refusal of a reader copy too long for the backup's reader, in LOCALE. */
+export function readerCopyTooLongMessage(locale: Locale): string {
+  return notRestorableMessage(locale, damagedFieldMessage("readerHtml"), "readerHtml");
+}
+
+/**
+ * The backup text of LIBRARY, whose articles come without their reader copies, with a marker in
+ * each copy's place, built and checked as buildRestorableBackup checks a whole one: the file the
+ * host writes from it (each marker replaced by the JSON string of the stored copy, which MEASURES
+ * gives the sizes of) is the text buildRestorableBackup would make of the library with its copies,
+ * byte for byte; the refusals are the same, before the host writes anything. The copies, most of
+ * a large library, never reach the page.
+ */
+export function buildMarkedBackup(library: BackupLibrary, measures: ReaderCopyMeasures, now: Date, locale: Locale): BackupText {
+  const { articles } = library;
+  if (measures.length !== articles.length * 2) throw new Error("the host measured the reader copies of another library");
+  let extra = 0;
+  let tooLong = false;
+  const marked = articles.map((article, index) => {
+    const id = JSON.stringify(article.id);
+    // The file holds the copy's JSON string where the text holds the marker.
+    extra += measures[index * 2 + 1]! - 1 - utf8Length(id);
+    if (measures[index * 2]! > STORED_FIELD_LIMITS.article.readerHtml) tooLong = true;
+    return { ...article, readerHtml: COPY_MARK + article.id };
+  });
+  const document = backupDocumentValue({ ...library, articles: marked }, now);
+  const parts = backupTextParts(document).map((part) => part.replace(STAND_IN, MARKER_START));
+  if (longerThan(parts, IMPORT_LIMIT_BYTES, extra)) throw new BackupNotRestorable(tooLargeToRestoreMessage(locale));
+  ensureReadable(() => readBackupValue(document, new Date(0)), locale);
+  if (tooLong) throw new BackupNotRestorable(readerCopyTooLongMessage(locale));
+  return { parts, markedCopies: true };
+}
+
+/**
+ * The refusal the user sees for the host's refusal of a marked text (when the library changed
+ * between its reading and the write), or ERROR itself: the host words them in Russian.
+ */
+export function hostRefusal(error: unknown, locale: Locale): unknown {
+  if (error === tooLargeToRestoreMessage("ru")) return new BackupNotRestorable(tooLargeToRestoreMessage(locale));
+  if (error === readerCopyTooLongMessage("ru")) return new BackupNotRestorable(readerCopyTooLongMessage(locale));
+  return error;
 }
