@@ -186,12 +186,24 @@ Result<BackupLibraryRecords> load_backup_library_records(
     std::string().swap(article.reader_html);
   });
   if (!state) return std::move(state).error();
-  return BackupLibraryRecords{std::move(state).value(), std::move(measures)};
+  BackupLibraryRecords records{std::move(state).value(), {}, std::move(measures)};
+  records.articles.swap(records.state.articles);
+  return records;
 }
 
 std::string backup_library_to_json(const BackupLibraryRecords& records) {
   std::string out = "{\"state\":";
   out += persisted_state_to_json(records.state);
+  out += ",\"articles\":";
+  json::Writer writer(out);
+  writer.begin_object();
+  for (const auto& field : json::RecordTraits<Article>::descriptor().fields()) {
+    writer.key(field.key);
+    writer.begin_array();
+    for (const Article& article : records.articles) field.write(writer, article);
+    writer.end_array();
+  }
+  writer.end_object();
   out += ",\"readerCopies\":[";
   for (std::size_t i = 0; i < records.copy_measures.size(); ++i) {
     if (i != 0) out.push_back(',');

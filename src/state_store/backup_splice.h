@@ -90,7 +90,8 @@ class StoredReaderCopies final : public ReaderCopySource {
 // article (in the load's order) the copy's length as the page counts it and the bytes of its JSON
 // string in the file.
 struct BackupLibraryRecords {
-  PersistedState state;
+  PersistedState state;  // without its articles
+  std::vector<Article> articles;
   std::vector<std::uint64_t> copy_measures;  // units, bytes; two per article
 };
 
@@ -98,8 +99,11 @@ struct BackupLibraryRecords {
 Result<BackupLibraryRecords> load_backup_library_records(
     const storage::PlacementServices& services);
 
-// The command load_backup_library's answer: {"state": the text of load_persisted_state,
-// "readerCopies": [UNITS, BYTES, ...]}.
+// The command load_backup_library's answer: {"state": the library as load_persisted_state writes
+// it but with no articles, "articles": {KEY: [the field KEY of each article], ...} (each field of
+// an article record, in the record's order), "readerCopies": [UNITS, BYTES, ...]}. The articles go
+// by field: a hundred thousand of them would otherwise spell each key a hundred thousand times, a
+// third of the answer's text, which the page reads and parses before the backup can be built.
 std::string backup_library_to_json(const BackupLibraryRecords& records);
 
 // The work of a backup write with spliced copies: under the database lock, on a connection of its

@@ -11,6 +11,7 @@
 #include "base/file_descriptor.h"
 #include "base/testing/temp_folder.h"
 #include "database_storage/tests/fake_placement.h"
+#include "json/parse.h"
 #include "sqlite/schema.h"
 #include "state_store/library_commands.h"
 #include "state_store/tests/library_builders.h"
@@ -175,15 +176,26 @@ class StoredSpliceTest : public ::testing::Test {
 TEST_F(StoredSpliceTest, TheLoadLeavesTheCopiesOutAndMeasuresThem) {
   auto records = load_backup_library_records(fake_.services);
   ASSERT_TRUE(records.ok()) << records.error().message;
-  const PersistedState& state = records->state;
-  ASSERT_EQ(state.articles.size(), 3u);
+  EXPECT_TRUE(records->state.articles.empty());
+  const std::vector<Article>& articles = records->articles;
+  ASSERT_EQ(articles.size(), 3u);
   // Newest first, as the load answers.
-  EXPECT_EQ(state.articles[0].id, "f:2");
-  for (const Article& article : state.articles) EXPECT_EQ(article.reader_html, "");
+  EXPECT_EQ(articles[0].id, "f:2");
+  for (const Article& article : articles) EXPECT_EQ(article.reader_html, "");
   EXPECT_EQ(records->copy_measures, (std::vector<std::uint64_t>{11, 14, 0, 2, 12, 16}));
+
+  // The articles go by field, every field of the record in its order.
   const std::string json = backup_library_to_json(records.value());
+  auto value = json::parse_value(json);
+  ASSERT_TRUE(value.ok()) << value.error().message;
   EXPECT_EQ(json.substr(0, 9), "{\"state\":");
-  EXPECT_NE(json.find(",\"readerCopies\":[11,14,0,2,12,16]}"), std::string::npos);
+  EXPECT_NE(json.find(R"("articles":[],)"), std::string::npos);
+  EXPECT_NE(json.find(R"("articles":{"id":["f:2","f:3","f:1"],"feedId":["f","f","f"],)"),
+            std::string::npos);
+  EXPECT_NE(json.find(R"("readerHtml":["","",""],)"), std::string::npos);
+  EXPECT_NE(json.find(R"("read":[false,false,false],"favoriteAt":[null,null,null],)"),
+            std::string::npos);
+  EXPECT_NE(json.find(R"(},"readerCopies":[11,14,0,2,12,16]})"), std::string::npos);
 }
 
 TEST_F(StoredSpliceTest, TheLibrarysCopiesAreSplicedInWhateverOrderTheTextAsks) {

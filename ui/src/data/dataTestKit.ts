@@ -10,6 +10,7 @@ import { makeArticle, makeFeed, makeFolder, makeSnapshot } from "../library/test
 import type { Feed, Snapshot } from "../library/records";
 import { DataController } from "./dataController";
 import { backupWorkerSide } from "./backupJobs";
+import { backupLibraryOfAnswer } from "./pageSchemeBackupHost";
 import type { BackupHost, BackupJobMessage, BackupReplyMessage, StartBackupWorker } from "./backupJobs";
 import { wholeText } from "./restorableBackup";
 import { normalizeLoadedState } from "../library/loadedState";
@@ -144,10 +145,7 @@ export function recordingWorker() {
     const client = new HostClient(host, new SystemClock());
     workerHost = {
       loadLibrary: async () => normalizeLoadedState(await client.loadPersistedState(true), "RU", NOW.toISOString()),
-      loadLibraryWithoutCopies: async () => {
-        const { state, readerCopies } = (await client.loadBackupLibrary()) as { state: unknown; readerCopies: number[] };
-        return { snapshot: normalizeLoadedState(state, "RU", NOW.toISOString()), readerCopies };
-      },
+      loadLibraryWithoutCopies: async () => backupLibraryOfAnswer(await client.loadBackupLibrary(), "RU", NOW),
       write: (target, text) =>
         target.command === "save_export_file"
           ? client.saveExportFile("backup", target.suggestedName, wholeText(text), text.markedCopies)

@@ -1,5 +1,6 @@
 import { pageSchemeBackupHost } from "./pageSchemeBackupHost";
-import { makeFeed, makeSnapshot } from "../library/testRecords";
+import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
+import type { Article } from "../library/records";
 
 const ADDRESS = "kavri://app/.kavri-message";
 const JOB_TIME = new Date("2026-03-04T05:06:07.000Z");
@@ -37,17 +38,28 @@ test("the whole library is asked for by a posted message and its handed-over ans
 
 test("a backup's library is asked for without its reader copies, with their sizes; an answer without the sizes fails", async () => {
   const stored = makeSnapshot({ feeds: [makeFeed("a", { name: "Гавань" })] });
-  const answers = new Map([["kavri://app/.kavri-answer/t2", JSON.stringify({ state: stored, readerCopies: [] })]]);
+  // The articles come by field, each field a list in the articles' order.
+  const articles = [makeArticle("1", "a", { title: "Первая" }), makeArticle("2", "a", { read: true })];
+  const fields = Object.fromEntries(
+    Object.keys(articles[0]!).map((key) => [key, articles.map((article) => article[key as keyof Article])]),
+  );
+  const answer = { state: { ...stored, articles: [] }, articles: fields, readerCopies: [5, 7, 0, 2] };
+  const answers = new Map([["kavri://app/.kavri-answer/t2", JSON.stringify(answer)]]);
   const { posted } = pageScheme(() => "2kavri://app/.kavri-answer/t2", answers);
   const loaded = await pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).loadLibraryWithoutCopies!();
   expect(posted).toEqual([{ cmd: "load_backup_library", args: {} }]);
   expect(loaded.snapshot.feeds.map((feed) => feed.name)).toEqual(["Гавань"]);
-  expect(loaded.readerCopies).toEqual([]);
-  for (const readerCopies of [undefined, [1, -2], ["3"]]) {
-    pageScheme(() => `1${JSON.stringify({ state: stored, readerCopies })}`, new Map());
-    await expect(pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).loadLibraryWithoutCopies!()).rejects.toThrow(
-      "without the sizes of its reader copies",
-    );
+  expect(loaded.snapshot.articles).toEqual(articles);
+  expect(loaded.readerCopies).toEqual([5, 7, 0, 2]);
+  for (const [broken, why] of [
+    [{ ...answer, readerCopies: undefined }, "without the sizes of its reader copies"],
+    [{ ...answer, readerCopies: [5, -7, 0, 2] }, "without the sizes of its reader copies"],
+    [{ ...answer, readerCopies: [5, 7] }, "without the sizes of its reader copies"],
+    [{ ...answer, articles: { ...fields, read: [true] } }, "without its articles"],
+    [{ ...answer, articles: undefined }, "without its articles"],
+  ] as const) {
+    pageScheme(() => `1${JSON.stringify(broken)}`, new Map());
+    await expect(pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).loadLibraryWithoutCopies!()).rejects.toThrow(why);
   }
 });
 

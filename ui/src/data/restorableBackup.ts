@@ -136,7 +136,7 @@ export function buildRestorableBackup(library: BackupLibrary, now: Date, locale:
 const COPY_MARK = "\u0001";
 // Where JSON.stringify writes the stand-in value (COPY_MARK and the id) of an article's copy: its
 // key unquoted can only stand in the text as the key itself, and its value is always a stand-in.
-const STAND_IN = /"readerHtml": "\\u0001/g;
+const STAND_IN = '"readerHtml": "\\u0001';
 const MARKER_START = `"readerHtml": ${COPY_MARK}"`;
 
 /**
@@ -172,7 +172,7 @@ export function buildMarkedBackup(library: BackupLibrary, measures: ReaderCopyMe
     return { ...article, readerHtml: COPY_MARK + article.id };
   });
   const document = backupDocumentValue({ ...library, articles: marked }, now);
-  const parts = backupTextParts(document).map((part) => part.replace(STAND_IN, MARKER_START));
+  const parts = backupTextParts(document).map((part) => part.replaceAll(STAND_IN, MARKER_START));
   if (longerThan(parts, IMPORT_LIMIT_BYTES, extra)) throw new BackupNotRestorable(tooLargeToRestoreMessage(locale));
   ensureReadable(() => readBackupValue(document, new Date(0)), locale);
   if (tooLong) throw new BackupNotRestorable(readerCopyTooLongMessage(locale));

@@ -224,8 +224,12 @@ export class FakeHost implements ShellApi {
 
   private loadBackupLibrary(): unknown {
     const articles = this.storedArticles();
+    const fields = Object.keys(articles[0] ?? { id: "" }) as (keyof Article)[];
     return {
-      state: { ...(this.loadState(true) as object), articles: articles.map((article) => ({ ...article, readerHtml: "" })) },
+      state: { ...(this.loadState(true) as object), articles: [] },
+      articles: Object.fromEntries(
+        fields.map((key) => [key, articles.map((article) => (key === "readerHtml" ? "" : article[key]))]),
+      ),
       readerCopies: articles.flatMap((article) => [
         article.readerHtml.length,
         new TextEncoder().encode(JSON.stringify(article.readerHtml)).length,
