@@ -113,19 +113,27 @@ const OURS = `
   let longest = 0;
   let last = performance.now();
   let beating = true;
+  // When the longest task ended, from the click, and every task over 40 ms: which step held the page.
+  let longestAt = 0;
+  const gaps = [];
   const beat = () => {
     const now = performance.now();
-    longest = Math.max(longest, now - last);
+    if (now - last > longest) {
+      longest = now - last;
+      longestAt = now - started;
+    }
+    if (now - last > 40) gaps.push(Math.round(now - last) + " ms ending at " + Math.round(now - started) + " ms");
     last = now;
     if (beating) setTimeout(beat, 0);
   };
+  let started = performance.now();
   const button = label();
   if (!button) {
     done("failed: no СОЗДАТЬ СЕЙЧАС in the data dialog");
   } else {
     for (const toast of document.querySelectorAll(".toast")) toast.setAttribute("data-bench-old", "");
     setTimeout(beat, 0);
-    const started = performance.now();
+    started = performance.now();
     button.click();
     let busy = false;
     const ended = () => {
@@ -139,7 +147,7 @@ const OURS = `
       beat();
       const error = document.querySelector(".data-dialog .error-box")?.textContent ?? "";
       const toast = [...document.querySelectorAll(".toast:not([data-bench-old])")].map((node) => node.textContent).join(" / ");
-      done({ ms, longestTaskMs: longest, refusal: error, toast, steps });
+      done({ ms, longestTaskMs: longest, longestAt, refusal: error, toast, steps, gaps });
     };
     // Each step the dialog's progress line names, with its time from the click.
     const steps = [];
@@ -200,7 +208,7 @@ await runWithDriver(
         if (result.refusal === "" && written === 0) throw new Error(`ours wrote no file: ${JSON.stringify(result)}, ${files.join()}`);
         if (result.refusal !== "" && files.length !== 0) throw new Error(`ours refused but left ${files.join()}`);
         const steps = result.steps.map((step) => `${step.line} at ${step.ms.toFixed(0)} ms`).join(", ");
-        console.log(`  ${round === 0 ? "warm-up" : `round ${round}`} ours ${result.ms.toFixed(0)} ms (${steps}), longest task ${result.longestTaskMs.toFixed(1)} ms, ${said} (load ${load()})`);
+        console.log(`  ${round === 0 ? "warm-up" : `round ${round}`} ours ${result.ms.toFixed(0)} ms (${steps}), longest task ${result.longestTaskMs.toFixed(1)} ms ending at ${result.longestAt.toFixed(0)} ms (over 40 ms: ${result.gaps.join(", ") || "none"}), ${said} (load ${load()})`);
         if (round === 0) continue;
         ours.push(result.ms);
         longest = Math.max(longest, result.longestTaskMs);

@@ -4,6 +4,7 @@ import { BACKUP_MESSAGES, BackupFormatError, buildBackupDocument, parseBackupDoc
 import type { BackupLibrary } from "./backupFormat";
 import {
   BackupNotRestorable,
+  bytesAtLeast,
   IMPORT_LIMIT_BYTES,
   readerCopyTooLongMessage,
   tooLargeToRestoreMessage,
@@ -206,6 +207,23 @@ describe("a backup of the host's library, whose reader copies the host splices i
     const whole = buildBackupDocument(hostile, NOW);
     expect(writes).toEqual([{ target, text: whole }]);
     expect(parseBackupDocument(writes[0]!.text, NOW)).toEqual(parseBackupDocument(whole, NOW));
+  });
+
+  test("is counted at least its bytes before it is made: exactly for plain texts, never more for any", () => {
+    const measured = (of: BackupLibrary) => of.articles.flatMap((article) => [0, utf8Length(JSON.stringify(article.readerHtml))]);
+    const plain: BackupLibrary = {
+      ...library,
+      articles: Array.from({ length: 5 }, (_, index) =>
+        makeArticle(`p${index}`, "a", {
+          readerHtml: "x".repeat(index * 7),
+          read: index % 2 === 0,
+          favoriteAt: index === 3 ? NOW.toISOString() : null,
+        }),
+      ),
+    };
+    expect(bytesAtLeast(plain, measured(plain), NOW)).toBe(utf8Length(buildBackupDocument(plain, NOW)));
+    expect(bytesAtLeast(hostile, measured(hostile), NOW)).toBeLessThanOrEqual(utf8Length(buildBackupDocument(hostile, NOW)));
+    expect(bytesAtLeast({ ...library, articles: [] }, [], NOW)).toBe(0);
   });
 
   test("is refused as the whole one is, before the host writes: too large a file, too long a copy, and the host's own refusals", async () => {

@@ -4,7 +4,7 @@
 // a file that fails on the day it is needed.
 
 import { pick } from "../texts/translate";
-import type { Locale } from "../library/records";
+import type { Article, Locale } from "../library/records";
 import { STORED_FIELD_LIMITS } from "../library/storedFieldLimits";
 import {
   backupDocumentValue,
@@ -162,6 +162,9 @@ export function readerCopyTooLongMessage(locale: Locale): string {
 export function buildMarkedBackup(library: BackupLibrary, measures: ReaderCopyMeasures, now: Date, locale: Locale): BackupText {
   const { articles } = library;
   if (measures.length !== articles.length * 2) throw new Error("the host measured the reader copies of another library");
+  // A library far past the limit is refused before its text is made: tens of megabytes written
+  // and counted for a refusal its length alone gives.
+  if (bytesAtLeast(library, measures, now) > IMPORT_LIMIT_BYTES) throw new BackupNotRestorable(tooLargeToRestoreMessage(locale));
   let extra = 0;
   let tooLong = false;
   const marked = articles.map((article, index) => {
@@ -177,6 +180,53 @@ export function buildMarkedBackup(library: BackupLibrary, measures: ReaderCopyMe
   ensureReadable(() => readBackupValue(document, new Date(0)), locale);
   if (tooLong) throw new BackupNotRestorable(readerCopyTooLongMessage(locale));
   return { parts, markedCopies: true };
+}
+
+/** The fewest bytes VALUE's JSON text can take: a text at least its quotes and a byte per unit. */
+function fewestBytes(value: unknown): number {
+  if (typeof value === "string") return value.length + 2;
+  if (value === null || value === true) return 4;
+  if (value === false) return 5;
+  return typeof value === "number" ? JSON.stringify(value).length : Number.NaN;
+}
+
+/** The least a value of VALUE's kind can take: the empty text, true, null, 0. */
+function leastOfKind(value: unknown): unknown {
+  if (typeof value === "string") return "";
+  if (typeof value === "boolean") return true;
+  return typeof value === "number" ? 0 : value;
+}
+
+function textBytes(parts: readonly string[]): number {
+  return parts.reduce((sum, part) => sum + utf8Length(part), 0);
+}
+
+/**
+ * A count the file built from LIBRARY and the copies' MEASURES takes at least, without making its
+ * text: every article is written with the same keys and layout, which a stand-in with the least
+ * value of each field's kind measures once, and each field's text adds at least its length in
+ * UTF-16 units (a unit is at least a byte, an escape longer than what it escapes), each copy
+ * exactly its JSON string's measured bytes. An article of another shape gives no count (0).
+ */
+export function bytesAtLeast(library: BackupLibrary, measures: ReaderCopyMeasures, now: Date): number {
+  const { articles } = library;
+  const first = articles[0];
+  if (first === undefined) return 0;
+  const keys = Object.keys(first) as (keyof Article)[];
+  const stand = Object.fromEntries(keys.map((key) => [key, leastOfKind(first[key])])) as unknown as Article;
+  const bare = textBytes(backupTextParts(backupDocumentValue({ ...library, articles: [] }, now)));
+  // The list's brackets open onto lines of their own once it holds an article: "[\n" and "\n    ]" for "[]".
+  const one = textBytes(backupTextParts(backupDocumentValue({ ...library, articles: [stand] }, now))) - bare - 6;
+  const least = keys.map((key) => fewestBytes(stand[key]));
+  let bytes = bare + 6 + articles.length * one + (articles.length - 1) * 2;
+  for (let index = 0; index < articles.length; index += 1) {
+    const article = articles[index]!;
+    for (let at = 0; at < keys.length; at += 1) {
+      const key = keys[at]!;
+      bytes += key === "readerHtml" ? measures[index * 2 + 1]! - 2 : fewestBytes(article[key]) - least[at]!;
+    }
+  }
+  return Number.isNaN(bytes) ? 0 : bytes;
 }
 
 /**
