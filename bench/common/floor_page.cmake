@@ -16,3 +16,19 @@ function(kavri_floor_page page output)
   string(REPLACE "/*@FLOOR_COMMON@*/" "${common}" KAVRI_LIST_FLOOR_PAGE "${text}")
   configure_file(${KAVRI_FLOOR_TEMPLATE} ${output} @ONLY)
 endfunction()
+
+# kavri_floor_bench_app(TARGET PAGE): the program as it ships with the list benchmark's door
+# (WebKitWebDriver may drive its view; a bare page is served beside the real page, on the same
+# origin), built as TARGET serving the floor page PAGE.
+function(kavri_floor_bench_app target page)
+  kavri_floor_page(${page} ${CMAKE_CURRENT_BINARY_DIR}/floor_page.cpp)
+  if(TARGET kavri_program)
+    add_executable(${target} ${PROJECT_SOURCE_DIR}/bench/list/list_bench_main.cpp
+                             ${PROJECT_SOURCE_DIR}/bench/list/list_bench_door.cpp
+                             ${CMAKE_CURRENT_BINARY_DIR}/floor_page.cpp)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/bench/list)
+    target_link_libraries(${target} PRIVATE kavri_program)
+    # The article browser's request filter is loaded from kavri-web-extensions/ beside the program.
+    add_dependencies(${target} kavri_article_filter)
+  endif()
+endfunction()

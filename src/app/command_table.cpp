@@ -6,6 +6,8 @@
 
 #include "app/article_browser_commands.h"
 #include "app/library_read_ahead.h"
+#include "base/atomic_file.h"
+#include "base/os_error.h"
 #include "close_flow/close_flow.h"
 #include "content_blocker/commands.h"
 #include "database_storage/placement_commands.h"
@@ -16,6 +18,7 @@
 #include "rss/feed_commands.h"
 #include "rss/feed_result.h"
 #include "site_proxy/site_proxy.h"
+#include "state_store/backup_splice.h"
 #include "state_store/empty_library.h"
 #include "state_store/library_commands.h"
 #include "state_store/library_load.h"
@@ -90,14 +93,36 @@ Answer get_system_region(CommandCall& call) {
   return text_answer(system_region::get_system_region(call.services.environment));
 }
 
+const storage::PlacementServices* placement(const CommandCall& call) {
+  return &call.services.placement;
+}
+
 // --- Backups and subscription lists ----------------------------------------------------------
 
+// A backup's content as the page sent it, or, with "readerCopies", its text with a marker where
+// each stored reader copy goes, spliced with the copies as the file is written.
+Result<portability::ContentWriter> backup_content(CommandCall& call, const std::string& content) {
+  KAVRI_TRY_ASSIGN(std::optional<bool> spliced,
+                   call.arguments.take<kind::Optional<kind::Flag>>("readerCopies"));
+  if (!spliced.value_or(false)) return portability::content_bytes(content);
+  return portability::ContentWriter([at = placement(call), &content](int fd) -> Status {
+    return store::write_spliced_backup(*at, content, [fd](std::string_view bytes) -> Status {
+      if (int error = write_all(fd, bytes); error != 0) {
+        return make_error("Не удалось сохранить файл: " + os_error_text(error));
+      }
+      return {};
+    });
+  });
+}
+
+// A task: the spliced write reads the library and writes some hundred megabytes.
 Answer write_automatic_backup(CommandCall& call) {
   KAVRI_TRY_ASSIGN(std::string directory, call.arguments.take<kind::Text>("directory"));
   KAVRI_TRY_ASSIGN(std::string file_name, call.arguments.take<kind::Text>("fileName"));
   KAVRI_TRY_ASSIGN(std::string content, call.arguments.take<kind::Text>("content"));
+  KAVRI_TRY_ASSIGN(portability::ContentWriter write, backup_content(call, content));
   KAVRI_TRY_ASSIGN(std::string path,
-                   portability::write_automatic_backup(directory, file_name, content));
+                   portability::write_automatic_backup(directory, file_name, write));
   return text_answer(path);
 }
 
@@ -112,9 +137,10 @@ Answer save_export_file(CommandCall& call) {
   KAVRI_TRY_ASSIGN(std::string file_kind, call.arguments.take<kind::Text>("kind"));
   KAVRI_TRY_ASSIGN(std::string suggested, call.arguments.take<kind::Text>("suggestedName"));
   KAVRI_TRY_ASSIGN(std::string content, call.arguments.take<kind::Text>("content"));
+  KAVRI_TRY_ASSIGN(portability::ContentWriter write, backup_content(call, content));
   KAVRI_TRY_ASSIGN(
       std::optional<std::string> path,
-      portability::save_export_file(call.services.file_dialogs, file_kind, suggested, content));
+      portability::save_export_file(call.services.file_dialogs, file_kind, suggested, write));
   return optional_text_answer(path);
 }
 
@@ -128,10 +154,6 @@ Answer choose_backup_directory(CommandCall& call) {
 template <typename Work>
 Result<LaneWork> on_lane(Work work) {
   return LaneWork([work = std::move(work)]() -> LaneOutcome { return Answer(work()); });
-}
-
-const storage::PlacementServices* placement(const CommandCall& call) {
-  return &call.services.placement;
 }
 
 Result<LaneWork> load_persisted_state(CommandCall& call) {
@@ -154,6 +176,18 @@ Result<LaneWork> load_persisted_state(CommandCall& call) {
     auto loaded = std::make_shared<const store::PersistedState>(std::move(records).value());
     return std::function<Answer()>(
         [loaded] { return Answer(store::persisted_state_to_json(*loaded)); });
+  });
+}
+
+// The library a backup with spliced reader copies is built from (backup_splice.h); its text is
+// written after the lock is free, as the load's is.
+Result<LaneWork> load_backup_library(CommandCall& call) {
+  return LaneWork([at = placement(call)]() -> LaneOutcome {
+    Result<store::BackupLibraryRecords> records = store::load_backup_library_records(*at);
+    if (!records) return Answer(std::move(records).error());
+    auto loaded = std::make_shared<const store::BackupLibraryRecords>(std::move(records).value());
+    return std::function<Answer()>(
+        [loaded] { return Answer(store::backup_library_to_json(*loaded)); });
   });
 }
 
@@ -359,11 +393,12 @@ constexpr CommandEntry kCommands[] = {
     {"arm_shutdown_watchdog", kSync, arm_shutdown_watchdog},
     {"clear_window_state", kSync, clear_window_state},
     {"get_system_region", kSync, get_system_region},
-    {"write_automatic_backup", kSync, write_automatic_backup},
+    {"write_automatic_backup", kTask, write_automatic_backup},
     {"open_import_file", kTask, open_import_file},
     {"save_export_file", kTask, save_export_file},
     {"choose_backup_directory", kTask, choose_backup_directory},
     {"load_persisted_state", kDatabase, load_persisted_state},
+    {"load_backup_library", kDatabase, load_backup_library},
     {"save_persisted_state", kDatabase, save_persisted_state},
     {"apply_persisted_changes", kDatabase, apply_persisted_changes},
     {"load_article_body", kDatabase, load_article_body},

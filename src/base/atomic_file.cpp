@@ -12,7 +12,6 @@
 #include "base/file_descriptor.h"
 
 namespace kavri {
-namespace {
 
 int write_all(int fd, std::string_view bytes) {
   std::size_t done = 0;
@@ -26,6 +25,8 @@ int write_all(int fd, std::string_view bytes) {
   }
   return 0;
 }
+
+namespace {
 
 // A name no other writer picks: the process id and a counter, hidden and marked as unfinished.
 std::string temporary_name(const std::string& name) {
@@ -44,15 +45,24 @@ int create_temporary(int directory, const std::string& name, std::string* tempor
   return -1;
 }
 
-int write_temporary(int fd, const struct stat* existing, std::string_view bytes) {
+int write_temporary(int fd, const struct stat* existing, const FileFill& fill) {
   if (existing != nullptr && ::fchmod(fd, existing->st_mode & 07777) != 0) return errno;
-  if (int error = write_all(fd, bytes); error != 0) return error;
+  if (int error = fill(fd); error != 0) return error;
   return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+FileFill bytes_fill(std::string_view bytes) {
+  return [bytes](int fd) { return write_all(fd, bytes); };
 }
 
 }  // namespace
 
 int replace_file_in_folder(int directory, const std::string& name, std::string_view bytes,
+                           bool refuse_link) {
+  return replace_file_in_folder(directory, name, bytes_fill(bytes), refuse_link);
+}
+
+int replace_file_in_folder(int directory, const std::string& name, const FileFill& fill,
                            bool refuse_link) {
   struct stat target;
   const bool exists = ::fstatat(directory, name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
@@ -62,7 +72,7 @@ int replace_file_in_folder(int directory, const std::string& name, std::string_v
   std::string temporary;
   FileDescriptor file(create_temporary(directory, name, &temporary));
   if (file.get() < 0) return errno;
-  int error = write_temporary(file.get(), keep_mode ? &target : nullptr, bytes);
+  int error = write_temporary(file.get(), keep_mode ? &target : nullptr, fill);
   if (int closed = file.close_now(); error == 0) error = closed;
   if (error == 0 && ::renameat(directory, temporary.c_str(), directory, name.c_str()) != 0) {
     error = errno;
@@ -77,6 +87,10 @@ int replace_file_in_folder(int directory, const std::string& name, std::string_v
 }
 
 int replace_file_at_path(const std::string& path, std::string_view bytes) {
+  return replace_file_at_path(path, bytes_fill(bytes));
+}
+
+int replace_file_at_path(const std::string& path, const FileFill& fill) {
   std::string target = path;
   struct stat link;
   if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -90,7 +104,7 @@ int replace_file_at_path(const std::string& path, std::string_view bytes) {
   if (name.empty()) return EISDIR;
   FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() < 0) return errno;
-  return replace_file_in_folder(directory.get(), name, bytes, false);
+  return replace_file_in_folder(directory.get(), name, fill, false);
 }
 
 }  // namespace kavri

@@ -31,6 +31,23 @@ constexpr char kUnknownKind[] = "Неизвестный тип экспорти�
 constexpr char kSaveFailed[] = "Не удалось сохранить файл: ";
 constexpr char kReadFailed[] = "Не удалось прочитать выбранный файл: ";
 
+// The file fill of WRITE: its refusal is kept in FAILED and ends the fill with an errno no write
+// gives, so that the temporary is removed and the refusal, not an OS error, is answered.
+constexpr int kRefused = ECANCELED;
+
+FileFill fill_of(const ContentWriter& write, Status& failed) {
+  return [&write, &failed](int fd) {
+    failed = write(fd);
+    return failed ? 0 : kRefused;
+  };
+}
+
+Status written(int error, Status& failed) {
+  if (error == 0) return {};
+  if (error == kRefused && !failed) return std::move(failed).error();
+  return make_error(kSaveFailed + os_error_text(error));
+}
+
 std::string last_component(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -64,6 +81,15 @@ std::string ensure_file_extension(const std::string& path, std::string_view want
     return path.substr(0, dot + 1) + std::string(wanted);
   }
   return path + "." + std::string(wanted);
+}
+
+ContentWriter content_bytes(std::string_view content) {
+  return [content](int fd) -> Status {
+    if (int error = write_all(fd, content); error != 0) {
+      return make_error(kSaveFailed + os_error_text(error));
+    }
+    return {};
+  };
 }
 
 Status write_export_file(const std::string& path, std::string_view content) {
@@ -133,13 +159,20 @@ Result<std::optional<OpenedFile>> open_import_file(FileDialogs& dialogs, const s
 Result<std::optional<std::string>> save_export_file(FileDialogs& dialogs, const std::string& kind,
                                                     const std::string& suggested_name,
                                                     std::string_view content) {
+  return save_export_file(dialogs, kind, suggested_name, content_bytes(content));
+}
+
+Result<std::optional<std::string>> save_export_file(FileDialogs& dialogs, const std::string& kind,
+                                                    const std::string& suggested_name,
+                                                    const ContentWriter& write) {
   const std::optional<Kind> k = find_kind(kind);
   if (!k) return make_error(kUnknownKind);
   const std::optional<std::string> chosen =
       dialogs.save_file(k->label, k->label, k->extension, suggested_name);
   if (!chosen) return std::optional<std::string>();
   const std::string path = ensure_file_extension(*chosen, k->extension);
-  KAVRI_TRY(write_export_file(path, content));
+  Status failed;
+  KAVRI_TRY(written(replace_file_at_path(path, fill_of(write, failed)), failed));
   return std::optional<std::string>(repair_utf8(path));
 }
 
@@ -151,6 +184,12 @@ std::optional<std::string> choose_backup_directory(FileDialogs& dialogs) {
 
 Result<std::string> write_automatic_backup(const std::string& directory,
                                            const std::string& file_name, std::string_view content) {
+  return write_automatic_backup(directory, file_name, content_bytes(content));
+}
+
+Result<std::string> write_automatic_backup(const std::string& directory,
+                                           const std::string& file_name,
+                                           const ContentWriter& write) {
   const int dir_raw = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_raw < 0) return make_error("Папка автоматических копий недоступна.");
   FileDescriptor dir(dir_raw);
@@ -164,9 +203,9 @@ Result<std::string> write_automatic_backup(const std::string& directory,
   if (!bare) return make_error("Некорректное имя резервной копии.");
 
   // Never follow a link planted at the target: the folder may be shared with other programs.
-  if (int error = replace_file_in_folder(dir.get(), file_name, content, true); error != 0) {
-    return make_error(kSaveFailed + os_error_text(error));
-  }
+  Status failed;
+  KAVRI_TRY(
+      written(replace_file_in_folder(dir.get(), file_name, fill_of(write, failed), true), failed));
   std::string joined = directory;
   if (joined.empty() || joined.back() != '/') joined += '/';
   joined += file_name;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,13 +32,26 @@ std::string ensure_file_extension(const std::string& path, std::string_view want
 // disk or a crash leaves the earlier file, never a truncated one under its name.
 Status write_export_file(const std::string& path, std::string_view content);
 
+// Writes a new file's content to the open file FD, as it is made; its failure is the save's error,
+// and the file stays as it was (or absent).
+using ContentWriter = std::function<Status(int fd)>;
+
+// The ContentWriter of plain bytes.
+ContentWriter content_bytes(std::string_view content);
+
 Result<std::optional<OpenedFile>> open_import_file(FileDialogs& dialogs, const std::string& kind,
                                                    std::uint64_t limit = kImportLimitBytes);
 Result<std::optional<std::string>> save_export_file(FileDialogs& dialogs, const std::string& kind,
                                                     const std::string& suggested_name,
                                                     std::string_view content);
+Result<std::optional<std::string>> save_export_file(FileDialogs& dialogs, const std::string& kind,
+                                                    const std::string& suggested_name,
+                                                    const ContentWriter& write);
 std::optional<std::string> choose_backup_directory(FileDialogs& dialogs);
 Result<std::string> write_automatic_backup(const std::string& directory,
                                            const std::string& file_name, std::string_view content);
+Result<std::string> write_automatic_backup(const std::string& directory,
+                                           const std::string& file_name,
+                                           const ContentWriter& write);
 
 }  // namespace kavri::portability

@@ -34,7 +34,8 @@ Result<std::int64_t> single_integer(sqlite::Connection& connection, const char* 
 
 }  // namespace
 
-Result<PersistedState> load_state_rows(sqlite::Connection& connection, bool include_all_bodies) {
+Result<PersistedState> load_state_rows(sqlite::Connection& connection, bool include_all_bodies,
+                                       const EachLoadedArticle& each_article) {
   SettingsMap settings;
   {
     KAVRI_TRY_ASSIGN(sqlite::Statement statement,
@@ -78,7 +79,9 @@ Result<PersistedState> load_state_rows(sqlite::Connection& connection, bool incl
       each_row(connection, include_all_bodies ? kLoadArticlesWithBodies : kLoadArticles,
                include_all_bodies ? ArticleRowReader::bind_with_bodies : ArticleRowReader::bind,
                [&](const ArticleRowReader& reader, const sqlite::Statement& row) -> Status {
-                 KAVRI_TRY(reader.read(row, bodies, state.articles.emplace_back()));
+                 Article& article = state.articles.emplace_back();
+                 KAVRI_TRY(reader.read(row, bodies, article));
+                 if (each_article) each_article(article);
                  return {};
                }));
   state.theme = decode_theme(settings);
@@ -88,21 +91,24 @@ Result<PersistedState> load_state_rows(sqlite::Connection& connection, bool incl
 }
 
 Result<PersistedState> load_library_records(const storage::PlacementServices& services,
-                                            bool include_all_bodies) {
+                                            bool include_all_bodies,
+                                            const EachLoadedArticle& each_article) {
   return with_library_connection(services, [&](sqlite::Connection& db) -> Result<PersistedState> {
-    {
-      KAVRI_TRY_ASSIGN(sqlite::Transaction transaction, sqlite::Transaction::begin(db));
-      // A file whose tables are not the library's (another program's database, a view where a
-      // table belongs) is told as such; the transaction leaves it as it was.
-      if (Status prepared = init_schema(db); !prepared) {
-        return make_error("Не удалось подготовить таблицы локальной базы: " +
-                          prepared.error().message);
-      }
-      KAVRI_TRY(transaction.commit());
-      set_schema_ready(true);
-    }
-    return load_state_rows(db, include_all_bodies);
+    KAVRI_TRY(prepare_library_tables(db));
+    return load_state_rows(db, include_all_bodies, each_article);
   });
+}
+
+Status prepare_library_tables(sqlite::Connection& db) {
+  KAVRI_TRY_ASSIGN(sqlite::Transaction transaction, sqlite::Transaction::begin(db));
+  // A file whose tables are not the library's (another program's database, a view where a
+  // table belongs) is told as such; the transaction leaves it as it was.
+  if (Status prepared = init_schema(db); !prepared) {
+    return make_error("Не удалось подготовить таблицы локальной базы: " + prepared.error().message);
+  }
+  KAVRI_TRY(transaction.commit());
+  set_schema_ready(true);
+  return {};
 }
 
 Result<std::string> load_persisted_state(const storage::PlacementServices& services,

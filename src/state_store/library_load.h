@@ -19,12 +19,20 @@ namespace kavri::store {
 // Runs the five statements of a load on CONNECTION (no transaction of its own) and answers the
 // library they read. With INCLUDE_ALL_BODIES every body is loaded, else those of the 50 newest
 // articles that have one.
-Result<PersistedState> load_state_rows(sqlite::Connection& connection, bool include_all_bodies);
+// EACH_ARTICLE, when given, sees each article as it is read, before the next row.
+using EachLoadedArticle = std::function<void(Article&)>;
+Result<PersistedState> load_state_rows(sqlite::Connection& connection, bool include_all_bodies,
+                                       const EachLoadedArticle& each_article = {});
 
 // The records of a load: the schema step (until the first load of the run has committed it),
 // then the five statements, all under the lock, which is free again when this returns.
 Result<PersistedState> load_library_records(const storage::PlacementServices& services,
-                                            bool include_all_bodies);
+                                            bool include_all_bodies,
+                                            const EachLoadedArticle& each_article = {});
+
+// The schema step of a load on DB (under the lock): the tables made or brought up to date, in a
+// transaction of its own.
+Status prepare_library_tables(sqlite::Connection& db);
 
 // Called with the loaded records after the lock was released, just before their text is written.
 using BeforeLoadWriting = std::function<void(const PersistedState&)>;

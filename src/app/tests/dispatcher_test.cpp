@@ -52,7 +52,7 @@ const Route kRoutes[] = {
     {"clear_window_state", "{}", CommandMode::kSync, "null"},
     {"get_system_region", R"({"ignored":1})", CommandMode::kSync, "\"RU\""},
     {"write_automatic_backup",
-     R"({"directory":"$TEMP","fileName":"a.kavribackup","content":"копия"})", CommandMode::kSync,
+     R"({"directory":"$TEMP","fileName":"a.kavribackup","content":"копия"})", CommandMode::kTask,
      "\"$TEMP/a.kavribackup\""},
     {"get_content_blocker_status", "{}", CommandMode::kSync, "{\"source\":\"builtin\"..."},
     {"open_import_file", R"({"kind":"opml"})", CommandMode::kTask, "null"},
@@ -61,6 +61,8 @@ const Route kRoutes[] = {
     {"choose_backup_directory", "{}", CommandMode::kTask, "null"},
     {"load_persisted_state", R"({"includeAllBodies":true})", CommandMode::kDatabase,
      R"({"folders":[],"feeds":[],"articles":[],"theme":null,"backup":...)"},
+    {"load_backup_library", "{}", CommandMode::kDatabase,
+     R"({"state":{"folders":[],"feeds":[],"articles":[],"theme":null,"backup":...)"},
     {"save_persisted_state",
      R"({"state":{"folders":[],"feeds":[],"articles":[],"theme":"dark","backup":$BACKUP,"ui":$UI}})",
      CommandMode::kDatabase, "null"},
@@ -203,6 +205,20 @@ TEST_F(DispatchTest, FileCommandsAskTheirDialogsAndWriteTheBackup) {
                                  .answer.value();
   EXPECT_EQ(backup, "\"" + temp_.path() + "/b.kavribackup\"");
   EXPECT_EQ(kavri::testing::read_test_file(temp_.file("b.kavribackup")), "{\"v\":1}");
+
+  // With "readerCopies" each marker is spliced with the library's stored copy (none here: the
+  // article is not in this library); a control byte that opens no marker leaves no file.
+  const auto spliced = [&](const std::string& name, const std::string& content) {
+    return dispatch("write_automatic_backup",
+                    R"({"directory":")" + temp_.path() + R"(","fileName":")" + name +
+                        R"(","readerCopies":true,"content":")" + content + "\"}")
+        .answer.value();
+  };
+  EXPECT_EQ(spliced("c.kavribackup", R"([\u0001\"gone\"])"),
+            "\"" + temp_.path() + "/c.kavribackup\"");
+  EXPECT_EQ(kavri::testing::read_test_file(temp_.file("c.kavribackup")), "[\"\"]");
+  EXPECT_THAT(spliced("d.kavribackup", R"([\u0001])"), StartsWith("error: "));
+  EXPECT_FALSE(std::filesystem::exists(temp_.file("d.kavribackup")));
 
   dispatch("open_import_file", R"({"kind":"opml"})");
   dispatch("choose_backup_directory", "{}");

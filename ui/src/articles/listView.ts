@@ -107,17 +107,26 @@ function searchedWithin(base: Article[], library: Snapshot, query: string): Arti
 }
 
 interface ListedView {
-  readonly library: Snapshot;
+  // What a listing reads of the library: a change of its settings alone (the last backup's time,
+  // the theme) lists nothing anew, which over a large library held the page for a tenth of a second.
+  readonly source: readonly Article[];
+  readonly feeds: Snapshot["feeds"];
+  readonly locale: Snapshot["ui"]["locale"];
   readonly filters: ViewFilters;
   readonly day: string;
   readonly articles: Article[];
 }
 
+function listsFrom(view: ListedView, library: Snapshot): boolean {
+  return view.source === library.articles && view.feeds === library.feeds && view.locale === library.ui.locale;
+}
+
 /**
  * The articles of a view, kept for the last few views asked: the list pane and the actions that
  * read the current list (the toolbar asks on every draw) share one filtering and sorting of the
- * library instead of doing it each. Kept while the library record, the filters and the day are
- * the same; the day is part of the key because "today" and the date filter depend on it.
+ * library instead of doing it each. Kept while the library's articles, feeds and language, the
+ * filters and the day are the same; the day is part of the key because "today" and the date
+ * filter depend on it.
  */
 export class ListedArticles {
   private readonly views: ListedView[] = [];
@@ -156,7 +165,7 @@ export class ListedArticles {
   private kept(library: Snapshot, filters: ViewFilters, day: string): ListedView | undefined {
     return this.views.find(
       (view) =>
-        view.library === library &&
+        listsFrom(view, library) &&
         view.day === day &&
         view.filters.selection === filters.selection &&
         view.filters.search === filters.search &&
@@ -176,7 +185,7 @@ export class ListedArticles {
     for (const view of this.views) {
       if (
         view.articles.length < best.length &&
-        view.library === library &&
+        listsFrom(view, library) &&
         view.day === day &&
         view.filters.selection === filters.selection &&
         view.filters.dateFilter === filters.dateFilter
@@ -201,7 +210,7 @@ export class ListedArticles {
     const articles =
       (query !== "" ? searchedWithin(this.narrowest(library, filters, now, query), library, query) : undefined) ??
       listViewArticles(library, filters, now);
-    this.views.unshift({ library, filters, day, articles });
+    this.views.unshift({ source: library.articles, feeds: library.feeds, locale: library.ui.locale, filters, day, articles });
     this.views.length = Math.min(this.views.length, this.limit);
     return articles;
   }

@@ -66,6 +66,17 @@ describe("a search's list, picked from the view without text", () => {
     }
   });
 
+  test("a listing is kept over a change of the library's settings alone, and made anew when what it reads changes", () => {
+    const views = new ListedArticles();
+    const filters = { selection: "all", search: "", dateFilter: any } as const;
+    const listed = views.get(library, filters, now);
+    const backedUp = { ...library, theme: "dark" as const, backup: { ...library.backup, lastBackupAt: now.toISOString() } };
+    expect(views.get(backedUp, filters, now)).toBe(listed);
+    expect(views.get({ ...library, articles: [...library.articles] }, filters, now)).not.toBe(listed);
+    expect(views.get({ ...library, feeds: [...library.feeds] }, filters, now)).not.toBe(listed);
+    expect(views.get({ ...library, ui: { ...library.ui, locale: "en" } }, filters, now)).not.toBe(listed);
+  });
+
   test("ё and е stay different letters, and case folds in both alphabets", () => {
     const views = new ListedArticles();
     const ids = (search: string) =>

@@ -69,7 +69,7 @@ export interface SelectionCounts {
   readonly readLater: number;
 }
 
-export function selectionCounts(library: Snapshot, now: Date): SelectionCounts {
+export function selectionCounts(library: Pick<Snapshot, "feeds" | "articles">, now: Date): SelectionCounts {
   const subscribed = new Set(library.feeds.filter((feed) => feed.subscribed).map((feed) => feed.id));
   const today = dateKeyOf(now);
   // Today's articles are told by their time against today's span, not by a local date each.
@@ -102,7 +102,7 @@ export interface FolderCount {
 }
 
 /** Per folder id (the empty id standing for "no folder"): subscribed feeds and their unread articles. */
-export function folderCounts(library: Snapshot): Map<string, FolderCount> {
+export function folderCounts(library: Pick<Snapshot, "folders" | "feeds" | "articles">): Map<string, FolderCount> {
   const known = new Set(library.folders.map((folder) => folder.id));
   const counts = new Map<string, FolderCount>();
   const folderOfFeed = new Map<string, string>();

@@ -43,6 +43,8 @@ const CLOSED: CatalogState = {
 };
 
 export class CatalogController extends LibraryCell<CatalogState, CatalogDeps> {
+  private startupRuleApplied = false;
+
   constructor(deps: CatalogDeps) {
     super(deps, CLOSED);
   }
@@ -67,8 +69,10 @@ export class CatalogController extends LibraryCell<CatalogState, CatalogDeps> {
     this.set({ open: true, region: this.locale, selection: [] });
   }
 
-  /** The start-up rule: never seen and nothing subscribed. */
+  /** The start-up rule: never seen and nothing subscribed; applied once, at the first ask after the load. */
   openAtStartupIfDue(): void {
+    if (this.startupRuleApplied) return;
+    this.startupRuleApplied = true;
     const library = this.deps.store.get();
     if (!library.ui.starterCatalogSeen && !library.feeds.some((feed) => feed.subscribed)) this.openAtStartup();
   }

@@ -1,8 +1,16 @@
 import { backupWorkerSide, openHostBackup, openHostOpml, writeHostBackup } from "./backupJobs";
 import type { BackupHost, BackupJobMessage, BackupReplyMessage, BackupTarget, BackupWorker } from "./backupJobs";
-import { BACKUP_MESSAGES, BackupFormatError, buildBackupDocument } from "./backupFormat";
+import { BACKUP_MESSAGES, BackupFormatError, buildBackupDocument, parseBackupDocument } from "./backupFormat";
 import type { BackupLibrary } from "./backupFormat";
-import { BackupNotRestorable, wholeText } from "./restorableBackup";
+import {
+  BackupNotRestorable,
+  bytesAtLeast,
+  IMPORT_LIMIT_BYTES,
+  readerCopyTooLongMessage,
+  tooLargeToRestoreMessage,
+  utf8Length,
+  wholeText,
+} from "./restorableBackup";
 import { buildOpmlDocument, OPML_MESSAGES, OpmlFormatError } from "./opmlExchange";
 import type { OpenedFile } from "../host/hostClient";
 import { makeArticle, makeFeed } from "../library/testRecords";
@@ -141,6 +149,114 @@ test("a refusal, a failed load and a reader's fault come back from the worker as
   expect(fault).toBeInstanceOf(BackupFormatError);
   expect(fault).toMatchObject({ message: "В резервной копии повреждено поле «etag».", field: "etag" });
   expect(FakeWorker.made.every((worker) => worker.terminated)).toBe(true);
+});
+
+describe("a backup of the host's library, whose reader copies the host splices in", () => {
+  /** The host's splice: each marker (0x01 and an id's JSON string) becomes the JSON string of that article's stored copy. */
+  const splice = (text: string, copies: ReadonlyMap<string, string>) =>
+    text.replace(/\u0001("(?:[^"\\]|\\.)*")/g, (_, id: string) => JSON.stringify(copies.get(JSON.parse(id) as string) ?? ""));
+
+  /** A host that keeps the copies of LOADED to itself: it answers their sizes, and splices them into what it is given to write. */
+  function splicingHost(loaded: BackupLibrary, writeFails?: unknown) {
+    const recording = recordingHost(loaded);
+    const copies = new Map(loaded.articles.map((article) => [article.id, article.readerHtml]));
+    const marked: string[] = [];
+    const host: BackupHost = {
+      ...recording.host,
+      loadLibrary: () => Promise.reject(new Error("the whole library is not read for a backup")),
+      loadLibraryWithoutCopies: () =>
+        Promise.resolve({
+          snapshot: {
+            ...loaded,
+            articles: loaded.articles.map((article) => ({ ...article, readerHtml: "" })),
+            backup: { automatic: false, directory: "", lastBackupAt: null },
+          },
+          readerCopies: loaded.articles.flatMap((article) => [
+            article.readerHtml.length,
+            utf8Length(JSON.stringify(article.readerHtml)),
+          ]),
+        }),
+      write: (to, text) => {
+        if (writeFails !== undefined) return Promise.reject(writeFails);
+        expect(text.markedCopies).toBe(true);
+        marked.push(wholeText(text));
+        return recording.host.write(to, { parts: [splice(wholeText(text), copies)] });
+      },
+    };
+    return { host, writes: recording.writes, marked };
+  }
+
+  // Copies and records a reader must keep apart from the markers: quotes, backslashes, control
+  // characters, a lone surrogate, a record text that spells a stand-in, and ids that need escapes.
+  const hostile: BackupLibrary = {
+    ...library,
+    articles: [
+      makeArticle('q"1\\', "a", { readerHtml: '<p class="x">C:\\dir\\u0001</p>\n\t\u0001\u001f\u007f\u2028' }),
+      makeArticle("2", "a", { title: '"readerHtml": "\u0001x"', readerHtml: "" }),
+      makeArticle("3", "a", { readerHtml: "half \ud800 pair 😀", content: "\u0001" }),
+    ],
+  };
+
+  test("the file written is byte for byte the whole library's backup, and restores to the same library", async () => {
+    const { host, writes, marked } = splicingHost(hostile);
+    FakeWorker.host = host;
+    expect(await writeHostBackup(target, options, start, unused)).toBe("/saved/backup.kavribackup");
+    // The page's text holds one marker per article and none of the copies.
+    expect(marked[0]!.split("\u0001").length - 1).toBe(3);
+    expect(marked[0]).not.toContain("C:\\\\dir");
+    const whole = buildBackupDocument(hostile, NOW);
+    expect(writes).toEqual([{ target, text: whole }]);
+    expect(parseBackupDocument(writes[0]!.text, NOW)).toEqual(parseBackupDocument(whole, NOW));
+  });
+
+  test("is counted at least its bytes before it is made: exactly for plain texts, never more for any", () => {
+    const measured = (of: BackupLibrary) => of.articles.flatMap((article) => [0, utf8Length(JSON.stringify(article.readerHtml))]);
+    const plain: BackupLibrary = {
+      ...library,
+      articles: Array.from({ length: 5 }, (_, index) =>
+        makeArticle(`p${index}`, "a", {
+          readerHtml: "x".repeat(index * 7),
+          read: index % 2 === 0,
+          favoriteAt: index === 3 ? NOW.toISOString() : null,
+        }),
+      ),
+    };
+    expect(bytesAtLeast(plain, measured(plain), NOW)).toBe(utf8Length(buildBackupDocument(plain, NOW)));
+    expect(bytesAtLeast(hostile, measured(hostile), NOW)).toBeLessThanOrEqual(utf8Length(buildBackupDocument(hostile, NOW)));
+    expect(bytesAtLeast({ ...library, articles: [] }, [], NOW)).toBe(0);
+  });
+
+  test("is refused as the whole one is, before the host writes: too large a file, too long a copy, and the host's own refusals", async () => {
+    const large = splicingHost({
+      ...library,
+      articles: [makeArticle("1", "a", { readerHtml: "ж".repeat(IMPORT_LIMIT_BYTES / 2) })],
+    });
+    FakeWorker.host = large.host;
+    await expect(writeHostBackup(target, options, start, unused)).rejects.toThrow(tooLargeToRestoreMessage("ru"));
+    expect(large.marked).toEqual([]);
+
+    const long = splicingHost({ ...library, articles: [makeArticle("1", "a", { readerHtml: "x".repeat(6_000_001) })] });
+    FakeWorker.host = long.host;
+    const refusal = await writeHostBackup(target, options, start, unused).catch((error: unknown) => error);
+    expect(refusal).toBeInstanceOf(BackupNotRestorable);
+    expect((refusal as Error).message).toBe(readerCopyTooLongMessage("ru"));
+    expect(long.marked).toEqual([]);
+
+    // The library grew between the reading and the write: the host refuses in Russian, the user reads it in the page's language.
+    for (const [said, shown] of [
+      [tooLargeToRestoreMessage("ru"), tooLargeToRestoreMessage("en")],
+      [readerCopyTooLongMessage("ru"), readerCopyTooLongMessage("en")],
+    ] as const) {
+      FakeWorker.host = splicingHost(hostile, said).host;
+      const refused = await writeHostBackup(target, { ...options, locale: "en" }, start, unused).catch((error: unknown) => error);
+      expect(refused).toBeInstanceOf(BackupNotRestorable);
+      expect((refused as Error).message).toBe(shown);
+    }
+    FakeWorker.host = splicingHost(hostile, "Не удалось сохранить файл: No space left on device").host;
+    await expect(writeHostBackup(target, options, start, unused)).rejects.toThrow(
+      "Не удалось сохранить файл: No space left on device",
+    );
+  });
 });
 
 const opened = (content: string, name = "b.kavribackup"): OpenedFile => ({ path: `/x/${name}`, name, content });

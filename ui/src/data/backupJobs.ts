@@ -7,7 +7,10 @@
 //
 // A backup is made by the worker from end to end: it asks the host for the whole library, parses
 // the answer, builds and checks the text and hands it to the host's write itself, so that neither
-// the library nor the text crosses to the page. A file the user opens (a backup or an OPML list)
+// the library nor the text crosses to the page. The host's own library comes without its reader
+// copies, which may be most of it (a hundred megabytes and more): the worker is told only each
+// copy's size, builds the text with a marker in each copy's place and checks it with those sizes,
+// and the host splices the copies it stores into the file as it writes it. A file the user opens (a backup or an OPML list)
 // is asked for by the worker too: the host's file dialog answers the worker, which reads the text
 // and answers the page only what it found in it, a backup's library in parts, one part per
 // message, or an OPML list's entries. The page never holds or parses the opened text. A backup
@@ -21,8 +24,8 @@ import { BackupFormatError, parseBackupDocument } from "./backupFormat";
 import type { BackupLibrary } from "./backupFormat";
 import { OPML_MESSAGES, OpmlFormatError, parseOpmlDocument } from "./opmlExchange";
 import type { OpmlEntry } from "./opmlExchange";
-import { BackupNotRestorable, buildRestorableBackup } from "./restorableBackup";
-import type { BackupText } from "./restorableBackup";
+import { BackupNotRestorable, buildMarkedBackup, buildRestorableBackup, hostRefusal } from "./restorableBackup";
+import type { BackupText, ReaderCopyMeasures } from "./restorableBackup";
 
 /** Articles per message: each part a few milliseconds to copy. */
 const ARTICLES_PER_PART = 1000;
@@ -91,6 +94,12 @@ export type StartBackupWorker = () => BackupWorker | null;
  */
 export interface BackupHost {
   loadLibrary(): Promise<Snapshot>;
+  /**
+   * The stored library with every reader copy left out (each article's readerHtml empty) and the
+   * sizes of the copies, which the host splices into a marked text as it writes it; absent where
+   * the host splices none (the page's own host), whose library comes whole.
+   */
+  loadLibraryWithoutCopies?(): Promise<{ readonly snapshot: Snapshot; readonly readerCopies: ReaderCopyMeasures }>;
   write(target: BackupTarget, text: BackupText): Promise<unknown>;
   openFile(kind: "backup" | "opml"): Promise<OpenedFile | null>;
   saveLibrary(snapshot: Snapshot): Promise<void>;
@@ -117,21 +126,27 @@ function failureMessage(error: unknown): BackupReplyMessage {
 
 /** The backup text of the host's whole library, checked, written to TARGET; answers the write's answer. */
 async function writeFromHost(job: WriteJob, host: BackupHost, step: (kind: WriteStep) => void): Promise<unknown> {
-  const loaded = await host.loadLibrary();
+  const bare = host.loadLibraryWithoutCopies === undefined ? null : await host.loadLibraryWithoutCopies();
+  const loaded = bare?.snapshot ?? (await host.loadLibrary());
   step("loaded");
-  const built = buildRestorableBackup(
-    {
-      folders: loaded.folders,
-      feeds: loaded.feeds,
-      articles: loaded.articles,
-      theme: loaded.theme ?? job.theme,
-      ui: loaded.ui,
-    },
-    new Date(job.now),
-    job.locale,
-  );
+  const library = {
+    folders: loaded.folders,
+    feeds: loaded.feeds,
+    articles: loaded.articles,
+    theme: loaded.theme ?? job.theme,
+    ui: loaded.ui,
+  };
+  const now = new Date(job.now);
+  const built =
+    bare === null
+      ? buildRestorableBackup(library, now, job.locale)
+      : buildMarkedBackup(library, bare.readerCopies, now, job.locale);
   step("writing");
-  return host.write(job.target, built);
+  try {
+    return await host.write(job.target, built);
+  } catch (error) {
+    throw hostRefusal(error, job.locale);
+  }
 }
 
 /**

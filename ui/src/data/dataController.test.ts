@@ -39,7 +39,9 @@ describe("the automatic backup's due logic", () => {
 
 test("a backup is read from the host, built and written by the backup worker, and an opened one read and restored there; the page only hears the answers", async () => {
   const worker = recordingWorker();
-  const r = await rig(library, memoryStorage(), worker.start);
+  const copy = '<p class="c">copy \\ "one"\u0001</p>';
+  const copied = { ...library, articles: [{ ...library.articles[0]!, readerHtml: copy }, library.articles[1]!] };
+  const r = await rig(copied, memoryStorage(), worker.start);
   worker.reach(r.host);
   let saved = "";
   r.host.on("save_export_file", (args) => ((saved = String(args!.content)), "/saved"));
@@ -47,7 +49,10 @@ test("a backup is read from the host, built and written by the backup worker, an
   expect(r.data.get().error).toBe("");
   expect(worker.heard).toEqual(["loaded", "writing", "written", "done"]);
   expect(r.toasts.get().plain).toBe("Полная резервная копия сохранена.");
+  // The worker read the library without its reader copies; the host spliced them into the file.
+  expect(r.host.callsOf("load_backup_library")).toHaveLength(1);
   expect(parseBackupDocument(saved, NOW).articles.map((article) => article.content)).toContain("body one");
+  expect(parseBackupDocument(saved, NOW).articles.map((article) => article.readerHtml)).toContain(copy);
   worker.heard.length = 0;
   r.host.on("open_import_file", () => ({ path: "/x/b.kavribackup", name: "b.kavribackup", content: saved }));
   const restoring = r.data.restoreBackup();
@@ -62,6 +67,7 @@ test("a backup is read from the host, built and written by the backup worker, an
   expect(worker.heard).toEqual(["opened", "library", "articles", "held", "done"]);
   expect(r.host.callsOf("save_persisted_state")).toHaveLength(1);
   expect(r.store.get().articles.map((article) => article.content)).toContain("body one");
+  expect(r.host.bodies.get(library.articles[0]!.id)?.readerHtml).toBe(copy);
   expect([...r.host.feeds.keys()].sort()).toEqual(["a", "b"]);
 });
 

@@ -10,6 +10,7 @@ import { makeArticle, makeFeed, makeFolder, makeSnapshot } from "../library/test
 import type { Feed, Snapshot } from "../library/records";
 import { DataController } from "./dataController";
 import { backupWorkerSide } from "./backupJobs";
+import { backupLibraryOfAnswer } from "./pageSchemeBackupHost";
 import type { BackupHost, BackupJobMessage, BackupReplyMessage, StartBackupWorker } from "./backupJobs";
 import { wholeText } from "./restorableBackup";
 import { normalizeLoadedState } from "../library/loadedState";
@@ -144,10 +145,11 @@ export function recordingWorker() {
     const client = new HostClient(host, new SystemClock());
     workerHost = {
       loadLibrary: async () => normalizeLoadedState(await client.loadPersistedState(true), "RU", NOW.toISOString()),
+      loadLibraryWithoutCopies: async () => backupLibraryOfAnswer(await client.loadBackupLibrary(), "RU", NOW),
       write: (target, text) =>
         target.command === "save_export_file"
-          ? client.saveExportFile("backup", target.suggestedName, wholeText(text))
-          : client.writeAutomaticBackup(target.directory, target.fileName, wholeText(text)),
+          ? client.saveExportFile("backup", target.suggestedName, wholeText(text), text.markedCopies)
+          : client.writeAutomaticBackup(target.directory, target.fileName, wholeText(text), text.markedCopies),
       openFile: (kind) => client.openImportFile(kind),
       saveLibrary: (snapshot) => client.savePersistedState(snapshot),
     };

@@ -1,5 +1,6 @@
 import { pageSchemeBackupHost } from "./pageSchemeBackupHost";
-import { makeFeed, makeSnapshot } from "../library/testRecords";
+import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
+import type { Article } from "../library/records";
 
 const ADDRESS = "kavri://app/.kavri-message";
 const JOB_TIME = new Date("2026-03-04T05:06:07.000Z");
@@ -35,6 +36,33 @@ test("the whole library is asked for by a posted message and its handed-over ans
   expect(answers.size).toBe(0);
 });
 
+test("a backup's library is asked for without its reader copies, with their sizes; an answer without the sizes fails", async () => {
+  const stored = makeSnapshot({ feeds: [makeFeed("a", { name: "Гавань" })] });
+  // The articles come by field, each field a list in the articles' order.
+  const articles = [makeArticle("1", "a", { title: "Первая" }), makeArticle("2", "a", { read: true })];
+  const fields = Object.fromEntries(
+    Object.keys(articles[0]!).map((key) => [key, articles.map((article) => article[key as keyof Article])]),
+  );
+  const answer = { state: { ...stored, articles: [] }, articles: fields, readerCopies: [5, 7, 0, 2] };
+  const answers = new Map([["kavri://app/.kavri-answer/t2", JSON.stringify(answer)]]);
+  const { posted } = pageScheme(() => "2kavri://app/.kavri-answer/t2", answers);
+  const loaded = await pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).loadLibraryWithoutCopies!();
+  expect(posted).toEqual([{ cmd: "load_backup_library", args: {} }]);
+  expect(loaded.snapshot.feeds.map((feed) => feed.name)).toEqual(["Гавань"]);
+  expect(loaded.snapshot.articles).toEqual(articles);
+  expect(loaded.readerCopies).toEqual([5, 7, 0, 2]);
+  for (const [broken, why] of [
+    [{ ...answer, readerCopies: undefined }, "without the sizes of its reader copies"],
+    [{ ...answer, readerCopies: [5, -7, 0, 2] }, "without the sizes of its reader copies"],
+    [{ ...answer, readerCopies: [5, 7] }, "without the sizes of its reader copies"],
+    [{ ...answer, articles: { ...fields, read: [true] } }, "without its articles"],
+    [{ ...answer, articles: undefined }, "without its articles"],
+  ] as const) {
+    pageScheme(() => `1${JSON.stringify(broken)}`, new Map());
+    await expect(pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).loadLibraryWithoutCopies!()).rejects.toThrow(why);
+  }
+});
+
 test.each<[string, string]>([
   ["the host's error", "0Папка автоматических копий недоступна."],
   ["a reply no one can read", "9?"],
@@ -61,6 +89,9 @@ test.each([
   const parts = ['{\n  "title": "Гавань \\"', "", '\t😀\u0001",\n', '  "x": 1\n}'];
   expect(await pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).write(target, { parts })).toBe("/saved");
   expect(posted).toEqual([{ cmd: target.command, args: { ...args, content: parts.join("") } }]);
+  // A text with markers in the copies' places asks the host to splice its copies in.
+  await pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).write(target, { parts, markedCopies: true });
+  expect(posted[1]).toEqual({ cmd: target.command, args: { ...args, readerCopies: true, content: parts.join("") } });
 });
 
 test("the file the user opens is asked for by a posted message, its text read from the handed-over answer; none chosen is null", async () => {

@@ -69,6 +69,7 @@ export class FakeHost implements ShellApi {
     this.latencyMs = options.latencyMs ?? 0;
     this.handlers.set("get_system_region", () => this.region);
     this.handlers.set("load_persisted_state", (args) => this.loadState(args.includeAllBodies === true));
+    this.handlers.set("load_backup_library", () => this.loadBackupLibrary());
     this.handlers.set("save_persisted_state", (args) => this.saveState(args.state as Record<string, unknown>));
     this.handlers.set("apply_persisted_changes", (args) => this.applyChanges(args.changes as PersistedChanges));
     this.handlers.set("load_article_body", (args) => clone(this.bodies.get(String(args.articleId)) ?? null));
@@ -111,7 +112,10 @@ export class FakeHost implements ShellApi {
     return this.calls.filter((call) => call.command === command);
   }
 
-  async invoke(command: string, args?: Record<string, unknown>): Promise<unknown> {
+  async invoke(command: string, given?: Record<string, unknown>): Promise<unknown> {
+    // A backup's text with markers is spliced with the stored copies first, as the host writes
+    // it: the call is kept, and handled, as the whole text.
+    const args = given?.readerCopies === true ? this.spliceReaderCopies(given) : given;
     this.calls.push({ command, args: clone(args) });
     const waiting = this.held.get(command);
     if (waiting) await new Promise<void>((resume) => waiting.push(resume));
@@ -215,6 +219,33 @@ export class FakeHost implements ShellApi {
       theme: this.theme,
       backup: this.backup,
       ui: this.ui,
+    };
+  }
+
+  private loadBackupLibrary(): unknown {
+    const articles = this.storedArticles();
+    const fields = Object.keys(articles[0] ?? { id: "" }) as (keyof Article)[];
+    return {
+      state: { ...(this.loadState(true) as object), articles: [] },
+      articles: Object.fromEntries(
+        fields.map((key) => [key, articles.map((article) => (key === "readerHtml" ? "" : article[key]))]),
+      ),
+      readerCopies: articles.flatMap((article) => [
+        article.readerHtml.length,
+        new TextEncoder().encode(JSON.stringify(article.readerHtml)).length,
+      ]),
+    };
+  }
+
+  /** ARGS with its content's markers (0x01 and an article id's JSON string) replaced by the JSON strings of the stored copies. */
+  private spliceReaderCopies(args: Record<string, unknown>): Record<string, unknown> {
+    const { readerCopies: _spliced, content, ...rest } = args;
+    const copy = (id: string) => this.bodies.get(id)?.readerHtml ?? "";
+    return {
+      ...rest,
+      content: String(content).replace(/\u0001("(?:[^"\\]|\\.)*")/g, (_, id: string) =>
+        JSON.stringify(copy(JSON.parse(id) as string)),
+      ),
     };
   }
 

@@ -143,8 +143,15 @@ export const SourcesPane = memo(function SourcesPane({
   }, []);
 
   const now = currentDate(clock);
-  const counts = useMemo(() => selectionCounts(library, currentDate(clock)), [library, clock]);
-  const perFolder = useMemo(() => folderCounts(library), [library]);
+  // Counted over the library's records only: a change of its settings alone (the last backup's
+  // time, the theme) counts nothing again.
+  const { folders: libraryFolders, feeds: libraryFeeds, articles } = library;
+  const records = useMemo(
+    () => ({ folders: libraryFolders, feeds: libraryFeeds, articles }),
+    [libraryFolders, libraryFeeds, articles],
+  );
+  const counts = useMemo(() => selectionCounts(records, currentDate(clock)), [records, clock]);
+  const perFolder = useMemo(() => folderCounts(records), [records]);
   const folders = useMemo(() => sortFolders(library.folders), [library.folders]);
   const feeds = library.feeds.filter((feed) => feed.subscribed);
   const ui = library.ui;

@@ -5,6 +5,9 @@ import { act } from "react";
 import { FakeHost } from "../host/fakeHost";
 import { STARTER_ENTRIES } from "../catalog/catalogEntries";
 import { buttonIn as buttonUnder, click, eachWindowTest, mountPage, submit, type, waitFor } from "./pageTestKit";
+import { App } from "../App";
+import { createAppRuntime } from "./appRuntime";
+import { mountRoot } from "../testing/mountTestKit";
 
 let mount: HTMLDivElement;
 
@@ -18,6 +21,20 @@ const escape = () =>
   act(async () => void document.activeElement!.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
 
 const pages = eachWindowTest();
+
+test("a page drawn after its library has already loaded still opens the starter catalog, once", async () => {
+  const host = new FakeHost();
+  const runtime = createAppRuntime(host);
+  await runtime.persistence.startupLoad();
+  const { element, root, unmount } = mountRoot();
+  pages.keep({ element, unmount });
+  mount = element;
+  await act(async () => root.render(<App runtime={runtime} />));
+  await waitFor("the starter catalog", () => $(".starter-dialog") !== null);
+  await click(buttonIn(".starter-dialog", "Закрыть"));
+  await act(async () => root.render(<App runtime={runtime} />));
+  expect($(".starter-dialog")).toBeNull();
+});
 
 test("the catalog is open as the desktop first shows; a subscription from it reaches the store", async () => {
   const host = new FakeHost();

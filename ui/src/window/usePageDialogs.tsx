@@ -25,15 +25,16 @@ export function usePageDialogs() {
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [editMenuTarget, setEditMenuTarget] = useState<Element | null>(null);
 
-  // The start-up rule: once the library has loaded, in the same turn as the boot screen goes.
+  // The start-up rule: once the library has loaded, in the same turn as the boot screen goes. The
+  // load starts before the page is drawn and may have ended already (an empty library after a
+  // reset loads at once); the catalog applies the rule once per run however often it is asked.
   useEffect(() => {
     const persistence = runtime.persistence;
-    let done = persistence.libraryLoaded;
-    return persistence.subscribe(() => {
-      if (done || !persistence.libraryLoaded) return;
-      done = true;
-      catalog.openAtStartupIfDue();
-    });
+    const apply = () => {
+      if (persistence.libraryLoaded) catalog.openAtStartupIfDue();
+    };
+    apply();
+    return persistence.subscribe(apply);
   }, [runtime, catalog]);
 
   useEffect(() => {
