@@ -204,8 +204,12 @@ Result<LaneWork> save_persisted_state(CommandCall& call) {
 Result<LaneWork> apply_persisted_changes(CommandCall& call) {
   KAVRI_TRY_ASSIGN(store::PersistedChanges changes,
                    call.arguments.take<kind::Record<store::PersistedChanges>>("changes"));
-  return on_lane([at = placement(call), changes = std::move(changes)] {
-    return store::apply_persisted_changes(*at, changes);
+  return LaneWork([at = placement(call), changes = std::move(changes)]() -> LaneOutcome {
+    auto committed = store::commit_persisted_changes(*at, changes);
+    if (!committed) return Answer(std::move(committed).error());
+    std::shared_ptr<store::CommittedWrite> write = std::move(committed).value();
+    // The page hears of the commit before the log is copied into the database file.
+    return AnswerThen{Answer(std::string("null")), [write] { write->close(); }};
   });
 }
 

@@ -42,10 +42,19 @@ struct CommandCall {
 
 using CommandHandler = Answer (*)(CommandCall& call);
 
-// What a database command's work on the lane gives: its answer, or the rest of the command to
+// The answer of a database command given before the rest of its work, which goes on in its turn
+// on the lane, so the next database command still waits for it (a write lets go of its connection
+// there once the page has its answer).
+struct AnswerThen {
+  Answer answer;
+  std::function<void()> then;
+};
+
+// What a database command's work on the lane gives: its answer, the rest of the command to
 // finish on a task worker so that the lane goes on to the next command meanwhile (the load
-// writes its large text there, after the lock is free).
-using LaneOutcome = std::variant<Answer, std::function<Answer()>>;
+// writes its large text there, after the lock is free), or its answer and what is left to do on
+// the lane.
+using LaneOutcome = std::variant<Answer, std::function<Answer()>, AnswerThen>;
 using LaneWork = std::function<LaneOutcome()>;
 // A failure answers at once, before the command has waited for anything.
 using DatabaseHandler = Result<LaneWork> (*)(CommandCall& call);

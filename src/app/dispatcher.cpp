@@ -33,6 +33,11 @@ void prepare_database_command(const CommandEntry& entry, const std::shared_ptr<I
       owned->responder.answer(std::move(*answer));
       return;
     }
+    if (AnswerThen* first = std::get_if<AnswerThen>(&outcome)) {
+      owned->responder.answer(std::move(first->answer));
+      first->then();
+      return;
+    }
     services.tasks.post([finish = std::get<std::function<Answer()>>(std::move(outcome)), owned] {
       owned->responder.answer(finish());
     });

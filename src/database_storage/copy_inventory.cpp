@@ -218,7 +218,12 @@ Status record_opened_database(const PlacementServices& services) {
          "); the database is opened without being recorded in it");
     return {};
   }
-  return add_and_write(services, std::move(active), std::move(stored.entries).value(), {});
+  std::vector<std::string>& entries = stored.entries.value();
+  // Every library command opens the database, a refresh's writes some twenty times a second: a
+  // list that already starts with it would be written again as it is, with two waits for the
+  // disk each time.
+  if (!entries.empty() && same_path_text(entries.front(), active)) return {};
+  return add_and_write(services, std::move(active), std::move(entries), {});
 }
 
 }  // namespace kavri::storage

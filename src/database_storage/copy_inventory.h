@@ -43,7 +43,8 @@ Status write_copy_inventory(const PlacementServices& services,
 // Records the active database as its opening does: as write_copy_inventory with no other path,
 // except that a file holding what no reader accepts (damaged, of an unknown format, naming an
 // unsupported path) is left untouched, with a note, and is no failure. A file that cannot be
-// reached or written still fails.
+// reached or written still fails. A list that already starts with the active database is not
+// written again.
 Status record_opened_database(const PlacementServices& services);
 
 // Writes PATH into the list unless the file already names it; a list that cannot be read fails.

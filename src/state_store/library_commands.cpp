@@ -62,11 +62,33 @@ Result<std::string> save_checked_state(const storage::PlacementServices& service
 
 Result<std::string> apply_persisted_changes(const storage::PlacementServices& services,
                                             const PersistedChanges& changes) {
-  return with_library_connection(services, [&](sqlite::Connection& db) -> Result<std::string> {
-    KAVRI_TRY(check_change_set(changes));
-    const MapTexts maps = map_texts(changes.ui);
-    return in_transaction(db, [&] { return apply_state_changes(db, changes, maps); });
-  });
+  KAVRI_TRY_ASSIGN(std::unique_ptr<CommittedWrite> committed,
+                   commit_persisted_changes(services, changes));
+  committed->close();
+  return std::string("null");
+}
+
+void CommittedWrite::close() {
+  if (connection_.handle() != nullptr) {
+    // The whole log at once (the commit copied none of it); when no other connection reads the
+    // database, closing then finds nothing left to copy and removes the log.
+    sqlite3_wal_checkpoint_v2(connection_.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                              nullptr);
+    (void)connection_.close();
+  }
+  guard_.reset();
+}
+
+Result<std::unique_ptr<CommittedWrite>> commit_persisted_changes(
+    const storage::PlacementServices& services, const PersistedChanges& changes) {
+  DatabaseLock::Guard guard = acquire_database_lock();
+  KAVRI_TRY_ASSIGN(sqlite::Connection db, open_local_database(services));
+  KAVRI_TRY(check_change_set(changes));
+  const MapTexts maps = map_texts(changes.ui);
+  // The commit copies nothing into the database file: that is left to close(), after the answer.
+  KAVRI_TRY(db.execute("PRAGMA wal_autocheckpoint = 0"));
+  KAVRI_TRY(in_transaction(db, [&] { return apply_state_changes(db, changes, maps); }));
+  return std::make_unique<CommittedWrite>(std::move(guard), std::move(db));
 }
 
 Result<std::string> load_article_body(const storage::PlacementServices& services,

@@ -35,6 +35,7 @@ struct Log {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::pair<std::string, std::string>> answers;  // label, answer text
+  std::vector<std::string> answered_holding_lock;            // labels
   bool move_holds_lock = false;
   bool move_may_go_on = false;
 
@@ -94,15 +95,18 @@ class DatabaseLaneTest : public testing::DispatchTest {
     DispatchTest::TearDown();
   }
 
-  // Sends COMMAND with ARGUMENTS (JSON text) through the dispatcher; its answer joins the log.
+  // Sends COMMAND with ARGUMENTS (JSON text) through the dispatcher; its answer joins the log,
+  // and whether the database lock was held as it answered.
   void send(const std::string& command, const std::string& arguments, const std::string& label) {
     auto parsed = json::parse_value(arguments);
     ASSERT_TRUE(parsed.ok()) << arguments;
     Invocation invocation{command, std::move(parsed).value(), true,
                           Responder(command, [this, label](Answer answer) {
+                            const bool held = database_lock().held();
                             {
                               std::lock_guard hold(log_.mutex);
                               log_.answers.emplace_back(label, testing::answer_text(answer));
+                              if (held) log_.answered_holding_lock.push_back(label);
                             }
                             log_.changed.notify_all();
                           })};
@@ -181,6 +185,38 @@ TEST_F(DatabaseLaneTest, AFeedFetchEndsWhileMoreDatabaseCommandsThanWorkersWaitB
   // The commands after the move find the database at its new place.
   EXPECT_NE(log_.answer_of("database 0").find(chosen_ + "/kavri-v3.db"), std::string::npos)
       << log_.answer_of("database 0");
+}
+
+TEST_F(DatabaseLaneTest, AChangeSetIsAnsweredOnceCommittedAndTheNextCommandWaitsForItsClose) {
+  send("load_persisted_state", "{}", "load");
+  ASSERT_TRUE(log_.wait([&] { return log_.answered("load"); }));
+  std::string loaded;
+  {
+    std::lock_guard hold(log_.mutex);
+    loaded = log_.answer_of("load");
+  }
+  auto state = json::parse_value(loaded);
+  ASSERT_TRUE(state.ok()) << loaded;
+  // The store leaves these to the page until it has chosen them; a write needs them.
+  json::Value& ui = *state.value().find("ui");
+  ui.set("locale", "ru");
+  ui.set("refreshIntervalMinutes", 30);
+  const std::string changes =
+      R"({"changes":{"deleteArticleIds":[],"deleteFeedIds":[],"deleteFolderIds":[],)"
+      R"("upsertFolders":[{"id":"z","name":"Zeta","position":0,"createdAt":"2024-01-01"}],)"
+      R"("upsertFeeds":[],"upsertArticles":[],"upsertArticleBodies":[],"theme":null,"backup":)" +
+      json::to_json_text(*state.value().find("backup")) + R"(,"ui":)" + json::to_json_text(ui) +
+      "}}";
+  send("apply_persisted_changes", changes, "write");
+  send("load_persisted_state", "{}", "load after");
+  ASSERT_TRUE(log_.wait([&] { return log_.answered("load after"); }));
+  std::lock_guard hold(log_.mutex);
+  EXPECT_EQ(log_.answer_of("write"), "null");
+  // The write answered while it still held the lock (its connection not yet let go of); the
+  // load after it took the lock only once the write had let go of it, and finds the folder.
+  EXPECT_EQ(log_.answered_holding_lock, std::vector<std::string>{"write"});
+  EXPECT_NE(log_.answer_of("load after").find(R"("id":"z")"), std::string::npos)
+      << log_.answer_of("load after");
 }
 
 }  // namespace

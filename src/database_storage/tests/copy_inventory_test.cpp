@@ -209,6 +209,42 @@ TEST_F(CopyInventoryTest, OpeningRecordsTheDatabaseWhateverTheFileHolds) {
             "Не удалось прочитать инвентарь копий базы: Read-only file system (os error 30)");
 }
 
+TEST_F(CopyInventoryTest, OpeningWritesTheListOnlyWhenItDoesNotStartWithTheDatabase) {
+  const std::string copy = other_ + "/kavri-v3.db";
+  const struct {
+    const char* name;
+    std::vector<std::string> stored;  // none: no file
+    bool written;
+    std::vector<std::string> after;
+  } cases[] = {
+      {"no file", {}, true, {active_}},
+      {"listed first", {active_, copy}, false, {active_, copy}},
+      {"listed after a copy", {copy, active_}, true, {active_, copy}},
+      {"not listed", {copy}, true, {active_, copy}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file());
+    if (!c.stored.empty()) write_paths(c.stored);
+    const std::string before = c.stored.empty() ? "" : read_test_file(file());
+    bool wrote = false;
+    fake_.files.fail_when = [&](const std::string& operation, const std::string& path) {
+      if (operation == "create_file" && path.find("inventory") != std::string::npos) wrote = true;
+      return 0;
+    };
+    Status status = record_opened_database(fake_.services);
+    fake_.files.fail_when = nullptr;
+    ASSERT_TRUE(status.ok()) << status.error().message;
+    EXPECT_EQ(wrote, c.written);
+    if (!c.written) {
+      EXPECT_EQ(read_test_file(file()), before);
+    }
+    auto list = read_copy_inventory(fake_.services);
+    ASSERT_TRUE(list.ok()) << list.error().message;
+    EXPECT_EQ(list.value(), c.after);
+  }
+}
+
 TEST_F(CopyInventoryTest, KeepsThePreviousInventoryWhenAWriteFails) {
   ASSERT_TRUE(write_copy_inventory(fake_.services, {active_}).ok());
   const std::string before = read_test_file(file());

@@ -463,6 +463,33 @@ TEST_F(LibraryCommandsTest, AppliesAChangeSet) {
             std::vector<std::string>{"0"});
 }
 
+TEST_F(LibraryCommandsTest, ACommittedChangeSetIsStoredBeforeItsConnectionIsLetGo) {
+  ASSERT_EQ(save(sample_state()), "null");
+  PersistedChanges changes = testing::valid_changes();
+  changes.upsert_articles = {make_article("f2", "new", "2024-07-01")};
+  auto committed = commit_persisted_changes(fake_.services, changes);
+  ASSERT_TRUE(committed.ok()) << committed.error().message;
+  // Another connection reads the commit, from the log, while the write still holds the lock.
+  EXPECT_TRUE(database_lock().held());
+  EXPECT_EQ(query("SELECT COUNT(*) FROM articles WHERE id = 'f2:new'"),
+            std::vector<std::string>{"1"});
+  EXPECT_TRUE(fs::exists(db_path() + "-wal"));
+  committed.value()->close();
+  // Closed, the log is in the database file and gone, and the next command may go on.
+  EXPECT_FALSE(database_lock().held());
+  EXPECT_FALSE(fs::exists(db_path() + "-wal"));
+  committed.value().reset();
+  EXPECT_EQ(query("SELECT COUNT(*) FROM articles WHERE id = 'f2:new'"),
+            std::vector<std::string>{"1"});
+
+  // A change set refused by its checks holds nothing once refused.
+  changes.ui.locale = "de";
+  auto refused = commit_persisted_changes(fake_.services, changes);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, "unsupported locale: de");
+  EXPECT_FALSE(database_lock().held());
+}
+
 TEST_F(LibraryCommandsTest, RefusesAChangeSetByItsThreeChecksAndWritesNothing) {
   ASSERT_EQ(save(sample_state()), "null");
   const std::string before = load();
