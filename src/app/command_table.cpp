@@ -179,8 +179,9 @@ Result<LaneWork> load_persisted_state(CommandCall& call) {
   });
 }
 
-// The library a backup with spliced reader copies is built from (backup_splice.h); its text is
-// written after the lock is free, as the load's is.
+// The library a backup with spliced reader copies is built from (backup_splice.h): the lists of
+// its articles' fields are written as the rows are read, and put together into the answer's text
+// after the lock is free.
 Result<LaneWork> load_backup_library(CommandCall& call) {
   return LaneWork([at = placement(call)]() -> LaneOutcome {
     Result<store::BackupLibraryRecords> records = store::load_backup_library_records(*at);

@@ -51,6 +51,9 @@ class Statement {
   // The same into OUT, reusing its buffer (row after row without allocating).
   Status text_into(int column, std::string& out) const;
   Result<std::optional<std::string>> optional_text(int column) const;
+  // The text itself, checked as text() checks it, valid until the statement's next step or reset:
+  // for a text that is measured or written out, never kept.
+  Result<std::string_view> text_view(int column) const;
   Result<std::int64_t> integer(int column) const;
   Result<bool> flag(int column) const;
   // The storage class of a column of the current row, as SQLite names it.
@@ -61,7 +64,6 @@ class Statement {
   Status bind_result(int code);
   Error decode_error(int column, std::string_view problem) const;
   Error mismatch(int column, const char* expected) const;
-  Result<std::string_view> text_view(int column) const;
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;

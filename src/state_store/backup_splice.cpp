@@ -1,5 +1,6 @@
 #include "state_store/backup_splice.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/stored_field_limits.h"
@@ -95,6 +96,50 @@ void append_copy_json(std::string& out, std::string_view copy) {
   }
 }
 
+namespace {
+
+// The measure of valid UTF-8: every byte but a continuation byte starts a character, one unit,
+// two for a four-byte one; the JSON string is its bytes, its quotes and what each escape adds
+// (append_string's: a backslash before " and \\ and the five short control escapes, \\u00XX
+// for the other controls). The bytes are counted in blocks of at most 255 with byte-wide counts
+// and comparisons only, which the compiler counts many bytes at a time: the hundred megabytes of
+// copies of a large library took a quarter of the time a count byte by byte took.
+CopyMeasure measure_valid_copy(std::string_view copy) {
+  std::uint64_t continuations = 0;
+  std::uint64_t four_byte = 0;
+  std::uint64_t controls = 0;
+  std::uint64_t short_escapes = 0;
+  std::uint64_t escaped = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(copy.data());
+  for (std::size_t from = 0; from < copy.size();) {
+    const std::size_t to = std::min(copy.size(), from + 255);
+    std::uint8_t block[5] = {};
+    for (std::size_t i = from; i < to; ++i) {
+      const unsigned char c = bytes[i];
+      block[0] += static_cast<std::uint8_t>((c & 0xC0) == 0x80);
+      block[1] += static_cast<std::uint8_t>(c >= 0xF0);
+      block[2] += static_cast<std::uint8_t>(c < 0x20);
+      block[3] += static_cast<std::uint8_t>((c >= 0x08 && c <= 0x0A) || c == 0x0C || c == 0x0D);
+      block[4] += static_cast<std::uint8_t>(c == '"' || c == '\\');
+    }
+    continuations += block[0];
+    four_byte += block[1];
+    controls += block[2];
+    short_escapes += block[3];
+    escaped += block[4];
+    from = to;
+  }
+  return {copy.size() - continuations + four_byte,
+          copy.size() + 2 + escaped + short_escapes + (controls - short_escapes) * 5};
+}
+
+}  // namespace
+
+CopyMeasure measure_copy(std::string_view copy) {
+  if (is_valid_utf8(copy)) return measure_valid_copy(copy);
+  return measure_valid_copy(repair_utf8(copy));
+}
+
 Status splice_reader_copies(std::string_view text, ReaderCopySource& copies, const ByteSink& sink,
                             const SpliceLimits& limits) {
   ChunkedOut out(sink, limits.max_bytes);
@@ -175,36 +220,48 @@ Result<bool> StoredReaderCopies::copy_of(std::string_view article_id, std::strin
 
 Result<BackupLibraryRecords> load_backup_library_records(
     const storage::PlacementServices& services) {
-  std::vector<std::uint64_t> measures;
-  std::string json;
-  Result<PersistedState> state = load_library_records(services, true, [&](Article& article) {
-    const std::string& copy = article.reader_html;
-    json.clear();
-    append_copy_json(json, copy);
-    measures.push_back(is_valid_utf8(copy) ? utf16_length(copy) : utf16_length(repair_utf8(copy)));
-    measures.push_back(json.size());
-    std::string().swap(article.reader_html);
-  });
+  const auto& fields = json::RecordTraits<Article>::descriptor().fields();
+  BackupLibraryRecords records;
+  records.article_fields.resize(fields.size());
+  // One writer per field, each a list the rows add to as they come, so that every article is
+  // read once and its texts are written while they are at hand.
+  std::vector<json::Writer> writers;
+  writers.reserve(fields.size());
+  for (std::string& list : records.article_fields) {
+    writers.emplace_back(list).begin_array();
+  }
+  Result<PersistedState> state =
+      load_library_each_article(services, [&](const Article& article, std::string_view copy) {
+        for (std::size_t i = 0; i < fields.size(); ++i) fields[i].write(writers[i], article);
+        // The load read the copy as valid UTF-8 (it refuses any other text).
+        const CopyMeasure measure = measure_valid_copy(copy);
+        records.copy_measures.push_back(measure.units);
+        records.copy_measures.push_back(measure.json_bytes);
+        ++records.article_count;
+      });
   if (!state) return std::move(state).error();
-  BackupLibraryRecords records{std::move(state).value(), {}, std::move(measures)};
-  records.articles.swap(records.state.articles);
+  for (json::Writer& writer : writers) writer.end_array();
+  records.state = std::move(state).value();
   return records;
 }
 
 std::string backup_library_to_json(const BackupLibraryRecords& records) {
+  const auto& fields = json::RecordTraits<Article>::descriptor().fields();
   std::string out = "{\"state\":";
   out += persisted_state_to_json(records.state);
-  out += ",\"articles\":";
-  json::Writer writer(out);
-  writer.begin_object();
-  for (const auto& field : json::RecordTraits<Article>::descriptor().fields()) {
-    writer.key(field.key);
-    writer.begin_array();
-    for (const Article& article : records.articles) field.write(writer, article);
-    writer.end_array();
+  std::size_t size = out.size() + 64 + records.copy_measures.size() * 8;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    size += fields[i].key.size() + 4 + records.article_fields[i].size();
   }
-  writer.end_object();
-  out += ",\"readerCopies\":[";
+  out.reserve(size);
+  out += ",\"articles\":{";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i != 0) out.push_back(',');
+    json::append_string(out, fields[i].key);
+    out.push_back(':');
+    out += records.article_fields[i];
+  }
+  out += "},\"readerCopies\":[";
   for (std::size_t i = 0; i < records.copy_measures.size(); ++i) {
     if (i != 0) out.push_back(',');
     json::append_uint(out, records.copy_measures[i]);

@@ -60,6 +60,16 @@ SpliceLimits backup_splice_limits();
 // as the page's decoder reads it (one U+FFFD per maximal subpart), then JSON.stringify's escapes.
 void append_copy_json(std::string& out, std::string_view copy);
 
+// What the page needs to know of a copy it never reads: its length in UTF-16 code units (as the
+// page counts it) and the bytes of the JSON string append_copy_json writes of it, counted in one
+// pass without writing it.
+struct CopyMeasure {
+  std::uint64_t units;
+  std::uint64_t json_bytes;
+  bool operator==(const CopyMeasure&) const = default;
+};
+CopyMeasure measure_copy(std::string_view copy);
+
 // Writes TEXT to SINK with every marker replaced by the JSON string of its article's stored copy
 // (an article gone from the library meanwhile keeps an empty copy). Refuses a 0x01 that opens no
 // marker, a copy past LIMITS.max_copy_units, and a text that would pass LIMITS.max_bytes, before
@@ -88,10 +98,12 @@ class StoredReaderCopies final : public ReaderCopySource {
 // The library a backup with spliced copies is built from: every article with its body, but each
 // reader copy left out, with what the page needs to check the file before it is written: per
 // article (in the load's order) the copy's length as the page counts it and the bytes of its JSON
-// string in the file.
+// string in the file. The articles are kept as the answer sends them, each field of the record the
+// JSON list of its values in the articles' order, written as the rows are read.
 struct BackupLibraryRecords {
   PersistedState state;  // without its articles
-  std::vector<Article> articles;
+  std::size_t article_count = 0;
+  std::vector<std::string> article_fields;   // per field of Article, in the record's order
   std::vector<std::uint64_t> copy_measures;  // units, bytes; two per article
 };
 

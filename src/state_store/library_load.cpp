@@ -32,10 +32,8 @@ Result<std::int64_t> single_integer(sqlite::Connection& connection, const char* 
   return statement.integer(0);
 }
 
-}  // namespace
-
-Result<PersistedState> load_state_rows(sqlite::Connection& connection, bool include_all_bodies,
-                                       const EachLoadedArticle& each_article) {
+// The settings, folders and feeds of a load, and the bodies it keeps until their articles come.
+Result<PersistedState> load_library_head(sqlite::Connection& connection, BodyMap* newest_bodies) {
   SettingsMap settings;
   {
     KAVRI_TRY_ASSIGN(sqlite::Statement statement,
@@ -62,40 +60,69 @@ Result<PersistedState> load_state_rows(sqlite::Connection& connection, bool incl
                        KAVRI_TRY(reader.read(row, state.feeds.emplace_back()));
                        return {};
                      }));
-  BodyMap bodies;
-  if (!include_all_bodies) {
+  if (newest_bodies != nullptr) {
     KAVRI_TRY(each_row(connection, kLoadNewestBodies, BodyRowReader::bind,
                        [&](const BodyRowReader& reader, const sqlite::Statement& row) -> Status {
                          ArticleBodyChange body;
                          KAVRI_TRY(reader.read(row, body));
                          std::string id = body.article_id;
-                         bodies.insert_or_assign(std::move(id), std::move(body));
+                         newest_bodies->insert_or_assign(std::move(id), std::move(body));
                          return {};
                        }));
   }
-  KAVRI_TRY_ASSIGN(std::int64_t articles, single_integer(connection, kCountArticles));
-  state.articles.reserve(static_cast<std::size_t>(std::max<std::int64_t>(articles, 0)));
-  KAVRI_TRY(
-      each_row(connection, include_all_bodies ? kLoadArticlesWithBodies : kLoadArticles,
-               include_all_bodies ? ArticleRowReader::bind_with_bodies : ArticleRowReader::bind,
-               [&](const ArticleRowReader& reader, const sqlite::Statement& row) -> Status {
-                 Article& article = state.articles.emplace_back();
-                 KAVRI_TRY(reader.read(row, bodies, article));
-                 if (each_article) each_article(article);
-                 return {};
-               }));
   state.theme = decode_theme(settings);
   state.backup = decode_backup_settings(settings);
   state.ui = decode_ui_preferences(settings);
   return state;
 }
 
+}  // namespace
+
+Result<PersistedState> load_state_rows(sqlite::Connection& connection, bool include_all_bodies) {
+  BodyMap bodies;
+  KAVRI_TRY_ASSIGN(PersistedState state,
+                   load_library_head(connection, include_all_bodies ? nullptr : &bodies));
+  KAVRI_TRY_ASSIGN(std::int64_t articles, single_integer(connection, kCountArticles));
+  state.articles.reserve(static_cast<std::size_t>(std::max<std::int64_t>(articles, 0)));
+  KAVRI_TRY(
+      each_row(connection, include_all_bodies ? kLoadArticlesWithBodies : kLoadArticles,
+               include_all_bodies ? ArticleRowReader::bind_with_bodies : ArticleRowReader::bind,
+               [&](const ArticleRowReader& reader, const sqlite::Statement& row) -> Status {
+                 return reader.read(row, bodies, state.articles.emplace_back());
+               }));
+  return state;
+}
+
+Result<PersistedState> load_state_rows_each_article(sqlite::Connection& connection,
+                                                    const EachLoadedArticle& each_article) {
+  KAVRI_TRY_ASSIGN(PersistedState state, load_library_head(connection, nullptr));
+  BodyMap no_bodies;
+  // One record for every row: its texts keep their room, so a row costs no allocation.
+  Article article;
+  KAVRI_TRY(each_row(connection, kLoadArticlesWithBodies,
+                     ArticleRowReader::bind_with_bodies_but_copy,
+                     [&](const ArticleRowReader& reader, const sqlite::Statement& row) -> Status {
+                       KAVRI_TRY(reader.read(row, no_bodies, article));
+                       KAVRI_TRY_ASSIGN(std::string_view copy, reader.reader_copy(row));
+                       each_article(article, copy);
+                       return {};
+                     }));
+  return state;
+}
+
 Result<PersistedState> load_library_records(const storage::PlacementServices& services,
-                                            bool include_all_bodies,
-                                            const EachLoadedArticle& each_article) {
+                                            bool include_all_bodies) {
   return with_library_connection(services, [&](sqlite::Connection& db) -> Result<PersistedState> {
     KAVRI_TRY(prepare_library_tables(db));
-    return load_state_rows(db, include_all_bodies, each_article);
+    return load_state_rows(db, include_all_bodies);
+  });
+}
+
+Result<PersistedState> load_library_each_article(const storage::PlacementServices& services,
+                                                 const EachLoadedArticle& each_article) {
+  return with_library_connection(services, [&](sqlite::Connection& db) -> Result<PersistedState> {
+    KAVRI_TRY(prepare_library_tables(db));
+    return load_state_rows_each_article(db, each_article);
   });
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "database_storage/placement_services.h"
@@ -19,16 +20,28 @@ namespace kavri::store {
 // Runs the five statements of a load on CONNECTION (no transaction of its own) and answers the
 // library they read. With INCLUDE_ALL_BODIES every body is loaded, else those of the 50 newest
 // articles that have one.
-// EACH_ARTICLE, when given, sees each article as it is read, before the next row.
-using EachLoadedArticle = std::function<void(Article&)>;
-Result<PersistedState> load_state_rows(sqlite::Connection& connection, bool include_all_bodies,
-                                       const EachLoadedArticle& each_article = {});
+Result<PersistedState> load_state_rows(sqlite::Connection& connection, bool include_all_bodies);
+
+// Hears each article of a load that keeps no list of them: ARTICLE is one record the load fills
+// again row after row, with every body but its reader copy (left empty), which READER_COPY holds
+// as the row's own text (checked as the load checks every text), valid during the call only. A
+// reader of the whole library that writes each article out as it comes so makes no hundred
+// thousand records and copies no reader copy.
+using EachLoadedArticle = std::function<void(const Article& article, std::string_view reader_copy)>;
+
+// The library as load_state_rows reads it with every body, but with no articles: each is given
+// to EACH_ARTICLE as it is read, in the load's order.
+Result<PersistedState> load_state_rows_each_article(sqlite::Connection& connection,
+                                                    const EachLoadedArticle& each_article);
 
 // The records of a load: the schema step (until the first load of the run has committed it),
 // then the five statements, all under the lock, which is free again when this returns.
 Result<PersistedState> load_library_records(const storage::PlacementServices& services,
-                                            bool include_all_bodies,
-                                            const EachLoadedArticle& each_article = {});
+                                            bool include_all_bodies);
+
+// The same with every body, each article given to EACH_ARTICLE (load_state_rows_each_article).
+Result<PersistedState> load_library_each_article(const storage::PlacementServices& services,
+                                                 const EachLoadedArticle& each_article);
 
 // The schema step of a load on DB (under the lock): the tables made or brought up to date, in a
 // transaction of its own.

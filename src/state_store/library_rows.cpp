@@ -143,6 +143,17 @@ Result<ArticleRowReader> ArticleRowReader::bind_with_bodies(const sqlite::Statem
   return reader;
 }
 
+Result<ArticleRowReader> ArticleRowReader::bind_with_bodies_but_copy(
+    const sqlite::Statement& statement) {
+  KAVRI_TRY_ASSIGN(ArticleRowReader reader, bind_with_bodies(statement));
+  reader.copy_in_row_ = true;
+  return reader;
+}
+
+Result<std::string_view> ArticleRowReader::reader_copy(const sqlite::Statement& row) const {
+  return row.text_view(columns_[11]);
+}
+
 Status ArticleRowReader::read(const sqlite::Statement& row, BodyMap& bodies, Article& out) const {
   const int* c = columns_;
   KAVRI_TRY(read_text(row, c[0], out.id));
@@ -158,7 +169,11 @@ Status ArticleRowReader::read(const sqlite::Statement& row, BodyMap& bodies, Art
   if (columns_[10] >= 0) {
     // The body's columns stand in the same row (NULL when the article has none).
     KAVRI_TRY(read_text(row, c[10], out.content));
-    KAVRI_TRY(read_text(row, c[11], out.reader_html));
+    if (copy_in_row_) {
+      out.reader_html.clear();
+    } else {
+      KAVRI_TRY(read_text(row, c[11], out.reader_html));
+    }
     KAVRI_TRY(read_text(row, c[12], out.reader_title));
     KAVRI_TRY(read_text(row, c[13], out.reader_byline));
     KAVRI_TRY(read_text(row, c[14], out.reader_site_name));

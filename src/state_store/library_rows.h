@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "base/result.h"
@@ -48,15 +49,21 @@ class BodyRowReader {
 };
 
 // An article row. Bound with bind(), its content and reader fields come from BODIES (taken out
-// of the map) or are empty; bound with bind_with_bodies(), they are the row's own body columns.
+// of the map) or are empty; bound with bind_with_bodies(), they are the row's own body columns;
+// bound with bind_with_bodies_but_copy(), the same but the reader copy, which read() leaves
+// empty and reader_copy() gives as the row's text.
 class ArticleRowReader {
  public:
   static Result<ArticleRowReader> bind(const sqlite::Statement& statement);
   static Result<ArticleRowReader> bind_with_bodies(const sqlite::Statement& statement);
+  static Result<ArticleRowReader> bind_with_bodies_but_copy(const sqlite::Statement& statement);
   Status read(const sqlite::Statement& row, BodyMap& bodies, Article& out) const;
+  // The row's reader copy (empty when the article has no body), valid until the next step.
+  Result<std::string_view> reader_copy(const sqlite::Statement& row) const;
 
  private:
   int columns_[16];
+  bool copy_in_row_ = false;
 };
 
 // The settings readers of the two maps: one JSON object whose members are all flags (or all

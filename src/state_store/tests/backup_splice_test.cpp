@@ -14,6 +14,7 @@
 #include "json/parse.h"
 #include "sqlite/schema.h"
 #include "state_store/library_commands.h"
+#include "state_store/library_load.h"
 #include "state_store/tests/library_builders.h"
 
 namespace kavri::store {
@@ -55,28 +56,32 @@ Result<std::string> spliced(std::string_view text, ReaderCopySource& copies,
   return out;
 }
 
-// What JSON.stringify writes for the text the page reads from the host's bytes of each copy.
-TEST(BackupSpliceTest, CopiesAreEscapedAsThePageWritesThem) {
+// What JSON.stringify writes for the text the page reads from the host's bytes of each copy, and
+// what the page is told of it instead: its length in UTF-16 units and that string's bytes.
+TEST(BackupSpliceTest, CopiesAreEscapedAndMeasuredAsThePageWritesThem) {
   const struct {
     std::string stored;
     std::string json;
+    std::uint64_t units;
   } cases[] = {
-      {"", R"("")"},
-      {"<p class=\"a\">x</p>", R"("<p class=\"a\">x</p>")"},
-      {"C:\\dir\\u0041", R"("C:\\dir\\u0041")"},
-      {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
-      {std::string("\x00\x01\x1f", 3), R"("\u0000\u0001\u001f")"},
-      // DEL, "/", the line and paragraph separators and other non-ASCII text stay as they are.
-      {"\x7f/\u2028\u2029ё😀", "\"\x7f/\u2028\u2029ё😀\""},
+      {"", R"("")", 0},
+      {"<p class=\"a\">x</p>", R"("<p class=\"a\">x</p>")", 18},
+      {"C:\\dir\\u0041", R"("C:\\dir\\u0041")", 12},
+      {"\b\f\n\r\t", R"("\b\f\n\r\t")", 5},
+      {std::string("\x00\x01\x1f\x0b", 4), R"("\u0000\u0001\u001f\u000b")", 4},
+      // DEL, "/", the line and paragraph separators and other non-ASCII text stay as they are;
+      // a character past U+FFFF is two units.
+      {"\x7f/\u2028\u2029ё😀", "\"\x7f/\u2028\u2029ё😀\"", 7},
       // A lone surrogate as another writer stored it (its three bytes), and a cut sequence: the
       // page's decoder reads one U+FFFD per maximal subpart.
-      {"a\xed\xa0\x80z", "\"a\uFFFD\uFFFD\uFFFDz\""},
-      {"\xe2\x82", "\"\uFFFD\""},
+      {"a\xed\xa0\x80z", "\"a\uFFFD\uFFFD\uFFFDz\"", 5},
+      {"\xe2\x82", "\"\uFFFD\"", 1},
   };
   for (const auto& c : cases) {
     std::string out;
     append_copy_json(out, c.stored);
     EXPECT_EQ(out, c.json) << c.stored;
+    EXPECT_EQ(measure_copy(c.stored), (CopyMeasure{c.units, c.json.size()})) << c.stored;
   }
 }
 
@@ -177,14 +182,11 @@ TEST_F(StoredSpliceTest, TheLoadLeavesTheCopiesOutAndMeasuresThem) {
   auto records = load_backup_library_records(fake_.services);
   ASSERT_TRUE(records.ok()) << records.error().message;
   EXPECT_TRUE(records->state.articles.empty());
-  const std::vector<Article>& articles = records->articles;
-  ASSERT_EQ(articles.size(), 3u);
-  // Newest first, as the load answers.
-  EXPECT_EQ(articles[0].id, "f:2");
-  for (const Article& article : articles) EXPECT_EQ(article.reader_html, "");
+  EXPECT_EQ(records->article_count, 3u);
   EXPECT_EQ(records->copy_measures, (std::vector<std::uint64_t>{11, 14, 0, 2, 12, 16}));
 
-  // The articles go by field, every field of the record in its order.
+  // The articles go by field, every field of the record in its order, newest first as the load
+  // answers, each field's list what the load's own records give.
   const std::string json = backup_library_to_json(records.value());
   auto value = json::parse_value(json);
   ASSERT_TRUE(value.ok()) << value.error().message;
@@ -196,6 +198,26 @@ TEST_F(StoredSpliceTest, TheLoadLeavesTheCopiesOutAndMeasuresThem) {
   EXPECT_NE(json.find(R"("read":[false,false,false],"favoriteAt":[null,null,null],)"),
             std::string::npos);
   EXPECT_NE(json.find(R"(},"readerCopies":[11,14,0,2,12,16]})"), std::string::npos);
+
+  auto loaded = load_library_records(fake_.services, true);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+  const json::Value* lists = value->find("articles");
+  ASSERT_NE(lists, nullptr);
+  const auto& fields = json::RecordTraits<Article>::descriptor().fields();
+  ASSERT_EQ(lists->as_object().size(), fields.size());
+  for (const auto& field : fields) {
+    std::string want;
+    json::Writer writer(want);
+    writer.begin_array();
+    for (Article article : loaded->articles) {
+      article.reader_html.clear();
+      field.write(writer, article);
+    }
+    writer.end_array();
+    const json::Value* list = lists->find(field.key);
+    ASSERT_NE(list, nullptr) << field.key;
+    EXPECT_EQ(json::to_json_text(*list), want) << field.key;
+  }
 }
 
 TEST_F(StoredSpliceTest, TheLibrarysCopiesAreSplicedInWhateverOrderTheTextAsks) {
