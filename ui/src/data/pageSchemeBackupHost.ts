@@ -5,7 +5,7 @@
 // backup's library comes without its reader copies, which the host splices into the file.
 
 import { callByPageScheme, callByPageSchemeWithText } from "../host/pageSchemeCall";
-import { normalizeLoadedState } from "../library/loadedState";
+import { normalizeArticleFields, normalizeLoadedState } from "../library/loadedState";
 import { isoNow } from "../library/records";
 import type { OpenedFile } from "../host/hostClient";
 import type { BackupHost, BackupTarget } from "./backupJobs";
@@ -14,8 +14,8 @@ import type { Snapshot } from "../library/records";
 
 /**
  * The library of the host's answer to load_backup_library, normalised as a loaded library is: its
- * articles, which come by field (each field a list in the articles' order), made records again,
- * with the sizes of their reader copies, two per article.
+ * articles, which come by field (each field a list in the articles' order), made records again
+ * (normalised as they are made), with the sizes of their reader copies, two per article.
  */
 export function backupLibraryOfAnswer(
   answer: unknown,
@@ -40,13 +40,10 @@ export function backupLibraryOfAnswer(
   ) {
     throw new Error("the host answered the backup's library without the sizes of its reader copies");
   }
-  const articles = Array.from({ length: count }, (_, index) => {
-    const article: Record<string, unknown> = {};
-    for (const [key, values] of columns) article[key] = (values as unknown[])[index];
-    return article;
-  });
   const stored = typeof state === "object" && state !== null ? state : {};
-  return { snapshot: normalizeLoadedState({ ...stored, articles }, region, isoNow(now)), readerCopies: readerCopies as number[] };
+  const snapshot = normalizeLoadedState({ ...stored, articles: [] }, region, isoNow(now));
+  const articles = normalizeArticleFields(Object.fromEntries(columns) as Record<string, unknown[]>, count);
+  return { snapshot: { ...snapshot, articles }, readerCopies: readerCopies as number[] };
 }
 
 /** NOW is the job's time, given to records the stored library has no time for. */

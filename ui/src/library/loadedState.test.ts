@@ -1,4 +1,4 @@
-import { normalizeLoadedState } from "./loadedState";
+import { normalizeArticleFields, normalizeLoadedState } from "./loadedState";
 import { articlesFromFetch, fetchValidators, mergeFetchResult, mergeFetchedItems } from "./fetchMerge";
 import { makeArticle, makeFeed, makeFetchResult } from "./testRecords";
 import type { FeedFetchResult } from "./records";
@@ -102,6 +102,30 @@ describe("normalizeLoadedState", () => {
     expect(loaded.backup).toEqual({ automatic: false, directory: "", lastBackupAt: null });
     expect(loaded.ui.textScale).toBe(1.4);
     expect(loaded.ui.locale).toBe("ru");
+  });
+
+  test("articles that come as lists by field are normalised as the same records are", () => {
+    const raw: Record<string, unknown>[] = [
+      { id: "a:1", feedId: "a", title: " <b>Hi</b> &amp; bye ", url: "u", publishedAt: "p", excerpt: "E  \n\n\n\nx" },
+      {
+        id: "a:2",
+        feedId: "a",
+        title: 5,
+        content: "C Читать далее",
+        read: 1,
+        favoriteAt: "t",
+        readLaterAt: 3,
+        readerTitle: null,
+      },
+      { id: "a:3", feedId: "a", title: "T", imageUrl: "i", readerHtml: "<p>r</p>", read: true, readerFetchedAt: "f" },
+    ];
+    const keys = [...new Set(raw.flatMap((entry) => Object.keys(entry)))];
+    // A field no article has is no list at all; the others hold a value for every article.
+    const fields = Object.fromEntries(keys.map((key) => [key, raw.map((entry) => entry[key])]));
+    const records = normalizeLoadedState({ articles: raw }, "RU", "2024-05-05T00:00:00.000Z").articles;
+    expect(records[0]!.title).toBe("Hi & bye");
+    expect(normalizeArticleFields(fields, raw.length)).toEqual(records);
+    expect(normalizeArticleFields({}, 0)).toEqual([]);
   });
 
   test("nothing at all gives the empty library", () => {

@@ -71,25 +71,37 @@ function normalizeFeed(entry: Raw, folderIds: ReadonlySet<string>): Feed {
   };
 }
 
-function normalizeArticle(entry: Raw): Article {
+/** An article record normalised from VALUE, which gives the raw value of each of its fields. */
+function normalizeArticle(value: (key: keyof Article) => unknown): Article {
   return {
-    id: entry.id as string,
-    feedId: entry.feedId as string,
-    title: cleanFeedText(entry.title),
-    url: entry.url as string,
-    publishedAt: entry.publishedAt as string,
-    excerpt: cleanArticleText(entry.excerpt),
-    content: cleanArticleText(entry.content),
-    imageUrl: text(entry.imageUrl),
-    readerHtml: text(entry.readerHtml),
-    readerTitle: text(entry.readerTitle),
-    readerByline: text(entry.readerByline),
-    readerSiteName: text(entry.readerSiteName),
-    readerFetchedAt: text(entry.readerFetchedAt),
-    read: entry.read === true,
-    favoriteAt: textOrNull(entry.favoriteAt),
-    readLaterAt: textOrNull(entry.readLaterAt),
+    id: value("id") as string,
+    feedId: value("feedId") as string,
+    title: cleanFeedText(value("title")),
+    url: value("url") as string,
+    publishedAt: value("publishedAt") as string,
+    excerpt: cleanArticleText(value("excerpt")),
+    content: cleanArticleText(value("content")),
+    imageUrl: text(value("imageUrl")),
+    readerHtml: text(value("readerHtml")),
+    readerTitle: text(value("readerTitle")),
+    readerByline: text(value("readerByline")),
+    readerSiteName: text(value("readerSiteName")),
+    readerFetchedAt: text(value("readerFetchedAt")),
+    read: value("read") === true,
+    favoriteAt: textOrNull(value("favoriteAt")),
+    readLaterAt: textOrNull(value("readLaterAt")),
   };
+}
+
+/**
+ * The articles that lists by field give (FIELDS: each field's values in the articles' order, COUNT
+ * articles), normalised as normalizeLoadedState normalises the same records: the records are made
+ * once, already normalised, instead of a raw record of each article first.
+ */
+export function normalizeArticleFields(fields: Readonly<Record<string, readonly unknown[]>>, count: number): Article[] {
+  const articles: Article[] = new Array<Article>(count);
+  for (let index = 0; index < count; index += 1) articles[index] = normalizeArticle((key) => fields[key]?.[index]);
+  return articles;
 }
 
 export function normalizeTheme(value: unknown): Theme | null {
@@ -112,7 +124,7 @@ export function normalizeLoadedState(state: unknown, region: unknown, now: strin
   return {
     folders,
     feeds: asList(raw.feeds).map((entry) => normalizeFeed(entry, folderIds)),
-    articles: asList(raw.articles).map(normalizeArticle),
+    articles: asList(raw.articles).map((entry) => normalizeArticle((key) => entry[key])),
     theme: normalizeTheme(raw.theme),
     backup: normalizeBackup(raw.backup),
     ui: normalizeUiSettings(raw.ui, region),
