@@ -10,11 +10,12 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "base/stored_field_limits.h"
 #include "portability/file_dialogs.h"
 
 namespace kavri::portability {
 
-inline constexpr std::uint64_t kImportLimitBytes = 134217728;  // 128 MiB
+inline constexpr std::uint64_t kImportLimitBytes = stored_limits::backup_file;
 
 struct OpenedFile {
   std::string path;

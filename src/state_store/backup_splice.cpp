@@ -13,9 +13,6 @@
 namespace kavri::store {
 namespace {
 
-// The page's limit for an opened backup, which the written file must keep to.
-constexpr std::uint64_t kBackupLimitBytes = 134217728;  // 128 MiB
-
 // Bytes gathered before each write: few writes, and no more than this held at once beside a copy.
 constexpr std::size_t kWriteChunkBytes = std::size_t{1} << 20;
 
@@ -85,7 +82,7 @@ class ChunkedOut {
 }  // namespace
 
 SpliceLimits backup_splice_limits() {
-  return {kBackupLimitBytes, stored_limits::article::reader_html};
+  return {stored_limits::backup_file, stored_limits::article::reader_html};
 }
 
 void append_copy_json(std::string& out, std::string_view copy) {

@@ -19,7 +19,7 @@ export const APP_VERSION = "3.0.4";
 export const BACKUP_EXTENSION = ".kavribackup";
 
 export const BACKUP_LIMITS = {
-  text: 134_217_728,
+  text: STORED_FIELD_LIMITS.backupFile,
   folders: 10_000,
   feeds: 10_000,
   articles: 200_000,

@@ -23,7 +23,7 @@ import type { BackupLibrary } from "./backupFormat";
 export class BackupNotRestorable extends Error {}
 
 /** The host's limit for an opened file, in bytes. */
-export const IMPORT_LIMIT_BYTES = 134_217_728;
+export const IMPORT_LIMIT_BYTES = STORED_FIELD_LIMITS.backupFile;
 
 export function utf8Length(text: string): number {
   let bytes = 0;
