@@ -6,8 +6,6 @@
 
 #include "app/article_browser_commands.h"
 #include "app/library_read_ahead.h"
-#include "base/atomic_file.h"
-#include "base/os_error.h"
 #include "close_flow/close_flow.h"
 #include "content_blocker/commands.h"
 #include "database_storage/placement_commands.h"
@@ -106,11 +104,8 @@ Result<portability::ContentWriter> backup_content(CommandCall& call, const std::
                    call.arguments.take<kind::Optional<kind::Flag>>("readerCopies"));
   if (!spliced.value_or(false)) return portability::content_bytes(content);
   return portability::ContentWriter([at = placement(call), &content](int fd) -> Status {
-    return store::write_spliced_backup(*at, content, [fd](std::string_view bytes) -> Status {
-      if (int error = write_all(fd, bytes); error != 0) {
-        return make_error("Не удалось сохранить файл: " + os_error_text(error));
-      }
-      return {};
+    return store::write_spliced_backup(*at, content, [fd](std::string_view bytes) {
+      return portability::write_content(fd, bytes);
     });
   });
 }

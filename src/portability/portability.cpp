@@ -83,13 +83,15 @@ std::string ensure_file_extension(const std::string& path, std::string_view want
   return path + "." + std::string(wanted);
 }
 
+Status write_content(int fd, std::string_view bytes) {
+  if (int error = write_all(fd, bytes); error != 0) {
+    return make_error(kSaveFailed + os_error_text(error));
+  }
+  return {};
+}
+
 ContentWriter content_bytes(std::string_view content) {
-  return [content](int fd) -> Status {
-    if (int error = write_all(fd, content); error != 0) {
-      return make_error(kSaveFailed + os_error_text(error));
-    }
-    return {};
-  };
+  return [content](int fd) { return write_content(fd, content); };
 }
 
 Status write_export_file(const std::string& path, std::string_view content) {

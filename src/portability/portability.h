@@ -37,6 +37,9 @@ Status write_export_file(const std::string& path, std::string_view content);
 // and the file stays as it was (or absent).
 using ContentWriter = std::function<Status(int fd)>;
 
+// Writes BYTES to FD whole; a failure is the save's error text.
+Status write_content(int fd, std::string_view bytes);
+
 // The ContentWriter of plain bytes.
 ContentWriter content_bytes(std::string_view content);
 
