@@ -12,7 +12,7 @@ import type { BrowserCacheStats } from "../host/hostClient";
 import { BROWSER_CACHE_STAT_KEYS } from "../host/hostClient";
 import type { Toasts } from "../feedback/toasts";
 import { dataErrorMessage, translate } from "../texts/translate";
-import { MEBIBYTE, clearReaderCopies, planReaderCacheTrim, readerCacheTotal } from "./readerCache";
+import { MEBIBYTE, clearReaderCopies, planReaderCacheTrim, readerCacheTotal, readerCacheTotalAfter } from "./readerCache";
 import { StateCell } from "../library/stateCell";
 
 export type CacheOperation = "" | "cache-clear" | "site-data-clear";
@@ -156,7 +156,12 @@ export class CacheBudget extends StateCell<CacheBudgetState> {
   }
 
   private inMemoryTotal(articles: readonly Article[]): number {
-    if (this.totalOf?.articles !== articles) this.totalOf = { articles, total: readerCacheTotal(articles) };
+    if (this.totalOf?.articles !== articles) {
+      const total = this.totalOf
+        ? readerCacheTotalAfter(this.totalOf.articles, this.totalOf.total, articles)
+        : readerCacheTotal(articles);
+      this.totalOf = { articles, total };
+    }
     return this.totalOf.total;
   }
 

@@ -9,6 +9,7 @@ import {
   limitIndex,
   planReaderCacheTrim,
   readerCacheTotal,
+  readerCacheTotalAfter,
   readerCopySize,
 } from "./readerCache";
 
@@ -21,6 +22,35 @@ function copy(id: string, bytes: number, fetchedAt: string, overrides: Partial<A
 const MB200 = 200 * MEBIBYTE;
 
 describe("reader copy sizes", () => {
+  test("the total after a change, counted from the one before, is the whole list's", () => {
+    const list = [
+      copy("a", 1000, "2024-01-01"),
+      makeArticle("b", "f"),
+      copy("c", 500, "2024-01-02"),
+      copy("d", 300, "2024-01-03"),
+    ];
+    const grown = copy("c", 900, "2024-01-04");
+    const cases: Array<[string, readonly Article[]]> = [
+      ["unchanged", list],
+      ["a run added at the front", [copy("n1", 200, "2024-02-01"), makeArticle("n2", "f"), ...list]],
+      ["a run added amid the list", [...list.slice(0, 2), copy("n", 200, "2024-02-01"), ...list.slice(2)]],
+      [
+        "copies let go of here and there",
+        list.map((article, index) => (index % 2 === 0 ? { ...article, readerHtml: "" } : article)),
+      ],
+      ["one copy grown", [list[0]!, list[1]!, grown, list[3]!]],
+      ["one deleted and one made a favourite", [list[0]!, { ...list[2]!, favoriteAt: "2024-03-01" }, list[3]!]],
+      ["all deleted", []],
+      ["all replaced", [copy("x", 700, "2024-04-01")]],
+    ];
+    for (const [name, next] of cases) {
+      expect({ name, total: readerCacheTotalAfter(list, readerCacheTotal(list), next) }).toEqual({
+        name,
+        total: readerCacheTotal(next),
+      });
+    }
+  });
+
   test("a copy counts 64 bytes plus two a UTF-16 unit of its five fields; none counts 0", () => {
     expect(readerCopySize(makeArticle("a", "f"))).toBe(0);
     const article = makeArticle("a", "f", { readerHtml: "<p>ё😀</p>", readerTitle: "T", readerFetchedAt: "2024" });

@@ -19,9 +19,36 @@ export function readerCopySize(article: Pick<Article, (typeof READER_FIELDS)[num
   return units === 0 ? 0 : 64 + 2 * units;
 }
 
+function countedSize(article: Article): number {
+  return isLibraryItem(article) ? 0 : readerCopySize(article);
+}
+
 export function readerCacheTotal(articles: readonly Article[]): number {
   let total = 0;
-  for (const article of articles) if (!isLibraryItem(article)) total += readerCopySize(article);
+  for (const article of articles) total += countedSize(article);
+  return total;
+}
+
+/**
+ * The total of NEXT from BEFORE's TOTAL. Records are replaced when they change, so what two
+ * lists share is told by identity: a refresh that adds a run, a write that lets go of bodies
+ * here and there, are counted by the records that changed rather than by the whole library.
+ */
+export function readerCacheTotalAfter(before: readonly Article[], total: number, next: readonly Article[]): number {
+  if (before === next) return total;
+  const shorter = Math.min(before.length, next.length);
+  let head = 0;
+  if (before.length === next.length) {
+    for (; head < shorter; head += 1) {
+      if (before[head] !== next[head]) total += countedSize(next[head]!) - countedSize(before[head]!);
+    }
+    return total;
+  }
+  while (head < shorter && before[head] === next[head]) head += 1;
+  let tail = 0;
+  while (tail < shorter - head && before[before.length - 1 - tail] === next[next.length - 1 - tail]) tail += 1;
+  for (let index = head; index < before.length - tail; index += 1) total -= countedSize(before[index]!);
+  for (let index = head; index < next.length - tail; index += 1) total += countedSize(next[index]!);
   return total;
 }
 
