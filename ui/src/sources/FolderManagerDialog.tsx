@@ -20,8 +20,14 @@ export interface FolderManagerDialogProps {
 export function FolderManagerDialog({ texts, library, manager }: FolderManagerDialogProps) {
   const { t, locale } = texts;
   const state = useSyncExternalStore(manager.subscribe, manager.get);
-  const counts = useMemo(() => folderCounts(library), [library]);
-  if (!state.open) return null;
+  // Counted only while the dialog shows, and over the records alone: the closed dialog costs a
+  // big library nothing on each of its changes.
+  const { folders: libraryFolders, feeds: libraryFeeds, articles } = library;
+  const counts = useMemo(
+    () => (state.open ? folderCounts({ folders: libraryFolders, feeds: libraryFeeds, articles }) : null),
+    [state.open, libraryFolders, libraryFeeds, articles],
+  );
+  if (!state.open || !counts) return null;
   const folders = sortFolders(library.folders);
   const selected = folders.find((folder) => folder.id === state.selectedId);
   const index = selected ? folders.indexOf(selected) : -1;
