@@ -380,6 +380,7 @@ int run(int argc, char** argv, RunHooks* hooks) {
   bridge.origins = app->shell->origins();
   bridge.answers = app->shell->answers();
   bridge.posted_messages = app->shell->posted_messages();
+  bridge.read_elsewhere = [app](std::function<void()> job) { app->pool->post(std::move(job)); };
   bridge.routes.dispatch = [app](Invocation& invocation) {
     app->running->view = app->shell->view();
     if (app->hooks->handle_command(invocation, *app->running)) return true;

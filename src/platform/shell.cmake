@@ -6,6 +6,7 @@ kavri_test(platform_shell_tests SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/bridge_message_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/main_thread_sink_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/message_parts_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/ordered_messages_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/page_restart_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/posted_message_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/single_instance_test.cpp

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/main_thread.h"
 #include "platform/shell/answer_handover.h"
 #include "platform/shell/bridge_message.h"
 #include "platform/shell/main_thread_sink.h"
@@ -90,10 +91,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   // the reply with its script context is let go of there too.
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value),
                                                 options.answers, page_origin(options.origins));
-  if (auto refused = dispatch_bridge_message(options.routes, text, std::move(bytes),
-                                             main_thread_sink(std::move(pending)))) {
-    reject(reply, *refused);
-  }
+  options.messages->take(text, std::move(bytes), main_thread_sink(pending),
+                         [pending](const std::string& why) { reject(pending->reply, why); });
   return TRUE;
 }
 
@@ -200,8 +199,11 @@ void free_options(gpointer data, GClosure*) { delete static_cast<BridgeOptions*>
 
 void install_bridge(BridgeOptions options) {
   auto* owned = new BridgeOptions(std::move(options));
+  owned->messages =
+      std::make_shared<OrderedMessages>(owned->routes, owned->read_elsewhere, post_to_main);
   if (owned->posted_messages != nullptr) {
-    auto desk = std::make_shared<const MessageDesk>(owned->routes, owned->origins, owned->answers);
+    auto desk = std::make_shared<const MessageDesk>(owned->routes, owned->origins, owned->answers,
+                                                    owned->messages);
     *owned->posted_messages = [desk, view = owned->view](WebKitURISchemeRequest* request,
                                                          const SchemeRequest& in) {
       return take_posted_message(desk, view, request, in);

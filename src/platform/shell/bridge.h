@@ -11,6 +11,7 @@
 
 #include "platform/shell/answer_handover.h"
 #include "platform/shell/bridge_dispatch.h"
+#include "platform/shell/ordered_messages.h"
 #include "platform/shell/scheme_handler.h"
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -30,6 +31,11 @@ struct BridgeOptions {
   // Set here to take the messages posted to the page scheme (MainShell::posted_messages); without
   // it only the script message handler takes messages.
   std::shared_ptr<SchemeRequestTaker> posted_messages;
+  // Where a large message is read, away from the main thread (ordered_messages.h); without it
+  // every message is read on the main thread.
+  OrderedMessages::Elsewhere read_elsewhere;
+  // Made by install_bridge: the order in which both ways hand messages on.
+  std::shared_ptr<OrderedMessages> messages;
 };
 
 // Registers the handler. The options live as long as the content manager. Main thread only.

@@ -21,7 +21,12 @@ std::optional<std::string> dispatch_bridge_message(const BridgeRoutes& routes,
                                                    command::Responder::Sink sink) {
   auto parsed = parse_bridge_message(text, std::move(owner));
   if (!parsed) return std::move(parsed).error().message;
-  BridgeMessage message = std::move(parsed).value();
+  hand_on_message(routes, std::move(parsed).value(), std::move(sink));
+  return std::nullopt;
+}
+
+void hand_on_message(const BridgeRoutes& routes, BridgeMessage message,
+                     command::Responder::Sink sink) {
   command::Responder responder(message.command, std::move(sink));
 
   if (is_page_operation(message.command)) {
@@ -29,14 +34,13 @@ std::optional<std::string> dispatch_bridge_message(const BridgeRoutes& routes,
     const json::Value* args = command::arguments_value(message.arguments);
     routes.page_operation(message.command, args != nullptr ? *args : kNoArguments,
                           std::move(responder));
-    return std::nullopt;
+    return;
   }
   command::Invocation invocation{message.command, std::move(message.arguments), true,
                                  std::move(responder)};
   if (!routes.dispatch(invocation)) {
     invocation.responder.answer(make_error("Command " + message.command + " not found"));
   }
-  return std::nullopt;
 }
 
 }  // namespace kavri::platform

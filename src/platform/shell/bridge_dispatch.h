@@ -16,6 +16,8 @@
 
 namespace kavri::platform {
 
+struct BridgeMessage;
+
 struct BridgeRoutes {
   // The program's own commands: true when handled; false makes the bridge answer
   // "Command NAME not found".
@@ -31,6 +33,11 @@ inline constexpr std::string_view kCallerRefused = "the page at this address may
 // Whether a view showing ADDRESS (nothing: no address yet) may call the host.
 bool caller_may_call(std::optional<std::string_view> address,
                      const std::vector<std::string>& origins);
+
+// Hands the command of MESSAGE to ROUTES with a responder around SINK, which then gets the one
+// answer.
+void hand_on_message(const BridgeRoutes& routes, BridgeMessage message,
+                     command::Responder::Sink sink);
 
 // Parses TEXT (its memory kept alive by OWNER, see parse_bridge_message) and hands the command to
 // ROUTES with a responder around SINK, which then gets the one answer. A text that is no message

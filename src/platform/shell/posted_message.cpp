@@ -94,8 +94,13 @@ SchemeReply readable_reply(int status, std::string content_type, std::string bod
 }
 
 MessageDesk::MessageDesk(BridgeRoutes routes, std::vector<std::string> origins,
-                         std::shared_ptr<AnswerHandover> answers)
-    : routes_(std::move(routes)), origins_(std::move(origins)), answers_(std::move(answers)) {}
+                         std::shared_ptr<AnswerHandover> answers,
+                         std::shared_ptr<OrderedMessages> messages)
+    : origins_(std::move(origins)),
+      answers_(std::move(answers)),
+      messages_(messages != nullptr
+                    ? std::move(messages)
+                    : std::make_shared<OrderedMessages>(std::move(routes), nullptr, nullptr)) {}
 
 std::optional<SchemeReply> MessageDesk::refusal(const PostedCaller& caller) const {
   if (caller.main_view && caller_may_call(caller.address, origins_)) return std::nullopt;
@@ -112,10 +117,10 @@ void MessageDesk::take(const PostedCaller& caller, std::string_view text,
       PostedAnswer{finish, answers_, page_origin(origins_), other_reading_origin(origins_)});
   // A text that is no message is answered as the script message handler answers it: the page's
   // call fails with the same text.
-  if (auto refused =
-          dispatch_bridge_message(routes_, text, std::move(owner), main_thread_sink(pending))) {
-    finish(message_reply(200, "0" + *refused, other_reading_origin(origins_)));
-  }
+  messages_->take(text, std::move(owner), main_thread_sink(pending),
+                  [finish, origin = other_reading_origin(origins_)](const std::string& why) {
+                    finish(message_reply(200, "0" + why, origin));
+                  });
 }
 
 void MessageDesk::take_posted(const PostedTarget& target, const PostedCaller& caller,

@@ -16,6 +16,7 @@
 #include "platform/shell/answer_handover.h"
 #include "platform/shell/bridge_dispatch.h"
 #include "platform/shell/message_parts.h"
+#include "platform/shell/ordered_messages.h"
 #include "platform/shell/scheme_handler.h"
 
 namespace kavri::platform {
@@ -72,8 +73,11 @@ class MessageDesk {
 
   // ORIGINS as in BridgeOptions: where the page may call from, the first serving the page scheme.
   // Without ANSWERS every answer goes in the reply itself.
+  // MESSAGES orders what the desk hands on with the script messages; without it the desk reads
+  // each message on the main thread as it comes.
   MessageDesk(BridgeRoutes routes, std::vector<std::string> origins,
-              std::shared_ptr<AnswerHandover> answers);
+              std::shared_ptr<AnswerHandover> answers,
+              std::shared_ptr<OrderedMessages> messages = nullptr);
 
   // 403 for a caller that may not call the host, before its message is read; nothing otherwise.
   std::optional<SchemeReply> refusal(const PostedCaller& caller) const;
@@ -91,11 +95,11 @@ class MessageDesk {
                    std::shared_ptr<const void> owner, Finish finish) const;
 
  private:
-  BridgeRoutes routes_;
   std::vector<std::string> origins_;
   std::shared_ptr<AnswerHandover> answers_;
   // The messages being posted in parts; a pointer, as the desk is shared as a constant.
   std::shared_ptr<MessageParts> parts_ = std::make_shared<MessageParts>();
+  std::shared_ptr<OrderedMessages> messages_;
 };
 
 }  // namespace kavri::platform

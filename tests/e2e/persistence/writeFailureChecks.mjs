@@ -132,6 +132,13 @@ function removedFolderCase() {
     await session.waitFor("!window.__beforeReload && document.querySelector('main.desktop')", "the desktop after the reload", 60_000);
     await session.closeStarterCatalog();
     rmSync(chosen, { recursive: true, force: true });
+    // What the reloaded page shows over its title bar for a moment (a toast, a closing dialog) would
+    // take the click.
+    await session.waitFor(
+      "(() => { const box = document.querySelector('.theme-switch')?.getBoundingClientRect(); return !!box && document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2)?.closest('.theme-switch') !== null; })()",
+      "the theme switch in view after the reload",
+      20_000,
+    );
     await session.click(".theme-switch");
     const notice = await waitForNotice(session);
     check(`${name}: a lasting notice says the change was not saved, and why`, notice.includes("папка локальной базы недоступна"), notice);
