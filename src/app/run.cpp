@@ -149,6 +149,9 @@ struct Application {
   std::unique_ptr<window_state::WindowStateService> window_state;
   std::unique_ptr<platform::PageOperationTarget> page_operations;
   std::unique_ptr<CommandPool> pool;
+  // Where the page's large messages are read, away from the main thread; a thread of its own, so
+  // that a reading never waits behind commands that block.
+  std::unique_ptr<BlockingPool> message_reader;
   // The library read at start for the page's first load.
   LibraryReadAhead read_ahead;
   std::unique_ptr<url::Resolver> resolver;
@@ -198,6 +201,7 @@ std::unique_ptr<platform::SystemOpener> make_opener(Application& app) {
 
 Status make_services(Application& app) {
   KAVRI_TRY_ASSIGN(app.pool, CommandPool::start());
+  KAVRI_TRY_ASSIGN(app.message_reader, BlockingPool::start("kavri-read", 1));
   app.resolver = app.hooks->make_resolver();
   if (app.resolver == nullptr) app.resolver = std::make_unique<url::SystemResolver>();
   // One set of address rules for everything that goes out: feeds and pages, images, the relay.
@@ -380,7 +384,9 @@ int run(int argc, char** argv, RunHooks* hooks) {
   bridge.origins = app->shell->origins();
   bridge.answers = app->shell->answers();
   bridge.posted_messages = app->shell->posted_messages();
-  bridge.read_elsewhere = [app](std::function<void()> job) { app->pool->post(std::move(job)); };
+  bridge.read_elsewhere = [app](std::function<void()> job) {
+    app->message_reader->post(std::move(job));
+  };
   bridge.routes.dispatch = [app](Invocation& invocation) {
     app->running->view = app->shell->view();
     if (app->hooks->handle_command(invocation, *app->running)) return true;
