@@ -3,7 +3,6 @@
 // which measures each row as drawn (card heights differ by density and title length).
 
 import {
-  memo,
   useCallback,
   useDeferredValue,
   useEffect,
@@ -14,22 +13,20 @@ import {
   useState,
   useSyncExternalStore,
 } from "react";
-import type { MouseEvent } from "react";
 import { flushSync } from "react-dom";
 import { measureElement, useVirtualizer } from "@tanstack/react-virtual";
 import type { Virtualizer } from "@tanstack/react-virtual";
-import type { Article, FeedDensity, Snapshot } from "../library/records";
+import type { FeedDensity, Snapshot } from "../library/records";
 import type { Texts } from "../texts/useTexts";
-import { ArticleArtwork, SourceGlyph } from "../media/MediaImage";
 import { dateFilterLabel } from "../search/dateFilter";
 import { selectionTitle, isLibrarySelection } from "./selection";
-import { underButton } from "./menuPosition";
 import type { ReadingController, SharedReadingState } from "./readingController";
-import { articleTimeLabel, entryRows, keptDayIndex, keptUnreadCount, prepareDateFormats, viewKey } from "./listView";
+import { entryRows, keptDayIndex, keptUnreadCount, prepareDateFormats, viewKey } from "./listView";
 import type { ListRow } from "./listView";
 import { keptEntryList } from "../stories/storyEntries";
 import type { StoryPlan } from "../stories/storyPlan";
 import { StoryClusterCard } from "./StoryClusterCard";
+import { ArticleCard } from "./ArticleCard";
 import type { ArticleMenus } from "./articleMenus";
 import { FirstRun } from "./FirstRun";
 import { TypicalSizes } from "./typicalSizes";
@@ -67,83 +64,6 @@ const IDLE_OLDER = { loadingKey: null, retryTick: 0 } as const;
 const idleOlder = () => IDLE_OLDER;
 const noSubscription = () => () => undefined;
 const NO_MENUS: ArticleMenus = { openSourceMenu: () => undefined, openAddSource: () => undefined };
-
-interface CardProps {
-  readonly texts: Texts;
-  readonly article: Article;
-  readonly library: Snapshot;
-  readonly selected: boolean;
-  readonly lastOpened: boolean;
-  readonly now: Date;
-  readonly reading: ReadingController;
-  readonly menus: ArticleMenus;
-}
-
-// Cards are drawn again only when their own article, mark or the library changes, not on every
-// scroll step of the virtualiser.
-const ArticleCard = memo(function ArticleCard(props: CardProps) {
-  const { texts, article, library, selected, lastOpened, now, reading, menus } = props;
-  const { t } = texts;
-  const feed = library.feeds.find((entry) => entry.id === article.feedId);
-  const openMenu = (event: MouseEvent<HTMLElement>) => {
-    event.preventDefault();
-    menus.openSourceMenu(article.feedId, event.clientX, event.clientY, article.id);
-  };
-  const classes = [
-    "article-card",
-    article.read ? "is-read" : "is-unread",
-    selected ? "selected" : "",
-    lastOpened ? "last-opened" : "",
-  ];
-  return (
-    <div className="article-card-wrap">
-      <button
-        type="button"
-        className={classes.filter(Boolean).join(" ")}
-        aria-current={selected || undefined}
-        onClick={() => reading.openArticle(article)}
-        onContextMenu={feed ? openMenu : undefined}
-      >
-        <span className="unread-marker" aria-hidden="true" />
-        <span className="article-card-body">
-          <span className="article-card-meta">
-            {feed ? (
-              <SourceGlyph
-                icon={feed.icon}
-                color={feed.color}
-                faviconUrl={feed.useFavicon ? feed.faviconUrl : ""}
-                refreshing={feed.status === "refreshing"}
-              />
-            ) : null}
-            <span className="article-card-source">{feed?.name ?? t("Источник")}</span>
-            <span className="article-card-time">{articleTimeLabel(article.publishedAt, now, texts.locale)}</span>
-          </span>
-          <span className="article-card-title">{article.title}</span>
-          {article.excerpt !== "" ? <span className="article-card-excerpt">{article.excerpt}</span> : null}
-        </span>
-        {article.imageUrl !== "" ? (
-          <span className="article-card-thumbnail">
-            <ArticleArtwork src={article.imageUrl} alt="" variant="thumbnail" />
-          </span>
-        ) : null}
-      </button>
-      {feed ? (
-        <button
-          type="button"
-          className="row-options card-options"
-          aria-label={t("Действия с публикацией")}
-          title={t("Действия с публикацией")}
-          onClick={(event) => {
-            const at = underButton(event.currentTarget.getBoundingClientRect(), 288);
-            menus.openSourceMenu(article.feedId, at.x, at.y, article.id);
-          }}
-        >
-          ⋮
-        </button>
-      ) : null}
-    </div>
-  );
-});
 
 export function ArticleListPane({
   texts,

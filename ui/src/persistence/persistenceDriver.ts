@@ -7,11 +7,11 @@
 // writes fail the driver holds the last failure (and the database file it was meant for), so that
 // the window can say so until a write goes through again.
 
-import { NO_ARTICLE_BODY, holdsArticleBody, isLibraryItem, isoNow } from "../library/records";
-import type { Article, ArticleBodyChange, Snapshot, Theme } from "../library/records";
+import { isLibraryItem, isoNow } from "../library/records";
+import type { ArticleBodyChange, Snapshot, Theme } from "../library/records";
 import type { LibraryStore } from "../library/libraryStore";
 import { replaceArticle } from "../library/replaceArticle";
-import { handOnListIds } from "../library/fetchMerge";
+import { FIRST_LOAD_BODIES, releasableBodies, withBodiesReleased } from "./releasedBodies";
 import { normalizeLoadedState } from "../library/loadedState";
 import { systemPrefersDark } from "../bootstrap/visualBootstrap";
 import type { HostClient } from "../host/hostClient";
@@ -21,7 +21,6 @@ import { currentDate } from "../clock/clock";
 import type { Clock } from "../clock/clock";
 
 export const CHANGE_SET_DELAY_MS = 220;
-const FIRST_LOAD_BODIES = 50;
 
 export interface StartupOutcome {
   readonly ok: boolean;
@@ -289,44 +288,17 @@ export class PersistenceDriver extends StateCell<PersistenceState> {
   /** The store holds WRITTEN: it becomes the base, and the bodies it took need no longer be kept. */
   private written(written: Snapshot): void {
     this.base = written;
-    const released = this.releasableBodies(written);
+    const released = releasableBodies(written.articles, (id) => this.loadedBodies.has(id) || this.bodyLoads.has(id));
     if (released.size === 0) return;
     // What is let go of is a body the page never loaded, which no change set sends: base and
     // store let go of it alike, with the same records, so that the next change set pairs them.
-    const release = (articles: readonly Article[]): readonly Article[] => {
-      let kept: Article[] | null = null;
-      for (let index = FIRST_LOAD_BODIES; index < articles.length; index += 1) {
-        const twin = released.get(articles[index]!);
-        if (twin === undefined) continue;
-        kept ??= articles.slice();
-        kept[index] = twin;
-      }
-      if (kept) handOnListIds(articles, kept);
-      return kept ?? articles;
-    };
-    const base = { ...written, articles: release(written.articles) };
+    const base = { ...written, articles: withBodiesReleased(written.articles, released) };
     this.base = base;
     this.store.updateUndrawn((state) => {
       if (state === written) return base;
-      const articles = release(state.articles);
+      const articles = withBodiesReleased(state.articles, released);
       return articles === state.articles ? state : { ...state, articles };
     });
-  }
-
-  /**
-   * The records of WRITTEN whose bodies came with fetched items and are now stored, each with its
-   * body let go of: as after a start, the page keeps the bodies of the newest articles and of
-   * those it loaded, and loads any other when it is opened. A record the store has replaced since
-   * keeps its body until a write carries it.
-   */
-  private releasableBodies(written: Snapshot): Map<Article, Article> {
-    const released = new Map<Article, Article>();
-    for (let index = FIRST_LOAD_BODIES; index < written.articles.length; index += 1) {
-      const article = written.articles[index]!;
-      if (!holdsArticleBody(article) || this.loadedBodies.has(article.id) || this.bodyLoads.has(article.id)) continue;
-      released.set(article, { ...article, ...NO_ARTICLE_BODY });
-    }
-    return released;
   }
 
   private enqueue<T>(write: () => Promise<T>): Promise<T> {
