@@ -130,15 +130,21 @@ function removedFolderCase() {
     // The old document stays until the reload replaces it: its desktop is not the one waited for.
     await session.execute("window.__beforeReload = true; location.reload()");
     await session.waitFor("!window.__beforeReload && document.querySelector('main.desktop')", "the desktop after the reload", 60_000);
-    await session.closeStarterCatalog();
     rmSync(chosen, { recursive: true, force: true });
-    // What the reloaded page shows over its title bar for a moment (a toast, a closing dialog) would
-    // take the click.
-    await session.waitFor(
-      "(() => { const box = document.querySelector('.theme-switch')?.getBoundingClientRect(); return !!box && document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2)?.closest('.theme-switch') !== null; })()",
-      "the theme switch in view after the reload",
-      20_000,
-    );
+    // The starter catalog opens once the reloaded page's load has ended, which may be after its
+    // desktop shows (the move may have copied the library before the catalog's closing was
+    // written): it is closed whenever it comes, until nothing lies over the theme switch.
+    const over = `(() => {
+      document.querySelector('.starter-dialog .dialog-close')?.click();
+      const box = document.querySelector('.theme-switch')?.getBoundingClientRect();
+      const top = box && document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+      return top?.closest('.theme-switch') ? '' : (top?.outerHTML.slice(0, 200) ?? 'no theme switch');
+    })()`;
+    try {
+      await session.waitFor(`${over} === ''`, "the theme switch in view after the reload", 20_000);
+    } catch (error) {
+      throw new Error(`${error.message}; over it: ${await session.execute(`return ${over}`)}`);
+    }
     await session.click(".theme-switch");
     const notice = await waitForNotice(session);
     check(`${name}: a lasting notice says the change was not saved, and why`, notice.includes("папка локальной базы недоступна"), notice);
