@@ -202,8 +202,8 @@ void install_bridge(BridgeOptions options) {
   owned->messages =
       std::make_shared<OrderedMessages>(owned->routes, owned->read_elsewhere, post_to_main);
   if (owned->posted_messages != nullptr) {
-    auto desk = std::make_shared<const MessageDesk>(owned->routes, owned->origins, owned->answers,
-                                                    owned->messages);
+    auto desk =
+        std::make_shared<const MessageDesk>(owned->messages, owned->origins, owned->answers);
     *owned->posted_messages = [desk, view = owned->view](WebKitURISchemeRequest* request,
                                                          const SchemeRequest& in) {
       return take_posted_message(desk, view, request, in);

@@ -15,16 +15,6 @@ bool caller_may_call(std::optional<std::string_view> address,
   return false;
 }
 
-std::optional<std::string> dispatch_bridge_message(const BridgeRoutes& routes,
-                                                   std::string_view text,
-                                                   std::shared_ptr<const void> owner,
-                                                   command::Responder::Sink sink) {
-  auto parsed = parse_bridge_message(text, std::move(owner));
-  if (!parsed) return std::move(parsed).error().message;
-  hand_on_message(routes, std::move(parsed).value(), std::move(sink));
-  return std::nullopt;
-}
-
 void hand_on_message(const BridgeRoutes& routes, BridgeMessage message,
                      command::Responder::Sink sink) {
   command::Responder responder(message.command, std::move(sink));

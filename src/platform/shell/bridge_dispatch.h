@@ -1,11 +1,11 @@
 // What the host does with one message of the page, whichever way it came (the script message
 // handler or a request of the page scheme): the caller's address checked against the page's
-// origins, the text parsed, and the command handed to the page operations or the dispatcher.
+// origins, and the parsed command handed to the page operations or the dispatcher (in the order
+// the messages came: ordered_messages.h).
 // Plain C++, tested without a display.
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,13 +38,5 @@ bool caller_may_call(std::optional<std::string_view> address,
 // answer.
 void hand_on_message(const BridgeRoutes& routes, BridgeMessage message,
                      command::Responder::Sink sink);
-
-// Parses TEXT (its memory kept alive by OWNER, see parse_bridge_message) and hands the command to
-// ROUTES with a responder around SINK, which then gets the one answer. A text that is no message
-// gives its refusal here instead, and SINK is dropped unused.
-std::optional<std::string> dispatch_bridge_message(const BridgeRoutes& routes,
-                                                   std::string_view text,
-                                                   std::shared_ptr<const void> owner,
-                                                   command::Responder::Sink sink);
 
 }  // namespace kavri::platform

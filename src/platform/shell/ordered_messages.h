@@ -35,9 +35,9 @@ class OrderedMessages {
   OrderedMessages(const OrderedMessages&) = delete;
   OrderedMessages& operator=(const OrderedMessages&) = delete;
 
-  // TEXT (its memory kept alive by OWNER; copied without one) is parsed as
-  // dispatch_bridge_message parses it and handed to the routes with a responder around SINK, or
-  // refused through REFUSE; at once when nothing waits and it is not large, else in its turn.
+  // TEXT (its memory kept alive by OWNER; copied without one) is read by parse_bridge_message and
+  // handed to the routes with a responder around SINK, or refused through REFUSE with the
+  // parser's text; at once when nothing waits and it is not large, else in its turn.
   void take(std::string_view text, std::shared_ptr<const void> owner, command::Responder::Sink sink,
             Refuse refuse);
 

@@ -93,14 +93,9 @@ SchemeReply readable_reply(int status, std::string content_type, std::string bod
   return reply;
 }
 
-MessageDesk::MessageDesk(BridgeRoutes routes, std::vector<std::string> origins,
-                         std::shared_ptr<AnswerHandover> answers,
-                         std::shared_ptr<OrderedMessages> messages)
-    : origins_(std::move(origins)),
-      answers_(std::move(answers)),
-      messages_(messages != nullptr
-                    ? std::move(messages)
-                    : std::make_shared<OrderedMessages>(std::move(routes), nullptr, nullptr)) {}
+MessageDesk::MessageDesk(std::shared_ptr<OrderedMessages> messages,
+                         std::vector<std::string> origins, std::shared_ptr<AnswerHandover> answers)
+    : origins_(std::move(origins)), answers_(std::move(answers)), messages_(std::move(messages)) {}
 
 std::optional<SchemeReply> MessageDesk::refusal(const PostedCaller& caller) const {
   if (caller.main_view && caller_may_call(caller.address, origins_)) return std::nullopt;

@@ -71,13 +71,11 @@ class MessageDesk {
  public:
   using Finish = std::function<void(SchemeReply)>;
 
-  // ORIGINS as in BridgeOptions: where the page may call from, the first serving the page scheme.
-  // Without ANSWERS every answer goes in the reply itself.
-  // MESSAGES orders what the desk hands on with the script messages; without it the desk reads
-  // each message on the main thread as it comes.
-  MessageDesk(BridgeRoutes routes, std::vector<std::string> origins,
-              std::shared_ptr<AnswerHandover> answers,
-              std::shared_ptr<OrderedMessages> messages = nullptr);
+  // MESSAGES hands the desk's messages on, in order with the script messages. ORIGINS as in
+  // BridgeOptions: where the page may call from, the first serving the page scheme. Without
+  // ANSWERS every answer goes in the reply itself.
+  MessageDesk(std::shared_ptr<OrderedMessages> messages, std::vector<std::string> origins,
+              std::shared_ptr<AnswerHandover> answers);
 
   // 403 for a caller that may not call the host, before its message is read; nothing otherwise.
   std::optional<SchemeReply> refusal(const PostedCaller& caller) const;

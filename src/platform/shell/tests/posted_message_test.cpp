@@ -97,7 +97,8 @@ class PostedMessageDesk : public ::testing::Test {
       dispatched_.push_back(name);
       responder.answer(make_error("Command " + name + " not allowed by ACL"));
     };
-    return MessageDesk(std::move(routes), std::move(origins), answers_);
+    return MessageDesk(std::make_shared<OrderedMessages>(std::move(routes), nullptr, nullptr),
+                       std::move(origins), answers_);
   }
 
   // Takes TEXT from the main view on the page's origin; the replies given so far.
