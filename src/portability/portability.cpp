@@ -95,10 +95,12 @@ ContentWriter content_bytes(std::string_view content) {
 }
 
 Status write_export_file(const std::string& path, std::string_view content) {
-  if (int error = replace_file_at_path(path, content); error != 0) {
-    return make_error(kSaveFailed + os_error_text(error));
-  }
-  return {};
+  return write_export_file(path, content_bytes(content));
+}
+
+Status write_export_file(const std::string& path, const ContentWriter& write) {
+  Status failed;
+  return written(replace_file_at_path(path, fill_of(write, failed)), failed);
 }
 
 Result<std::optional<OpenedFile>> open_import_file(FileDialogs& dialogs, const std::string& kind,
@@ -173,8 +175,7 @@ Result<std::optional<std::string>> save_export_file(FileDialogs& dialogs, const 
       dialogs.save_file(k->label, k->label, k->extension, suggested_name);
   if (!chosen) return std::optional<std::string>();
   const std::string path = ensure_file_extension(*chosen, k->extension);
-  Status failed;
-  KAVRI_TRY(written(replace_file_at_path(path, fill_of(write, failed)), failed));
+  KAVRI_TRY(write_export_file(path, write));
   return std::optional<std::string>(repair_utf8(path));
 }
 

@@ -29,13 +29,15 @@ std::string opened_file_to_json(const OpenedFile& file);
 // appends it.
 std::string ensure_file_extension(const std::string& path, std::string_view wanted);
 
-// Replaces the file at PATH whole (a temporary beside it, flushed and renamed over it): a full
-// disk or a crash leaves the earlier file, never a truncated one under its name.
-Status write_export_file(const std::string& path, std::string_view content);
-
 // Writes a new file's content to the open file FD, as it is made; its failure is the save's error,
 // and the file stays as it was (or absent).
 using ContentWriter = std::function<Status(int fd)>;
+
+// Replaces the file at PATH whole (a temporary beside it, flushed and renamed over it): a full
+// disk or a crash leaves the earlier file, never a truncated one under its name.
+Status write_export_file(const std::string& path, std::string_view content);
+// The same with the content WRITE writes as it is made.
+Status write_export_file(const std::string& path, const ContentWriter& write);
 
 // Writes BYTES to FD whole; a failure is the save's error text.
 Status write_content(int fd, std::string_view bytes);
