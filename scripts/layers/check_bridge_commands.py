@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that the page and the host name the same bridge commands: the host's command table
-(src/app/command_table.cpp) is the one list; every command the page's client invokes
-(ui/src/host/hostClient.ts) and every command the page's fake hosts answer (ui/src/host/fake*.ts)
+(src/app/command_table.cpp) is the one list; every command the page's clients invoke (the page's
+own, ui/src/host/hostClient.ts, and the backup worker's, ui/src/data/pageSchemeBackupHost.ts) and
+every command the page's fake hosts answer (ui/src/host/fake*.ts)
 must be in it, and every command of the table must be invoked by the page unless the list of
 host-only commands (scripts/layers/host_only_commands.txt) names it, which fails as stale once
 the page invokes it.
@@ -18,8 +19,11 @@ sys.path.insert(0, HERE)
 import check_host_layers  # noqa: E402
 
 TABLE_ENTRY = re.compile(r'\{\s*"([a-z_]+)"\s*,\s*k[A-Z]\w*\s*,')
-# The client's calls: this.invoke("name"), this.articleBrowser<T>("name"), ...
-CLIENT_CALL = re.compile(r'\b(?:invoke|articleBrowser|articleBrowserWithUrl)\s*(?:<[^()]*?>)?\(\s*"([a-z_]+)"')
+# The clients' calls: this.invoke("name"), this.articleBrowser<T>("name"), ..., and the worker's
+# callByPageScheme(address, "name", ...).
+CLIENT_CALL = re.compile(r'\b(?:(?:invoke|articleBrowser|articleBrowserWithUrl)\s*(?:<[^()]*?>)?\(|'
+                         r'callByPageScheme(?:WithText)?\(\s*\w+\s*,)\s*"([a-z_]+)"')
+CLIENTS = ("ui/src/host/hostClient.ts", "ui/src/data/pageSchemeBackupHost.ts")
 FAKE_ANSWER = re.compile(r'\b(?:on|handlers\.set)\(\s*"([a-z_]+)"')
 
 
@@ -41,14 +45,19 @@ def read_list(path):
 
 def check(root):
     table_path = os.path.join(root, "src/app/command_table.cpp")
-    client_path = os.path.join(root, "ui/src/host/hostClient.ts")
     table = names(table_path, TABLE_ENTRY)
-    invoked = names(client_path, CLIENT_CALL)
+    invoked = set()
     faults = []
     if not table:
         faults.append(f"{table_path}: no command table found")
-    for name in sorted(invoked - table):
-        faults.append(f"{client_path}: the page invokes {name}, which the host's command table lacks")
+    for client in CLIENTS:
+        client_path = os.path.join(root, client)
+        if not os.path.exists(client_path):
+            continue
+        calls = names(client_path, CLIENT_CALL)
+        invoked |= calls
+        for name in sorted(calls - table):
+            faults.append(f"{client_path}: the page invokes {name}, which the host's command table lacks")
     fakes = sorted(p for p in glob.glob(os.path.join(root, "ui/src/host/fake*.ts"))
                    if not p.endswith((".test.ts", ".test.tsx")))
     for fake in fakes:

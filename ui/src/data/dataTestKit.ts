@@ -10,7 +10,7 @@ import { makeArticle, makeFeed, makeFolder, makeSnapshot } from "../library/test
 import type { Feed, Snapshot } from "../library/records";
 import { DataController } from "./dataController";
 import { backupWorkerSide } from "./backupJobs";
-import { backupLibraryOfAnswer } from "./pageSchemeBackupHost";
+import { backupLibraryOfAnswer, backupWriteCall } from "./pageSchemeBackupHost";
 import type { BackupHost, BackupJobMessage, BackupReplyMessage, StartBackupWorker } from "./backupJobs";
 import { wholeText } from "./restorableBackup";
 import { normalizeLoadedState } from "../library/loadedState";
@@ -145,11 +145,11 @@ export function recordingWorker() {
     const client = new HostClient(host, new SystemClock());
     workerHost = {
       loadLibrary: async () => normalizeLoadedState(await client.loadPersistedState(true), "RU", NOW.toISOString()),
-      loadLibraryWithoutCopies: async () => backupLibraryOfAnswer(await client.loadBackupLibrary(), "RU", NOW),
-      write: (target, text) =>
-        target.command === "save_export_file"
-          ? client.saveExportFile("backup", target.suggestedName, wholeText(text), text.markedCopies)
-          : client.writeAutomaticBackup(target.directory, target.fileName, wholeText(text), text.markedCopies),
+      loadLibraryWithoutCopies: async () => backupLibraryOfAnswer(await host.invoke("load_backup_library", {}), "RU", NOW),
+      write: (target, text) => {
+        const { command, args } = backupWriteCall(target, text);
+        return host.invoke(command, { ...args, content: wholeText(text) });
+      },
       openFile: (kind) => client.openImportFile(kind),
       saveLibrary: (snapshot) => client.savePersistedState(snapshot),
     };

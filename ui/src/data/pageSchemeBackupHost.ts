@@ -46,6 +46,24 @@ export function backupLibraryOfAnswer(
   return { snapshot: { ...snapshot, articles }, readerCopies: readerCopies as number[] };
 }
 
+/**
+ * The command and arguments (all but the text, "content") that write TEXT to TARGET; a marked
+ * text asks the host to splice its stored reader copies in.
+ */
+export function backupWriteCall(
+  target: BackupTarget,
+  text: BackupText,
+): { readonly command: string; readonly args: Record<string, unknown> } {
+  const { command, ...args } = target;
+  return {
+    command,
+    args: {
+      ...(command === "save_export_file" ? { kind: "backup", ...args } : args),
+      ...(text.markedCopies === true ? { readerCopies: true } : {}),
+    },
+  };
+}
+
 /** NOW is the job's time, given to records the stored library has no time for. */
 export function pageSchemeBackupHost(messageAddress: string, region: string, now: Date): BackupHost {
   return {
@@ -58,16 +76,8 @@ export function pageSchemeBackupHost(messageAddress: string, region: string, now
     loadLibraryWithoutCopies: async () =>
       backupLibraryOfAnswer(await callByPageScheme(messageAddress, "load_backup_library", {}), region, now),
     write: (target: BackupTarget, text: BackupText) => {
-      const { command, ...args } = target;
-      return callByPageSchemeWithText(
-        messageAddress,
-        command,
-        {
-          ...(command === "save_export_file" ? { kind: "backup", ...args } : args),
-          ...(text.markedCopies === true ? { readerCopies: true } : {}),
-        },
-        text.parts,
-      );
+      const { command, args } = backupWriteCall(target, text);
+      return callByPageSchemeWithText(messageAddress, command, args, text.parts);
     },
     openFile: async (kind) => (await callByPageScheme(messageAddress, "open_import_file", { kind })) as OpenedFile | null,
     saveLibrary: async (snapshot) => void (await callByPageScheme(messageAddress, "save_persisted_state", { state: snapshot })),

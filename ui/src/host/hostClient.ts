@@ -140,11 +140,6 @@ export function normalizeZoomFactor(value: number): number {
   return Math.min(3, Math.max(0.5, Math.round(value * 10) / 10));
 }
 
-/** The argument that asks the host to splice its stored reader copies into a backup's text. */
-function spliced(markedCopies: boolean): { readerCopies?: true } {
-  return markedCopies ? { readerCopies: true } : {};
-}
-
 export class HostClient {
   /** The timings of the start-up load and of the fetches of feeds and article pages. */
   readonly slowOperations: SlowOperationLog;
@@ -211,20 +206,16 @@ export class HostClient {
     if (this.shell) await this.invoke("clear_window_state");
   }
 
-  /**
-   * Writes CONTENT as the backup FILE_NAME in DIRECTORY; with MARKED_COPIES it holds a marker where
-   * each stored reader copy goes, which the host splices in as it writes.
-   */
-  async writeAutomaticBackup(directory: string, fileName: string, content: string, markedCopies = false): Promise<void> {
-    await this.invoke("write_automatic_backup", { directory, fileName, content, ...spliced(markedCopies) });
+  async writeAutomaticBackup(directory: string, fileName: string, content: string): Promise<void> {
+    await this.invoke("write_automatic_backup", { directory, fileName, content });
   }
 
   openImportFile(kind: "backup" | "opml"): Promise<OpenedFile | null> {
     return this.invoke("open_import_file", { kind });
   }
 
-  saveExportFile(kind: "backup" | "opml", suggestedName: string, content: string, markedCopies = false): Promise<string | null> {
-    return this.invoke("save_export_file", { kind, suggestedName, content, ...spliced(markedCopies) });
+  saveExportFile(kind: "backup" | "opml", suggestedName: string, content: string): Promise<string | null> {
+    return this.invoke("save_export_file", { kind, suggestedName, content });
   }
 
   chooseBackupDirectory(): Promise<string | null> {
@@ -232,14 +223,6 @@ export class HostClient {
   }
 
   // The library store.
-
-  /**
-   * The stored library with every reader copy left out, and two sizes per article of its copy
-   * ({state, readerCopies}), as a backup with spliced copies is built from it.
-   */
-  loadBackupLibrary(): Promise<unknown> {
-    return this.invoke("load_backup_library");
-  }
 
   /** The stored library as the host answers it; the caller normalises it. */
   async loadPersistedState(includeAllBodies = false): Promise<unknown> {
