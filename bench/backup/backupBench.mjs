@@ -31,7 +31,7 @@ import { loadavg } from "node:os";
 import { join } from "node:path";
 import { SEND_TO_HOST } from "../../tests/e2e/page/webdriver.mjs";
 import { goalLine, median } from "../common/measure.mjs";
-import { openProgram, runWithDriver } from "../common/program.mjs";
+import { loadOurs, openProgram, runWithDriver } from "../common/program.mjs";
 
 const app = process.argv[2];
 if (!app) {
@@ -174,11 +174,6 @@ async function openDataDialog(session) {
   );
 }
 
-async function bootOurs(session) {
-  await session.navigate(PAGE);
-  await session.waitFor("document.querySelector('main.desktop') && document.querySelector('.article-list-row')", "the desktop with its list", LONG_MS);
-}
-
 await runWithDriver(
   "backup",
   "kavri-backup-bench-",
@@ -195,7 +190,7 @@ await runWithDriver(
       const ours = [];
       let longest = 0;
       let outcome = "";
-      await bootOurs(session);
+      await loadOurs(session, PAGE, LONG_MS);
       await openDataDialog(session);
       // Round 0 warms the page and the host up and is not counted.
       for (let round = 0; round <= ROUNDS; round += 1) {
