@@ -5,7 +5,7 @@
 // closing must write the kept change. The disk is a small tmpfs mounted here (this runs as root).
 //
 //   node writeFailureChecks.mjs --app BUILD/kavri --out BUILD/e2e/persistence   (on an X display with a window manager)
-import { execFileSync, spawnSync } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { DATABASE_FILE, appAndOutFolder, checkReport, databaseOf, removeFolder, sessionEnded, startDriver } from "../page/webdriver.mjs";
@@ -29,6 +29,28 @@ function unmount(folder) {
 /** Fills the disk under FOLDER to its last block. */
 function fillDisk(folder) {
   spawnSync("dd", ["if=/dev/zero", `of=${join(folder, "filler")}`, "bs=64k"], { stdio: "ignore" });
+}
+
+/**
+ * A reader of DATABASE that holds one read transaction open until it is let go of. On a full disk
+ * whether the store's next open finds the library's shared-memory file, and whether its write must
+ * grow the write-ahead log, would otherwise depend on which connection of the program closed last
+ * before the disk was filled: with a reader holding both, every write on the full disk fails for
+ * want of room (and the checks' own reads find the shared memory), as on a disk that is full.
+ */
+async function holdReader(database) {
+  const reader = spawn("sqlite3", [database], { stdio: ["pipe", "pipe", "inherit"] });
+  const started = new Promise((resolve, reject) => {
+    reader.stdout.once("data", resolve);
+    reader.once("error", reject);
+    reader.once("exit", (code) => reject(new Error(`the reader of ${database} ended (${code})`)));
+  });
+  reader.stdin.write("BEGIN; SELECT count(*) FROM settings;\n");
+  await started;
+  return () => {
+    reader.stdin.end("ROLLBACK;\n");
+    reader.kill();
+  };
 }
 
 const storedTheme = (env) => query(env, "SELECT value FROM settings WHERE key = 'theme'")[0]?.value;
@@ -90,31 +112,40 @@ async function withProgramOnSmallDisk(name, steps) {
  * One case on the library's own disk: BREAK makes writes fail, MEND makes them possible again; the
  * kept change must reach the database with the close that follows.
  */
-function diskCase(name, { cause, breakDisk, mendDisk }) {
+function diskCase(name, { cause, breakDisk, mendDisk, heldReader = false }) {
   return withProgramOnSmallDisk(name, async (user, disk, session) => {
     const database = databaseOf(user.env);
     const before = await pageTheme(session);
-    breakDisk(disk);
-    await session.click(".theme-switch");
-    const changed = await pageTheme(session);
-    const notice = await waitForNotice(session);
-    check(`${name}: a lasting notice says the change was not saved`, notice.includes(NOTICE), notice);
-    check(`${name}: the notice names the database file and the store's reason`, notice.includes(database) && cause.test(notice), notice);
-    writeFileSync(join(out, `write-failure-${name}.png`), await session.screenshot());
-    check(`${name}: the database still holds the earlier theme`, storedTheme(user.env) === before, `${storedTheme(user.env)}`);
-
-    const question = await closeAndExpectQuestion(session);
-    check(`${name}: the close asks instead of exiting`, question.includes("будут потеряны") && cause.test(question), question);
-    writeFileSync(join(out, `write-failure-${name}-close.png`), await session.screenshot());
-    await answerQuestion(session, "ОТМЕНА");
-    check(`${name}: keeping the window keeps the program running`, !existsSync(`${user.record}.exit`) && (await session.execute("return 1")) === 1, "");
-    check(`${name}: the notice stays after the question`, (await noticeText(session)).includes(NOTICE), "");
-
-    mendDisk(disk);
-    await session.click(".caption-close");
-    check(`${name}: with the disk usable again the close goes through`, await sessionEnded(session, 20_000), "");
-    check(`${name}: the change kept through the failure is in the database`, storedTheme(user.env) === changed, `${storedTheme(user.env)} (want ${changed})`);
+    const letGo = heldReader ? await holdReader(database) : () => undefined;
+    try {
+      await brokenDiskSteps(name, { cause, breakDisk, mendDisk }, user, disk, session, database, before);
+    } finally {
+      letGo();
+    }
   });
+}
+
+async function brokenDiskSteps(name, { cause, breakDisk, mendDisk }, user, disk, session, database, before) {
+  breakDisk(disk);
+  await session.click(".theme-switch");
+  const changed = await pageTheme(session);
+  const notice = await waitForNotice(session);
+  check(`${name}: a lasting notice says the change was not saved`, notice.includes(NOTICE), notice);
+  check(`${name}: the notice names the database file and the store's reason`, notice.includes(database) && cause.test(notice), notice);
+  writeFileSync(join(out, `write-failure-${name}.png`), await session.screenshot());
+  check(`${name}: the database still holds the earlier theme`, storedTheme(user.env) === before, `${storedTheme(user.env)}`);
+
+  const question = await closeAndExpectQuestion(session);
+  check(`${name}: the close asks instead of exiting`, question.includes("будут потеряны") && cause.test(question), question);
+  writeFileSync(join(out, `write-failure-${name}-close.png`), await session.screenshot());
+  await answerQuestion(session, "ОТМЕНА");
+  check(`${name}: keeping the window keeps the program running`, !existsSync(`${user.record}.exit`) && (await session.execute("return 1")) === 1, "");
+  check(`${name}: the notice stays after the question`, (await noticeText(session)).includes(NOTICE), "");
+
+  mendDisk(disk);
+  await session.click(".caption-close");
+  check(`${name}: with the disk usable again the close goes through`, await sessionEnded(session, 20_000), "");
+  check(`${name}: the change kept through the failure is in the database`, storedTheme(user.env) === changed, `${storedTheme(user.env)} (want ${changed})`);
 }
 
 // The database moved into a folder of the user's choice, which then disappears: nothing can be
@@ -158,6 +189,7 @@ function removedFolderCase() {
 }
 
 await diskCase("full-disk", {
+  heldReader: true,
   cause: /database or disk is full|No space left on device/,
   breakDisk: fillDisk,
   mendDisk: (disk) => rmSync(join(disk, "filler")),
