@@ -73,9 +73,19 @@ export const NO_ARTICLE_BODY: Pick<Article, (typeof ARTICLE_BODY_FIELDS)[number]
   readerFetchedAt: "",
 };
 
-/** Whether the page holds any of the article's body. */
+/**
+ * Whether the page holds any of the article's body. The fields are named one by one: each write
+ * of a refresh asks this of every article in the library.
+ */
 export function holdsArticleBody(article: Article): boolean {
-  return ARTICLE_BODY_FIELDS.some((field) => article[field] !== "");
+  return (
+    article.content !== "" ||
+    article.readerHtml !== "" ||
+    article.readerTitle !== "" ||
+    article.readerByline !== "" ||
+    article.readerSiteName !== "" ||
+    article.readerFetchedAt !== ""
+  );
 }
 
 /** The stored body of one article: what `load_article_body` answers and body upserts carry. */

@@ -163,6 +163,22 @@ describe("refreshFeeds", () => {
     expect(library.state.articles.at(-1)).toMatchObject({ read: true, title: "Item known" });
   });
 
+  test("the list ends in feed order when each written batch's records are replaced, as a write lets their bodies go", async () => {
+    const feeds = Array.from({ length: 13 }, (_, index) => makeFeed(`f${index}`));
+    const old = makeArticle("f0:old", "f0");
+    const library = memoryLibrary(makeSnapshot({ feeds, articles: [old] }));
+    const fetchFeed: FetchFeed = (url) => {
+      const name = /f\d+/.exec(url)![0];
+      return Promise.resolve(result([item(`${name}-1`), item(`${name}-2`)]));
+    };
+    // Every record written is swapped for a twin without its body, as the persistence driver does.
+    const batchMerged = () =>
+      library.updateUndrawn((state) => ({ ...state, articles: state.articles.map((article) => ({ ...article, content: "" })) }));
+    await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), batchMerged, clock: systemClock }, feeds);
+    const ids = library.state.articles.map((article) => article.id);
+    expect(ids).toEqual([...feeds.flatMap((feed) => [`${feed.id}:${feed.id}-1`, `${feed.id}:${feed.id}-2`]), "f0:old"]);
+  });
+
   test("a failing feed is marked error, the others still refresh", async () => {
     const feeds = [makeFeed("good"), makeFeed("bad"), makeFeed("also")];
     const library = memoryLibrary(makeSnapshot({ feeds }));

@@ -107,13 +107,31 @@ interface Settled {
   readonly stale: boolean;
 }
 
+/** The last new article the refresh's merges put into the list, and where it was put. */
+interface FreshEnd {
+  readonly id: string;
+  readonly index: number;
+}
+
+/**
+ * Where the next batch's new articles go: after the last one the earlier merges brought. It is
+ * told by its id, not by its record: once written, a fetched article past the newest is replaced
+ * by its twin without a body, so the record merged may no longer be in the list. It is looked for
+ * where it was put first, and only when something else moved it is the list gone over.
+ */
+function freshStart(articles: readonly Article[], end: FreshEnd | null): number {
+  if (end === null) return 0;
+  if (articles[end.index]?.id === end.id) return end.index + 1;
+  return articles.findIndex((article) => article.id === end.id) + 1;
+}
+
 /**
  * Merges the current outcomes of one batch into the latest library in one update: the fetched
  * articles (the new ones after those the earlier merges of this refresh brought, so that the list
  * ends in the order one merge of every batch would give), and the feeds' own fields; the window
  * draws it when told. Answers the last new article it put into the list, or LAST_FRESH when none.
  */
-function mergeBatch(deps: RefreshDeps, outcomes: readonly Outcome[], lastFresh: Article | null): Article | null {
+function mergeBatch(deps: RefreshDeps, outcomes: readonly Outcome[], lastFresh: FreshEnd | null): FreshEnd | null {
   const current = (outcome: Outcome) => deps.tokens.fetchTokenCurrent(outcome.feedId, outcome.token);
   const live = outcomes.filter((outcome) => current(outcome) && !("stale" in outcome));
   if (live.length === 0) return lastFresh;
@@ -126,10 +144,10 @@ function mergeBatch(deps: RefreshDeps, outcomes: readonly Outcome[], lastFresh: 
     const incoming = landing.flatMap((outcome) => ("result" in outcome ? outcome.articles : []));
     let articles = state.articles;
     if (incoming.length > 0) {
-      const at = last === null ? 0 : state.articles.indexOf(last) + 1;
+      const at = freshStart(state.articles, last);
       articles = mergeFetchedItems(state.articles, incoming, at);
       const added = articles.length - state.articles.length;
-      if (added > 0) last = articles[at + added - 1]!;
+      if (added > 0) last = { id: articles[at + added - 1]!.id, index: at + added - 1 };
     }
     const byFeed = new Map(landing.map((outcome) => [outcome.feedId, outcome]));
     const feeds = state.feeds.map((feed) => {
@@ -149,7 +167,7 @@ export async function refreshFeeds(deps: RefreshDeps, feeds: readonly Feed[], fo
 
   const clock = () => deps.clock.elapsed();
   const settled: Settled[] = [];
-  let lastFresh: Article | null = null;
+  let lastFresh: FreshEnd | null = null;
   let drawnAt = clock();
   const fetchBatch = (start: number) =>
     Promise.all(
