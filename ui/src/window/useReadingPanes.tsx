@@ -23,7 +23,7 @@ import { prepareSearchTexts } from "../search/searchMatch";
 import { DateFilterControl } from "../search/DateFilterControl";
 import { useStoryPlan } from "../stories/useStoryPlan";
 import { SiteView } from "../site/SiteView";
-import { afterDrawnFrame } from "./afterDrawnFrame";
+import { afterDrawnFrame } from "../layout/afterDrawnFrame";
 import type { DialogOpeners } from "../actions/action";
 import type { StoryClustering } from "../stories/storyClustering";
 import type { ReadingController } from "../articles/readingController";
