@@ -1,5 +1,7 @@
-// The page entry. The visual bootstrap is imported first so that it runs before anything renders.
+// The page entry. The visual bootstrap is imported first so that it runs before anything renders,
+// and the start-up load's questions to the host are asked next, before the rest is evaluated.
 import "./bootstrap/start";
+import "./host/startupAsks";
 import "./look/styles/index.css";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";

@@ -23,6 +23,7 @@ import { selectionTitle, isLibrarySelection } from "./selection";
 import type { ReadingController, SharedReadingState } from "./readingController";
 import { entryRows, keptDayIndex, keptUnreadCount, prepareDateFormats, viewKey } from "./listView";
 import type { ListRow } from "./listView";
+import { afterDrawnFrame } from "../layout/afterDrawnFrame";
 import { keptEntryList } from "../stories/storyEntries";
 import type { StoryPlan } from "../stories/storyPlan";
 import { StoryClusterCard } from "./StoryClusterCard";
@@ -92,11 +93,18 @@ export function ArticleListPane({
   // One "now" per list and day, so that the cards' props stay equal between scroll steps.
   // eslint-disable-next-line react-hooks/exhaustive-deps -- a new library or day is when the time is read again
   const now = useMemo(() => currentDate(clock), [clock, library, dayStamp]);
-  // The date forms of older days are made once the list is drawn and the page is free again.
-  useEffect(() => {
-    const timer = setTimeout(() => prepareDateFormats(texts.locale), 0);
-    return () => clearTimeout(timer);
-  }, [texts.locale]);
+  // The date forms of older days are made once the list's rows are on the screen, not before the
+  // frame that shows them.
+  useEffect(
+    () =>
+      storiesPending
+        ? undefined
+        : afterDrawnFrame(() => {
+            prepareDateFormats(texts.locale);
+            return () => undefined;
+          }),
+    [texts.locale, storiesPending],
+  );
   // The texts record is made anew on each render; its functions change only with the language.
   // eslint-disable-next-line react-hooks/exhaustive-deps -- the record is kept while its functions stay the same
   const cardTexts = useMemo(() => texts, [texts.t, texts.pair, texts.locale]);

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { HostEvents, hasWebkitBridge, invokeRaw } from "./webkitBridge";
+import { HostEvents, askAhead, hasWebkitBridge, invokeRaw } from "./webkitBridge";
 import { createShell } from "./shellBridge";
 
 type Post = (message: string) => Promise<unknown>;
@@ -186,6 +186,46 @@ describe("commands", () => {
     const text = "x".repeat(8 << 20) + "end";
     installHost(async () => "1" + JSON.stringify(text));
     await expect(invokeRaw("load_persisted_state")).resolves.toBe(text);
+  });
+});
+
+describe("messages sent ahead", () => {
+  test("the first call of the same message takes the reply; later calls and other messages are sent", async () => {
+    let answer = 0;
+    const sent = installHost(async () => `1${(answer += 1)}`);
+    askAhead("load_persisted_state", { includeAllBodies: false });
+    askAhead("get_system_region");
+    // Asked again before it is taken, the message is not sent twice.
+    askAhead("get_system_region");
+    expect(sent).toEqual([
+      '{"cmd":"load_persisted_state","args":{"includeAllBodies":false}}',
+      '{"cmd":"get_system_region","args":{}}',
+    ]);
+    // Other arguments are another message.
+    await expect(invokeRaw("load_persisted_state", { includeAllBodies: true })).resolves.toBe(3);
+    await expect(invokeRaw("get_system_region")).resolves.toBe(2);
+    await expect(invokeRaw("load_persisted_state", { includeAllBodies: false })).resolves.toBe(1);
+    await expect(invokeRaw("get_system_region")).resolves.toBe(4);
+    expect(sent).toHaveLength(4);
+  });
+
+  test("a reply that failed ahead fails the call that takes it, with the host's text", async () => {
+    const sent = installHost((message) =>
+      message.includes("get_system_region") ? Promise.reject(new Error("refused")) : Promise.resolve("0no database"),
+    );
+    askAhead("get_system_region");
+    askAhead("load_persisted_state");
+    await Promise.resolve();
+    await expect(invokeRaw("get_system_region")).rejects.toBe("refused");
+    await expect(invokeRaw("load_persisted_state")).rejects.toBe("no database");
+    expect(sent).toHaveLength(2);
+  });
+
+  test("outside the shell nothing is sent ahead", async () => {
+    askAhead("get_system_region");
+    const sent = installHost(async () => "1null");
+    await invokeRaw("get_system_region");
+    expect(sent).toEqual(['{"cmd":"get_system_region","args":{}}']);
   });
 });
 

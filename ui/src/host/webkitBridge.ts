@@ -46,6 +46,30 @@ export function messageAddress(): string {
   return (here.protocol === "kavri:" ? here.origin : PAGE_ORIGIN) + "/.kavri-message";
 }
 
+// Replies to messages sent ahead of the page's services (askAhead), by the message's text; the
+// first invokeRaw of the same message takes its reply.
+const repliesAhead = new Map<string, Promise<unknown>>();
+
+/**
+ * Sends COMMAND with ARGS at once, ahead of the service that will ask for it: the first invokeRaw
+ * of the very same message takes this reply instead of sending the message again. Nothing is sent
+ * outside the shell, nor a message large enough to go by the page scheme.
+ */
+export function askAhead(command: string, args?: Record<string, unknown>): void {
+  const handler = messageHandler();
+  const message = JSON.stringify({ cmd: command, args: args ?? {} });
+  if (!handler || message.length >= LARGE_MESSAGE_UNITS || repliesAhead.has(message)) return;
+  let reply: Promise<unknown>;
+  try {
+    reply = handler.postMessage(message);
+  } catch (error) {
+    reply = Promise.reject(error);
+  }
+  // A failure waits for the call that takes it.
+  reply.catch(() => undefined);
+  repliesAhead.set(message, reply);
+}
+
 export async function invokeRaw(
   command: string,
   args?: Record<string, unknown> | ArrayBuffer | ArrayBufferView,
@@ -54,10 +78,13 @@ export async function invokeRaw(
   if (!handler) throw "the host bridge is not available";
   const bytes = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
   const message = JSON.stringify(bytes ? { cmd: command, bytes: true } : { cmd: command, args: args ?? {} });
+  const ahead = repliesAhead.get(message);
+  repliesAhead.delete(message);
   let reply: unknown;
   try {
-    reply =
-      message.length >= LARGE_MESSAGE_UNITS
+    reply = ahead
+      ? await ahead
+      : message.length >= LARGE_MESSAGE_UNITS
         ? await postedReply(messageAddress(), command, message)
         : await handler.postMessage(message);
   } catch (error) {

@@ -23,6 +23,7 @@ import { prepareSearchTexts } from "../search/searchMatch";
 import { DateFilterControl } from "../search/DateFilterControl";
 import { useStoryPlan } from "../stories/useStoryPlan";
 import { SiteView } from "../site/SiteView";
+import { afterDrawnFrame } from "../layout/afterDrawnFrame";
 import type { DialogOpeners } from "../actions/action";
 import type { StoryClustering } from "../stories/storyClustering";
 import type { ReadingController } from "../articles/readingController";
@@ -72,8 +73,13 @@ export function useReadingPanes(
   useRefreshSchedule(refreshSchedule, library, libraryLoaded);
   // Each library's texts are made ready for the search box while the page is otherwise idle: not
   // while a refresh runs, whose next batch waits for the page's thread and whose drawn libraries
-  // are soon replaced (a search meanwhile makes the texts it reads).
-  useEffect(() => (refreshing ? undefined : prepareSearchTexts(library, clock)), [library, clock, refreshing]);
+  // are soon replaced (a search meanwhile makes the texts it reads), and only once the list is on
+  // the screen: WebKit runs the page's queued tasks ahead of its next frame, so a preparation
+  // begun with the loaded library held the list's first frame back by the whole of it.
+  useEffect(
+    () => (refreshing || storiesPending ? undefined : afterDrawnFrame(() => prepareSearchTexts(library, clock))),
+    [library, clock, refreshing, storiesPending],
+  );
 
   // The calendar's counts go over the whole library: made only while the calendar is open, and
   // again only when the library or the kind of selection (library or subscribed feeds) changes.
