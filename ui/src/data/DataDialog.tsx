@@ -61,8 +61,10 @@ export function DataDialog({ texts, library, data, cache, reset, resetState }: D
   const errorBox = useScrollIntoViewWhenShown<HTMLParagraphElement>(shownError);
   useEffect(() => dialog.current?.querySelector<HTMLButtonElement>(".data-dialog .dialog-close")?.focus(), []);
 
-  // Counted over every article: once per library, not on each step of a running operation.
-  const { sources: subscribed, favorites, readLater } = useMemo(() => libraryCounts(library), [library]);
+  // Counted over every article: once per list of feeds and articles, not on each step of a running
+  // operation nor on a change of the settings alone (a backup's time, written as it ends).
+  const { feeds, articles } = library;
+  const { sources: subscribed, favorites, readLater } = useMemo(() => libraryCounts({ feeds, articles }), [feeds, articles]);
   const number = (value: number) => value.toLocaleString(localeTag(texts.locale));
   const label = (running: DataOperation, idle: string, during: string) => t(operation === running ? during : idle);
   const backup = library.backup;
