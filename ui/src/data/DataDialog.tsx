@@ -2,11 +2,11 @@
 // OPML exchange, the daily automatic backup and the reset, one operation at a time. While one runs
 // every control is disabled, so the dialog cannot be closed under it.
 
-import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import type { Snapshot } from "../library/records";
 import { localeTag } from "../texts/translate";
 import type { Texts } from "../texts/useTexts";
-import type { DataController, DataDialogState, DataOperation } from "./dataController";
+import type { DataController, DataOperation } from "./dataController";
 import type { CacheBudget } from "../reader/cacheBudget";
 import { CacheConfirmationDialog, CacheSection } from "../reader/CacheSection";
 import { libraryCounts } from "../library/libraryCounts";
@@ -19,8 +19,8 @@ import "./data.css";
 export interface DataDialogProps {
   readonly texts: Texts;
   readonly library: Snapshot;
+  /** Followed by the dialog itself: its steps draw the dialog alone. */
   readonly data: DataController;
-  readonly state: DataDialogState;
   readonly cache: CacheBudget;
   readonly reset: ResetController;
   readonly resetState: ResetDialogState;
@@ -50,9 +50,9 @@ function lastBackupText(texts: Texts, lastBackupAt: string | null): string {
   return texts.t("Последняя копия: {date}", { date });
 }
 
-export function DataDialog({ texts, library, data, state, cache, reset, resetState }: DataDialogProps) {
+export function DataDialog({ texts, library, data, cache, reset, resetState }: DataDialogProps) {
   const { t } = texts;
-  const { operation, error, progress } = state;
+  const { operation, error, progress } = useSyncExternalStore(data.subscribe, data.get);
   const runningLong = useRunningLong(operation !== null);
   const cacheState = useSyncExternalStore(cache.subscribe, cache.get);
   const busy = operation !== null || cacheState.operation !== "";
@@ -61,7 +61,10 @@ export function DataDialog({ texts, library, data, state, cache, reset, resetSta
   const errorBox = useScrollIntoViewWhenShown<HTMLParagraphElement>(shownError);
   useEffect(() => dialog.current?.querySelector<HTMLButtonElement>(".data-dialog .dialog-close")?.focus(), []);
 
-  const { sources: subscribed, favorites, readLater } = libraryCounts(library);
+  // Counted over every article: once per list of feeds and articles, not on each step of a running
+  // operation nor on a change of the settings alone (a backup's time, written as it ends).
+  const { feeds, articles } = library;
+  const { sources: subscribed, favorites, readLater } = useMemo(() => libraryCounts({ feeds, articles }), [feeds, articles]);
   const number = (value: number) => value.toLocaleString(localeTag(texts.locale));
   const label = (running: DataOperation, idle: string, during: string) => t(operation === running ? during : idle);
   const backup = library.backup;

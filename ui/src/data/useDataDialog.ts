@@ -12,7 +12,6 @@ import type { FetchTokens } from "../refresh/fetchTokens";
 import type { Refresher } from "../refresh/refreshAll";
 import { fitPanesToWidth, NARROW_LAYOUT_MAX } from "../layout/paneLayout";
 import { DataController } from "./dataController";
-import type { DataDialogState } from "./dataController";
 import type { Clock } from "../clock/clock";
 
 export interface DataHostServices {
@@ -57,8 +56,13 @@ export function createDataController(
   });
 }
 
-export function useDataDialog(data: DataController, host: DataHostServices): DataDialogState {
-  const state = useSyncExternalStore(data.subscribe, data.get);
+/**
+ * Whether the data dialog is open, which is all the window draws of it: the dialog follows its
+ * operation, progress line and error itself, so that each step of a backup of a large library
+ * draws the dialog alone rather than the whole window.
+ */
+export function useDataDialog(data: DataController, host: DataHostServices): boolean {
+  const open = useSyncExternalStore(data.subscribe, () => data.get().open);
 
   useEffect(() => {
     const check = () => void data.checkAutomaticBackup();
@@ -71,5 +75,5 @@ export function useDataDialog(data: DataController, host: DataHostServices): Dat
     };
   }, [data, host]);
 
-  return state;
+  return open;
 }

@@ -9,7 +9,7 @@ export interface LibraryCounts {
   readonly readLater: number;
 }
 
-export function libraryCounts(library: Snapshot): LibraryCounts {
+export function libraryCounts(library: Pick<Snapshot, "feeds" | "articles">): LibraryCounts {
   return {
     sources: library.feeds.filter((feed) => feed.subscribed).length,
     articles: library.articles.length,

@@ -117,13 +117,12 @@ function WindowLayout() {
       <RenderFault texts={view.texts} what={view.pair("Окно", "Dialog")} variant="dialog">
         {view.dialogs.layers(view.texts, view.library, view.panes.state.selectedArticleId)}
       </RenderFault>
-      {view.dataState.open ? (
+      {view.dataOpen ? (
         <RenderFault texts={view.texts} what={view.t("ДАННЫЕ И ХРАНЕНИЕ")} variant="dialog">
           <DataDialog
             texts={view.texts}
             library={view.library}
             data={view.data}
-            state={view.dataState}
             cache={view.cache}
             reset={view.reset}
             resetState={view.resetState}

@@ -21,7 +21,7 @@ export function useDataFlows(
 ) {
   const runtime = useRuntime();
   const { data, cache, reset, storage, blocker } = runtime;
-  const dataState = useDataDialog(data, runtime);
+  const dataOpen = useDataDialog(data, runtime);
   const resetState = useFullReset(reset);
   useResetFailureNotice(bootFinished, data.showCarriedFailure);
 
@@ -29,11 +29,11 @@ export function useDataFlows(
   // dialogs do: the question on its own before anything else, the data dialog with the rest.
   const { escapeLayers } = dialogs;
   useEffect(() => {
-    if (!dataState.open) return;
+    if (!dataOpen) return;
     return escapeLayers.addTogether(() => {
       if (data.closeDialog()) cache.closeDialog();
     });
-  }, [dataState.open, escapeLayers, data, cache]);
+  }, [dataOpen, escapeLayers, data, cache]);
   useEffect(() => {
     if (!resetState.open) return;
     return escapeLayers.addFirst(DESTRUCTIVE_RANK, () => {
@@ -50,5 +50,5 @@ export function useDataFlows(
     if (dialogs.settingsOpen) refreshStatusForSettings();
   }, [dialogs.settingsOpen, refreshStatusForSettings]);
 
-  return { dataState, resetState, storageState, filterLists };
+  return { dataOpen, resetState, storageState, filterLists };
 }

@@ -55,7 +55,7 @@ export function useWindowState() {
   const currentUi = useCallback(() => runtime.store.get().ui, [runtime]);
   const workspaceWidth = useCallback(() => runtime.workspace.current?.clientWidth || window.innerWidth, [runtime]);
 
-  const { dataState, resetState, storageState, filterLists } = useDataFlows(boot.bootFinished, ui.locale, dialogs);
+  const { dataOpen, resetState, storageState, filterLists } = useDataFlows(boot.bootFinished, ui.locale, dialogs);
   useWriteFailureNotice(runtime.persistence, runtime.toasts, texts);
   useShowWindow(runtime.shell);
   const { closing, startClose } = useCloseFlow(runtime, t, site.closeArticleBrowser);
@@ -65,7 +65,7 @@ export function useWindowState() {
     "external-link": externalLinkOpen,
     ...dialogs.openLayers,
     "add-source": panes.addSourceOpen,
-    data: dataState.open,
+    data: dataOpen,
     closing,
     picker: pickerOpen,
     "date-popover": panes.datePopoverOpen,
@@ -130,7 +130,7 @@ export function useWindowState() {
     sectionTab,
     currentUi,
     workspaceWidth,
-    dataState,
+    dataOpen,
     resetState,
     storageState,
     filterLists,
