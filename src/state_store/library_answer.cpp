@@ -1,5 +1,7 @@
 #include "state_store/library_answer.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -47,6 +49,17 @@ char* put(char* to, std::string_view text) {
 
 LoadedLibrary::LoadedLibrary(PersistedState head, std::size_t room) : head_(std::move(head)) {
   text_.reserve(room);
+  // The buffer is written once from start to end and densely: in huge pages, a first touch
+  // costs one fault for every 2 MiB instead of 512, which on a busy machine (and more so in a
+  // virtual one) is most of what copying the texts costs. Only the whole huge pages inside it.
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(text_.data());
+  const std::uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (start + text_.capacity()) & ~(kHuge - 1);
+  if (last > first) {
+    // Only advice: without it the buffer is the same, in small pages.
+    (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
 }
 
 void LoadedLibrary::add_article(const ArticleRowTexts& row) {
