@@ -166,11 +166,10 @@ Result<LaneWork> load_persisted_state(CommandCall& call) {
     if (ahead != nullptr) {
       if (std::optional<std::string> text = ahead->take()) return Answer(std::move(*text));
     }
-    Result<store::PersistedState> records = store::load_library_records(*at, every_body);
-    if (!records) return Answer(std::move(records).error());
-    auto loaded = std::make_shared<const store::PersistedState>(std::move(records).value());
-    return std::function<Answer()>(
-        [loaded] { return Answer(store::persisted_state_to_json(*loaded)); });
+    Result<store::LoadedLibrary> library = store::load_library_texts(*at, every_body);
+    if (!library) return Answer(std::move(library).error());
+    auto loaded = std::make_shared<store::LoadedLibrary>(std::move(library).value());
+    return std::function<Answer()>([loaded] { return Answer(loaded->write_answer()); });
   });
 }
 

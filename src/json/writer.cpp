@@ -51,6 +51,43 @@ void append_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
+std::size_t escaped_size(std::string_view text) {
+  std::size_t size = text.size();
+  for (const char byte : text) {
+    const char code = kEscapes.code[static_cast<unsigned char>(byte)];
+    if (code != 0) size += code == 'u' ? 5 : 1;
+  }
+  return size;
+}
+
+char* write_string_at(char* to, std::string_view text) {
+  *to++ = '"';
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    const char code = kEscapes.code[c];
+    if (code == 0) continue;
+    // The run may overlap its new place; the escape is written only once C has been read.
+    if (i > run) std::memmove(to, p + run, i - run);
+    to += i - run;
+    run = i + 1;
+    *to++ = '\\';
+    if (code == 'u') {
+      const char hex[5] = {'u', '0', '0', kLowerHexDigits[c >> 4], kLowerHexDigits[c & 0xF]};
+      std::memcpy(to, hex, 5);
+      to += 5;
+    } else {
+      *to++ = code;
+    }
+  }
+  if (n > run) std::memmove(to, p + run, n - run);
+  to += n - run;
+  *to++ = '"';
+  return to;
+}
+
 void append_double(std::string& out, double number) {
   if (!std::isfinite(number)) {
     out += "null";

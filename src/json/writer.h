@@ -18,6 +18,15 @@ enum class Layout { kCompact, kPretty };
 // as \u00XX (lowercase hex); everything else, "/" and all non-ASCII, unchanged.
 void append_string(std::string& out, std::string_view text);
 
+// The size of what append_string writes between the quotes.
+std::size_t escaped_size(std::string_view text);
+
+// Writes what append_string appends at TO and answers where it ends. TEXT may lie in the same
+// buffer after TO: each of its bytes is read before anything is written over it, as long as the
+// form written up to any byte never reaches past that byte's place (the caller leaves at least
+// the growth that escaping adds as room between TO and TEXT).
+char* write_string_at(char* to, std::string_view text);
+
 // Appends a double in the shortest form that reads back as the same double: plain decimals for
 // magnitudes from 1e-5 up to (not including) 1e16, a whole value with one fractional digit
 // ("1.0", "-0.0", "1250000.0"); otherwise with an exponent ("1e+16", "2.5e+20", "1.5e-7").

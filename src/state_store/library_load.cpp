@@ -93,6 +93,30 @@ Result<PersistedState> load_state_rows(sqlite::Connection& connection, bool incl
   return state;
 }
 
+Result<LoadedLibrary> load_state_texts(sqlite::Connection& connection, bool include_all_bodies) {
+  BodyMap bodies;
+  KAVRI_TRY_ASSIGN(PersistedState head,
+                   load_library_head(connection, include_all_bodies ? nullptr : &bodies));
+  KAVRI_TRY_ASSIGN(std::int64_t articles, single_integer(connection, kCountArticles));
+  KAVRI_TRY_ASSIGN(std::int64_t pages, single_integer(connection, kPageCount));
+  KAVRI_TRY_ASSIGN(std::int64_t page_size, single_integer(connection, kPageSize));
+  // The texts take no more room than the database holds them in; each article's keys and quotes
+  // come on top. Room that is reserved but never written costs no memory.
+  const auto room = static_cast<std::size_t>(std::max<std::int64_t>(pages * page_size, 0) +
+                                             std::max<std::int64_t>(articles, 0) * 512);
+  LoadedLibrary library(std::move(head), room);
+  ArticleRowTexts texts;
+  KAVRI_TRY(
+      each_row(connection, include_all_bodies ? kLoadArticlesWithBodies : kLoadArticles,
+               include_all_bodies ? ArticleRowReader::bind_with_bodies : ArticleRowReader::bind,
+               [&](const ArticleRowReader& reader, const sqlite::Statement& row) -> Status {
+                 KAVRI_TRY(reader.read_texts(row, bodies, texts));
+                 library.add_article(texts);
+                 return {};
+               }));
+  return library;
+}
+
 Result<PersistedState> load_state_rows_each_article(sqlite::Connection& connection,
                                                     const EachLoadedArticle& each_article) {
   KAVRI_TRY_ASSIGN(PersistedState state, load_library_head(connection, nullptr));
@@ -115,6 +139,14 @@ Result<PersistedState> load_library_records(const storage::PlacementServices& se
   return with_library_connection(services, [&](sqlite::Connection& db) -> Result<PersistedState> {
     KAVRI_TRY(prepare_library_tables(db));
     return load_state_rows(db, include_all_bodies);
+  });
+}
+
+Result<LoadedLibrary> load_library_texts(const storage::PlacementServices& services,
+                                         bool include_all_bodies) {
+  return with_library_connection(services, [&](sqlite::Connection& db) -> Result<LoadedLibrary> {
+    KAVRI_TRY(prepare_library_tables(db));
+    return load_state_texts(db, include_all_bodies);
   });
 }
 
@@ -141,11 +173,11 @@ Status prepare_library_tables(sqlite::Connection& db) {
 Result<std::string> load_persisted_state(const storage::PlacementServices& services,
                                          bool include_all_bodies,
                                          const BeforeLoadWriting& before_writing) {
-  Result<PersistedState> state = load_library_records(services, include_all_bodies);
-  if (!state) return std::move(state).error();
+  Result<LoadedLibrary> library = load_library_texts(services, include_all_bodies);
+  if (!library) return std::move(library).error();
   // The lock is free again: writing a large library's text keeps no other command waiting.
-  if (before_writing) before_writing(*state);
-  return persisted_state_to_json(*state);
+  if (before_writing) before_writing(*library);
+  return library->write_answer();
 }
 
 }  // namespace kavri::store

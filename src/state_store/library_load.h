@@ -1,9 +1,10 @@
-// Loading the whole library as the JSON text of a PersistedState. The rows are read into records
-// while the database lock is held: folders by position then insertion, feeds in insertion order,
-// articles newest first by their publishedAt text, each with its body when that body was loaded.
-// A load of all bodies reads each body in its article's row; the default load keeps the 50 newest
-// bodies in a map until their articles come. The text of the answer is written only after the
-// lock is released, so the other library commands wait for the reads alone.
+// Loading the whole library as the JSON text of a PersistedState. The rows are read while the
+// database lock is held: folders by position then insertion, feeds in insertion order, articles
+// newest first by their publishedAt text, each with its body when that body was loaded. A load of
+// all bodies reads each body in its article's row; the default load keeps the 50 newest bodies in
+// a map until their articles come. The command's load keeps the articles as their texts
+// (LoadedLibrary) and writes the text of the answer only after the lock is released, so the other
+// library commands wait for the reads alone.
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include "base/result.h"
 #include "database_storage/placement_services.h"
 #include "sqlite/connection.h"
+#include "state_store/library_answer.h"
 #include "state_store/records_snapshot.h"
 
 namespace kavri::store {
@@ -47,11 +49,20 @@ Result<PersistedState> load_library_each_article(const storage::PlacementService
 // transaction of its own.
 Status prepare_library_tables(sqlite::Connection& db);
 
-// Called with the loaded records after the lock was released, just before their text is written.
-using BeforeLoadWriting = std::function<void(const PersistedState&)>;
+// The same statements as load_state_rows, the articles kept as their texts for the answer
+// (LoadedLibrary) instead of as records.
+Result<LoadedLibrary> load_state_texts(sqlite::Connection& connection, bool include_all_bodies);
 
-// The command load_persisted_state: load_library_records, then the compact JSON text that
-// persisted_state_to_json writes.
+// The load of the command load_persisted_state: the schema step, then load_state_texts, all
+// under the lock, which is free again when this returns.
+Result<LoadedLibrary> load_library_texts(const storage::PlacementServices& services,
+                                         bool include_all_bodies);
+
+// Called with the loaded library after the lock was released, just before its text is written.
+using BeforeLoadWriting = std::function<void(const LoadedLibrary&)>;
+
+// The command load_persisted_state: load_library_texts, then the answer's text, the compact JSON
+// that persisted_state_to_json writes for the same library.
 Result<std::string> load_persisted_state(const storage::PlacementServices& services,
                                          bool include_all_bodies,
                                          const BeforeLoadWriting& before_writing = {});

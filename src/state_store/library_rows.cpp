@@ -200,6 +200,47 @@ Status ArticleRowReader::read(const sqlite::Statement& row, BodyMap& bodies, Art
   return {};
 }
 
+Status ArticleRowReader::read_texts(const sqlite::Statement& row, const BodyMap& bodies,
+                                    ArticleRowTexts& out) const {
+  const int* c = columns_;
+  std::string_view* texts = out.texts;
+  // The record's order: the article's first six texts, its content, its image, the reader copy.
+  constexpr int kArticleTexts[] = {0, 1, 2, 3, 4, 5, -1, 6};
+  for (int i = 0; i < 8; ++i) {
+    if (kArticleTexts[i] < 0) continue;
+    KAVRI_TRY_ASSIGN(texts[i], row.text_view(c[kArticleTexts[i]]));
+  }
+  KAVRI_TRY_ASSIGN(out.read, row.flag(c[7]));
+  for (auto [column, optional] : {std::pair{c[8], &out.favorite_at}, {c[9], &out.read_later_at}}) {
+    if (row.storage_class(column) == SQLITE_NULL) {
+      optional->reset();
+    } else {
+      KAVRI_TRY_ASSIGN(*optional, row.text_view(column));
+    }
+  }
+  if (columns_[10] >= 0) {
+    KAVRI_TRY_ASSIGN(texts[6], row.text_view(c[10]));
+    for (int i = 0; i < 5; ++i) {
+      KAVRI_TRY_ASSIGN(texts[8 + i], row.text_view(c[11 + i]));
+    }
+    return {};
+  }
+  auto body = bodies.empty() ? bodies.end() : bodies.find(texts[0]);
+  if (body == bodies.end()) {
+    texts[6] = {};
+    for (int i = 8; i < ArticleRowTexts::kTexts; ++i) texts[i] = {};
+    return {};
+  }
+  const ArticleBodyChange& b = body->second;
+  texts[6] = b.content;
+  texts[8] = b.reader_html;
+  texts[9] = b.reader_title;
+  texts[10] = b.reader_byline;
+  texts[11] = b.reader_site_name;
+  texts[12] = b.reader_fetched_at;
+  return {};
+}
+
 FlagMap get_flag_map(const SettingsMap& settings, std::string_view key) {
   return get_map<FlagMap, json::kind::FlagMap>(settings, key);
 }

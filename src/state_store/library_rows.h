@@ -5,6 +5,7 @@
 // only a NULL folder (no folder) and the status "refreshing" (read as "ok") change a value.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,12 @@
 
 namespace kavri::store {
 
-using BodyMap = std::unordered_map<std::string, ArticleBodyChange>;
+// Looked up by the row's own id text, so no key is made for an article that has no body here.
+struct BodyIdHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+};
+using BodyMap = std::unordered_map<std::string, ArticleBodyChange, BodyIdHash, std::equal_to<>>;
 
 // Column positions of one statement's rows, looked up by name once per statement.
 class FolderRowReader {
@@ -48,6 +54,17 @@ class BodyRowReader {
   int columns_[7];
 };
 
+// One article row as texts of the row itself, valid until the next step: TEXTS in the order of
+// the Article record's text fields (id to readerFetchedAt), then the flag and the two optional
+// texts.
+struct ArticleRowTexts {
+  static constexpr int kTexts = 13;
+  std::string_view texts[kTexts];
+  bool read = false;
+  std::optional<std::string_view> favorite_at;
+  std::optional<std::string_view> read_later_at;
+};
+
 // An article row. Bound with bind(), its content and reader fields come from BODIES (taken out
 // of the map) or are empty; bound with bind_with_bodies(), they are the row's own body columns;
 // bound with bind_with_bodies_but_copy(), the same but the reader copy, which read() leaves
@@ -58,6 +75,10 @@ class ArticleRowReader {
   static Result<ArticleRowReader> bind_with_bodies(const sqlite::Statement& statement);
   static Result<ArticleRowReader> bind_with_bodies_but_copy(const sqlite::Statement& statement);
   Status read(const sqlite::Statement& row, BodyMap& bodies, Article& out) const;
+  // The same texts, read where they are: the body's come from the row, or from BODIES (which
+  // keeps it) when bound with bind().
+  Status read_texts(const sqlite::Statement& row, const BodyMap& bodies,
+                    ArticleRowTexts& out) const;
   // The row's reader copy (empty when the article has no body), valid until the next step.
   Result<std::string_view> reader_copy(const sqlite::Statement& row) const;
 

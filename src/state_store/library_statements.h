@@ -22,6 +22,9 @@ inline constexpr const char* kLoadArticles =
     "read_later_at FROM articles ORDER BY published_at DESC";
 
 inline constexpr const char* kCountArticles = "SELECT COUNT(*) FROM articles";
+// The database's size, which bounds the size of the texts a load copies.
+inline constexpr const char* kPageCount = "PRAGMA page_count";
+inline constexpr const char* kPageSize = "PRAGMA page_size";
 
 // Every article with its body, when the load carries all bodies: each body is read in its
 // article's row, so no body waits in memory for its article.

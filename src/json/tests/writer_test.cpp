@@ -62,6 +62,33 @@ TEST(Writer, EscapesOnlyQuotesBackslashesAndControlCharacters) {
   EXPECT_EQ(back->as_string(), all);
 }
 
+// The in-place form writes what append_string appends, also when the text lies in the same buffer
+// as closely behind the written form as its growth allows.
+TEST(Writer, WritesStringsInPlaceAsAppendStringDoes) {
+  std::string every_byte;
+  for (int c = 0; c < 256; ++c) every_byte.push_back(static_cast<char>(c));
+  const std::string texts[] = {
+      "",         "plain text",   "\"",       "\n\n\x01",
+      "tail\x1f", "\\mid\\dle\\", every_byte, every_byte + every_byte + "ends plainly"};
+  for (const std::string& text : texts) {
+    std::string want;
+    append_string(want, text);
+    ASSERT_EQ(escaped_size(text) + 2, want.size());
+
+    std::string apart(want.size(), '?');
+    EXPECT_EQ(write_string_at(apart.data(), text), apart.data() + apart.size());
+    EXPECT_EQ(apart, want);
+
+    // The text at the very end of the buffer, so the form ends exactly where the text does.
+    std::string shared(want.size(), '?');
+    const std::size_t from = shared.size() - text.size();
+    shared.replace(from, text.size(), text);
+    char* end = write_string_at(shared.data(), std::string_view(shared).substr(from));
+    EXPECT_EQ(end, shared.data() + shared.size());
+    EXPECT_EQ(shared, want);
+  }
+}
+
 TEST(Writer, LaysOutCompactAndPretty) {
   const auto value = parse_value(
       R"({"version":1,"paths":["/a","/b"],"empty":[],"none":{},"n":{"x":-1,"y":null}})");

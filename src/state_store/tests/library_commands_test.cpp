@@ -160,14 +160,53 @@ TEST_F(LibraryCommandsTest, WritesTheLoadsAnswerAfterReleasingTheLock) {
   ASSERT_EQ(save(state), "null");
   bool lock_held = true;
   std::size_t articles = 0;
-  auto loaded = load_persisted_state(fake_.services, false, [&](const PersistedState& records) {
+  auto loaded = load_persisted_state(fake_.services, false, [&](const LoadedLibrary& library) {
     lock_held = database_lock().held();
-    articles = records.articles.size();
+    articles = library.article_count();
   });
   ASSERT_TRUE(loaded.ok()) << loaded.error().message;
   EXPECT_FALSE(lock_held) << "the text is written while other commands still wait";
   EXPECT_EQ(articles, state.articles.size());
   EXPECT_EQ(loaded.value(), persisted_state_to_json(as_loaded(state)));
+}
+
+// The answer is written over the texts the load copied, in place; whatever the texts hold (what
+// escaping grows, the record's own punctuation) and whichever of the flag and the two optional
+// texts an article has, its bytes are those of the records' JSON text.
+TEST_F(LibraryCommandsTest, AnswersTheRecordsTextWhateverTheArticlesHold) {
+  PersistedState state = sample_state();
+  const std::string texts[] = {"plain",
+                               "\"quoted\" \\ and /",
+                               "\x01\x1f\b\f\n\r\t",
+                               "Привет, \xE2\x80\xA8 мир",
+                               R"(:"",{"id":""})",
+                               ""};
+  for (int shape = 0; shape < 16; ++shape) {
+    const std::string& text = texts[static_cast<std::size_t>(shape) % std::size(texts)];
+    Article article = make_article("f2", "s" + std::to_string(shape),
+                                   "2024-02-" + std::to_string(10 + shape), text + "body");
+    article.title = text + " headline";
+    article.excerpt = text + text;
+    article.image_url = text;
+    article.read = shape & 1;
+    if (shape & 2) article.favorite_at = text;
+    if (shape & 4) article.read_later_at = text + "later";
+    if (shape & 8) {
+      article.reader_html = "<p>" + text + "</p>";
+      article.reader_title = text;
+      article.reader_byline = text + "by";
+      article.reader_site_name = text;
+      article.reader_fetched_at = "2024-04-01";
+    }
+    state.articles.push_back(article);
+  }
+  state.feeds[1].name = texts[1] + texts[2];
+  state.folders[0].name = texts[3];
+  ASSERT_EQ(save(state), "null");
+  const std::string want = persisted_state_to_json(as_loaded(state));
+  EXPECT_EQ(load(true), want);
+  // Fewer than fifty articles: the default load carries every body too.
+  EXPECT_EQ(load(false), want);
 }
 
 TEST_F(LibraryCommandsTest, StoresFeedValuesByTheirRules) {
