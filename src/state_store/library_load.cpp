@@ -78,21 +78,6 @@ Result<PersistedState> load_library_head(sqlite::Connection& connection, BodyMap
 
 }  // namespace
 
-Result<PersistedState> load_state_rows(sqlite::Connection& connection, bool include_all_bodies) {
-  BodyMap bodies;
-  KAVRI_TRY_ASSIGN(PersistedState state,
-                   load_library_head(connection, include_all_bodies ? nullptr : &bodies));
-  KAVRI_TRY_ASSIGN(std::int64_t articles, single_integer(connection, kCountArticles));
-  state.articles.reserve(static_cast<std::size_t>(std::max<std::int64_t>(articles, 0)));
-  KAVRI_TRY(
-      each_row(connection, include_all_bodies ? kLoadArticlesWithBodies : kLoadArticles,
-               include_all_bodies ? ArticleRowReader::bind_with_bodies : ArticleRowReader::bind,
-               [&](const ArticleRowReader& reader, const sqlite::Statement& row) -> Status {
-                 return reader.read(row, bodies, state.articles.emplace_back());
-               }));
-  return state;
-}
-
 Result<LoadedLibrary> load_state_texts(sqlite::Connection& connection, bool include_all_bodies) {
   BodyMap bodies;
   KAVRI_TRY_ASSIGN(PersistedState head,
@@ -132,14 +117,6 @@ Result<PersistedState> load_state_rows_each_article(sqlite::Connection& connecti
                        return {};
                      }));
   return state;
-}
-
-Result<PersistedState> load_library_records(const storage::PlacementServices& services,
-                                            bool include_all_bodies) {
-  return with_library_connection(services, [&](sqlite::Connection& db) -> Result<PersistedState> {
-    KAVRI_TRY(prepare_library_tables(db));
-    return load_state_rows(db, include_all_bodies);
-  });
 }
 
 Result<LoadedLibrary> load_library_texts(const storage::PlacementServices& services,

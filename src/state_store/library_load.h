@@ -19,11 +19,6 @@
 
 namespace kavri::store {
 
-// Runs the five statements of a load on CONNECTION (no transaction of its own) and answers the
-// library they read. With INCLUDE_ALL_BODIES every body is loaded, else those of the 50 newest
-// articles that have one.
-Result<PersistedState> load_state_rows(sqlite::Connection& connection, bool include_all_bodies);
-
 // Hears each article of a load that keeps no list of them: ARTICLE is one record the load fills
 // again row after row, with every body but its reader copy (left empty), which READER_COPY holds
 // as the row's own text (checked as the load checks every text), valid during the call only. A
@@ -31,17 +26,15 @@ Result<PersistedState> load_state_rows(sqlite::Connection& connection, bool incl
 // thousand records and copies no reader copy.
 using EachLoadedArticle = std::function<void(const Article& article, std::string_view reader_copy)>;
 
-// The library as load_state_rows reads it with every body, but with no articles: each is given
-// to EACH_ARTICLE as it is read, in the load's order.
+// Runs the five statements of a load on CONNECTION (no transaction of its own) with every body
+// and answers the library they read, but with no articles: each is given to EACH_ARTICLE as it
+// is read, in the load's order.
 Result<PersistedState> load_state_rows_each_article(sqlite::Connection& connection,
                                                     const EachLoadedArticle& each_article);
 
-// The records of a load: the schema step (until the first load of the run has committed it),
-// then the five statements, all under the lock, which is free again when this returns.
-Result<PersistedState> load_library_records(const storage::PlacementServices& services,
-                                            bool include_all_bodies);
-
-// The same with every body, each article given to EACH_ARTICLE (load_state_rows_each_article).
+// A load with every body, each article given to EACH_ARTICLE (load_state_rows_each_article): the
+// schema step (until the first load of the run has committed it), then the five statements, all
+// under the lock, which is free again when this returns.
 Result<PersistedState> load_library_each_article(const storage::PlacementServices& services,
                                                  const EachLoadedArticle& each_article);
 
@@ -49,8 +42,9 @@ Result<PersistedState> load_library_each_article(const storage::PlacementService
 // transaction of its own.
 Status prepare_library_tables(sqlite::Connection& db);
 
-// The same statements as load_state_rows, the articles kept as their texts for the answer
-// (LoadedLibrary) instead of as records.
+// The five statements of a load, the articles kept as their texts for the answer (LoadedLibrary)
+// instead of as records. With INCLUDE_ALL_BODIES every body is loaded, else those of the 50
+// newest articles that have one.
 Result<LoadedLibrary> load_state_texts(sqlite::Connection& connection, bool include_all_bodies);
 
 // The load of the command load_persisted_state: the schema step, then load_state_texts, all

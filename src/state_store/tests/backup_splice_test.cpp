@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <string_view>
+#include <vector>
 
 #include "base/atomic_file.h"
 #include "base/file_descriptor.h"
@@ -199,8 +201,10 @@ TEST_F(StoredSpliceTest, TheLoadLeavesTheCopiesOutAndMeasuresThem) {
             std::string::npos);
   EXPECT_NE(json.find(R"(},"readerCopies":[11,14,0,2,12,16]})"), std::string::npos);
 
-  auto loaded = load_library_records(fake_.services, true);
-  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+  std::vector<Article> loaded;
+  auto head = load_library_each_article(
+      fake_.services, [&](const Article& article, std::string_view) { loaded.push_back(article); });
+  ASSERT_TRUE(head.ok()) << head.error().message;
   const json::Value* lists = value->find("articles");
   ASSERT_NE(lists, nullptr);
   const auto& fields = json::RecordTraits<Article>::descriptor().fields();
@@ -209,7 +213,7 @@ TEST_F(StoredSpliceTest, TheLoadLeavesTheCopiesOutAndMeasuresThem) {
     std::string want;
     json::Writer writer(want);
     writer.begin_array();
-    for (Article article : loaded->articles) {
+    for (Article article : loaded) {
       article.reader_html.clear();
       field.write(writer, article);
     }
