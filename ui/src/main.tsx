@@ -1,7 +1,7 @@
 // The page entry. The visual bootstrap is imported first so that it runs before anything renders,
 // and the start-up load's questions to the host are asked next, before the rest is evaluated.
 import "./bootstrap/start";
-import "./host/startupAsks";
+import { startupReplies } from "./host/startupAsks";
 import "./look/styles/index.css";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";
@@ -18,7 +18,7 @@ function developmentHost() {
   installDevFixtures(host, window.location.search);
   return host;
 }
-const shell = createShell() ?? (import.meta.env.DEV ? developmentHost() : null);
+const shell = createShell(startupReplies) ?? (import.meta.env.DEV ? developmentHost() : null);
 // The services are made before React draws the boot screen: the runtime asks the host for the
 // library as it is made, so the host reads it while the page draws.
 const runtime = createAppRuntime(shell);

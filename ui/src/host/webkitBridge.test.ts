@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { HostEvents, askAhead, hasWebkitBridge, invokeRaw } from "./webkitBridge";
+import { HostEvents, RepliesAhead, hasWebkitBridge, invokeRaw } from "./webkitBridge";
 import { createShell } from "./shellBridge";
 
 type Post = (message: string) => Promise<unknown>;
@@ -191,40 +191,43 @@ describe("commands", () => {
 
 describe("messages sent ahead", () => {
   test("the first call of the same message takes the reply; later calls and other messages are sent", async () => {
+    const ahead = new RepliesAhead();
     let answer = 0;
     const sent = installHost(async () => `1${(answer += 1)}`);
-    askAhead("load_persisted_state", { includeAllBodies: false });
-    askAhead("get_system_region");
+    ahead.ask("load_persisted_state", { includeAllBodies: false });
+    ahead.ask("get_system_region");
     // Asked again before it is taken, the message is not sent twice.
-    askAhead("get_system_region");
+    ahead.ask("get_system_region");
     expect(sent).toEqual([
       '{"cmd":"load_persisted_state","args":{"includeAllBodies":false}}',
       '{"cmd":"get_system_region","args":{}}',
     ]);
     // Other arguments are another message.
-    await expect(invokeRaw("load_persisted_state", { includeAllBodies: true })).resolves.toBe(3);
-    await expect(invokeRaw("get_system_region")).resolves.toBe(2);
-    await expect(invokeRaw("load_persisted_state", { includeAllBodies: false })).resolves.toBe(1);
-    await expect(invokeRaw("get_system_region")).resolves.toBe(4);
+    await expect(invokeRaw("load_persisted_state", { includeAllBodies: true }, ahead)).resolves.toBe(3);
+    await expect(invokeRaw("get_system_region", undefined, ahead)).resolves.toBe(2);
+    await expect(invokeRaw("load_persisted_state", { includeAllBodies: false }, ahead)).resolves.toBe(1);
+    await expect(invokeRaw("get_system_region", undefined, ahead)).resolves.toBe(4);
     expect(sent).toHaveLength(4);
   });
 
   test("a reply that failed ahead fails the call that takes it, with the host's text", async () => {
+    const ahead = new RepliesAhead();
     const sent = installHost((message) =>
       message.includes("get_system_region") ? Promise.reject(new Error("refused")) : Promise.resolve("0no database"),
     );
-    askAhead("get_system_region");
-    askAhead("load_persisted_state");
+    ahead.ask("get_system_region");
+    ahead.ask("load_persisted_state");
     await Promise.resolve();
-    await expect(invokeRaw("get_system_region")).rejects.toBe("refused");
-    await expect(invokeRaw("load_persisted_state")).rejects.toBe("no database");
+    await expect(invokeRaw("get_system_region", undefined, ahead)).rejects.toBe("refused");
+    await expect(invokeRaw("load_persisted_state", undefined, ahead)).rejects.toBe("no database");
     expect(sent).toHaveLength(2);
   });
 
   test("outside the shell nothing is sent ahead", async () => {
-    askAhead("get_system_region");
+    const ahead = new RepliesAhead();
+    ahead.ask("get_system_region");
     const sent = installHost(async () => "1null");
-    await invokeRaw("get_system_region");
+    await invokeRaw("get_system_region", undefined, ahead);
     expect(sent).toEqual(['{"cmd":"get_system_region","args":{}}']);
   });
 });

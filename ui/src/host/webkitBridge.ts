@@ -46,44 +46,55 @@ export function messageAddress(): string {
   return (here.protocol === "kavri:" ? here.origin : PAGE_ORIGIN) + "/.kavri-message";
 }
 
-// Replies to messages sent ahead of the page's services (askAhead), by the message's text; the
-// first invokeRaw of the same message takes its reply.
-const repliesAhead = new Map<string, Promise<unknown>>();
-
 /**
- * Sends COMMAND with ARGS at once, ahead of the service that will ask for it: the first invokeRaw
- * of the very same message takes this reply instead of sending the message again. Nothing is sent
- * outside the shell, nor a message large enough to go by the page scheme.
+ * Replies to messages sent ahead of the page's services, by the message's text: the page's entry
+ * makes one as its first step and hands it to the shell, whose first invokeRaw of the very same
+ * message takes the reply instead of sending the message again.
  */
-export function askAhead(command: string, args?: Record<string, unknown>): void {
-  const handler = messageHandler();
-  const message = JSON.stringify({ cmd: command, args: args ?? {} });
-  if (!handler || message.length >= LARGE_MESSAGE_UNITS || repliesAhead.has(message)) return;
-  let reply: Promise<unknown>;
-  try {
-    reply = handler.postMessage(message);
-  } catch (error) {
-    reply = Promise.reject(error);
+export class RepliesAhead {
+  private readonly replies = new Map<string, Promise<unknown>>();
+
+  /**
+   * Sends COMMAND with ARGS at once, ahead of the service that will ask for it. Nothing is sent
+   * outside the shell, nor a message large enough to go by the page scheme.
+   */
+  ask(command: string, args?: Record<string, unknown>): void {
+    const handler = messageHandler();
+    const message = JSON.stringify({ cmd: command, args: args ?? {} });
+    if (!handler || message.length >= LARGE_MESSAGE_UNITS || this.replies.has(message)) return;
+    let reply: Promise<unknown>;
+    try {
+      reply = handler.postMessage(message);
+    } catch (error) {
+      reply = Promise.reject(error);
+    }
+    // A failure waits for the call that takes it.
+    reply.catch(() => undefined);
+    this.replies.set(message, reply);
   }
-  // A failure waits for the call that takes it.
-  reply.catch(() => undefined);
-  repliesAhead.set(message, reply);
+
+  /** The reply to MESSAGE sent ahead, once: a later call of the same message is sent anew. */
+  take(message: string): Promise<unknown> | undefined {
+    const reply = this.replies.get(message);
+    this.replies.delete(message);
+    return reply;
+  }
 }
 
 export async function invokeRaw(
   command: string,
   args?: Record<string, unknown> | ArrayBuffer | ArrayBufferView,
+  ahead?: RepliesAhead,
 ): Promise<unknown> {
   const handler = messageHandler();
   if (!handler) throw "the host bridge is not available";
   const bytes = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
   const message = JSON.stringify(bytes ? { cmd: command, bytes: true } : { cmd: command, args: args ?? {} });
-  const ahead = repliesAhead.get(message);
-  repliesAhead.delete(message);
+  const replied = ahead?.take(message);
   let reply: unknown;
   try {
-    reply = ahead
-      ? await ahead
+    reply = replied
+      ? await replied
       : message.length >= LARGE_MESSAGE_UNITS
         ? await postedReply(messageAddress(), command, message)
         : await handler.postMessage(message);
