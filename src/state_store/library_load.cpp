@@ -105,13 +105,11 @@ Result<LoadedLibrary> load_state_texts(sqlite::Connection& connection, bool incl
 Result<PersistedState> load_state_rows_each_article(sqlite::Connection& connection,
                                                     const EachLoadedArticle& each_article) {
   KAVRI_TRY_ASSIGN(PersistedState state, load_library_head(connection, nullptr));
-  BodyMap no_bodies;
   // One record for every row: its texts keep their room, so a row costs no allocation.
   Article article;
-  KAVRI_TRY(each_row(connection, kLoadArticlesWithBodies,
-                     ArticleRowReader::bind_with_bodies_but_copy,
+  KAVRI_TRY(each_row(connection, kLoadArticlesWithBodies, ArticleRowReader::bind_with_bodies,
                      [&](const ArticleRowReader& reader, const sqlite::Statement& row) -> Status {
-                       KAVRI_TRY(reader.read(row, no_bodies, article));
+                       KAVRI_TRY(reader.read_but_copy(row, article));
                        KAVRI_TRY_ASSIGN(std::string_view copy, reader.reader_copy(row));
                        each_article(article, copy);
                        return {};

@@ -143,19 +143,14 @@ Result<ArticleRowReader> ArticleRowReader::bind_with_bodies(const sqlite::Statem
   return reader;
 }
 
-Result<ArticleRowReader> ArticleRowReader::bind_with_bodies_but_copy(
-    const sqlite::Statement& statement) {
-  KAVRI_TRY_ASSIGN(ArticleRowReader reader, bind_with_bodies(statement));
-  reader.copy_in_row_ = true;
-  return reader;
-}
-
 Result<std::string_view> ArticleRowReader::reader_copy(const sqlite::Statement& row) const {
   return row.text_view(columns_[11]);
 }
 
-Status ArticleRowReader::read(const sqlite::Statement& row, BodyMap& bodies, Article& out) const {
+Status ArticleRowReader::read_but_copy(const sqlite::Statement& row, Article& out) const {
   const int* c = columns_;
+  if (c[10] < 0)
+    return make_error("an article's body is read from its row only when bound with it");
   KAVRI_TRY(read_text(row, c[0], out.id));
   KAVRI_TRY(read_text(row, c[1], out.feed_id));
   KAVRI_TRY(read_text(row, c[2], out.title));
@@ -166,38 +161,13 @@ Status ArticleRowReader::read(const sqlite::Statement& row, BodyMap& bodies, Art
   KAVRI_TRY_ASSIGN(out.read, row.flag(c[7]));
   KAVRI_TRY(read_optional_text(row, c[8], out.favorite_at));
   KAVRI_TRY(read_optional_text(row, c[9], out.read_later_at));
-  if (columns_[10] >= 0) {
-    // The body's columns stand in the same row (NULL when the article has none).
-    KAVRI_TRY(read_text(row, c[10], out.content));
-    if (copy_in_row_) {
-      out.reader_html.clear();
-    } else {
-      KAVRI_TRY(read_text(row, c[11], out.reader_html));
-    }
-    KAVRI_TRY(read_text(row, c[12], out.reader_title));
-    KAVRI_TRY(read_text(row, c[13], out.reader_byline));
-    KAVRI_TRY(read_text(row, c[14], out.reader_site_name));
-    return read_text(row, c[15], out.reader_fetched_at);
-  }
-  // Article ids are unique, so each body is wanted once: it leaves the map with its article.
-  auto body = bodies.find(out.id);
-  if (body == bodies.end()) {
-    out.content.clear();
-    out.reader_html.clear();
-    out.reader_title.clear();
-    out.reader_byline.clear();
-    out.reader_site_name.clear();
-    out.reader_fetched_at.clear();
-    return {};
-  }
-  out.content = std::move(body->second.content);
-  out.reader_html = std::move(body->second.reader_html);
-  out.reader_title = std::move(body->second.reader_title);
-  out.reader_byline = std::move(body->second.reader_byline);
-  out.reader_site_name = std::move(body->second.reader_site_name);
-  out.reader_fetched_at = std::move(body->second.reader_fetched_at);
-  bodies.erase(body);
-  return {};
+  // The body's columns stand in the same row (NULL when the article has none).
+  KAVRI_TRY(read_text(row, c[10], out.content));
+  out.reader_html.clear();
+  KAVRI_TRY(read_text(row, c[12], out.reader_title));
+  KAVRI_TRY(read_text(row, c[13], out.reader_byline));
+  KAVRI_TRY(read_text(row, c[14], out.reader_site_name));
+  return read_text(row, c[15], out.reader_fetched_at);
 }
 
 Status ArticleRowReader::read_texts(const sqlite::Statement& row, const BodyMap& bodies,

@@ -65,26 +65,24 @@ struct ArticleRowTexts {
   std::optional<std::string_view> read_later_at;
 };
 
-// An article row. Bound with bind(), its content and reader fields come from BODIES (taken out
-// of the map) or are empty; bound with bind_with_bodies(), they are the row's own body columns;
-// bound with bind_with_bodies_but_copy(), the same but the reader copy, which read() leaves
-// empty and reader_copy() gives as the row's text.
+// An article row. Bound with bind(), its body's texts come from a map of bodies (or are empty);
+// bound with bind_with_bodies(), they are the row's own body columns.
 class ArticleRowReader {
  public:
   static Result<ArticleRowReader> bind(const sqlite::Statement& statement);
   static Result<ArticleRowReader> bind_with_bodies(const sqlite::Statement& statement);
-  static Result<ArticleRowReader> bind_with_bodies_but_copy(const sqlite::Statement& statement);
-  Status read(const sqlite::Statement& row, BodyMap& bodies, Article& out) const;
-  // The same texts, read where they are: the body's come from the row, or from BODIES (which
+  // The row's texts, read where they are: the body's come from the row, or from BODIES (which
   // keeps it) when bound with bind().
   Status read_texts(const sqlite::Statement& row, const BodyMap& bodies,
                     ArticleRowTexts& out) const;
+  // The article with its body (bound with bind_with_bodies()), but its reader copy, which it
+  // leaves empty and reader_copy() gives as the row's text.
+  Status read_but_copy(const sqlite::Statement& row, Article& out) const;
   // The row's reader copy (empty when the article has no body), valid until the next step.
   Result<std::string_view> reader_copy(const sqlite::Statement& row) const;
 
  private:
   int columns_[16];
-  bool copy_in_row_ = false;
 };
 
 // The settings readers of the two maps: one JSON object whose members are all flags (or all
