@@ -130,6 +130,8 @@ describe("change scheduling", () => {
     store.update(markRead("a:0"));
     await vi.advanceTimersByTimeAsync(220);
     expect(driver.writeFailure).toEqual({ error: "database or disk is full", databasePath: "/media/usb/kavri-v3.db" });
+    // The notice is told once, with its file: never first without it.
+    expect(seen.filter((path) => path === null)).toEqual([]);
     // The flush on close fails too: the failure stays, the path already known.
     host.failNext("apply_persisted_changes", "attempt to write a readonly database");
     await expect(driver.persistNow()).rejects.toBe("attempt to write a readonly database");

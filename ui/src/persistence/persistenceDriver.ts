@@ -66,6 +66,8 @@ export class PersistenceDriver extends StateCell<PersistenceState> {
   private timer: ReturnType<typeof setTimeout> | null = null;
   private chain: Promise<unknown> = Promise.resolve();
   private lastWrite: Promise<unknown> = Promise.resolve();
+  /** Counts the outcomes of the library's writes, so a late answer about an older failure is dropped. */
+  private writeOutcomes = 0;
   private readonly loadedBodies = new Set<string>();
   private readonly bodyLoads = new Map<string, Promise<ArticleBodyChange | null>>();
   private readonly unsubscribeStore: () => void;
@@ -320,18 +322,26 @@ export class PersistenceDriver extends StateCell<PersistenceState> {
   }
 
   private recordFailure(error: unknown): void {
+    const outcome = ++this.writeOutcomes;
     if (error === null) {
       if (this.writeFailure === null) return;
       this.set({ writeFailure: null });
       return;
     }
-    const failure: WriteFailure = { error, databasePath: this.writeFailure?.databasePath ?? null };
-    this.set({ writeFailure: failure });
-    // Where the write was meant to go; a location that cannot be resolved is told by the error.
-    this.client.databaseLocation().then((location) => {
-      if (this.writeFailure !== failure || typeof location?.path !== "string") return;
-      this.set({ writeFailure: { ...failure, databasePath: location.path } });
-    }, noop);
+    const knownPath = this.writeFailure?.databasePath ?? null;
+    if (knownPath !== null) {
+      this.set({ writeFailure: { error, databasePath: knownPath } });
+      return;
+    }
+    // The failure is told once, with the file the write was meant for, so the notice never changes
+    // under the reader's eyes; a location that cannot be resolved is told by the error itself.
+    const settle = (databasePath: string | null) => {
+      if (outcome === this.writeOutcomes) this.set({ writeFailure: { error, databasePath } });
+    };
+    this.client.databaseLocation().then(
+      (location) => settle(typeof location?.path === "string" ? location.path : null),
+      () => settle(null),
+    );
   }
 
   /** Sends the difference on the save chain; with none, answers the last queued write. */
