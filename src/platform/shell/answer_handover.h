@@ -29,6 +29,12 @@ inline constexpr std::size_t kHandedOverAnswerBytes = 1024 * 1024;
 // The path under the page's origin where a handed-over answer is read once.
 inline constexpr std::string_view kAnswerPath = "/.kavri-answer/";
 
+// A handed-over answer read with this query comes zlib-deflated as it is sent (SchemeReply::
+// deflate), with kDeflatedAnswerType as its Content-Type; the page inflates it as it reads it.
+// Without it the answer is its plain JSON text, as every reader but the page's own reads it.
+inline constexpr std::string_view kDeflatedAnswerQuery = "deflate";
+inline constexpr std::string_view kDeflatedAnswerType = "application/x-kavri-deflated-json";
+
 // 128 random bits as 32 lowercase hexadecimal digits: another page of this program cannot guess
 // the path of what it did not ask for (an answer kept here, a message posted in parts).
 std::string one_time_token();

@@ -36,9 +36,18 @@ void finish_scheme_request(WebKitURISchemeRequest* request, SchemeReply reply) {
   const gsize length = g_bytes_get_size(bytes);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
+  gint64 announced = static_cast<gint64>(length);
+  if (reply.deflate) {
+    // The fastest level: the point is fewer reads, not the smallest body.
+    GZlibCompressor* compressor = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB, 1);
+    GInputStream* deflated = g_converter_input_stream_new(stream, G_CONVERTER(compressor));
+    g_object_unref(compressor);
+    g_object_unref(stream);
+    stream = deflated;
+    announced = -1;
+  }
 
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, announced);
   g_object_unref(stream);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(reply.status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);

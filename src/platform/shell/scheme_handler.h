@@ -19,6 +19,12 @@ struct SchemeReply {
   // Content-Type among them: WebKit sends only these headers.
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // Sent zlib-deflated (RFC 1950), compressed as WebKit reads it. WebKit hands a scheme's body to
+  // the page in reads of 8 KiB, each a turn of both processes' main loops and a message between
+  // them, which a busy machine makes dear: a library's answer of 10 MB took 400-550 ms to arrive.
+  // Deflated it is an eighth of that, and its compression, spread over those reads, costs less
+  // than the turns it saves. The reader must know to inflate it (by its Content-Type).
+  bool deflate = false;
 };
 
 struct SchemeRequest {

@@ -1,11 +1,15 @@
 import { pageSchemeBackupHost } from "./pageSchemeBackupHost";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import type { Article } from "../library/records";
+import { DEFLATED_ANSWER_QUERY, DEFLATED_ANSWER_TYPE } from "../host/pageSchemeCall";
 
 const ADDRESS = "kavri://app/.kavri-message";
 const JOB_TIME = new Date("2026-03-04T05:06:07.000Z");
 
-/** A page scheme that answers posted messages by REPLY and serves handed-over answers once. */
+/**
+ * A page scheme that answers posted messages by REPLY and serves handed-over answers once, by
+ * their path, deflated when the reader asks for them so, as the host does.
+ */
 function pageScheme(reply: (message: { cmd: string; args: Record<string, unknown> }) => string, answers: Map<string, string>) {
   const posted: { cmd: string; args: Record<string, unknown> }[] = [];
   const fetcher = vi.fn(async (address: string, init?: RequestInit) => {
@@ -16,9 +20,13 @@ function pageScheme(reply: (message: { cmd: string; args: Record<string, unknown
       posted.push(message);
       return new Response(reply(message), { status: 200 });
     }
-    const text = answers.get(address);
-    answers.delete(address);
-    return text === undefined ? new Response("", { status: 404 }) : new Response(text, { status: 200 });
+    const [path, query] = address.split("?");
+    const text = answers.get(path!);
+    answers.delete(path!);
+    if (text === undefined) return new Response("", { status: 404 });
+    if (query !== DEFLATED_ANSWER_QUERY) return new Response(text, { status: 200 });
+    const deflated = new Response(text).body!.pipeThrough(new CompressionStream("deflate"));
+    return new Response(deflated, { status: 200, headers: { "Content-Type": DEFLATED_ANSWER_TYPE } });
   });
   vi.stubGlobal("fetch", fetcher);
   return { posted, fetcher };

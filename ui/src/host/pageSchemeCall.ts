@@ -33,6 +33,22 @@ export async function bodyText(response: Response): Promise<string> {
 }
 
 /**
+ * The Content-Type of a handed-over answer the host sends deflated (zlib, RFC 1950) as it is read:
+ * WebKit hands a scheme's body over in reads of 8 KiB, each a turn of both processes, and an
+ * eighth of the bytes arrives in an eighth of the turns.
+ */
+export const DEFLATED_ANSWER_TYPE = "application/x-kavri-deflated-json";
+/** The query that asks for a handed-over answer deflated; without it the host sends it plain. */
+export const DEFLATED_ANSWER_QUERY = "deflate";
+
+/** RESPONSE's body as its text: inflated part by part when the host sent it deflated. */
+export async function answerText(response: Response): Promise<string> {
+  const type = response.headers.get("Content-Type") ?? "";
+  if (!type.startsWith(DEFLATED_ANSWER_TYPE) || response.body === null) return bodyText(response);
+  return bodyText(new Response(response.body.pipeThrough(new DecompressionStream("deflate"))));
+}
+
+/**
  * Bytes of a message posted in one request at most; a longer one goes in parts of this size. A
  * request's body crosses the page's main thread whole on its way to the host: one of 130 MB held
  * it for up to 230 ms, parts of 8 MiB for 25 ms at most.
@@ -84,18 +100,18 @@ export async function postedReply(address: string, command: string, message: str
   return posted(`${address}/${token}`, message.subarray(at), failure);
 }
 
-/** The JSON text of a handed-over answer, read once from its ADDRESS. */
+/** The JSON text of a handed-over answer, read once from its ADDRESS (asked for deflated). */
 export async function handedOverAnswer(command: string, address: string): Promise<string> {
   const failure = (why: string) => `the host's answer to command ${command} cannot be read: ${why}`;
   let response: Response;
   try {
-    response = await fetch(address, { cache: "no-store" });
+    response = await fetch(`${address}?${DEFLATED_ANSWER_QUERY}`, { cache: "no-store" });
   } catch (error) {
     throw failure(rejectionText(error));
   }
   if (!response.ok) throw failure(`status ${response.status}`);
   try {
-    return await bodyText(response);
+    return await answerText(response);
   } catch (error) {
     throw failure(rejectionText(error));
   }

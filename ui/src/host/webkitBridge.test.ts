@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { HostEvents, RepliesAhead, hasWebkitBridge, invokeRaw } from "./webkitBridge";
 import { createShell } from "./shellBridge";
+import { DEFLATED_ANSWER_TYPE } from "./pageSchemeCall";
 
 type Post = (message: string) => Promise<unknown>;
 
@@ -71,17 +72,27 @@ describe("commands", () => {
     expect(hasWebkitBridge()).toBe(true);
   });
 
-  test("a handed-over answer is read once from its address", async () => {
-    const text = "x".repeat(2 << 20) + "ёж";
+  /** BODY deflated as the host sends it (zlib), served with the deflated answer's type. */
+  function deflated(body: string): Response {
+    const stream = new Response(body).body!.pipeThrough(new CompressionStream("deflate"));
+    return new Response(stream, { status: 200, headers: { "Content-Type": DEFLATED_ANSWER_TYPE } });
+  }
+
+  test.each([
+    ["sent deflated", deflated],
+    ["sent plain, by a host that does not deflate", (body: string) => new Response(body, { status: 200 })],
+  ])("a handed-over answer is asked for deflated and read once from its address: %s", async (_, respond) => {
+    // Characters of two and four bytes all through, so that the inflated parts cut them too.
+    const text = "x".repeat(2 << 20) + "ёж😀".repeat(50_000);
     const fetched: string[] = [];
     vi.stubGlobal("fetch", async (address: string) => {
       fetched.push(address);
-      return new Response(JSON.stringify(text), { status: 200 });
+      return respond(JSON.stringify(text));
     });
     try {
       installHost(async () => "2kavri://app/.kavri-answer/0f");
       await expect(invokeRaw("load_persisted_state")).resolves.toBe(text);
-      expect(fetched).toEqual(["kavri://app/.kavri-answer/0f"]);
+      expect(fetched).toEqual(["kavri://app/.kavri-answer/0f?deflate"]);
     } finally {
       vi.unstubAllGlobals();
     }
@@ -90,12 +101,19 @@ describe("commands", () => {
   test.each([
     ["a gone answer", async () => new Response("", { status: 404 }), "status 404"],
     ["a failed read", () => Promise.reject(new Error("load failed")), "load failed"],
+    [
+      "a deflated answer whose bytes are not deflated",
+      async () => new Response("[1, 2]", { headers: { "Content-Type": DEFLATED_ANSWER_TYPE } }),
+      "",
+    ],
   ])("a handed-over answer that cannot be read rejects with why: %s", async (_, fetcher, why) => {
     vi.stubGlobal("fetch", fetcher);
     try {
       installHost(async () => "2kavri://app/.kavri-answer/0f");
-      await expect(invokeRaw("load_persisted_state")).rejects.toBe(
-        `the host's answer to command load_persisted_state cannot be read: ${why}`,
+      const failure = "the host's answer to command load_persisted_state cannot be read: ";
+      // The inflater's own words for damaged bytes are the engine's.
+      await expect(invokeRaw("load_persisted_state")).rejects.toSatisfy(
+        (error) => typeof error === "string" && error.startsWith(failure + why) && error.length > failure.length,
       );
     } finally {
       vi.unstubAllGlobals();
@@ -149,7 +167,9 @@ describe("commands", () => {
       installHost(async () => "1null");
       await expect(invokeRaw("save_library", args(threshold))).resolves.toEqual(answer);
       expect(fetched.map((call) => call.address)).toEqual(
-        reply.startsWith("2") ? ["kavri://app/.kavri-message", "kavri://app/.kavri-answer/0f"] : ["kavri://app/.kavri-message"],
+        reply.startsWith("2")
+          ? ["kavri://app/.kavri-message", "kavri://app/.kavri-answer/0f?deflate"]
+          : ["kavri://app/.kavri-message"],
       );
     });
 

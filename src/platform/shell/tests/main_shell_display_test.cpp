@@ -1,7 +1,7 @@
 // The main window and view on a real display: the page scheme with its headers, the bridge's
 // routes and answers, its refusal of a page off its origins, events, the addresses the view may
 // show, the page's first frames drawn while the window is still hidden, a large answer read by
-// the page scheme, and a large message posted to it.
+// the page scheme (plain, or deflated when asked so), and a large message posted to it.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -40,17 +40,21 @@ post("go", {}).then(null, async (error) => {
 const large = JSON.stringify({ cmd: "echo", args: { text: "ё".repeat(1 << 20) + "end" } });
 postToScheme(large).then(async (r) => {
   const reply = await r.text();
-  const answer = reply[0] === "2" ? await (await fetch(reply.slice(1))).text() : "";
+  const deflated = reply[0] === "2" ? await fetch(reply.slice(1) + "?deflate") : null;
+  const answer = deflated ? await new Response(
+      deflated.body.pipeThrough(new DecompressionStream("deflate"))).text() : "";
   const read = await fetch("/.kavri-message");
   post("posted", { origin: location.origin, status: r.status, mark: reply[0], length: answer.length,
-                   end: answer.slice(-6), read: read.status });
+                   end: answer.slice(-6), read: read.status,
+                   type: deflated ? deflated.headers.get("Content-Type") : "" });
 }, (error) => post("posted", { error: String(error) }));
 post("big", {}).then(async (reply) => {
   const address = reply.slice(1);
-  const text = await (await fetch(address)).text();
+  const read = await fetch(address);
+  const text = await read.text();
   const again = await fetch(address);
   post("handed", { mark: reply[0], path: new URL(address).pathname, length: text.length,
-                   end: text.slice(-4), again: again.status });
+                   end: text.slice(-4), again: again.status, type: read.headers.get("Content-Type") });
 });
 </script></body></html>)";
 
@@ -157,9 +161,11 @@ TEST_F(MainShellDisplay, ThePageRendersWhileHiddenAndTalksToTheHost) {
   EXPECT_EQ(handed.find("length")->number_as_double(), (2 << 20) + 4);
   EXPECT_EQ(handed.find("end")->as_string(), "xёж\"");
   EXPECT_EQ(handed.find("again")->number_as_double(), 404);
+  EXPECT_EQ(handed.find("type")->as_string(), "application/json; charset=utf-8");
   EXPECT_EQ(shell->answers()->size(), 0u);
 
-  // A large message is posted to the page scheme; its large answer comes back by its address.
+  // A large message is posted to the page scheme; its large answer comes back by its address,
+  // asked for deflated: the page inflates the same text.
   turn_until([&] { return received_.count("posted") > 0; });
   const json::Value& posted = received_.find("posted")->second;
   ASSERT_EQ(posted.find("error"), nullptr) << posted.find("error")->as_string();
@@ -169,6 +175,7 @@ TEST_F(MainShellDisplay, ThePageRendersWhileHiddenAndTalksToTheHost) {
   EXPECT_EQ(posted.find("length")->number_as_double(), (1 << 20) + 3 + 11);
   EXPECT_EQ(posted.find("end")->as_string(), "ёend\"}");
   EXPECT_EQ(posted.find("read")->number_as_double(), 405);
+  EXPECT_EQ(posted.find("type")->as_string(), kDeflatedAnswerType);
   EXPECT_EQ(shell->answers()->size(), 0u);
 
   // Shown, the view moves into the window and goes on working.
