@@ -30,11 +30,12 @@ function setup() {
   });
   const jobs = new ClusteringJobMemo();
   let shown: StoryPlan | null = null;
-  function Probe({ library }: { library: Snapshot }) {
-    shown = useStoryPlan(stories, jobs, library);
+  function Probe({ library, booted }: { library: Snapshot; booted: boolean }) {
+    shown = useStoryPlan(stories, jobs, library, booted);
     return null;
   }
-  const draw = (library: Snapshot) => act(async () => mounted.root.render(<Probe library={library} />));
+  const draw = (library: Snapshot, booted = true) =>
+    act(async () => mounted.root.render(<Probe library={library} booted={booted} />));
   return { stories, memo: jobs, jobs: posted, ended, draw, shown: () => shown };
 }
 
@@ -59,18 +60,29 @@ test("a job at start, none for a read mark, one for a new title and one for a ne
 
 test("the job started for the loaded library before the window draws it goes on when the window asks for it", async () => {
   const { stories, memo, jobs, ended, draw } = setup();
-  await draw({ ...library, articles: [] });
-  expect(jobs).toHaveLength(1);
+  // The window drawn before the load has ended asks for no plan of its empty library, so that no
+  // job of that list can end the loaded library's.
+  await draw({ ...library, articles: [] }, false);
+  expect(jobs).toHaveLength(0);
   const { jobList, signature } = memo.ask(library.articles);
   stories.run(jobList, signature);
-  expect(jobs).toHaveLength(2);
+  expect(jobs).toHaveLength(1);
   await draw(library);
-  // Only the empty list's job has ended, by the newer one.
-  expect(jobs).toHaveLength(2);
-  expect(ended).toEqual([1]);
+  expect(jobs).toHaveLength(1);
+  expect(ended).toEqual([]);
   // Grouping turned off still ends that job.
   await draw(withUi({ groupSimilar: false }));
-  expect(ended).toEqual([1, 2]);
+  expect(ended).toEqual([1]);
+});
+
+test("a failed start-up load ends the wait: the empty library's plan is asked for then", async () => {
+  const { jobs, draw } = setup();
+  const empty = { ...library, articles: [] };
+  await draw(empty, false);
+  expect(jobs).toHaveLength(0);
+  await draw(empty);
+  expect(jobs).toHaveLength(1);
+  expect(jobs[0]!.articles).toEqual([]);
 });
 
 test("turning grouping off ends the running job and shows no plan; on again starts one", async () => {

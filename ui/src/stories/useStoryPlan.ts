@@ -1,6 +1,11 @@
-// Runs story clustering for the window while grouping is on: a job at start and whenever the job
-// list, its signature or the language changes; answers the plan the list uses (null while
-// grouping is off).
+// Runs story clustering for the window while grouping is on: a job once the start-up load has
+// ended and whenever the job list, its signature or the language changes; answers the plan the
+// list uses (null while grouping is off).
+//
+// Before the load has ended the window holds the empty library, and asks for no plan of it: the
+// page starts the loaded library's first job itself as the load ends (window/appRuntime.ts), and
+// a job for the empty list, begun by a window effect that React ran only after the load, ended
+// that one; the list's first rows, which wait for the plan, then waited for a second job.
 //
 // The job list is asked of the page's one ClusteringJobMemo with the library as it is drawn: a
 // deferred copy of the library would draw the whole window a second time after every change of it
@@ -14,7 +19,12 @@ import { planShown } from "./storyEntries";
 import type { StoryClustering } from "./storyClustering";
 import type { StoryPlan } from "./storyPlan";
 
-export function useStoryPlan(stories: StoryClustering, jobs: ClusteringJobMemo, library: Snapshot): StoryPlan | null {
+export function useStoryPlan(
+  stories: StoryClustering,
+  jobs: ClusteringJobMemo,
+  library: Snapshot,
+  bootFinished: boolean,
+): StoryPlan | null {
   const grouping = library.ui.groupSimilar;
   const locale = library.ui.locale;
   const articles = library.articles;
@@ -22,10 +32,10 @@ export function useStoryPlan(stories: StoryClustering, jobs: ClusteringJobMemo, 
   const stored = useSyncExternalStore(stories.subscribe, stories.storedPlan);
 
   useEffect(() => {
-    if (!grouping) return;
+    if (!grouping || !bootFinished) return;
     stories.run(jobList, signature);
     return () => stories.stop(jobList);
-  }, [stories, jobList, signature, grouping, locale]);
+  }, [stories, jobList, signature, grouping, locale, bootFinished]);
 
   return useMemo(() => (grouping ? planShown(stored, signature, articles) : null), [grouping, stored, signature, articles]);
 }

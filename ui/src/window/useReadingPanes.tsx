@@ -27,6 +27,7 @@ import { afterDrawnFrame } from "../layout/afterDrawnFrame";
 import type { DialogOpeners } from "../actions/action";
 import type { StoryClustering } from "../stories/storyClustering";
 import type { ReadingController } from "../articles/readingController";
+import type { BootState } from "./useStores";
 
 type UpdateUi = (change: (settings: UiSettings) => UiSettings) => void;
 
@@ -40,13 +41,7 @@ const PANE_NAMES: Readonly<Record<SectionTab, string>> = {
   reader: "Просмотр публикации",
 };
 
-export function useReadingPanes(
-  library: Snapshot,
-  libraryLoaded: boolean,
-  texts: Texts,
-  updateUi: UpdateUi,
-  dialogs?: DialogOpeners,
-) {
+export function useReadingPanes(library: Snapshot, boot: BootState, texts: Texts, updateUi: UpdateUi, dialogs?: DialogOpeners) {
   const {
     reading,
     refresher,
@@ -61,7 +56,8 @@ export function useReadingPanes(
     paneMenus,
     clock,
   } = useRuntime();
-  const storyPlan = useStoryPlan(stories, storyJobs, library);
+  const { libraryLoaded } = boot;
+  const storyPlan = useStoryPlan(stories, storyJobs, library, boot.bootFinished);
   const storiesPending = useFirstPlanWait(stories, library.ui.groupSimilar, libraryLoaded);
   const { t } = texts;
   const state = useSyncExternalStore(reading.subscribe, reading.getShared);

@@ -50,7 +50,7 @@ export function useWindowState() {
     [runtime],
   );
   const dialogs = usePageDialogs();
-  const panes = useReadingPanes(library, boot.libraryLoaded, texts, updateUi, dialogs.openers);
+  const panes = useReadingPanes(library, boot, texts, updateUi, dialogs.openers);
   const sectionTab: SectionTab = panes.state.tab;
   const currentUi = useCallback(() => runtime.store.get().ui, [runtime]);
   const workspaceWidth = useCallback(() => runtime.workspace.current?.clientWidth || window.innerWidth, [runtime]);
