@@ -20,6 +20,17 @@ const RecordDescriptor<PersistedState>& RecordTraits<PersistedState>::descriptor
   return record;
 }
 
+const RecordDescriptor<store::FetchedBody>& RecordTraits<store::FetchedBody>::descriptor() {
+  using B = store::FetchedBody;
+  static const RecordDescriptor<B> record("FetchedBody",
+                                          {
+                                              field<&B::article_id, kind::Text>("articleId"),
+                                              field<&B::answer, kind::U64>("answer"),
+                                              field<&B::item, kind::U64>("item"),
+                                          });
+  return record;
+}
+
 const RecordDescriptor<PersistedChanges>& RecordTraits<PersistedChanges>::descriptor() {
   using C = PersistedChanges;
   using Ids = kind::List<kind::Text>;
@@ -37,6 +48,8 @@ const RecordDescriptor<PersistedChanges>& RecordTraits<PersistedChanges>::descri
           field<&C::theme, kind::OptionalText>("theme", Presence::kOptional),
           field<&C::backup, kind::Record<store::BackupSettings>>("backup"),
           field<&C::ui, kind::Record<store::UiPreferences>>("ui"),
+          field<&C::fetched_bodies, kind::List<kind::Record<store::FetchedBody>>>(
+              "fetchedBodies", Presence::kDefaulted),
       });
   return record;
 }

@@ -5,6 +5,7 @@
 // the state is written as one compact JSON text.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,16 @@ struct PersistedState {
   friend bool operator==(const PersistedState&, const PersistedState&) = default;
 };
 
+// A new article's body named by the fetch_feed answer it came in and the item's place there
+// (fetched_texts.h): its content is that item's text, its reader copy empty.
+struct FetchedBody {
+  std::string article_id;  // articleId
+  std::uint64_t answer = 0;
+  std::uint64_t item = 0;
+
+  friend bool operator==(const FetchedBody&, const FetchedBody&) = default;
+};
+
 struct PersistedChanges {
   std::vector<Folder> upsert_folders;
   std::vector<std::string> delete_folder_ids;
@@ -37,6 +48,8 @@ struct PersistedChanges {
   std::optional<std::string> theme;  // none deletes the stored theme
   BackupSettings backup;
   UiPreferences ui;
+  // Bodies the host has the text of (absent: none); fetched_texts.h makes them body changes.
+  std::vector<FetchedBody> fetched_bodies;
 
   friend bool operator==(const PersistedChanges&, const PersistedChanges&) = default;
 };
@@ -57,6 +70,10 @@ namespace kavri::json {
 template <>
 struct RecordTraits<store::PersistedState> {
   static const RecordDescriptor<store::PersistedState>& descriptor();
+};
+template <>
+struct RecordTraits<store::FetchedBody> {
+  static const RecordDescriptor<store::FetchedBody>& descriptor();
 };
 template <>
 struct RecordTraits<store::PersistedChanges> {

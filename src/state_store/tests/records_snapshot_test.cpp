@@ -118,7 +118,12 @@ TEST(PersistedChangesReader, ReadsTheArgumentAndWrapsEveryError) {
       {with(changes_value(), "upsertArticleBodies", parsed(R"([["a","","","","","",""]])")),
        "(read)"},
       {ten, "(read)"},
-      {nine, "invalid length 9, expected struct PersistedChanges with 10 elements"},
+      {nine, "invalid length 9, expected struct PersistedChanges with 11 elements"},
+      {with(changes_value(), "fetchedBodies", parsed(R"([{"articleId":"a","answer":3,"item":0}])")),
+       "(read)"},
+      {with(changes_value(), "fetchedBodies",
+            parsed(R"([{"articleId":"a","answer":"3","item":0}])")),
+       "invalid type: string \"3\", expected u64"},
       {true, "invalid type: boolean `true`, expected struct PersistedChanges"},
   };
   for (const auto& c : cases) {

@@ -18,6 +18,18 @@ export interface PersistedChanges {
   readonly ui: UiSettings;
 }
 
+/** A new article's body as the host keeps its text: the item ITEM of the fetched answer ANSWER. */
+export interface FetchedBody {
+  readonly articleId: string;
+  readonly answer: number;
+  readonly item: number;
+}
+
+/** The change set as it is sent: bodies whose text the host keeps are named, not carried. */
+export interface WireChanges extends PersistedChanges {
+  readonly fetchedBodies: readonly FetchedBody[];
+}
+
 /** An article row as it is sent: the host writes no body from it, so the body fields go empty. */
 function articleRow(article: Article): Article {
   return {
@@ -38,8 +50,32 @@ function articleRow(article: Article): Article {
 /**
  * The change set as it goes to the host. The rows leave their bodies behind: a new article's body
  * is in upsertArticleBodies already, and a refresh of thousands of articles would otherwise carry
- * every body twice (made into text, sent and read by the host twice, for one write).
+ * every body twice (made into text, sent and read by the host twice, for one write). A body with
+ * no reader copy whose text KEPT finds among what the host keeps of its fetches goes as where
+ * that text is (fetchedBodies) instead.
  */
-export function wireChanges(changes: PersistedChanges): PersistedChanges {
-  return { ...changes, upsertArticles: changes.upsertArticles.map(articleRow) };
+export function wireChanges(
+  changes: PersistedChanges,
+  kept?: (text: string) => Omit<FetchedBody, "articleId"> | undefined,
+): WireChanges {
+  const upsertArticles = changes.upsertArticles.map(articleRow);
+  if (!kept) return { ...changes, upsertArticles, fetchedBodies: [] };
+  const upsertArticleBodies: ArticleBodyChange[] = [];
+  const fetchedBodies: FetchedBody[] = [];
+  for (const body of changes.upsertArticleBodies) {
+    const place = withoutReaderCopy(body) ? kept(body.content) : undefined;
+    if (place) fetchedBodies.push({ articleId: body.articleId, answer: place.answer, item: place.item });
+    else upsertArticleBodies.push(body);
+  }
+  return { ...changes, upsertArticles, upsertArticleBodies, fetchedBodies };
+}
+
+function withoutReaderCopy(body: ArticleBodyChange): boolean {
+  return (
+    body.readerHtml === "" &&
+    body.readerTitle === "" &&
+    body.readerByline === "" &&
+    body.readerSiteName === "" &&
+    body.readerFetchedAt === ""
+  );
 }

@@ -1,0 +1,57 @@
+// The item texts of the latest fetch_feed answers, kept on the host so that a change set can name
+// a fetched article's body by the answer and item it came in, instead of carrying the text back:
+// a refresh of thousands of articles otherwise made, sent and read every body a second time, on
+// the page's thread, for the one write. The texts of an answer go once a committed change set
+// has named it (its new articles are then stored), and the oldest go past a bound, since an
+// answer no change set names (nothing new in it, or a fetch whose result was dropped) would
+// otherwise be kept for good. A change set naming a text no longer kept is refused whole before
+// it is written; the page sends it again with the texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "state_store/records_snapshot.h"
+
+namespace kavri::store {
+
+// The words the refusal of a change set that names a text no longer kept begins with.
+inline constexpr std::string_view kFetchedTextGone = "a fetched text is no longer kept";
+
+class FetchedTexts {
+ public:
+  // How many answers are kept at most, and how many bytes of their texts: a refresh names each
+  // answer within a few batches of six.
+  static constexpr std::size_t kMaxAnswers = 96;
+  static constexpr std::size_t kMaxBytes = 32u * 1024 * 1024;
+
+  // Keeps the texts of one answer, item by item; answers the answer's number (never 0).
+  std::uint64_t keep(std::vector<std::string> texts);
+
+  // Each body CHANGES names by its fetched text becomes a body change with that text and an empty
+  // reader copy, after the bodies it carries; fails, changing nothing, when a named text is gone.
+  Status resolve(PersistedChanges& changes) const;
+
+  // Lets go of the answers CHANGES named: it has been committed.
+  void release(const PersistedChanges& changes);
+
+ private:
+  struct Kept {
+    std::uint64_t answer = 0;
+    std::vector<std::string> texts;
+    std::size_t bytes = 0;
+  };
+  const Kept* find(std::uint64_t answer) const;
+
+  mutable std::mutex mutex_;
+  std::deque<Kept> kept_;
+  std::size_t bytes_ = 0;
+  std::uint64_t last_ = 0;
+};
+
+}  // namespace kavri::store
