@@ -200,7 +200,7 @@ Result<LaneWork> apply_persisted_changes(CommandCall& call) {
   KAVRI_TRY_ASSIGN(store::PersistedChanges changes,
                    call.arguments.take<kind::Record<store::PersistedChanges>>("changes"));
   store::FetchedTexts* texts = call.services.fetched_texts;
-  if (!changes.fetched_bodies.empty()) {
+  if (!changes.fetched_articles.empty()) {
     if (texts == nullptr) return make_error(std::string(store::kFetchedTextGone));
     KAVRI_TRY(texts->resolve(changes));
   }
@@ -284,10 +284,13 @@ Answer fetch_feed(CommandCall& call) {
                    rss::fetch_feed(url, etag, modified, force, call.services.network,
                                    call.services.clock.now()));
   if (call.services.fetched_texts != nullptr && !result.items.empty()) {
-    std::vector<std::string> texts;
-    texts.reserve(result.items.size());
-    for (const rss::FeedItem& item : result.items) texts.push_back(item.content);
-    result.kept_texts = call.services.fetched_texts->keep(std::move(texts));
+    std::vector<store::KeptItem> items;
+    items.reserve(result.items.size());
+    for (const rss::FeedItem& item : result.items) {
+      items.push_back(store::KeptItem{item.title, item.url, item.published_at, item.excerpt,
+                                      item.content, item.image_url});
+    }
+    result.kept_texts = call.services.fetched_texts->keep(std::move(items));
   }
   return rss::feed_fetch_result_to_json(result);
 }

@@ -1,8 +1,8 @@
 // The item texts of the latest fetch_feed answers, kept on the host so that a change set can name
-// a fetched article's body by the answer and item it came in, instead of carrying the text back:
-// a refresh of thousands of articles otherwise made, sent and read every body a second time, on
-// the page's thread, for the one write. The texts of an answer go once a committed change set
-// has named it (its new articles are then stored), and the oldest go past a bound, since an
+// a fetched article by the answer and item it came in, instead of carrying its texts back: a
+// refresh of thousands of articles otherwise made, sent and read every row and body a second
+// time, on the page's thread, for the one write. The texts of an answer go once a committed change
+// set has named it (its new articles are then stored), and the oldest go past a bound, since an
 // answer no change set names (nothing new in it, or a fetch whose result was dropped) would
 // otherwise be kept for good. A change set naming a text no longer kept is refused whole before
 // it is written; the page sends it again with the texts.
@@ -23,6 +23,11 @@ namespace kavri::store {
 // The words the refusal of a change set that names a text no longer kept begins with.
 inline constexpr std::string_view kFetchedTextGone = "a fetched text is no longer kept";
 
+// What is kept of one fetched item: the texts of its row and its body.
+struct KeptItem {
+  std::string title, url, published_at, excerpt, content, image_url;
+};
+
 class FetchedTexts {
  public:
   // How many answers are kept at most, and how many bytes of their texts: a refresh names each
@@ -30,11 +35,12 @@ class FetchedTexts {
   static constexpr std::size_t kMaxAnswers = 96;
   static constexpr std::size_t kMaxBytes = 32u * 1024 * 1024;
 
-  // Keeps the texts of one answer, item by item; answers the answer's number (never 0).
-  std::uint64_t keep(std::vector<std::string> texts);
+  // Keeps the texts of one answer's items; answers the answer's number (never 0).
+  std::uint64_t keep(std::vector<KeptItem> items);
 
-  // Each body CHANGES names by its fetched text becomes a body change with that text and an empty
-  // reader copy, after the bodies it carries; fails, changing nothing, when a named text is gone.
+  // Each article CHANGES names by its fetched item becomes a row (after the rows it carries) and a
+  // body (after its bodies) with that item's texts, the named marks and no reader copy; fails,
+  // changing nothing, when a named item is gone.
   Status resolve(PersistedChanges& changes) const;
 
   // Lets go of the answers CHANGES named: it has been committed.
@@ -43,7 +49,7 @@ class FetchedTexts {
  private:
   struct Kept {
     std::uint64_t answer = 0;
-    std::vector<std::string> texts;
+    std::vector<KeptItem> items;
     std::size_t bytes = 0;
   };
   const Kept* find(std::uint64_t answer) const;

@@ -20,14 +20,19 @@ const RecordDescriptor<PersistedState>& RecordTraits<PersistedState>::descriptor
   return record;
 }
 
-const RecordDescriptor<store::FetchedBody>& RecordTraits<store::FetchedBody>::descriptor() {
-  using B = store::FetchedBody;
-  static const RecordDescriptor<B> record("FetchedBody",
-                                          {
-                                              field<&B::article_id, kind::Text>("articleId"),
-                                              field<&B::answer, kind::U64>("answer"),
-                                              field<&B::item, kind::U64>("item"),
-                                          });
+const RecordDescriptor<store::FetchedArticle>& RecordTraits<store::FetchedArticle>::descriptor() {
+  using A = store::FetchedArticle;
+  static const RecordDescriptor<A> record(
+      "FetchedArticle",
+      {
+          field<&A::article_id, kind::Text>("articleId"),
+          field<&A::feed_id, kind::Text>("feedId"),
+          field<&A::answer, kind::U64>("answer"),
+          field<&A::item, kind::U64>("item"),
+          field<&A::read, kind::Flag>("read"),
+          field<&A::favorite_at, kind::OptionalText>("favoriteAt", Presence::kOptional),
+          field<&A::read_later_at, kind::OptionalText>("readLaterAt", Presence::kOptional),
+      });
   return record;
 }
 
@@ -48,8 +53,8 @@ const RecordDescriptor<PersistedChanges>& RecordTraits<PersistedChanges>::descri
           field<&C::theme, kind::OptionalText>("theme", Presence::kOptional),
           field<&C::backup, kind::Record<store::BackupSettings>>("backup"),
           field<&C::ui, kind::Record<store::UiPreferences>>("ui"),
-          field<&C::fetched_bodies, kind::List<kind::Record<store::FetchedBody>>>(
-              "fetchedBodies", Presence::kDefaulted),
+          field<&C::fetched_articles, kind::List<kind::Record<store::FetchedArticle>>>(
+              "fetchedArticles", Presence::kDefaulted),
       });
   return record;
 }

@@ -27,14 +27,19 @@ struct PersistedState {
   friend bool operator==(const PersistedState&, const PersistedState&) = default;
 };
 
-// A new article's body named by the fetch_feed answer it came in and the item's place there
-// (fetched_texts.h): its content is that item's text, its reader copy empty.
-struct FetchedBody {
+// An article named by the fetch_feed answer it came in and the item's place there
+// (fetched_texts.h): its row and body are that item's texts with the page's marks, its reader
+// copy empty.
+struct FetchedArticle {
   std::string article_id;  // articleId
+  std::string feed_id;
   std::uint64_t answer = 0;
   std::uint64_t item = 0;
+  bool read = false;
+  std::optional<std::string> favorite_at;
+  std::optional<std::string> read_later_at;
 
-  friend bool operator==(const FetchedBody&, const FetchedBody&) = default;
+  friend bool operator==(const FetchedArticle&, const FetchedArticle&) = default;
 };
 
 struct PersistedChanges {
@@ -48,8 +53,8 @@ struct PersistedChanges {
   std::optional<std::string> theme;  // none deletes the stored theme
   BackupSettings backup;
   UiPreferences ui;
-  // Bodies the host has the text of (absent: none); fetched_texts.h makes them body changes.
-  std::vector<FetchedBody> fetched_bodies;
+  // Articles the host has the texts of (absent: none); fetched_texts.h makes them rows and bodies.
+  std::vector<FetchedArticle> fetched_articles;
 
   friend bool operator==(const PersistedChanges&, const PersistedChanges&) = default;
 };
@@ -72,8 +77,8 @@ struct RecordTraits<store::PersistedState> {
   static const RecordDescriptor<store::PersistedState>& descriptor();
 };
 template <>
-struct RecordTraits<store::FetchedBody> {
-  static const RecordDescriptor<store::FetchedBody>& descriptor();
+struct RecordTraits<store::FetchedArticle> {
+  static const RecordDescriptor<store::FetchedArticle>& descriptor();
 };
 template <>
 struct RecordTraits<store::PersistedChanges> {

@@ -230,7 +230,7 @@ TEST_F(DatabaseLaneTest, AChangeSetIsAnsweredOnceCommittedAndTheNextCommandWaits
       << log_.answer_of("load after");
 }
 
-TEST_F(DatabaseLaneTest, AFetchedBodyIsNamedByItsAnswerUntilAWriteHasStoredIt) {
+TEST_F(DatabaseLaneTest, AFetchedArticleIsNamedByItsAnswerUntilAWriteHasStoredIt) {
   store::FetchedTexts texts;
   live_->fetched_texts = &texts;
   const std::string fetched =
@@ -240,47 +240,38 @@ TEST_F(DatabaseLaneTest, AFetchedBodyIsNamedByItsAnswerUntilAWriteHasStoredIt) {
   ASSERT_TRUE(answer.ok()) << fetched;
   const json::Value* kept = answer.value().find("keptTexts");
   ASSERT_NE(kept, nullptr) << fetched;
-  const std::string content =
-      answer.value().find("items")->as_array().at(0).find("content")->as_string();
-  ASSERT_FALSE(content.empty());
+  const json::Value& item = answer.value().find("items")->as_array().at(0);
+  ASSERT_FALSE(item.find("content")->as_string().empty());
   const std::string feed =
       R"({"id":"f","name":"Лента","url":"http://feeds.example.com/feed","siteUrl":"",)"
       R"("folderId":"","icon":"news","color":"#075bd8","faviconUrl":"","useFavicon":false,)"
       R"("status":"ok","lastUpdated":"2024-01-01T00:00:00Z","historyPage":1,)"
       R"("historyExhausted":false,"subscribed":true,"etag":"","lastModified":""})";
-  auto article = [](const std::string& id) {
-    return R"({"id":")" + id +
-           R"(","feedId":"f","title":"Первая","url":"http://feeds.example.com/1",)"
-           R"("publishedAt":"2024-01-01T00:00:00Z","excerpt":"","content":"","imageUrl":"",)"
-           R"("readerHtml":"","readerTitle":"","readerByline":"","readerSiteName":"",)"
-           R"("readerFetchedAt":"","read":false,"favoriteAt":null,"readLaterAt":null})";
-  };
   auto naming = [&](const std::string& id) {
-    return change_set(R"("upsertFolders":[],"upsertFeeds":[)" + feed + R"(],"upsertArticles":[)" +
-                      article(id) +
-                      R"(],"upsertArticleBodies":[],"fetchedBodies":[{"articleId":")" + id +
-                      R"(","answer":)" + json::to_json_text(*kept) + R"(,"item":0}])");
+    return change_set(R"("upsertFolders":[],"upsertFeeds":[)" + feed +
+                      R"(],"upsertArticles":[],"upsertArticleBodies":[],)"
+                      R"("fetchedArticles":[{"articleId":")" +
+                      id + R"(","feedId":"f","answer":)" + json::to_json_text(*kept) +
+                      R"(,"item":0,"read":true,"favoriteAt":null,"readLaterAt":null}])");
   };
-  send("apply_persisted_changes", naming("f:1"), "write");
-  send("load_article_body", R"({"articleId":"f:1"})", "body");
-  ASSERT_TRUE(log_.wait([&] { return log_.answered("body"); }));
-  {
-    std::lock_guard hold(log_.mutex);
-    EXPECT_EQ(log_.answer_of("write"), "null");
-    auto body = json::parse_value(log_.answer_of("body"));
-    ASSERT_TRUE(body.ok()) << log_.answer_of("body");
-    EXPECT_EQ(body.value().find("content")->as_string(), content);
-    log_.answers.clear();
+  EXPECT_EQ(answer_alone("apply_persisted_changes", naming("f:1")), "null");
+  const std::string loaded = answer_alone("load_persisted_state", R"({"includeAllBodies":true})");
+  auto library = json::parse_value(loaded);
+  ASSERT_TRUE(library.ok()) << loaded;
+  const auto& articles = library.value().find("articles")->as_array();
+  ASSERT_EQ(articles.size(), 1u) << loaded;
+  EXPECT_EQ(articles[0].find("id")->as_string(), "f:1");
+  EXPECT_TRUE(articles[0].find("read")->as_bool());
+  for (const char* field : {"title", "url", "publishedAt", "excerpt", "content", "imageUrl"}) {
+    EXPECT_EQ(json::to_json_text(*articles[0].find(field)), json::to_json_text(*item.find(field)))
+        << field;
   }
   // The write stored that answer's new articles: a change set naming it again is refused whole,
-  // before anything of it is written, so that the page sends it with the text.
-  send("apply_persisted_changes", naming("f:2"), "again");
-  send("load_article_body", R"({"articleId":"f:2"})", "second body");
-  ASSERT_TRUE(log_.wait([&] { return log_.answered("second body"); }));
-  std::lock_guard hold(log_.mutex);
-  EXPECT_EQ(log_.answer_of("again").rfind("error: " + std::string(store::kFetchedTextGone), 0), 0u)
-      << log_.answer_of("again");
-  EXPECT_EQ(log_.answer_of("second body"), "null");
+  // before anything of it is written, so that the page sends it with the texts.
+  EXPECT_EQ(answer_alone("apply_persisted_changes", naming("f:2"))
+                .rfind("error: " + std::string(store::kFetchedTextGone), 0),
+            0u);
+  EXPECT_EQ(answer_alone("load_article_body", R"({"articleId":"f:2"})"), "null");
 }
 
 }  // namespace

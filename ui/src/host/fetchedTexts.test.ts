@@ -2,23 +2,44 @@ import { FakeHost } from "./fakeHost";
 import { HostClient } from "./hostClient";
 import { FETCHED_TEXT_GONE, KEPT_ANSWERS } from "./fetchedTexts";
 import { SystemClock } from "../clock/clock";
-import { makeSnapshot } from "../library/testRecords";
-import type { ArticleBodyChange } from "../library/records";
+import { makeArticle, makeSnapshot } from "../library/testRecords";
+import { NO_ARTICLE_BODY } from "../library/records";
+import type { Article, ArticleBodyChange, FeedItem } from "../library/records";
 import type { PersistedChanges, WireChanges } from "../library/persistedChanges";
 
-function body(articleId: string, content: string, readerHtml = ""): ArticleBodyChange {
-  return { articleId, content, readerHtml, readerTitle: "", readerByline: "", readerSiteName: "", readerFetchedAt: "" };
+function fetchedItem(id: string, content: string): FeedItem {
+  return {
+    id,
+    title: `Заголовок ${id}`,
+    url: `https://example.com/${id}`,
+    publishedAt: "2024-01-01T00:00:00.000Z",
+    excerpt: `Анонс ${id}`,
+    content,
+    imageUrl: `https://example.com/${id}.png`,
+  };
 }
 
-function changesOf(bodies: readonly ArticleBodyChange[]): PersistedChanges {
+/** The article a refresh makes of ITEM, with OVERRIDES. */
+function articleOf(item: FeedItem, overrides: Partial<Article> = {}): Article {
+  const { title, url, publishedAt, excerpt, content, imageUrl } = item;
+  return makeArticle(`f:${item.id}`, "f", { title, url, publishedAt, excerpt, content, imageUrl, ...overrides });
+}
+
+function bodyOf(article: Article): ArticleBodyChange {
+  const { content, readerHtml, readerTitle, readerByline, readerSiteName, readerFetchedAt } = article;
+  return { articleId: article.id, content, readerHtml, readerTitle, readerByline, readerSiteName, readerFetchedAt };
+}
+
+/** A change set that writes ARTICLES as new ones: each row with its body. */
+function writing(articles: readonly Article[]): PersistedChanges {
   const { ui, backup } = makeSnapshot();
   return {
     upsertFolders: [],
     deleteFolderIds: [],
     upsertFeeds: [],
     deleteFeedIds: [],
-    upsertArticles: [],
-    upsertArticleBodies: bodies,
+    upsertArticles: articles,
+    upsertArticleBodies: articles.map(bodyOf),
     deleteArticleIds: [],
     theme: null,
     backup,
@@ -26,14 +47,13 @@ function changesOf(bodies: readonly ArticleBodyChange[]): PersistedChanges {
   };
 }
 
-/** A client over a fake host whose fetches answer ANSWERS in turn, each with its kept texts. */
-function clientFetching(answers: readonly (readonly string[])[]) {
+/** A client over a fake host whose fetches answer ANSWERS in turn, the n-th kept as n * 10. */
+function clientFetching(answers: readonly (readonly FeedItem[])[]) {
   const host = new FakeHost();
   let next = 0;
   host.on("fetch_feed", () => {
-    const texts = answers[next]!;
     next += 1;
-    return { items: texts.map((content, index) => ({ id: String(index), content })), keptTexts: next * 10 };
+    return { items: answers[next - 1], keptTexts: next * 10 };
   });
   const client = new HostClient(host, new SystemClock());
   const fetchAll = async () => {
@@ -43,66 +63,87 @@ function clientFetching(answers: readonly (readonly string[])[]) {
   return { host, client, fetchAll, sent };
 }
 
-describe("bodies the host keeps the fetched text of", () => {
-  test("a body with no reader copy whose text the host gave goes as where that text is", async () => {
-    const { client, fetchAll, sent } = clientFetching([["первый", "второй"], ["третий"]]);
+const [ONE, TWO, THREE] = [fetchedItem("1", "<p>один</p>"), fetchedItem("2", "<p>два</p>"), fetchedItem("3", "<p>три</p>")];
+
+describe("articles the host keeps the fetched texts of", () => {
+  test("an article whose texts are its item's goes as where the item is, with the page's marks", async () => {
+    const { client, fetchAll, sent } = clientFetching([[ONE, TWO], [THREE]]);
     await fetchAll();
-    const cases: { readonly body: ArticleBodyChange; readonly named?: { answer: number; item: number } }[] = [
-      { body: body("f:a", "второй"), named: { answer: 10, item: 1 } },
-      { body: body("g:c", "третий"), named: { answer: 20, item: 0 } },
-      // The page cleaned the text into another, or holds a reader copy, or has no text at all.
-      { body: body("f:b", "первый, очищенный") },
-      { body: body("f:c", "первый", "<p>копия</p>") },
-      { body: body("f:d", "") },
+    const cases: { readonly article: Article; readonly named?: { answer: number; item: number } }[] = [
+      { article: articleOf(TWO, { read: true, favoriteAt: "2024-02-02T00:00:00.000Z" }), named: { answer: 10, item: 1 } },
+      { article: articleOf(THREE), named: { answer: 20, item: 0 } },
+      // The page cleaned a text into another, holds a reader copy, or has no body at all.
+      { article: articleOf(ONE, { id: "f:a", title: "Заголовок, очищенный" }) },
+      { article: articleOf(ONE, { id: "f:b", content: "<p>один, очищенный</p>" }) },
+      { article: articleOf(ONE, { id: "f:c", readerHtml: "<p>копия</p>" }) },
+      { article: articleOf(fetchedItem("4", "")) },
     ];
-    await client.applyPersistedChanges(changesOf(cases.map((entry) => entry.body)));
+    await client.applyPersistedChanges(writing(cases.map((entry) => entry.article)));
     const [wire] = sent();
-    expect(wire!.fetchedBodies).toEqual(
-      cases.filter((entry) => entry.named).map((entry) => ({ articleId: entry.body.articleId, ...entry.named })),
+    expect(wire!.fetchedArticles).toEqual(
+      cases
+        .filter((entry) => entry.named)
+        .map(({ article, named }) => ({
+          articleId: article.id,
+          feedId: article.feedId,
+          ...named,
+          read: article.read,
+          favoriteAt: article.favoriteAt,
+          readLaterAt: article.readLaterAt,
+        })),
     );
-    expect(wire!.upsertArticleBodies).toEqual(cases.filter((entry) => !entry.named).map((entry) => entry.body));
+    const carried = cases.filter((entry) => !entry.named).map((entry) => entry.article);
+    expect(wire!.upsertArticles).toEqual(carried.map((article) => ({ ...article, ...NO_ARTICLE_BODY })));
+    expect(wire!.upsertArticleBodies).toEqual(carried.map(bodyOf));
   });
 
-  test("once a committed change set named an answer, its texts are sent whole; others are still named", async () => {
-    const { client, fetchAll, sent } = clientFetching([["первый", "второй"], ["третий"]]);
+  test("a row that goes without its body is carried, though its texts are the item's", async () => {
+    const { client, fetchAll, sent } = clientFetching([[ONE]]);
     await fetchAll();
-    await client.applyPersistedChanges(changesOf([body("f:a", "первый")]));
-    await client.applyPersistedChanges(changesOf([body("f:b", "второй"), body("g:c", "третий")]));
+    const marked = articleOf(ONE, { read: true });
+    await client.applyPersistedChanges({ ...writing([marked]), upsertArticleBodies: [] });
+    expect(sent()[0]!.fetchedArticles).toEqual([]);
+    expect(sent()[0]!.upsertArticles).toEqual([{ ...marked, ...NO_ARTICLE_BODY }]);
+  });
+
+  test("once a committed change set named an answer, its items are sent whole; others are still named", async () => {
+    const { client, fetchAll, sent } = clientFetching([[ONE, TWO], [THREE]]);
+    await fetchAll();
+    await client.applyPersistedChanges(writing([articleOf(ONE)]));
+    await client.applyPersistedChanges(writing([articleOf(TWO), articleOf(THREE)]));
     const second = sent()[1]!;
-    expect(second.upsertArticleBodies).toEqual([body("f:b", "второй")]);
-    expect(second.fetchedBodies).toEqual([{ articleId: "g:c", answer: 20, item: 0 }]);
+    expect(second.upsertArticleBodies).toEqual([bodyOf(articleOf(TWO))]);
+    expect(second.fetchedArticles.map((article) => [article.articleId, article.answer])).toEqual([["f:3", 20]]);
   });
 
   test("a failed write keeps the answers named, so that the change set built again names them too", async () => {
-    const { host, client, fetchAll, sent } = clientFetching([["первый"]]);
+    const { host, client, fetchAll, sent } = clientFetching([[ONE]]);
     await fetchAll();
     host.failNext("apply_persisted_changes", "database is locked");
-    await expect(client.applyPersistedChanges(changesOf([body("f:a", "первый")]))).rejects.toBe("database is locked");
-    await client.applyPersistedChanges(changesOf([body("f:a", "первый")]));
-    expect(sent().map((wire) => wire.fetchedBodies)).toEqual([
-      [{ articleId: "f:a", answer: 10, item: 0 }],
-      [{ articleId: "f:a", answer: 10, item: 0 }],
-    ]);
+    await expect(client.applyPersistedChanges(writing([articleOf(ONE)]))).rejects.toBe("database is locked");
+    await client.applyPersistedChanges(writing([articleOf(ONE)]));
+    expect(sent().map((wire) => wire.fetchedArticles.map((article) => article.articleId))).toEqual([["f:1"], ["f:1"]]);
   });
 
-  test("a change set the host refuses for a text it let go of is sent again with every text", async () => {
-    const { host, client, fetchAll, sent } = clientFetching([["первый"]]);
+  test("a change set the host refuses for an item it let go of is sent again with every text", async () => {
+    const { host, client, fetchAll, sent } = clientFetching([[ONE]]);
     await fetchAll();
-    host.failNext("apply_persisted_changes", `${FETCHED_TEXT_GONE}: 10/0 of f:a`);
-    await client.applyPersistedChanges(changesOf([body("f:a", "первый"), body("f:b", "своё")]));
+    host.failNext("apply_persisted_changes", `${FETCHED_TEXT_GONE}: 10/0 of f:1`);
+    const own = makeArticle("g:1", "g", { content: "своё" });
+    await client.applyPersistedChanges(writing([articleOf(ONE), own]));
     const [refused, again] = sent();
-    expect(refused!.fetchedBodies).toHaveLength(1);
-    expect(again!.fetchedBodies).toEqual([]);
-    expect(again!.upsertArticleBodies).toEqual([body("f:a", "первый"), body("f:b", "своё")]);
+    expect(refused!.fetchedArticles).toHaveLength(1);
+    expect(again!.fetchedArticles).toEqual([]);
+    expect(again!.upsertArticleBodies).toEqual([bodyOf(articleOf(ONE)), bodyOf(own)]);
   });
 
   test("past the host's bound the oldest answer is no longer named", async () => {
-    const answers = Array.from({ length: KEPT_ANSWERS + 1 }, (_, index) => [`текст ${index}`]);
+    const answers = Array.from({ length: KEPT_ANSWERS + 1 }, (_, index) => [fetchedItem(String(index), `текст ${index}`)]);
     const { client, fetchAll, sent } = clientFetching(answers);
     await fetchAll();
-    await client.applyPersistedChanges(changesOf([body("a", "текст 0"), body("b", "текст 1")]));
+    await client.applyPersistedChanges(writing([articleOf(answers[0]![0]!), articleOf(answers[1]![0]!)]));
     const [wire] = sent();
-    expect(wire!.upsertArticleBodies).toEqual([body("a", "текст 0")]);
-    expect(wire!.fetchedBodies).toEqual([{ articleId: "b", answer: 20, item: 0 }]);
+    expect(wire!.upsertArticleBodies.map((body) => body.articleId)).toEqual(["f:0"]);
+    expect(wire!.fetchedArticles.map((article) => [article.articleId, article.answer])).toEqual([["f:1", 20]]);
   });
 });

@@ -1,12 +1,13 @@
-// The item texts of the latest fetched feeds, which the host keeps (under the number the answer
+// The items of the latest fetched feeds, whose texts the host keeps (under the number the answer
 // gives as keptTexts) until a committed change set has named them: a change set names a new
-// article's body by where its text came instead of carrying it back, since a refresh of thousands
-// of articles otherwise made, sent and had the host read every body a second time for its write.
-// The page follows what the host keeps: the same bound, and an answer let go of once a committed
-// change set named it. A text found here is one the host gave, found by its value, so that an
-// article whose text the page cleaned into something else is sent with its own.
+// article by the answer and item it came in instead of carrying its texts back, since a refresh
+// of thousands of articles otherwise made, sent and had the host read every row and body a second
+// time for its write. The page follows what the host keeps: the same bound, and an answer let go
+// of once a committed change set named it. An item is found by its text, so that only an article
+// whose texts are still the item's is named; one the page cleaned into others is sent whole.
 
-import type { FetchedBody } from "../library/persistedChanges";
+import type { FeedItem } from "../library/records";
+import type { FetchedArticle, KeptItem } from "../library/persistedChanges";
 
 /** The words the host's refusal of a change set naming a text it no longer keeps begins with. */
 export const FETCHED_TEXT_GONE = "a fetched text is no longer kept";
@@ -14,31 +15,34 @@ export const FETCHED_TEXT_GONE = "a fetched text is no longer kept";
 /** How many answers the host keeps at most. */
 export const KEPT_ANSWERS = 96;
 
-type Place = Omit<FetchedBody, "articleId">;
+interface Noted {
+  readonly answer: number;
+  readonly items: readonly FeedItem[];
+}
 
 export class FetchedTexts {
-  private readonly byText = new Map<string, Place>();
-  /** The answers noted, oldest first, with their texts. */
-  private readonly answers: { readonly answer: number; readonly texts: readonly string[] }[] = [];
+  private readonly byContent = new Map<string, KeptItem>();
+  /** The answers noted, oldest first. */
+  private readonly answers: Noted[] = [];
 
-  /** The host keeps TEXTS, item by item, as answer ANSWER. */
-  note(answer: number, texts: readonly string[]): void {
-    this.answers.push({ answer, texts });
-    texts.forEach((text, item) => {
-      if (text !== "") this.byText.set(text, { answer, item });
+  /** The host keeps the texts of ITEMS as answer ANSWER. */
+  note(answer: number, items: readonly FeedItem[]): void {
+    this.answers.push({ answer, items });
+    items.forEach((fetched, item) => {
+      if (fetched.content !== "") this.byContent.set(fetched.content, { answer, item, fetched });
     });
     while (this.answers.length > KEPT_ANSWERS) this.drop(this.answers.shift()!);
   }
 
-  /** Where the host keeps TEXT, if it does. */
-  placeOf(text: string): Place | undefined {
-    return text === "" ? undefined : this.byText.get(text);
+  /** The kept item whose body is CONTENT, if there is one. */
+  itemOf(content: string): KeptItem | undefined {
+    return content === "" ? undefined : this.byContent.get(content);
   }
 
-  /** A committed change set named these bodies: the host has let go of their answers. */
-  forget(named: readonly FetchedBody[]): void {
+  /** A committed change set named these articles: the host has let go of their answers. */
+  forget(named: readonly FetchedArticle[]): void {
     if (named.length === 0) return;
-    const answers = new Set(named.map((body) => body.answer));
+    const answers = new Set(named.map((article) => article.answer));
     for (let index = this.answers.length - 1; index >= 0; index -= 1) {
       const noted = this.answers[index]!;
       if (!answers.has(noted.answer)) continue;
@@ -47,9 +51,9 @@ export class FetchedTexts {
     }
   }
 
-  private drop(noted: { readonly answer: number; readonly texts: readonly string[] }): void {
-    for (const text of noted.texts) {
-      if (this.byText.get(text)?.answer === noted.answer) this.byText.delete(text);
+  private drop(noted: Noted): void {
+    for (const item of noted.items) {
+      if (this.byContent.get(item.content)?.answer === noted.answer) this.byContent.delete(item.content);
     }
   }
 }

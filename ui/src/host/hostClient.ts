@@ -240,18 +240,18 @@ export class HostClient {
 
   async applyPersistedChanges(changes: PersistedChanges): Promise<void> {
     if (!this.shell) return;
-    const wire = wireChanges(changes, (text) => this.fetchedTexts.placeOf(text));
+    const wire = wireChanges(changes, (content) => this.fetchedTexts.itemOf(content));
     try {
       await this.invoke("apply_persisted_changes", { changes: wire });
     } catch (error) {
-      if (wire.fetchedBodies.length === 0 || !rejectionText(error).includes(FETCHED_TEXT_GONE)) throw error;
-      // The host let go of a text the change set named (a bound, or an earlier write named it):
+      if (wire.fetchedArticles.length === 0 || !rejectionText(error).includes(FETCHED_TEXT_GONE)) throw error;
+      // The host let go of an item the change set named (a bound, or an earlier write named it):
       // nothing was written, and the change set goes again with every text it holds.
-      this.fetchedTexts.forget(wire.fetchedBodies);
+      this.fetchedTexts.forget(wire.fetchedArticles);
       await this.invoke("apply_persisted_changes", { changes: wireChanges(changes) });
       return;
     }
-    this.fetchedTexts.forget(wire.fetchedBodies);
+    this.fetchedTexts.forget(wire.fetchedArticles);
   }
 
   async loadArticleBody(articleId: string): Promise<ArticleBodyChange | null> {
@@ -316,10 +316,7 @@ export class HostClient {
       }),
     );
     if (typeof result.keptTexts === "number") {
-      this.fetchedTexts.note(
-        result.keptTexts,
-        result.items.map((item) => item.content),
-      );
+      this.fetchedTexts.note(result.keptTexts, result.items);
     }
     return result;
   }
