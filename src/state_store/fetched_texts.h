@@ -31,9 +31,10 @@ struct KeptItem {
 class FetchedTexts {
  public:
   // How many answers are kept at most, and how many bytes of their texts: a refresh names each
-  // answer within a few batches of six.
-  static constexpr std::size_t kMaxAnswers = 96;
-  static constexpr std::size_t kMaxBytes = 32u * 1024 * 1024;
+  // answer within a few batches of six, and a refresh that brings nothing new names none, so
+  // that what it fetched stays here until pushed out.
+  static constexpr std::size_t kMaxAnswers = 48;
+  static constexpr std::size_t kMaxBytes = 8u * 1024 * 1024;
 
   // Keeps the texts of one answer's items; answers the answer's number (never 0).
   std::uint64_t keep(std::vector<KeptItem> items);

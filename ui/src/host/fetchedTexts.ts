@@ -13,7 +13,7 @@ import type { FetchedArticle, KeptItem } from "../library/persistedChanges";
 export const FETCHED_TEXT_GONE = "a fetched text is no longer kept";
 
 /** How many answers the host keeps at most. */
-export const KEPT_ANSWERS = 96;
+export const KEPT_ANSWERS = 48;
 
 interface Noted {
   readonly answer: number;
