@@ -17,6 +17,7 @@
 #include "portability/file_dialogs.h"
 #include "rss/checked_request.h"
 #include "site_proxy/site_relay.h"
+#include "state_store/fetched_texts.h"
 #include "system_region/system_region.h"
 #include "window_state/service.h"
 
@@ -82,6 +83,9 @@ struct CommandServices {
   // The library read at start (library_read_ahead.h); null where there is none. The dispatcher
   // hands it on only to the one database command that may take it.
   LibraryReadAhead* read_ahead = nullptr;
+  // The texts of the latest fetched feeds, which change sets name instead of sending them back;
+  // null where there is none (a fetch then keeps nothing, and a change set naming one is refused).
+  store::FetchedTexts* fetched_texts = nullptr;
 };
 
 }  // namespace kavri::app

@@ -199,9 +199,15 @@ Result<LaneWork> save_persisted_state(CommandCall& call) {
 Result<LaneWork> apply_persisted_changes(CommandCall& call) {
   KAVRI_TRY_ASSIGN(store::PersistedChanges changes,
                    call.arguments.take<kind::Record<store::PersistedChanges>>("changes"));
-  return LaneWork([at = placement(call), changes = std::move(changes)]() -> LaneOutcome {
+  store::FetchedTexts* texts = call.services.fetched_texts;
+  if (!changes.fetched_articles.empty()) {
+    if (texts == nullptr) return make_error(std::string(store::kFetchedTextGone));
+    KAVRI_TRY(texts->resolve(changes));
+  }
+  return LaneWork([at = placement(call), changes = std::move(changes), texts]() -> LaneOutcome {
     auto committed = store::commit_persisted_changes(*at, changes);
     if (!committed) return Answer(std::move(committed).error());
+    if (texts != nullptr) texts->release(changes);
     std::shared_ptr<store::CommittedWrite> write = std::move(committed).value();
     // The page hears of the commit before the log is copied into the database file.
     return AnswerThen{Answer(std::string("null")), [write] { write->close(); }};
@@ -277,6 +283,15 @@ Answer fetch_feed(CommandCall& call) {
   KAVRI_TRY_ASSIGN(rss::FeedFetchResult result,
                    rss::fetch_feed(url, etag, modified, force, call.services.network,
                                    call.services.clock.now()));
+  if (call.services.fetched_texts != nullptr && !result.items.empty()) {
+    std::vector<store::KeptItem> items;
+    items.reserve(result.items.size());
+    for (const rss::FeedItem& item : result.items) {
+      items.push_back(store::KeptItem{item.title, item.url, item.published_at, item.excerpt,
+                                      item.content, item.image_url});
+    }
+    result.kept_texts = call.services.fetched_texts->keep(std::move(items));
+  }
   return rss::feed_fetch_result_to_json(result);
 }
 

@@ -154,6 +154,8 @@ struct Application {
   std::unique_ptr<BlockingPool> message_reader;
   // The library read at start for the page's first load.
   LibraryReadAhead read_ahead;
+  // The texts of the latest fetched feeds, until the change sets that store them name them.
+  store::FetchedTexts fetched_texts;
   std::unique_ptr<url::Resolver> resolver;
   std::unique_ptr<media::CheckedImageFetcher> image_fetcher;
   std::unique_ptr<BlockingPool> filter_builds;
@@ -270,6 +272,7 @@ Status make_services(Application& app) {
       .environment = system_region::environment_lookup(app.environment),
       .article_browser = app.article_browser.get(),
       .read_ahead = &app.read_ahead,
+      .fetched_texts = &app.fetched_texts,
   });
   app.running.reset(new RunningApplication{
       .view = app.shell->view(),

@@ -41,6 +41,7 @@ std::string feed_fetch_result_to_json(const FeedFetchResult& result) {
   w.begin_array();
   for (const FeedItem& item : result.items) write_item(w, item);
   w.end_array();
+  if (result.kept_texts != 0) w.key("keptTexts"), w.uint_value(result.kept_texts);
   w.end_object();
   return out;
 }

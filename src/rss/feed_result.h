@@ -3,6 +3,7 @@
 // excerpt, the fallback identifier, and the checked addresses items carry.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ struct FeedFetchResult {
   bool not_modified = false;
   std::string etag, last_modified;
   std::vector<FeedItem> items;
+  // The number under which the host keeps the items' texts for the change sets that store them;
+  // 0 (and no "keptTexts" in the answer) when they are not kept.
+  std::uint64_t kept_texts = 0;
 };
 
 struct FullArticlePage {

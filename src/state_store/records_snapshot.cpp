@@ -20,6 +20,22 @@ const RecordDescriptor<PersistedState>& RecordTraits<PersistedState>::descriptor
   return record;
 }
 
+const RecordDescriptor<store::FetchedArticle>& RecordTraits<store::FetchedArticle>::descriptor() {
+  using A = store::FetchedArticle;
+  static const RecordDescriptor<A> record(
+      "FetchedArticle",
+      {
+          field<&A::article_id, kind::Text>("articleId"),
+          field<&A::feed_id, kind::Text>("feedId"),
+          field<&A::answer, kind::U64>("answer"),
+          field<&A::item, kind::U64>("item"),
+          field<&A::read, kind::Flag>("read"),
+          field<&A::favorite_at, kind::OptionalText>("favoriteAt", Presence::kOptional),
+          field<&A::read_later_at, kind::OptionalText>("readLaterAt", Presence::kOptional),
+      });
+  return record;
+}
+
 const RecordDescriptor<PersistedChanges>& RecordTraits<PersistedChanges>::descriptor() {
   using C = PersistedChanges;
   using Ids = kind::List<kind::Text>;
@@ -37,6 +53,8 @@ const RecordDescriptor<PersistedChanges>& RecordTraits<PersistedChanges>::descri
           field<&C::theme, kind::OptionalText>("theme", Presence::kOptional),
           field<&C::backup, kind::Record<store::BackupSettings>>("backup"),
           field<&C::ui, kind::Record<store::UiPreferences>>("ui"),
+          field<&C::fetched_articles, kind::List<kind::Record<store::FetchedArticle>>>(
+              "fetchedArticles", Presence::kDefaulted),
       });
   return record;
 }

@@ -5,6 +5,7 @@
 // the state is written as one compact JSON text.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,21 @@ struct PersistedState {
   friend bool operator==(const PersistedState&, const PersistedState&) = default;
 };
 
+// An article named by the fetch_feed answer it came in and the item's place there
+// (fetched_texts.h): its row and body are that item's texts with the page's marks, its reader
+// copy empty.
+struct FetchedArticle {
+  std::string article_id;  // articleId
+  std::string feed_id;
+  std::uint64_t answer = 0;
+  std::uint64_t item = 0;
+  bool read = false;
+  std::optional<std::string> favorite_at;
+  std::optional<std::string> read_later_at;
+
+  friend bool operator==(const FetchedArticle&, const FetchedArticle&) = default;
+};
+
 struct PersistedChanges {
   std::vector<Folder> upsert_folders;
   std::vector<std::string> delete_folder_ids;
@@ -37,6 +53,8 @@ struct PersistedChanges {
   std::optional<std::string> theme;  // none deletes the stored theme
   BackupSettings backup;
   UiPreferences ui;
+  // Articles the host has the texts of (absent: none); fetched_texts.h makes them rows and bodies.
+  std::vector<FetchedArticle> fetched_articles;
 
   friend bool operator==(const PersistedChanges&, const PersistedChanges&) = default;
 };
@@ -57,6 +75,10 @@ namespace kavri::json {
 template <>
 struct RecordTraits<store::PersistedState> {
   static const RecordDescriptor<store::PersistedState>& descriptor();
+};
+template <>
+struct RecordTraits<store::FetchedArticle> {
+  static const RecordDescriptor<store::FetchedArticle>& descriptor();
 };
 template <>
 struct RecordTraits<store::PersistedChanges> {

@@ -95,6 +95,33 @@ class DatabaseLaneTest : public testing::DispatchTest {
     DispatchTest::TearDown();
   }
 
+  // The answer of COMMAND with ARGUMENTS, sent when nothing else is on its way; the log is emptied.
+  std::string answer_alone(const std::string& command, const std::string& arguments) {
+    send(command, arguments, "alone");
+    EXPECT_TRUE(log_.wait([&] { return log_.answered("alone"); })) << command;
+    std::lock_guard hold(log_.mutex);
+    std::string answer = log_.answer_of("alone");
+    log_.answers.clear();
+    return answer;
+  }
+
+  // The arguments of apply_persisted_changes with the lists RECORDS gives (the ids to delete are
+  // none) and the settings as the library has them.
+  std::string change_set(const std::string& records) {
+    const std::string loaded = answer_alone("load_persisted_state", "{}");
+    auto state = json::parse_value(loaded);
+    EXPECT_TRUE(state.ok()) << loaded;
+    if (!state.ok()) return "{}";
+    // The store leaves these to the page until it has chosen them; a write needs them.
+    json::Value& ui = *state.value().find("ui");
+    ui.set("locale", "ru");
+    ui.set("refreshIntervalMinutes", 30);
+    return R"({"changes":{"deleteArticleIds":[],"deleteFeedIds":[],"deleteFolderIds":[],)" +
+           records + R"(,"theme":null,"backup":)" +
+           json::to_json_text(*state.value().find("backup")) + R"(,"ui":)" +
+           json::to_json_text(ui) + "}}";
+  }
+
   // Sends COMMAND with ARGUMENTS (JSON text) through the dispatcher; its answer joins the log,
   // and whether the database lock was held as it answered.
   void send(const std::string& command, const std::string& arguments, const std::string& label) {
@@ -188,25 +215,9 @@ TEST_F(DatabaseLaneTest, AFeedFetchEndsWhileMoreDatabaseCommandsThanWorkersWaitB
 }
 
 TEST_F(DatabaseLaneTest, AChangeSetIsAnsweredOnceCommittedAndTheNextCommandWaitsForItsClose) {
-  send("load_persisted_state", "{}", "load");
-  ASSERT_TRUE(log_.wait([&] { return log_.answered("load"); }));
-  std::string loaded;
-  {
-    std::lock_guard hold(log_.mutex);
-    loaded = log_.answer_of("load");
-  }
-  auto state = json::parse_value(loaded);
-  ASSERT_TRUE(state.ok()) << loaded;
-  // The store leaves these to the page until it has chosen them; a write needs them.
-  json::Value& ui = *state.value().find("ui");
-  ui.set("locale", "ru");
-  ui.set("refreshIntervalMinutes", 30);
-  const std::string changes =
-      R"({"changes":{"deleteArticleIds":[],"deleteFeedIds":[],"deleteFolderIds":[],)"
+  const std::string changes = change_set(
       R"("upsertFolders":[{"id":"z","name":"Zeta","position":0,"createdAt":"2024-01-01"}],)"
-      R"("upsertFeeds":[],"upsertArticles":[],"upsertArticleBodies":[],"theme":null,"backup":)" +
-      json::to_json_text(*state.value().find("backup")) + R"(,"ui":)" + json::to_json_text(ui) +
-      "}}";
+      R"("upsertFeeds":[],"upsertArticles":[],"upsertArticleBodies":[])");
   send("apply_persisted_changes", changes, "write");
   send("load_persisted_state", "{}", "load after");
   ASSERT_TRUE(log_.wait([&] { return log_.answered("load after"); }));
@@ -217,6 +228,50 @@ TEST_F(DatabaseLaneTest, AChangeSetIsAnsweredOnceCommittedAndTheNextCommandWaits
   EXPECT_EQ(log_.answered_holding_lock, std::vector<std::string>{"write"});
   EXPECT_NE(log_.answer_of("load after").find(R"("id":"z")"), std::string::npos)
       << log_.answer_of("load after");
+}
+
+TEST_F(DatabaseLaneTest, AFetchedArticleIsNamedByItsAnswerUntilAWriteHasStoredIt) {
+  store::FetchedTexts texts;
+  live_->fetched_texts = &texts;
+  const std::string fetched =
+      answer_alone("fetch_feed", R"({"url":")" + net_.url("/feed") +
+                                     R"(","etag":"","lastModified":"","force":true})");
+  auto answer = json::parse_value(fetched);
+  ASSERT_TRUE(answer.ok()) << fetched;
+  const json::Value* kept = answer.value().find("keptTexts");
+  ASSERT_NE(kept, nullptr) << fetched;
+  const json::Value& item = answer.value().find("items")->as_array().at(0);
+  ASSERT_FALSE(item.find("content")->as_string().empty());
+  const std::string feed =
+      R"({"id":"f","name":"Лента","url":"http://feeds.example.com/feed","siteUrl":"",)"
+      R"("folderId":"","icon":"news","color":"#075bd8","faviconUrl":"","useFavicon":false,)"
+      R"("status":"ok","lastUpdated":"2024-01-01T00:00:00Z","historyPage":1,)"
+      R"("historyExhausted":false,"subscribed":true,"etag":"","lastModified":""})";
+  auto naming = [&](const std::string& id) {
+    return change_set(R"("upsertFolders":[],"upsertFeeds":[)" + feed +
+                      R"(],"upsertArticles":[],"upsertArticleBodies":[],)"
+                      R"("fetchedArticles":[{"articleId":")" +
+                      id + R"(","feedId":"f","answer":)" + json::to_json_text(*kept) +
+                      R"(,"item":0,"read":true,"favoriteAt":null,"readLaterAt":null}])");
+  };
+  EXPECT_EQ(answer_alone("apply_persisted_changes", naming("f:1")), "null");
+  const std::string loaded = answer_alone("load_persisted_state", R"({"includeAllBodies":true})");
+  auto library = json::parse_value(loaded);
+  ASSERT_TRUE(library.ok()) << loaded;
+  const auto& articles = library.value().find("articles")->as_array();
+  ASSERT_EQ(articles.size(), 1u) << loaded;
+  EXPECT_EQ(articles[0].find("id")->as_string(), "f:1");
+  EXPECT_TRUE(articles[0].find("read")->as_bool());
+  for (const char* field : {"title", "url", "publishedAt", "excerpt", "content", "imageUrl"}) {
+    EXPECT_EQ(json::to_json_text(*articles[0].find(field)), json::to_json_text(*item.find(field)))
+        << field;
+  }
+  // The write stored that answer's new articles: a change set naming it again is refused whole,
+  // before anything of it is written, so that the page sends it with the texts.
+  EXPECT_EQ(answer_alone("apply_persisted_changes", naming("f:2"))
+                .rfind("error: " + std::string(store::kFetchedTextGone), 0),
+            0u);
+  EXPECT_EQ(answer_alone("load_article_body", R"({"articleId":"f:2"})"), "null");
 }
 
 }  // namespace

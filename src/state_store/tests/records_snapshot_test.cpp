@@ -118,7 +118,13 @@ TEST(PersistedChangesReader, ReadsTheArgumentAndWrapsEveryError) {
       {with(changes_value(), "upsertArticleBodies", parsed(R"([["a","","","","","",""]])")),
        "(read)"},
       {ten, "(read)"},
-      {nine, "invalid length 9, expected struct PersistedChanges with 10 elements"},
+      {nine, "invalid length 9, expected struct PersistedChanges with 11 elements"},
+      {with(changes_value(), "fetchedArticles",
+            parsed(R"([{"articleId":"a","feedId":"f","answer":3,"item":0,"read":false}])")),
+       "(read)"},
+      {with(changes_value(), "fetchedArticles",
+            parsed(R"([{"articleId":"a","feedId":"f","answer":"3","item":0,"read":false}])")),
+       "invalid type: string \"3\", expected u64"},
       {true, "invalid type: boolean `true`, expected struct PersistedChanges"},
   };
   for (const auto& c : cases) {

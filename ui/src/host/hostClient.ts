@@ -6,9 +6,11 @@ import type { ShellApi, Unlisten } from "./api";
 import { detectRegion } from "../library/region";
 import type { ArticleBodyChange, FeedFetchResult, Locale, Snapshot } from "../library/records";
 import { SlowOperationLog } from "./perfLog";
+import { rejectionText } from "./pageSchemeCall";
 import type { Clock } from "../clock/clock";
 import { wireChanges } from "../library/persistedChanges";
 import type { PersistedChanges } from "../library/persistedChanges";
+import { FETCHED_TEXT_GONE, FetchedTexts } from "./fetchedTexts";
 
 export interface OpenedFile {
   readonly path: string;
@@ -143,6 +145,8 @@ export function normalizeZoomFactor(value: number): number {
 export class HostClient {
   /** The timings of the start-up load and of the fetches of feeds and article pages. */
   readonly slowOperations: SlowOperationLog;
+  /** What the host keeps of the feeds fetched through this client, for the change sets. */
+  private readonly fetchedTexts = new FetchedTexts();
 
   constructor(
     private readonly shell: ShellApi | null,
@@ -235,7 +239,19 @@ export class HostClient {
   }
 
   async applyPersistedChanges(changes: PersistedChanges): Promise<void> {
-    if (this.shell) await this.invoke("apply_persisted_changes", { changes: wireChanges(changes) });
+    if (!this.shell) return;
+    const wire = wireChanges(changes, (content) => this.fetchedTexts.itemOf(content));
+    try {
+      await this.invoke("apply_persisted_changes", { changes: wire });
+    } catch (error) {
+      if (wire.fetchedArticles.length === 0 || !rejectionText(error).includes(FETCHED_TEXT_GONE)) throw error;
+      // The host let go of an item the change set named (a bound, or an earlier write named it):
+      // nothing was written, and the change set goes again with every text it holds.
+      this.fetchedTexts.forget(wire.fetchedArticles);
+      await this.invoke("apply_persisted_changes", { changes: wireChanges(changes) });
+      return;
+    }
+    this.fetchedTexts.forget(wire.fetchedArticles);
   }
 
   async loadArticleBody(articleId: string): Promise<ArticleBodyChange | null> {
@@ -290,8 +306,8 @@ export class HostClient {
 
   // The feed engine.
 
-  fetchFeed(url: string, etag?: string, lastModified?: string, force?: boolean): Promise<FeedFetchResult> {
-    return this.slowOperations.time("feed.fetch", () =>
+  async fetchFeed(url: string, etag?: string, lastModified?: string, force?: boolean): Promise<FeedFetchResult> {
+    const result = await this.slowOperations.time("feed.fetch", () =>
       this.invoke<FeedFetchResult>("fetch_feed", {
         url,
         etag: etag ?? "",
@@ -299,6 +315,10 @@ export class HostClient {
         force: force === true,
       }),
     );
+    if (typeof result.keptTexts === "number") {
+      this.fetchedTexts.note(result.keptTexts, result.items);
+    }
+    return result;
   }
 
   fetchFullArticle(url: string): Promise<FullArticlePage> {

@@ -1,7 +1,7 @@
 // One change set as the host's apply_persisted_changes reads it: the records to write and the ids
 // to delete, with the theme, backup settings and interface settings whole.
 
-import type { Article, ArticleBodyChange, BackupSettings, Feed, Folder, Theme, UiSettings } from "./records";
+import type { Article, ArticleBodyChange, BackupSettings, Feed, FeedItem, Folder, Theme, UiSettings } from "./records";
 import { NO_ARTICLE_BODY } from "./records";
 
 export interface PersistedChanges {
@@ -16,6 +16,32 @@ export interface PersistedChanges {
   readonly theme: Theme | null;
   readonly backup: BackupSettings;
   readonly ui: UiSettings;
+}
+
+/**
+ * A fetched article named by where the host keeps its item's texts: the item ITEM of the fetched
+ * answer ANSWER, whose texts are its row's and body's, with the marks the page gives.
+ */
+export interface FetchedArticle {
+  readonly articleId: string;
+  readonly feedId: string;
+  readonly answer: number;
+  readonly item: number;
+  readonly read: boolean;
+  readonly favoriteAt: string | null;
+  readonly readLaterAt: string | null;
+}
+
+/** Where the host keeps a fetched item's texts, and the texts. */
+export interface KeptItem {
+  readonly answer: number;
+  readonly item: number;
+  readonly fetched: Pick<FeedItem, "title" | "url" | "publishedAt" | "excerpt" | "content" | "imageUrl">;
+}
+
+/** The change set as it is sent: articles whose texts the host keeps are named, not carried. */
+export interface WireChanges extends PersistedChanges {
+  readonly fetchedArticles: readonly FetchedArticle[];
 }
 
 /** An article row as it is sent: the host writes no body from it, so the body fields go empty. */
@@ -38,8 +64,48 @@ function articleRow(article: Article): Article {
 /**
  * The change set as it goes to the host. The rows leave their bodies behind: a new article's body
  * is in upsertArticleBodies already, and a refresh of thousands of articles would otherwise carry
- * every body twice (made into text, sent and read by the host twice, for one write).
+ * every body twice (made into text, sent and read by the host twice, for one write). An article
+ * whose row and body both go, with no reader copy, and whose texts are those of an item KEPT
+ * finds among what the host keeps of its fetches, goes as where that item is (fetchedArticles).
  */
-export function wireChanges(changes: PersistedChanges): PersistedChanges {
-  return { ...changes, upsertArticles: changes.upsertArticles.map(articleRow) };
+export function wireChanges(changes: PersistedChanges, kept?: (content: string) => KeptItem | undefined): WireChanges {
+  if (!kept) return { ...changes, upsertArticles: changes.upsertArticles.map(articleRow), fetchedArticles: [] };
+  const bodies = new Set(changes.upsertArticleBodies.map((body) => body.articleId));
+  const named = new Set<string>();
+  const upsertArticles: Article[] = [];
+  const fetchedArticles: FetchedArticle[] = [];
+  for (const article of changes.upsertArticles) {
+    const place = bodies.has(article.id) && withoutReaderCopy(article) ? kept(article.content) : undefined;
+    if (place && sameTexts(article, place.fetched)) {
+      const { id: articleId, feedId, read, favoriteAt, readLaterAt } = article;
+      fetchedArticles.push({ articleId, feedId, answer: place.answer, item: place.item, read, favoriteAt, readLaterAt });
+      named.add(articleId);
+    } else {
+      upsertArticles.push(articleRow(article));
+    }
+  }
+  const upsertArticleBodies =
+    named.size === 0 ? changes.upsertArticleBodies : changes.upsertArticleBodies.filter((body) => !named.has(body.articleId));
+  return { ...changes, upsertArticles, upsertArticleBodies, fetchedArticles };
+}
+
+function withoutReaderCopy(article: Article): boolean {
+  return (
+    article.readerHtml === "" &&
+    article.readerTitle === "" &&
+    article.readerByline === "" &&
+    article.readerSiteName === "" &&
+    article.readerFetchedAt === ""
+  );
+}
+
+function sameTexts(article: Article, fetched: KeptItem["fetched"]): boolean {
+  return (
+    article.content === fetched.content &&
+    article.title === fetched.title &&
+    article.url === fetched.url &&
+    article.publishedAt === fetched.publishedAt &&
+    article.excerpt === fetched.excerpt &&
+    article.imageUrl === fetched.imageUrl
+  );
 }

@@ -167,6 +167,8 @@ export interface FeedFetchResult {
   readonly etag: string;
   readonly lastModified: string;
   readonly items: readonly FeedItem[];
+  /** The number under which the host keeps the items' texts for the change sets that store them. */
+  readonly keptTexts?: number;
 }
 
 export const DEFAULT_BACKUP: BackupSettings = { automatic: false, directory: "", lastBackupAt: null };
