@@ -7,7 +7,9 @@
 // whose texts are still the item's is named; one the page cleaned into others is sent whole.
 
 import type { FeedItem } from "../library/records";
-import type { FetchedArticle, KeptItem } from "../library/persistedChanges";
+import type { FetchedArticle, KeptItem, PersistedChanges, WireChanges } from "../library/persistedChanges";
+import { wireChanges } from "../library/persistedChanges";
+import { rejectionText } from "./pageSchemeCall";
 
 /** The words the host's refusal of a change set naming a text it no longer keeps begins with. */
 export const FETCHED_TEXT_GONE = "a fetched text is no longer kept";
@@ -37,6 +39,25 @@ export class FetchedTexts {
   /** The kept item whose body is CONTENT, if there is one. */
   itemOf(content: string): KeptItem | undefined {
     return content === "" ? undefined : this.byContent.get(content);
+  }
+
+  /**
+   * Sends CHANGES through SEND with the articles whose texts the host keeps named, and lets go of
+   * what a committed change set named.
+   */
+  async send(changes: PersistedChanges, send: (wire: WireChanges) => Promise<unknown>): Promise<void> {
+    const wire = wireChanges(changes, (content) => this.itemOf(content));
+    try {
+      await send(wire);
+    } catch (error) {
+      if (wire.fetchedArticles.length === 0 || !rejectionText(error).includes(FETCHED_TEXT_GONE)) throw error;
+      // The host let go of an item the change set named (a bound, or an earlier write named it):
+      // nothing was written, and the change set goes again with every text it holds.
+      this.forget(wire.fetchedArticles);
+      await send(wireChanges(changes));
+      return;
+    }
+    this.forget(wire.fetchedArticles);
   }
 
   /** A committed change set named these articles: the host has let go of their answers. */

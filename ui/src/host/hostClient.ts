@@ -6,11 +6,9 @@ import type { ShellApi, Unlisten } from "./api";
 import { detectRegion } from "../library/region";
 import type { ArticleBodyChange, FeedFetchResult, Locale, Snapshot } from "../library/records";
 import { SlowOperationLog } from "./perfLog";
-import { rejectionText } from "./pageSchemeCall";
 import type { Clock } from "../clock/clock";
-import { wireChanges } from "../library/persistedChanges";
 import type { PersistedChanges } from "../library/persistedChanges";
-import { FETCHED_TEXT_GONE, FetchedTexts } from "./fetchedTexts";
+import { FetchedTexts } from "./fetchedTexts";
 
 export interface OpenedFile {
   readonly path: string;
@@ -240,18 +238,7 @@ export class HostClient {
 
   async applyPersistedChanges(changes: PersistedChanges): Promise<void> {
     if (!this.shell) return;
-    const wire = wireChanges(changes, (content) => this.fetchedTexts.itemOf(content));
-    try {
-      await this.invoke("apply_persisted_changes", { changes: wire });
-    } catch (error) {
-      if (wire.fetchedArticles.length === 0 || !rejectionText(error).includes(FETCHED_TEXT_GONE)) throw error;
-      // The host let go of an item the change set named (a bound, or an earlier write named it):
-      // nothing was written, and the change set goes again with every text it holds.
-      this.fetchedTexts.forget(wire.fetchedArticles);
-      await this.invoke("apply_persisted_changes", { changes: wireChanges(changes) });
-      return;
-    }
-    this.fetchedTexts.forget(wire.fetchedArticles);
+    await this.fetchedTexts.send(changes, (wire) => this.invoke("apply_persisted_changes", { changes: wire }));
   }
 
   async loadArticleBody(articleId: string): Promise<ArticleBodyChange | null> {
