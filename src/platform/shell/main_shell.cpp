@@ -30,14 +30,6 @@ void free_answers(gpointer data, GClosure*) {
   delete static_cast<std::shared_ptr<AnswerHandover>*>(data);
 }
 
-// Whether ADDRESS's query (between "?" and any "#") is QUERY.
-bool has_query(std::string_view address, std::string_view query) {
-  std::size_t start = address.find('?');
-  if (start == std::string_view::npos) return false;
-  std::string_view rest = address.substr(start + 1);
-  return rest.substr(0, rest.find('#')) == query;
-}
-
 // The page scheme's handler, which also serves each handed-over answer once under kAnswerPath;
 // READING_ORIGIN, when not empty, is the one other origin let read them. Posted messages are
 // taken before it (MainShell::posted_messages); any other request but a read is refused.
@@ -49,7 +41,7 @@ SchemeHandler with_handed_over_answers(SchemeHandler page, std::shared_ptr<Answe
     if (!request.path.starts_with(kAnswerPath)) return page(request);
     std::optional<std::string> text = answers->take(request.path);
     if (!text) return SchemeReply{404, {{"Content-Type", "text/plain"}}, {}};
-    if (!has_query(request.uri, kDeflatedAnswerQuery)) {
+    if (request.query != kDeflatedAnswerQuery) {
       return readable_reply(200, "application/json; charset=utf-8", std::move(*text),
                             reading_origin);
     }

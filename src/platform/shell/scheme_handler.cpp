@@ -20,7 +20,13 @@ void free_body(gpointer data) { delete static_cast<std::string*>(data); }
 void answer_request(WebKitURISchemeRequest* request, gpointer data) {
   const Handlers& handlers = *static_cast<Handlers*>(data);
   SchemeRequest in;
-  if (const char* uri = webkit_uri_scheme_request_get_uri(request)) in.uri = uri;
+  if (const char* uri = webkit_uri_scheme_request_get_uri(request)) {
+    in.uri = uri;
+    if (GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr)) {
+      if (const char* query = g_uri_get_query(parsed)) in.query = query;
+      g_uri_unref(parsed);
+    }
+  }
   if (const char* path = webkit_uri_scheme_request_get_path(request)) in.path = path;
   if (const char* method = webkit_uri_scheme_request_get_http_method(request)) in.method = method;
   if (handlers.taker != nullptr && *handlers.taker && (*handlers.taker)(request, in)) return;

@@ -31,6 +31,7 @@ struct SchemeRequest {
   std::string uri;   // the whole address
   std::string path;  // its path, without query or fragment
   std::string method = "GET";
+  std::string query;  // its query as written, without "?" and fragment; empty when it has none
 };
 
 using SchemeHandler = std::function<SchemeReply(const SchemeRequest&)>;

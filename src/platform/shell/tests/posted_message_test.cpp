@@ -55,7 +55,10 @@ TEST(PostedMessageRequest, OnlyAPostToTheMessagePathIsAMessage) {
       {"POST", "/.kavri-messages/0123456789abcdef0123456789abcdef", false, 405, "GET, HEAD"},
   };
   for (const Case& c : cases) {
-    SchemeRequest request{std::string("kavri://app") + c.path, c.path, c.method};
+    SchemeRequest request{.uri = std::string("kavri://app") + c.path,
+                          .path = c.path,
+                          .method = c.method,
+                          .query = ""};
     EXPECT_EQ(is_posted_message(request), c.message) << c.method << " " << c.path;
     auto refused = refuse_unserved_request(request);
     ASSERT_EQ(refused.has_value(), c.refused != 0) << c.method << " " << c.path;
@@ -112,7 +115,8 @@ class PostedMessageDesk : public ::testing::Test {
   // answers its reply.
   SchemeReply post_to(const MessageDesk& desk, const std::string& path, const std::string& text,
                       PostedCaller caller = {true, "kavri://app/index.html"}) {
-    auto target = posted_target(SchemeRequest{"kavri://app" + path, path, "POST"});
+    auto target = posted_target(
+        SchemeRequest{.uri = "kavri://app" + path, .path = path, .method = "POST", .query = ""});
     EXPECT_TRUE(target.has_value()) << path;
     auto held = std::make_shared<std::string>(text);
     std::optional<SchemeReply> got;
