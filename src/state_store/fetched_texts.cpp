@@ -22,12 +22,12 @@ std::uint64_t FetchedTexts::keep(std::vector<KeptItem> items) {
   return answer;
 }
 
-const FetchedTexts::Kept* FetchedTexts::find(std::uint64_t answer) const {
+std::deque<FetchedTexts::Kept>::const_iterator FetchedTexts::find(std::uint64_t answer) const {
   // Answers are kept in the order of their numbers.
   auto at =
       std::lower_bound(kept_.begin(), kept_.end(), answer,
                        [](const Kept& kept, std::uint64_t wanted) { return kept.answer < wanted; });
-  return at != kept_.end() && at->answer == answer ? &*at : nullptr;
+  return at != kept_.end() && at->answer == answer ? at : kept_.end();
 }
 
 Status FetchedTexts::resolve(PersistedChanges& changes) const {
@@ -39,8 +39,8 @@ Status FetchedTexts::resolve(PersistedChanges& changes) const {
   {
     std::lock_guard hold(mutex_);
     for (const FetchedArticle& named : changes.fetched_articles) {
-      const Kept* kept = find(named.answer);
-      if (kept == nullptr || named.item >= kept->items.size()) {
+      auto kept = find(named.answer);
+      if (kept == kept_.end() || named.item >= kept->items.size()) {
         return make_error(std::string(kFetchedTextGone) + ": " + std::to_string(named.answer) +
                           "/" + std::to_string(named.item) + " of " + named.article_id);
       }
@@ -76,8 +76,7 @@ void FetchedTexts::release(const PersistedChanges& changes) {
   if (changes.fetched_articles.empty()) return;
   std::lock_guard hold(mutex_);
   for (const FetchedArticle& named : changes.fetched_articles) {
-    auto at = std::find_if(kept_.begin(), kept_.end(),
-                           [&](const Kept& kept) { return kept.answer == named.answer; });
+    auto at = find(named.answer);
     if (at == kept_.end()) continue;
     bytes_ -= at->bytes;
     kept_.erase(at);

@@ -53,7 +53,8 @@ class FetchedTexts {
     std::vector<KeptItem> items;
     std::size_t bytes = 0;
   };
-  const Kept* find(std::uint64_t answer) const;
+  // Where ANSWER is kept, or the end.
+  std::deque<Kept>::const_iterator find(std::uint64_t answer) const;
 
   mutable std::mutex mutex_;
   std::deque<Kept> kept_;
