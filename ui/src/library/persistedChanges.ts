@@ -2,7 +2,7 @@
 // to delete, with the theme, backup settings and interface settings whole.
 
 import type { Article, ArticleBodyChange, BackupSettings, Feed, FeedItem, Folder, Theme, UiSettings } from "./records";
-import { NO_ARTICLE_BODY } from "./records";
+import { NO_ARTICLE_BODY, holdsReaderCopy } from "./records";
 
 export interface PersistedChanges {
   readonly upsertFolders: readonly Folder[];
@@ -75,7 +75,7 @@ export function wireChanges(changes: PersistedChanges, kept?: (content: string) 
   const upsertArticles: Article[] = [];
   const fetchedArticles: FetchedArticle[] = [];
   for (const article of changes.upsertArticles) {
-    const place = bodies.has(article.id) && withoutReaderCopy(article) ? kept(article.content) : undefined;
+    const place = bodies.has(article.id) && !holdsReaderCopy(article) ? kept(article.content) : undefined;
     if (place && sameTexts(article, place.fetched)) {
       const { id: articleId, feedId, read, favoriteAt, readLaterAt } = article;
       fetchedArticles.push({ articleId, feedId, answer: place.answer, item: place.item, read, favoriteAt, readLaterAt });
@@ -87,16 +87,6 @@ export function wireChanges(changes: PersistedChanges, kept?: (content: string) 
   const upsertArticleBodies =
     named.size === 0 ? changes.upsertArticleBodies : changes.upsertArticleBodies.filter((body) => !named.has(body.articleId));
   return { ...changes, upsertArticles, upsertArticleBodies, fetchedArticles };
-}
-
-function withoutReaderCopy(article: Article): boolean {
-  return (
-    article.readerHtml === "" &&
-    article.readerTitle === "" &&
-    article.readerByline === "" &&
-    article.readerSiteName === "" &&
-    article.readerFetchedAt === ""
-  );
 }
 
 function sameTexts(article: Article, fetched: KeptItem["fetched"]): boolean {

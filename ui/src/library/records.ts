@@ -78,8 +78,12 @@ export const NO_ARTICLE_BODY: Pick<Article, (typeof ARTICLE_BODY_FIELDS)[number]
  * of a refresh asks this of every article in the library.
  */
 export function holdsArticleBody(article: Article): boolean {
+  return article.content !== "" || holdsReaderCopy(article);
+}
+
+/** Whether the page holds any of the article's reader copy, named field by field as above. */
+export function holdsReaderCopy(article: Article): boolean {
   return (
-    article.content !== "" ||
     article.readerHtml !== "" ||
     article.readerTitle !== "" ||
     article.readerByline !== "" ||
