@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that the page and the host name the same bridge commands: the host's command table
 (src/app/command_table.cpp) is the one list; every command the page's clients invoke (the page's
-own, ui/src/host/hostClient.ts, and the backup worker's, ui/src/data/pageSchemeBackupHost.ts) and
+own, ui/src/host/hostClient.ts with the fetched texts it follows, ui/src/host/fetchedTexts.ts, and
+the backup worker's, ui/src/data/pageSchemeBackupHost.ts) and
 every command the page's fake hosts answer (ui/src/host/fake*.ts)
 must be in it, and every command of the table must be invoked by the page unless the list of
 host-only commands (scripts/layers/host_only_commands.txt) names it, which fails as stale once
@@ -23,7 +24,7 @@ TABLE_ENTRY = re.compile(r'\{\s*"([a-z_]+)"\s*,\s*k[A-Z]\w*\s*,')
 # callByPageScheme(address, "name", ...).
 CLIENT_CALL = re.compile(r'\b(?:(?:invoke|articleBrowser|articleBrowserWithUrl)\s*(?:<[^()]*?>)?\(|'
                          r'callByPageScheme(?:WithText)?\(\s*\w+\s*,)\s*"([a-z_]+)"')
-CLIENTS = ("ui/src/host/hostClient.ts", "ui/src/data/pageSchemeBackupHost.ts")
+CLIENTS = ("ui/src/host/hostClient.ts", "ui/src/host/fetchedTexts.ts", "ui/src/data/pageSchemeBackupHost.ts")
 FAKE_ANSWER = re.compile(r'\b(?:on|handlers\.set)\(\s*"([a-z_]+)"')
 
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/article_browser_commands.h"
 #include "app/library_read_ahead.h"
@@ -13,6 +14,7 @@
 #include "json/writer.h"
 #include "media/resolve_safe_media_asset.h"
 #include "portability/portability.h"
+#include "rss/article_text.h"
 #include "rss/feed_commands.h"
 #include "rss/feed_result.h"
 #include "site_proxy/site_proxy.h"
@@ -275,24 +277,63 @@ Result<LaneWork> reset_all_known_database_data(CommandCall& call) {
 
 // --- Feeds and images --------------------------------------------------------------------------
 
+// With "leaveBodies" (a refresh's fetches), the items' bodies stay on the host, cleaned as the
+// page cleans what it stores, for the change sets that name them and the page's loads of the few
+// it shows; the answer carries the rest of each item.
 Answer fetch_feed(CommandCall& call) {
   KAVRI_TRY_ASSIGN(std::string url, call.arguments.take<kind::Text>("url"));
   KAVRI_TRY_ASSIGN(std::string etag, call.arguments.take<kind::Text>("etag"));
   KAVRI_TRY_ASSIGN(std::string modified, call.arguments.take<kind::Text>("lastModified"));
   KAVRI_TRY_ASSIGN(bool force, call.arguments.take<kind::Flag>("force"));
+  KAVRI_TRY_ASSIGN(std::optional<bool> leave_bodies,
+                   call.arguments.take<kind::Optional<kind::Flag>>("leaveBodies"));
   KAVRI_TRY_ASSIGN(rss::FeedFetchResult result,
                    rss::fetch_feed(url, etag, modified, force, call.services.network,
                                    call.services.clock.now()));
   if (call.services.fetched_texts != nullptr && !result.items.empty()) {
+    const bool left_out = leave_bodies.value_or(false);
     std::vector<store::KeptItem> items;
     items.reserve(result.items.size());
     for (const rss::FeedItem& item : result.items) {
-      items.push_back(store::KeptItem{item.title, item.url, item.published_at, item.excerpt,
-                                      item.content, item.image_url});
+      items.push_back(store::KeptItem{
+          item.title, item.url, item.published_at, item.excerpt,
+          left_out ? rss::clean_article_text(item.content) : item.content, item.image_url});
     }
-    result.kept_texts = call.services.fetched_texts->keep(std::move(items));
+    result.kept_texts = call.services.fetched_texts->keep(std::move(items), left_out);
+    result.bodies_left_out = left_out;
   }
   return rss::feed_fetch_result_to_json(result);
+}
+
+// The bodies a refresh left out of its answers, of items ITEMS[i] of answers ANSWERS[i]: null
+// where the host no longer keeps one (a write has stored it).
+Answer load_fetched_bodies(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(std::vector<std::uint64_t> answers,
+                   call.arguments.take<kind::List<kind::U64>>("answers"));
+  KAVRI_TRY_ASSIGN(std::vector<std::uint64_t> items,
+                   call.arguments.take<kind::List<kind::U64>>("items"));
+  if (answers.size() != items.size()) return make_error("answers and items differ in length");
+  if (call.services.fetched_texts == nullptr) return std::string("[]");
+  std::string out;
+  json::Writer w(out);
+  w.begin_array();
+  for (const auto& body : call.services.fetched_texts->bodies(answers, items)) {
+    if (body) {
+      w.string_value(*body);
+    } else {
+      w.null_value();
+    }
+  }
+  w.end_array();
+  return out;
+}
+
+// The page lets go of the answers no change set will name (what its refresh brought was known).
+Answer release_fetched_texts(CommandCall& call) {
+  KAVRI_TRY_ASSIGN(std::vector<std::uint64_t> answers,
+                   call.arguments.take<kind::List<kind::U64>>("answers"));
+  if (call.services.fetched_texts != nullptr) call.services.fetched_texts->release(answers);
+  return std::string("null");
 }
 
 Answer fetch_full_article(CommandCall& call) {
@@ -427,6 +468,8 @@ constexpr CommandEntry kCommands[] = {
     {"get_reset_scope", kDatabase, get_reset_scope},
     {"reset_all_known_database_data", kDatabase, reset_all_known_database_data},
     {"fetch_feed", kTask, fetch_feed},
+    {"load_fetched_bodies", kSync, load_fetched_bodies},
+    {"release_fetched_texts", kSync, release_fetched_texts},
     {"fetch_full_article", kTask, fetch_full_article},
     {"resolve_safe_media_asset", kTask, resolve_safe_media_asset},
     {"get_content_blocker_status", kSync, get_content_blocker_status},

@@ -12,14 +12,14 @@ namespace kavri::rss {
 
 namespace {
 
-void write_item(json::Writer& w, const FeedItem& item) {
+void write_item(json::Writer& w, const FeedItem& item, bool body) {
   w.begin_object();
   w.key("id"), w.string_value(item.id);
   w.key("title"), w.string_value(item.title);
   w.key("url"), w.string_value(item.url);
   w.key("publishedAt"), w.string_value(item.published_at);
   w.key("excerpt"), w.string_value(item.excerpt);
-  w.key("content"), w.string_value(item.content);
+  if (body) w.key("content"), w.string_value(item.content);
   w.key("imageUrl"), w.string_value(item.image_url);
   w.end_object();
 }
@@ -39,7 +39,7 @@ std::string feed_fetch_result_to_json(const FeedFetchResult& result) {
   w.key("lastModified"), w.string_value(result.last_modified);
   w.key("items");
   w.begin_array();
-  for (const FeedItem& item : result.items) write_item(w, item);
+  for (const FeedItem& item : result.items) write_item(w, item, !result.bodies_left_out);
   w.end_array();
   if (result.kept_texts != 0) w.key("keptTexts"), w.uint_value(result.kept_texts);
   w.end_object();

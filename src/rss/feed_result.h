@@ -27,6 +27,8 @@ struct FeedFetchResult {
   // The number under which the host keeps the items' texts for the change sets that store them;
   // 0 (and no "keptTexts" in the answer) when they are not kept.
   std::uint64_t kept_texts = 0;
+  // The items' bodies are kept on the host and left out of the answer (no "content" key).
+  bool bodies_left_out = false;
 };
 
 struct FullArticlePage {

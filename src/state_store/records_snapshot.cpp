@@ -32,6 +32,7 @@ const RecordDescriptor<store::FetchedArticle>& RecordTraits<store::FetchedArticl
           field<&A::read, kind::Flag>("read"),
           field<&A::favorite_at, kind::OptionalText>("favoriteAt", Presence::kOptional),
           field<&A::read_later_at, kind::OptionalText>("readLaterAt", Presence::kOptional),
+          field<&A::row_carried, kind::Flag>("rowCarried", Presence::kDefaulted),
       });
   return record;
 }

@@ -29,7 +29,8 @@ struct PersistedState {
 
 // An article named by the fetch_feed answer it came in and the item's place there
 // (fetched_texts.h): its row and body are that item's texts with the page's marks, its reader
-// copy empty.
+// copy empty; or, with ROW_CARRIED, only its body is, and its row is among the rows carried (the
+// page cleaned the item's row texts into others).
 struct FetchedArticle {
   std::string article_id;  // articleId
   std::string feed_id;
@@ -38,6 +39,7 @@ struct FetchedArticle {
   bool read = false;
   std::optional<std::string> favorite_at;
   std::optional<std::string> read_later_at;
+  bool row_carried = false;  // rowCarried
 
   friend bool operator==(const FetchedArticle&, const FetchedArticle&) = default;
 };

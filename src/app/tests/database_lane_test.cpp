@@ -11,6 +11,7 @@
 
 #include "app/command_pool.h"
 #include "app/tests/dispatch_fixture.h"
+#include "rss/article_text.h"
 #include "rss/testing/network_fixture.h"
 #include "sqlite/database_lock.h"
 
@@ -25,6 +26,13 @@ constexpr const char* kFeed =
     "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Лента</title>"
     "<link>http://feeds.example.com/</link><item><title>Первая</title>"
     "<link>http://feeds.example.com/1</link></item></channel></rss>";
+// A feed with a body: the answer of a refresh leaves it out.
+constexpr const char* kRefreshedFeed =
+    "<?xml version=\"1.0\"?><rss version=\"2.0\" "
+    "xmlns:content=\"http://purl.org/rss/1.0/modules/content/\"><channel><title>Лента</title>"
+    "<link>http://feeds.example.com/</link><item><title>Вторая</title>"
+    "<link>http://feeds.example.com/2</link><content:encoded><![CDATA[<p>Текст дня.</p>  \n\n\n"
+    "  <p>Конец.</p> Читать далее →]]></content:encoded></item></channel></rss>";
 
 // The bound keeps a broken dispatcher from hanging the suite; a sound one meets every wait in
 // well under a second, on a loaded machine too.
@@ -140,8 +148,9 @@ class DatabaseLaneTest : public testing::DispatchTest {
     ASSERT_TRUE(invoke_dispatch(invocation, *live_));
   }
 
-  NetworkFixture net_{[](const HttpRequest&) {
-    return HttpResponse(200, {{"Content-Type", "application/rss+xml"}}, kFeed);
+  NetworkFixture net_{[](const HttpRequest& request) {
+    return HttpResponse(200, {{"Content-Type", "application/rss+xml"}},
+                        request.target == "/refreshed" ? kRefreshedFeed : kFeed);
   }};
   Log log_;
   std::unique_ptr<CommandPool> pool_;
@@ -272,6 +281,64 @@ TEST_F(DatabaseLaneTest, AFetchedArticleIsNamedByItsAnswerUntilAWriteHasStoredIt
                 .rfind("error: " + std::string(store::kFetchedTextGone), 0),
             0u);
   EXPECT_EQ(answer_alone("load_article_body", R"({"articleId":"f:2"})"), "null");
+}
+
+TEST_F(DatabaseLaneTest, ARefreshsAnswerLeavesTheBodiesOutAndTheWriteStoresThemCleaned) {
+  store::FetchedTexts texts;
+  live_->fetched_texts = &texts;
+  const std::string fetched = answer_alone(
+      "fetch_feed", R"({"url":")" + net_.url("/refreshed") +
+                        R"(","etag":"","lastModified":"","force":true,"leaveBodies":true})");
+  auto answer = json::parse_value(fetched);
+  ASSERT_TRUE(answer.ok()) << fetched;
+  const json::Value* kept = answer.value().find("keptTexts");
+  ASSERT_NE(kept, nullptr) << fetched;
+  const std::string number = json::to_json_text(*kept);
+  const json::Value& item = answer.value().find("items")->as_array().at(0);
+  EXPECT_EQ(item.find("content"), nullptr) << fetched;
+  EXPECT_NE(item.find("excerpt"), nullptr) << fetched;
+  // What the page stores of that body: the body another fetch carries, cleaned as the page does
+  // (article_text_test.cpp holds the cases of that clean-up; the feed parser leaves it little).
+  const std::string whole =
+      answer_alone("fetch_feed", R"({"url":")" + net_.url("/refreshed") +
+                                     R"(","etag":"","lastModified":"","force":true})");
+  auto carried = json::parse_value(whole);
+  ASSERT_TRUE(carried.ok()) << whole;
+  const std::string raw =
+      carried.value().find("items")->as_array().at(0).find("content")->as_string();
+  const std::string cleaned = rss::clean_article_text(raw);
+  ASSERT_FALSE(cleaned.empty());
+  const std::string places = R"({"answers":[)" + number + "," + number + R"(],"items":[0,1]})";
+  EXPECT_EQ(answer_alone("load_fetched_bodies", places),
+            "[" + json::to_json_text(cleaned) + ",null]");
+  // The page cleaned the row's title into another text: the row goes, the body is named.
+  const std::string row =
+      R"({"id":"f:2","feedId":"f","title":"Своя","url":"http://feeds.example.com/2",)"
+      R"("publishedAt":"","excerpt":"","content":"","imageUrl":"","readerHtml":"",)"
+      R"("readerTitle":"","readerByline":"","readerSiteName":"","readerFetchedAt":"",)"
+      R"("read":false,"favoriteAt":null,"readLaterAt":null})";
+  const std::string feed =
+      R"({"id":"f","name":"Лента","url":"http://feeds.example.com/feed","siteUrl":"",)"
+      R"("folderId":"","icon":"news","color":"#075bd8","faviconUrl":"","useFavicon":false,)"
+      R"("status":"ok","lastUpdated":"2024-01-01T00:00:00Z","historyPage":1,)"
+      R"("historyExhausted":false,"subscribed":true,"etag":"","lastModified":""})";
+  EXPECT_EQ(answer_alone("apply_persisted_changes",
+                         change_set(R"("upsertFolders":[],"upsertFeeds":[)" + feed +
+                                    R"(],"upsertArticles":[)" + row +
+                                    R"(],"upsertArticleBodies":[],"fetchedArticles":[)"
+                                    R"({"articleId":"f:2","feedId":"f","answer":)" +
+                                    number +
+                                    R"(,"item":0,"read":false,"favoriteAt":null,)"
+                                    R"("readLaterAt":null,"rowCarried":true}])")),
+            "null");
+  const std::string body = answer_alone("load_article_body", R"({"articleId":"f:2"})");
+  auto stored = json::parse_value(body);
+  ASSERT_TRUE(stored.ok()) << body;
+  EXPECT_EQ(stored.value().find("content")->as_string(), cleaned);
+  const std::string loaded = answer_alone("load_persisted_state", "{}");
+  EXPECT_NE(loaded.find(R"("title":"Своя")"), std::string::npos) << loaded;
+  // Stored, the body is let go of.
+  EXPECT_EQ(answer_alone("load_fetched_bodies", places), "[null,null]");
 }
 
 }  // namespace

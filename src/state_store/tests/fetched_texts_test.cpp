@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,59 @@ TEST(FetchedTextsTest, TheOldestAnswersGoPastTheBoundOfAnswersAndOfBytes) {
       texts.keep({item("большой", std::string(FetchedTexts::kMaxBytes + 1, 'b'))});
   EXPECT_FALSE(kept(newest));
   EXPECT_TRUE(kept(larger));
+}
+
+TEST(FetchedTextsTest, ANamedArticleWhoseRowIsCarriedGetsOnlyTheItemsBody) {
+  FetchedTexts texts;
+  const std::uint64_t answer = texts.keep({item("один", "1"), item("два", "2")}, true);
+  FetchedArticle whole = named("a", answer, 0);
+  FetchedArticle body_only = named("b", answer, 1);
+  body_only.row_carried = true;
+  Article own;
+  own.id = "b";
+  own.feed_id = "f";
+  own.title = "два, очищенный";
+  PersistedChanges changes = naming({whole, body_only});
+  changes.upsert_articles = {own};
+  ASSERT_TRUE(texts.resolve(changes).ok());
+  ASSERT_EQ(changes.upsert_articles.size(), 2u);
+  EXPECT_EQ(changes.upsert_articles[0].title, "два, очищенный") << "the carried row is the page's";
+  EXPECT_EQ(changes.upsert_articles[1].id, "a");
+  EXPECT_EQ(text(changes.upsert_article_bodies),
+            text(std::vector<ArticleBodyChange>{carried("a", "1", ""), carried("b", "2", "")}));
+}
+
+TEST(FetchedTextsTest, TheBodiesOfKeptItemsAreFoundByAnswerAndItemUntilLetGoOf) {
+  FetchedTexts texts;
+  const std::uint64_t first = texts.keep({item("один", "1"), item("два", "2")}, true);
+  const std::uint64_t second = texts.keep({item("три", "3")}, true);
+  using Found = std::vector<std::optional<std::string>>;
+  EXPECT_EQ(texts.bodies({first, second, first, first, second + 1}, {1, 0, 0, 2, 0}),
+            (Found{"2", "3", "1", std::nullopt, std::nullopt}));
+  // The page lets go of an answer no change set will name; the others stay.
+  texts.release(std::vector<std::uint64_t>{first});
+  EXPECT_EQ(texts.bodies({first, second}, {0, 0}), (Found{std::nullopt, "3"}));
+  EXPECT_FALSE(resolves(texts, named("a", first, 0)));
+  EXPECT_TRUE(resolves(texts, named("a", second, 0)));
+}
+
+TEST(FetchedTextsTest, AnswersWithoutTheirBodiesAreBoundedApartFromTheOthers) {
+  FetchedTexts texts;
+  const std::uint64_t left_out = texts.keep({item("без тела", "1")}, true);
+  // A refresh's answers are not pushed out by the fetches of other kinds beside it.
+  for (std::size_t i = 0; i <= FetchedTexts::kMaxAnswers; ++i) texts.keep({item("ещё", "2")});
+  EXPECT_TRUE(resolves(texts, named("a", left_out, 0)));
+  for (std::size_t i = 1; i < FetchedTexts::kMaxLeftOutAnswers; ++i) {
+    texts.keep({item("ещё", "3")}, true);
+  }
+  EXPECT_TRUE(resolves(texts, named("a", left_out, 0))) << "as many as the bound are kept";
+  const std::uint64_t newest = texts.keep({item("последний", "4")}, true);
+  EXPECT_FALSE(resolves(texts, named("a", left_out, 0)));
+  EXPECT_TRUE(resolves(texts, named("a", newest, 0)));
+  const std::uint64_t larger =
+      texts.keep({item("большой", std::string(FetchedTexts::kMaxLeftOutBytes + 1, 'b'))}, true);
+  EXPECT_FALSE(resolves(texts, named("a", newest, 0)));
+  EXPECT_TRUE(resolves(texts, named("a", larger, 0)));
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ export interface ReadingServices {
 export function createReadingServices(host: ReadingHost): ReadingServices {
   const { store, client, persistence, toasts, confirmations, clock } = host;
   const tokens = new FetchTokens();
-  const fetchFeed = (url: string, etag: string, lastModified: string, force: boolean) =>
-    client.fetchFeed(url, etag, lastModified, force);
+  const fetchFeed = (url: string, etag: string, lastModified: string, force: boolean, refreshedFeedId?: string) =>
+    client.fetchFeed(url, etag, lastModified, force, refreshedFeedId);
   const refresher = new Refresher({
     library: store,
     fetchFeed,
@@ -46,6 +46,8 @@ export function createReadingServices(host: ReadingHost): ReadingServices {
     allowed: () => persistence.persistenceEnabled,
     // Each batch is written as it lands: a crash in a long refresh keeps what was fetched.
     batchMerged: () => persistence.flushPending(),
+    bodiesLeftOut: (ids) => persistence.holdFetchedBodies(ids),
+    releaseFetched: (answers) => void client.releaseFetchedTexts(answers).catch(() => undefined),
   });
   // An older page grows the view it was asked for; the reading controller, made next, is told.
   const pageAdded = new Set<(viewKey: string) => void>();

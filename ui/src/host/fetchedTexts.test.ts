@@ -147,3 +147,74 @@ describe("articles the host keeps the fetched texts of", () => {
     expect(wire!.fetchedArticles.map((article) => [article.articleId, article.answer])).toEqual([["f:1", 20]]);
   });
 });
+
+describe("articles of a refresh, whose bodies the host keeps and left out of the answers", () => {
+  /** The article a refresh makes of ITEM: no body, the rest as the answer gave it. */
+  const bodiless = (item: FeedItem, overrides: Partial<Article> = {}) => articleOf(item, { content: "", ...overrides });
+
+  /** A client over a fake host that answers one refresh fetch of feed "f" with ITEMS as answer 7. */
+  async function refreshed(items: readonly FeedItem[], kept: (string | null)[] = []) {
+    const host = new FakeHost();
+    host.on("fetch_feed", () => ({ items: items.map(({ content: _left, ...rest }) => rest), keptTexts: 7 }));
+    host.on("load_fetched_bodies", (args) => (args!.items as number[]).map((item) => kept[item] ?? null));
+    host.on("release_fetched_texts", () => null);
+    const client = new HostClient(host, new SystemClock());
+    const result = await client.fetchFeed("https://example.com/feed", "", "", true, "f");
+    const sent = () => host.callsOf("apply_persisted_changes").map((call) => call.args!.changes as WireChanges);
+    return { host, client, result, sent };
+  }
+
+  test("the fetch asks for the bodies to be left out, and says the answer came without them", async () => {
+    const { host, result } = await refreshed([ONE]);
+    expect(host.callsOf("fetch_feed")[0]!.args).toMatchObject({ leaveBodies: true });
+    expect(result.bodiesLeftOut).toBe(true);
+  });
+
+  test("an article without its body is named for it, its row carried when the page cleaned it into another", async () => {
+    const { client, sent } = await refreshed([ONE, TWO, THREE]);
+    const same = bodiless(ONE, { read: true });
+    const cleaned = bodiless(TWO, { title: "Заголовок, очищенный" });
+    // A body the page holds (an opened article) goes as it is.
+    const held = bodiless(THREE, { content: "<p>три</p>" });
+    await client.applyPersistedChanges(writing([same, cleaned, held]));
+    const [wire] = sent();
+    const marks = { read: false, favoriteAt: null, readLaterAt: null };
+    expect(wire!.fetchedArticles).toEqual([
+      { articleId: "f:1", feedId: "f", answer: 7, item: 0, ...marks, read: true },
+      { articleId: "f:2", feedId: "f", answer: 7, item: 1, ...marks, rowCarried: true },
+    ]);
+    expect(wire!.upsertArticles).toEqual([cleaned, held].map((article) => ({ ...article, ...NO_ARTICLE_BODY })));
+    expect(wire!.upsertArticleBodies).toEqual([bodyOf(held)]);
+  });
+
+  test("an opened article not yet written shows the body the host keeps; once written, the stored one", async () => {
+    const { host, client } = await refreshed([ONE], ["<p>один, очищенный</p>"]);
+    expect(await client.loadArticleBody("f:1")).toEqual({ ...bodyOf(bodiless(ONE)), content: "<p>один, очищенный</p>" });
+    expect(host.callsOf("load_article_body")).toEqual([]);
+    host.on("load_fetched_bodies", () => [null]);
+    host.on("load_article_body", () => ({ ...bodyOf(bodiless(ONE)), content: "сохранённое" }));
+    expect((await client.loadArticleBody("f:1"))?.content).toBe("сохранённое");
+  });
+
+  test("refused for a body the host let go of, the change set goes again with the bodies still kept, without the others", async () => {
+    const { host, client, sent } = await refreshed([ONE, TWO], ["<p>один, очищенный</p>", null]);
+    host.failNext("apply_persisted_changes", `${FETCHED_TEXT_GONE}: 7/1 of f:2`);
+    const own = makeArticle("g:1", "g", { content: "своё" });
+    const unstored = await client.applyPersistedChanges(writing([bodiless(ONE), bodiless(TWO), own]));
+    expect(unstored).toEqual(["f:2"]);
+    const [, again] = sent();
+    expect(again!.fetchedArticles).toEqual([]);
+    expect(again!.upsertArticles.map((article) => article.id)).toEqual(["f:1", "g:1"]);
+    expect(again!.upsertArticleBodies).toEqual([{ ...bodyOf(bodiless(ONE)), content: "<p>один, очищенный</p>" }, bodyOf(own)]);
+  });
+
+  test("the bodies of the articles asked for come as the host keeps them; let go of, none is asked for", async () => {
+    const { host, client } = await refreshed([ONE, TWO], ["<p>один</p>", null]);
+    expect(await client.fetchedBodies(["f:1", "f:2", "g:9"])).toEqual(new Map([["f:1", "<p>один</p>"]]));
+    expect(host.callsOf("load_fetched_bodies").at(-1)!.args).toEqual({ answers: [7, 7], items: [0, 1] });
+    await client.releaseFetchedTexts([7]);
+    expect(host.callsOf("release_fetched_texts")[0]!.args).toEqual({ answers: [7] });
+    expect(await client.fetchedBodies(["f:1"])).toEqual(new Map());
+    expect(host.callsOf("load_fetched_bodies")).toHaveLength(1);
+  });
+});

@@ -124,7 +124,7 @@ describe("outside the shell", () => {
 
   test("the library is empty, writes do nothing, figures are zero", async () => {
     expect(await client.loadPersistedState()).toMatchObject({ folders: [], feeds: [], articles: [], theme: null });
-    await expect(client.applyPersistedChanges({} as never)).resolves.toBeUndefined();
+    await expect(client.applyPersistedChanges({} as never)).resolves.toEqual([]);
     await expect(client.savePersistedState({} as never)).resolves.toBeUndefined();
     expect(await client.loadArticleBody("x")).toBeNull();
     expect(await client.storedReaderCacheBytes()).toBe(0);

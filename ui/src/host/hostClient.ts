@@ -4,6 +4,7 @@
 
 import type { ShellApi, Unlisten } from "./api";
 import { detectRegion } from "../library/region";
+import { NO_ARTICLE_BODY } from "../library/records";
 import type { ArticleBodyChange, FeedFetchResult, Locale, Snapshot } from "../library/records";
 import { SlowOperationLog } from "./perfLog";
 import type { Clock } from "../clock/clock";
@@ -144,7 +145,7 @@ export class HostClient {
   /** The timings of the start-up load and of the fetches of feeds and article pages. */
   readonly slowOperations: SlowOperationLog;
   /** What the host keeps of the feeds fetched through this client, for the change sets. */
-  private readonly fetchedTexts = new FetchedTexts();
+  private readonly fetchedTexts = new FetchedTexts((command, args) => this.invoke(command, args));
 
   constructor(
     private readonly shell: ShellApi | null,
@@ -236,16 +237,23 @@ export class HostClient {
     if (this.shell) await this.invoke("save_persisted_state", { state });
   }
 
-  async applyPersistedChanges(changes: PersistedChanges): Promise<void> {
-    if (!this.shell) return;
-    await this.fetchedTexts.send(changes, (wire) => this.invoke("apply_persisted_changes", { changes: wire }));
+  /** Writes CHANGES; answers the ids of new articles left out, whose bodies the host no longer kept. */
+  async applyPersistedChanges(changes: PersistedChanges): Promise<readonly string[]> {
+    if (!this.shell) return [];
+    return this.fetchedTexts.send(changes, (wire) => this.invoke("apply_persisted_changes", { changes: wire }));
   }
 
+  /** The stored body of an article; of one that came without it and is not stored yet, the body the host keeps. */
   async loadArticleBody(articleId: string): Promise<ArticleBodyChange | null> {
     if (!this.shell) return null;
+    const kept = await this.fetchedTexts.keptBody(articleId);
+    if (kept !== null) return { articleId, ...NO_ARTICLE_BODY, content: kept };
     return (await this.invoke<ArticleBodyChange | null>("load_article_body", { articleId })) ?? null;
   }
 
+  /** The bodies ARTICLE_IDS came without, as the host keeps them (fetchedTexts.ts). */
+  fetchedBodies = (articleIds: readonly string[]) => this.fetchedTexts.bodiesOf(articleIds);
+  releaseFetchedTexts = (answers: readonly number[]) => this.fetchedTexts.release(answers);
   async storedReaderCacheBytes(): Promise<number> {
     if (!this.shell) return 0;
     return nonNegativeNumber(await this.invoke("get_stored_reader_cache_bytes"));
@@ -293,19 +301,19 @@ export class HostClient {
 
   // The feed engine.
 
-  async fetchFeed(url: string, etag?: string, lastModified?: string, force?: boolean): Promise<FeedFetchResult> {
+  /** Fetches a feed; a refresh's fetch for feed FEED_ID leaves the bodies with the host (fetchedTexts.ts). */
+  async fetchFeed(url: string, etag?: string, lastModified?: string, force?: boolean, feedId?: string): Promise<FeedFetchResult> {
+    const leaveBodies = feedId !== undefined ? { leaveBodies: true } : {};
     const result = await this.slowOperations.time("feed.fetch", () =>
       this.invoke<FeedFetchResult>("fetch_feed", {
         url,
         etag: etag ?? "",
         lastModified: lastModified ?? "",
         force: force === true,
+        ...leaveBodies,
       }),
     );
-    if (typeof result.keptTexts === "number") {
-      this.fetchedTexts.note(result.keptTexts, result.items);
-    }
-    return result;
+    return this.fetchedTexts.noted(result, feedId);
   }
 
   fetchFullArticle(url: string): Promise<FullArticlePage> {

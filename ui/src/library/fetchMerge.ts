@@ -4,15 +4,26 @@
 import { cleanArticleText, cleanFeedText } from "./textCleanup";
 import type { Article, Feed, FeedFetchResult } from "./records";
 
+// The records made from answers that left their bodies out, which the host keeps: a known article
+// merged from one keeps the body the page holds of it, and the bodies the page must hold are
+// loaded after the merge.
+const withoutBodies = new WeakSet<Article>();
+
+/** Whether ARTICLE was made from a fetch answer that left its body out, and not changed since. */
+export function cameWithoutBody(article: Article): boolean {
+  return withoutBodies.has(article);
+}
+
 export function articlesFromFetch(result: FeedFetchResult, feedId: string, read: boolean): Article[] {
-  return result.items.map((item) => ({
+  const leftOut = result.bodiesLeftOut === true;
+  const articles: Article[] = result.items.map((item) => ({
     id: `${feedId}:${item.id}`,
     feedId,
     title: cleanFeedText(item.title),
     url: item.url,
     publishedAt: item.publishedAt,
     excerpt: cleanArticleText(item.excerpt),
-    content: cleanArticleText(item.content),
+    content: leftOut ? "" : cleanArticleText(item.content),
     imageUrl: item.imageUrl,
     readerHtml: "",
     readerTitle: "",
@@ -23,6 +34,8 @@ export function articlesFromFetch(result: FeedFetchResult, feedId: string, read:
     favoriteAt: null,
     readLaterAt: null,
   }));
+  if (leftOut) for (const article of articles) withoutBodies.add(article);
+  return articles;
 }
 
 export interface FetchValidators {
@@ -106,8 +119,10 @@ export function mergeFetchedItems(articles: readonly Article[], incoming: readon
       : articles.map((existing) => {
           const twin = byId.get(existing.id);
           if (!twin) return existing;
-          return {
+          const bodiless = withoutBodies.has(twin);
+          const record = {
             ...twin,
+            content: bodiless ? existing.content : twin.content,
             readerHtml: existing.readerHtml,
             readerTitle: existing.readerTitle,
             readerByline: existing.readerByline,
@@ -117,6 +132,8 @@ export function mergeFetchedItems(articles: readonly Article[], incoming: readon
             favoriteAt: existing.favoriteAt,
             readLaterAt: existing.readLaterAt,
           };
+          if (bodiless) withoutBodies.add(record);
+          return record;
         });
   const at = Math.min(Math.max(freshAt, 0), merged.length);
   const result =

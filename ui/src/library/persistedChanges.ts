@@ -30,6 +30,8 @@ export interface FetchedArticle {
   readonly read: boolean;
   readonly favoriteAt: string | null;
   readonly readLaterAt: string | null;
+  /** Only the body is the item's: the row is among those carried. */
+  readonly rowCarried?: true;
 }
 
 /** Where the host keeps a fetched item's texts, and the texts. */
@@ -67,18 +69,23 @@ function articleRow(article: Article): Article {
  * every body twice (made into text, sent and read by the host twice, for one write). An article
  * whose row and body both go, with no reader copy, and whose texts are those of an item KEPT
  * finds among what the host keeps of its fetches, goes as where that item is (fetchedArticles).
+ * An article that came without its body (the host kept it: the item's content is empty here) is
+ * named for its body whatever its row holds, the row carried when it is not the item's.
  */
-export function wireChanges(changes: PersistedChanges, kept?: (content: string) => KeptItem | undefined): WireChanges {
+export function wireChanges(changes: PersistedChanges, kept?: (article: Article) => KeptItem | undefined): WireChanges {
   if (!kept) return { ...changes, upsertArticles: changes.upsertArticles.map(articleRow), fetchedArticles: [] };
   const bodies = new Set(changes.upsertArticleBodies.map((body) => body.articleId));
   const named = new Set<string>();
   const upsertArticles: Article[] = [];
   const fetchedArticles: FetchedArticle[] = [];
   for (const article of changes.upsertArticles) {
-    const place = bodies.has(article.id) && !holdsReaderCopy(article) ? kept(article.content) : undefined;
-    if (place && sameTexts(article, place.fetched)) {
+    const place = bodies.has(article.id) && !holdsReaderCopy(article) ? kept(article) : undefined;
+    const same = place !== undefined && sameTexts(article, place.fetched);
+    if (place && (same || place.fetched.content === "")) {
       const { id: articleId, feedId, read, favoriteAt, readLaterAt } = article;
-      fetchedArticles.push({ articleId, feedId, answer: place.answer, item: place.item, read, favoriteAt, readLaterAt });
+      const naming = { articleId, feedId, answer: place.answer, item: place.item, read, favoriteAt, readLaterAt };
+      fetchedArticles.push(same ? naming : { ...naming, rowCarried: true });
+      if (!same) upsertArticles.push(articleRow(article));
       named.add(articleId);
     } else {
       upsertArticles.push(articleRow(article));

@@ -173,6 +173,8 @@ export interface FeedFetchResult {
   readonly items: readonly FeedItem[];
   /** The number under which the host keeps the items' texts for the change sets that store them. */
   readonly keptTexts?: number;
+  /** The items came without their bodies (their content is empty): the host keeps them. */
+  readonly bodiesLeftOut?: boolean;
 }
 
 export const DEFAULT_BACKUP: BackupSettings = { automatic: false, directory: "", lastBackupAt: null };

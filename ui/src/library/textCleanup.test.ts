@@ -1,4 +1,17 @@
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
 import { cleanArticleText, cleanFeedText, excerptStartsContent, stripReadMore } from "./textCleanup";
+
+// The cases the host's own clean-up of the bodies it stores is tested with as well
+// (src/rss/tests/article_text_test.cpp), so that the two cannot drift apart.
+interface SharedCase {
+  readonly name: string;
+  readonly text: string;
+  readonly cleaned: string;
+}
+const sharedCases = JSON.parse(
+  readFileSync(resolve(__dirname, "../../../src/rss/tests/article_text_cases.json"), "utf8"),
+) as SharedCase[];
 
 describe("cleanFeedText", () => {
   test.each([
@@ -85,6 +98,13 @@ describe("cleanArticleText", () => {
   ])("%s", (_name, input, expected) => {
     expect(cleanArticleText(input)).toBe(expected);
   });
+
+  test.each(sharedCases.map((shared) => [shared.name, shared.text, shared.cleaned] as const))(
+    "as the host cleans it: %s",
+    (_name, input, expected) => {
+      expect(cleanArticleText(input)).toBe(expected);
+    },
+  );
 
   // A quadratic clean-up would take minutes here; the generous limit only absorbs a busy machine.
   test("2 MB texts of white space finish and clean", { timeout: 30_000 }, () => {

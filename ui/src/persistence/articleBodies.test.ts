@@ -1,8 +1,12 @@
 // The driver and the article bodies: the first load's bodies, the loads of the others, and the
 // bodies of fetched items let go of once the store holds them.
 import { FakeHost } from "../host/fakeHost";
+import { FETCHED_TEXT_GONE } from "../host/fetchedTexts";
+import type { HostClient } from "../host/hostClient";
+import { articlesFromFetch, mergeFetchedItems } from "../library/fetchMerge";
 import { makeFeed, makeSnapshot } from "../library/testRecords";
-import type { Snapshot } from "../library/records";
+import type { FeedItem, Snapshot } from "../library/records";
+import type { LibraryStore } from "../library/libraryStore";
 import { changesSent, eachDriverTest, newestFirst, seed, start } from "./driverTestKit";
 
 eachDriverTest();
@@ -131,5 +135,72 @@ describe("bodies of fetched items", () => {
         .map((article) => article.feedId),
     ).toEqual(Array<string>(50).fill("c").concat("a", "a", "a"));
     expect(host.storedArticles().find((article) => article.id === "c:56")!.content).toBe("body 56");
+  });
+});
+
+describe("the bodies a refresh's answers left out", () => {
+  const item = (id: string): Omit<FeedItem, "content"> => ({
+    id,
+    title: `Новость ${id}`,
+    url: `https://example.com/${id}`,
+    publishedAt: "2024-02-01T00:00:00.000Z",
+    excerpt: `Анонс ${id}`,
+    imageUrl: "",
+  });
+
+  /** The host keeps the bodies of its refresh answers as `kept ANSWER/ITEM`. */
+  function keeping(host: FakeHost) {
+    let answers = 0;
+    host.on("fetch_feed", (args) => ({ items: (args!.url as string).split(",").map(item), keptTexts: ++answers }));
+    host.on("load_fetched_bodies", (args) =>
+      (args!.answers as number[]).map((answer, index) => `kept ${answer}/${(args!.items as number[])[index]}`),
+    );
+  }
+
+  /** A refresh of feed "a" bringing IDS, merged from FRESH_AT on; answers the merged ids. */
+  async function merge(client: HostClient, store: LibraryStore, ids: readonly string[], freshAt = 0) {
+    const result = await client.fetchFeed(ids.join(","), "", "", true, "a");
+    const incoming = articlesFromFetch(result, "a", false);
+    store.updateUndrawn((state) => ({ ...state, articles: mergeFetchedItems(state.articles, incoming, freshAt) }));
+    return incoming.map((article) => article.id);
+  }
+
+  async function started() {
+    const host = new FakeHost();
+    await seed(host, makeSnapshot({ feeds: [makeFeed("a")], articles: newestFirst(60, "a") }));
+    keeping(host);
+    const opened = await start(host);
+    await vi.advanceTimersByTimeAsync(220);
+    host.calls.length = 0;
+    return { host, ...opened };
+  }
+
+  test("the page holds those of the newest articles and of the articles it loaded, as if they had come", async () => {
+    const { host, store, driver, client } = await started();
+    await driver.ensureArticleBody("a:55");
+    const newest = await merge(client, store, ["n0", "55"]);
+    const older = await merge(client, store, ["n1"], 61);
+    expect(store.get().articles.find((article) => article.id === "a:55")!.content).toBe("body 55");
+    await driver.holdFetchedBodies([...newest, ...older]);
+    const content = (id: string) => store.get().articles.find((article) => article.id === id)!.content;
+    expect([content("a:n0"), content("a:55"), content("a:n1")]).toEqual(["kept 1/0", "kept 1/1", ""]);
+    expect(host.callsOf("load_fetched_bodies").map((call) => call.args)).toEqual([{ answers: [1, 1], items: [0, 1] }]);
+    // The loaded article's new body is written, as a loaded body is; the others are named.
+    await driver.flushPending();
+    const [changes] = changesSent(host);
+    expect(changes!.upsertArticleBodies.find((body) => body.articleId === "a:55")?.content).toBe("kept 1/1");
+  });
+
+  test("new articles whose bodies the host let go of before their write leave the library, and it is written", async () => {
+    const { host, store, driver, client } = await started();
+    await merge(client, store, ["n0", "n1", "3"]);
+    host.failNext("apply_persisted_changes", `${FETCHED_TEXT_GONE}: 1/0 of a:n0`);
+    host.on("load_fetched_bodies", (args) => (args!.items as number[]).map((index) => (index === 1 ? "kept 1/1" : null)));
+    await driver.flushPending();
+    expect(store.get().articles.map((article) => article.id)).not.toContain("a:n0");
+    expect(store.get().articles.filter((article) => article.id === "a:3")).toHaveLength(1);
+    const stored = host.storedArticles();
+    expect(stored.map((article) => article.id)).not.toContain("a:n0");
+    expect(stored.find((article) => article.id === "a:n1")).toMatchObject({ content: "kept 1/1" });
   });
 });

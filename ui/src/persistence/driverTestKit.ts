@@ -26,11 +26,12 @@ export async function seed(host: FakeHost, state: Snapshot): Promise<void> {
 
 export async function start(host: FakeHost) {
   const store = new LibraryStore(makeSnapshot());
-  const driver = new PersistenceDriver(new HostClient(host, new SystemClock()), store, new SystemClock(), {
+  const client = new HostClient(host, new SystemClock());
+  const driver = new PersistenceDriver(client, store, new SystemClock(), {
     prefersDark: () => true,
   });
   const outcome = await driver.startupLoad();
-  return { store, driver, outcome };
+  return { store, driver, outcome, client };
 }
 
 export function changesSent(host: FakeHost): PersistedChanges[] {

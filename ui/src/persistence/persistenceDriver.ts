@@ -9,6 +9,7 @@
 
 import { isLibraryItem, isoNow } from "../library/records";
 import type { ArticleBodyChange, Snapshot, Theme } from "../library/records";
+import { bodiesToHold, withHeldBodies, withoutUnstored } from "./leftOutBodies";
 import type { LibraryStore } from "../library/libraryStore";
 import { replaceArticle } from "../library/replaceArticle";
 import { FIRST_LOAD_BODIES, releasableBodies, withBodiesReleased } from "./releasedBodies";
@@ -349,7 +350,20 @@ export class PersistenceDriver extends StateCell<PersistenceState> {
     if (this.retired) return Promise.resolve();
     const changes = buildChangeSet(base, next, { bodyLoaded: (id) => this.loadedBodies.has(id) });
     if (!changes) return this.lastWrite.then(noop);
-    return this.enqueueWrite(() => this.client.applyPersistedChanges(changes));
+    return this.enqueueWrite(async () => {
+      const unstored = await this.client.applyPersistedChanges(changes);
+      if (unstored.length > 0) this.store.update((state) => withoutUnstored(state, base, unstored));
+    });
+  }
+
+  /** Of ARTICLE_IDS, merged by a refresh without their bodies, loads those the page holds (leftOutBodies.ts). */
+  async holdFetchedBodies(articleIds: readonly string[]): Promise<void> {
+    const held = (id: string) => this.loadedBodies.has(id) || this.bodyLoads.has(id);
+    const wanted = bodiesToHold(this.store.get().articles, articleIds, held);
+    if (wanted.length === 0) return;
+    // On failure an opened article still loads its body when shown.
+    const bodies = await this.client.fetchedBodies(wanted).catch(() => new Map<string, string>());
+    if (bodies.size > 0) this.store.updateUndrawn((state) => withHeldBodies(state, bodies));
   }
 
   /**

@@ -279,6 +279,57 @@ describe("refreshFeeds", () => {
     expect(changes?.upsertArticleBodies).toEqual([]);
   });
 
+  test("the first batch is on its way before the feeds are drawn as refreshing", async () => {
+    const feeds = Array.from({ length: 8 }, (_, index) => makeFeed(`f${index}`));
+    const library = memoryLibrary(makeSnapshot({ feeds }));
+    const held = heldFetch(() => result([]));
+    const sentAtDraw: number[] = [];
+    const update = library.update;
+    library.update = (change) => {
+      update(change);
+      if (library.drawn.feeds.some((feed) => feed.status === "refreshing")) sentAtDraw.push(held.pending.length);
+    };
+    const run = refreshFeeds({ library, fetchFeed: held.fetch, tokens: new FetchTokens(), clock: systemClock }, feeds);
+    expect(sentAtDraw).toEqual([6]);
+    while (held.pending.length > 0) {
+      held.pending.shift()!.release();
+      await settle();
+    }
+    await run;
+  });
+
+  test("answers without bodies: merged bodiless, a known article keeps the body held; told which came so, released once written", async () => {
+    const feeds = [makeFeed("a"), makeFeed("b")];
+    const known = makeArticle("a:1", "a", { content: "тело, что есть", read: true });
+    const library = memoryLibrary(makeSnapshot({ feeds, articles: [known] }));
+    let answer = 0;
+    const fetchFeed: FetchFeed = async (_url, _etag, _modified, _force, feedId) => {
+      answer += 1;
+      return result([item("1", { title: `Свежее ${feedId}` }), item("2")], { keptTexts: answer, bodiesLeftOut: true });
+    };
+    const events: string[] = [];
+    let written = false;
+    const deps = {
+      library,
+      fetchFeed,
+      tokens: new FetchTokens(),
+      clock: systemClock,
+      batchMerged: async () => {
+        written = true;
+      },
+      bodiesLeftOut: async (ids: readonly string[]) => {
+        events.push(`bodies ${ids.join(" ")}`);
+      },
+      releaseFetched: (answers: readonly number[]) => events.push(`release ${answers.join(" ")} written ${written}`),
+    };
+    await refreshFeeds(deps, feeds);
+    await settle();
+    const byId = new Map(library.state.articles.map((article) => [article.id, article]));
+    expect(byId.get("a:1")).toMatchObject({ title: "Свежее a", content: "тело, что есть", read: true });
+    expect([byId.get("a:2")!.content, byId.get("b:1")!.content, byId.get("b:2")!.content]).toEqual(["", "", ""]);
+    expect(events).toEqual(["bodies a:1 a:2 b:1 b:2", "release 1 2 written true"]);
+  });
+
   test("forced refreshes send no validators; an empty list asks nothing", async () => {
     const fetchFeed = vi.fn<FetchFeed>(async () => result([]));
     const feeds = [makeFeed("a", { etag: "e", lastModified: "m" })];
@@ -290,8 +341,9 @@ describe("refreshFeeds", () => {
     await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), clock: systemClock }, feeds, true);
     await refreshFeeds({ library, fetchFeed, tokens: new FetchTokens(), clock: systemClock }, feeds, false);
     expect(fetchFeed.mock.calls).toEqual([
-      ["https://example.com/a.xml", "", "", true],
-      ["https://example.com/a.xml", "e", "m", false],
+      // Each fetch names the feed it is for, so that the host may keep the bodies for the write.
+      ["https://example.com/a.xml", "", "", true, "a"],
+      ["https://example.com/a.xml", "e", "m", false, "a"],
     ]);
   });
 });

@@ -19,7 +19,17 @@ export const REFRESH_BATCH_SIZE = 6;
 /** How long merged batches may wait to be drawn. */
 export const DRAW_EVERY_MS = 5000;
 
-export type FetchFeed = (url: string, etag: string, lastModified: string, force: boolean) => Promise<FeedFetchResult>;
+/**
+ * Fetches a feed; REFRESHED_FEED_ID names the feed a refresh fetches for, whose answer may then
+ * leave the items' bodies out (bodiesLeftOut): the host keeps them for the write.
+ */
+export type FetchFeed = (
+  url: string,
+  etag: string,
+  lastModified: string,
+  force: boolean,
+  refreshedFeedId?: string,
+) => Promise<FeedFetchResult>;
 
 export interface LibraryAccess {
   get(): Snapshot;
@@ -46,6 +56,13 @@ export interface RefreshDeps {
    * once the store holds what was merged (or its write has failed); the refresh's end is drawn then.
    */
   readonly batchMerged?: () => Promise<void> | void;
+  /**
+   * Told after each merge of the articles it brought that came without their bodies: the page
+   * loads those it must hold (the newest, those it loaded). Answers once they are loaded.
+   */
+  readonly bodiesLeftOut?: (articleIds: readonly string[]) => Promise<void>;
+  /** Told at the end of the answers whose left-out bodies no write will name any more. */
+  readonly releaseFetched?: (answers: readonly number[]) => void;
 }
 
 export interface RefreshCounts {
@@ -82,7 +99,7 @@ type Answer =
 async function fetchAnswer(deps: RefreshDeps, feed: Feed, token: FetchToken, forced: boolean): Promise<Answer> {
   const validators = fetchValidators(feed, forced);
   try {
-    const result = await deps.fetchFeed(feed.url, validators.etag, validators.lastModified, validators.force);
+    const result = await deps.fetchFeed(feed.url, validators.etag, validators.lastModified, validators.force, feed.id);
     return { feedId: feed.id, token, ok: true, result };
   } catch (error) {
     return { feedId: feed.id, token, ok: false, error };
@@ -163,33 +180,51 @@ function mergeBatch(deps: RefreshDeps, outcomes: readonly Outcome[], lastFresh: 
 export async function refreshFeeds(deps: RefreshDeps, feeds: readonly Feed[], forced = true): Promise<RefreshCounts> {
   if (feeds.length === 0) return { successCount: 0, errorCount: 0 };
   const tokens = new Map(feeds.map((feed) => [feed.id, deps.tokens.takeFetchToken(feed.id, "refresh")]));
-  deps.library.update((state) => setStatus(state, new Set(tokens.keys()), "refreshing"));
-
-  const clock = () => deps.clock.elapsed();
-  const settled: Settled[] = [];
-  let lastFresh: FreshEnd | null = null;
-  let drawnAt = clock();
   const fetchBatch = (start: number) =>
     Promise.all(
       feeds.slice(start, start + REFRESH_BATCH_SIZE).map((feed) => fetchAnswer(deps, feed, tokens.get(feed.id)!, forced)),
     );
+  // The first batch goes out before the feeds are drawn as refreshing: that drawing of every row
+  // of the sources pane holds the page's thread while the host fetches, instead of before.
   let next = fetchBatch(0);
+  deps.library.update((state) => setStatus(state, new Set(tokens.keys()), "refreshing"));
+
+  const clock = () => deps.clock.elapsed();
+  const settled: Settled[] = [];
+  const keptAnswers: number[] = [];
+  const bodyLoads: Promise<void>[] = [];
+  let lastFresh: FreshEnd | null = null;
+  let drawnAt = clock();
   for (let start = 0; start < feeds.length; start += REFRESH_BATCH_SIZE) {
     const answers = await next;
     const last = start + REFRESH_BATCH_SIZE >= feeds.length;
     // The next batch goes out before this one is read, merged and written, so that the page does
     // that while the host fetches, instead of the host waiting for the page between batches.
     if (!last) next = fetchBatch(start + REFRESH_BATCH_SIZE);
+    for (const answer of answers) {
+      if (answer.ok && answer.result.bodiesLeftOut === true && answer.result.keptTexts !== undefined) {
+        keptAnswers.push(answer.result.keptTexts);
+      }
+    }
     const outcomes = answers.map((answer) => outcomeOf(deps, answer));
     for (const outcome of outcomes) {
       settled.push({ feedId: outcome.feedId, token: outcome.token, ok: outcome.ok, stale: "stale" in outcome });
     }
     lastFresh = mergeBatch(deps, outcomes, lastFresh);
+    const leftOut = outcomes.flatMap((outcome) =>
+      "result" in outcome && outcome.result.bodiesLeftOut === true ? outcome.articles.map((article) => article.id) : [],
+    );
+    if (leftOut.length > 0 && deps.bodiesLeftOut) bodyLoads.push(deps.bodiesLeftOut(leftOut));
     // Written before it is drawn: the store takes it while the page draws.
     const written = deps.batchMerged?.();
     if (last) {
       await written;
       deps.library.draw();
+      // What was fetched is written: the host may let go of what the write did not name.
+      if (keptAnswers.length > 0 && deps.releaseFetched) {
+        const release = deps.releaseFetched;
+        void Promise.allSettled(bodyLoads).then(() => release(keptAnswers));
+      }
     } else if (clock() - drawnAt >= DRAW_EVERY_MS) {
       deps.library.draw();
       drawnAt = clock();
