@@ -93,6 +93,11 @@ function idsOf(articles: readonly Article[]): Set<string> {
   return ids;
 }
 
+/** Whether LIST holds an article of id ID (its ids gathered once, as a merge into it gathers them). */
+export function listHolds(list: readonly Article[], id: string): boolean {
+  return idsOf(list).has(id);
+}
+
 /** LIST holds the same ids as FROM (only records of it replaced): FROM's ids, if gathered, go to it. */
 export function handOnListIds(from: readonly Article[], list: readonly Article[]): void {
   const ids = listIds.get(from);

@@ -298,14 +298,16 @@ describe("refreshFeeds", () => {
     await run;
   });
 
-  test("answers without bodies: merged bodiless, a known article keeps the body held; told which came so, released once written", async () => {
+  test("answers without bodies: merged bodiless, a known article keeps its body; told which came so; those bringing nothing new let go of once written", async () => {
     const feeds = [makeFeed("a"), makeFeed("b")];
     const known = makeArticle("a:1", "a", { content: "тело, что есть", read: true });
     const library = memoryLibrary(makeSnapshot({ feeds, articles: [known] }));
     let answer = 0;
     const fetchFeed: FetchFeed = async (_url, _etag, _modified, _force, feedId) => {
       answer += 1;
-      return result([item("1", { title: `Свежее ${feedId}` }), item("2")], { keptTexts: answer, bodiesLeftOut: true });
+      // Feed a brings only what the library holds; feed b, two new articles.
+      const items = feedId === "a" ? [item("1", { title: "Свежее a" })] : [item("1"), item("2")];
+      return result(items, { keptTexts: answer, bodiesLeftOut: true });
     };
     const events: string[] = [];
     let written = false;
@@ -326,8 +328,8 @@ describe("refreshFeeds", () => {
     await settle();
     const byId = new Map(library.state.articles.map((article) => [article.id, article]));
     expect(byId.get("a:1")).toMatchObject({ title: "Свежее a", content: "тело, что есть", read: true });
-    expect([byId.get("a:2")!.content, byId.get("b:1")!.content, byId.get("b:2")!.content]).toEqual(["", "", ""]);
-    expect(events).toEqual(["bodies a:1 a:2 b:1 b:2", "release 1 2 written true"]);
+    expect([byId.get("b:1")!.content, byId.get("b:2")!.content]).toEqual(["", ""]);
+    expect(events).toEqual(["bodies a:1 b:1 b:2", "release 1 written true"]);
   });
 
   test("forced refreshes send no validators; an empty list asks nothing", async () => {

@@ -8,7 +8,7 @@
 // holds the page's thread for a few hundred milliseconds, so a refresh that ends within a few
 // seconds is drawn at its start and at its end only, and the end once what it fetched is written,
 // so that the window never shows the refresh done before the store holds it.
-import { articlesFromFetch, fetchValidators, mergeFetchResult, mergeFetchedItems } from "../library/fetchMerge";
+import { articlesFromFetch, fetchValidators, listHolds, mergeFetchResult, mergeFetchedItems } from "../library/fetchMerge";
 import { isoNow } from "../library/records";
 import type { Article, Feed, FeedFetchResult, Snapshot } from "../library/records";
 import type { FetchToken, FetchTokens } from "./fetchTokens";
@@ -61,7 +61,7 @@ export interface RefreshDeps {
    * loads those it must hold (the newest, those it loaded). Answers once they are loaded.
    */
   readonly bodiesLeftOut?: (articleIds: readonly string[]) => Promise<void>;
-  /** Told at the end of the answers whose left-out bodies no write will name any more. */
+  /** Told at the end of the answers kept on the host that brought nothing new, which no write names. */
   readonly releaseFetched?: (answers: readonly number[]) => void;
 }
 
@@ -147,8 +147,14 @@ function freshStart(articles: readonly Article[], end: FreshEnd | null): number 
  * articles (the new ones after those the earlier merges of this refresh brought, so that the list
  * ends in the order one merge of every batch would give), and the feeds' own fields; the window
  * draws it when told. Answers the last new article it put into the list, or LAST_FRESH when none.
+ * Tells NAMED of each answer kept on the host that brought a new article, which a write will name.
  */
-function mergeBatch(deps: RefreshDeps, outcomes: readonly Outcome[], lastFresh: FreshEnd | null): FreshEnd | null {
+function mergeBatch(
+  deps: RefreshDeps,
+  outcomes: readonly Outcome[],
+  lastFresh: FreshEnd | null,
+  named: (keptTexts: number) => void,
+): FreshEnd | null {
   const current = (outcome: Outcome) => deps.tokens.fetchTokenCurrent(outcome.feedId, outcome.token);
   const live = outcomes.filter((outcome) => current(outcome) && !("stale" in outcome));
   if (live.length === 0) return lastFresh;
@@ -159,6 +165,10 @@ function mergeBatch(deps: RefreshDeps, outcomes: readonly Outcome[], lastFresh: 
     const landing = live.filter(current);
     if (landing.length === 0) return state;
     const incoming = landing.flatMap((outcome) => ("result" in outcome ? outcome.articles : []));
+    for (const outcome of landing) {
+      if (!("result" in outcome) || outcome.result.keptTexts === undefined) continue;
+      if (outcome.articles.some((article) => !listHolds(state.articles, article.id))) named(outcome.result.keptTexts);
+    }
     let articles = state.articles;
     if (incoming.length > 0) {
       const at = freshStart(state.articles, last);
@@ -192,6 +202,7 @@ export async function refreshFeeds(deps: RefreshDeps, feeds: readonly Feed[], fo
   const clock = () => deps.clock.elapsed();
   const settled: Settled[] = [];
   const keptAnswers: number[] = [];
+  const namedAnswers = new Set<number>();
   const bodyLoads: Promise<void>[] = [];
   let lastFresh: FreshEnd | null = null;
   let drawnAt = clock();
@@ -210,7 +221,7 @@ export async function refreshFeeds(deps: RefreshDeps, feeds: readonly Feed[], fo
     for (const outcome of outcomes) {
       settled.push({ feedId: outcome.feedId, token: outcome.token, ok: outcome.ok, stale: "stale" in outcome });
     }
-    lastFresh = mergeBatch(deps, outcomes, lastFresh);
+    lastFresh = mergeBatch(deps, outcomes, lastFresh, (answer) => namedAnswers.add(answer));
     const leftOut = outcomes.flatMap((outcome) =>
       "result" in outcome && outcome.result.bodiesLeftOut === true ? outcome.articles.map((article) => article.id) : [],
     );
@@ -220,10 +231,13 @@ export async function refreshFeeds(deps: RefreshDeps, feeds: readonly Feed[], fo
     if (last) {
       await written;
       deps.library.draw();
-      // What was fetched is written: the host may let go of what the write did not name.
-      if (keptAnswers.length > 0 && deps.releaseFetched) {
+      // What was fetched is written, and the bodies the page holds are loaded: the host may let go
+      // of the answers that brought nothing new, which no write names. Those that did are let go
+      // of by the write that stores them, should that come only later.
+      const quiet = keptAnswers.filter((answer) => !namedAnswers.has(answer));
+      if (quiet.length > 0 && deps.releaseFetched) {
         const release = deps.releaseFetched;
-        void Promise.allSettled(bodyLoads).then(() => release(keptAnswers));
+        void Promise.allSettled(bodyLoads).then(() => release(quiet));
       }
     } else if (clock() - drawnAt >= DRAW_EVERY_MS) {
       deps.library.draw();
