@@ -25,21 +25,25 @@ bool is_unicode_white_space(char32_t c) {
   }
 }
 
-std::string_view trim_unicode_white_space(std::string_view text) {
+std::string_view trim_scalars(std::string_view text, bool (*trimmed)(char32_t)) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = begin;
-    if (!is_unicode_white_space(next_utf8_scalar(text, &next))) break;
+    if (!trimmed(next_utf8_scalar(text, &next))) break;
     begin = next;
   }
   std::size_t end = text.size();
   while (end > begin) {
     const std::size_t start = previous_utf8_scalar_start(text, end);
     std::size_t next = start;
-    if (!is_unicode_white_space(next_utf8_scalar(text, &next))) break;
+    if (!trimmed(next_utf8_scalar(text, &next))) break;
     end = start;
   }
   return text.substr(begin, end - begin);
+}
+
+std::string_view trim_unicode_white_space(std::string_view text) {
+  return trim_scalars(text, is_unicode_white_space);
 }
 
 bool is_blank(std::string_view text) {

@@ -14,6 +14,8 @@ bool is_unicode_white_space(char32_t c);
 
 // TEXT without the White_Space characters at both ends (a view into TEXT).
 std::string_view trim_unicode_white_space(std::string_view text);
+// TEXT without the scalars TRIMMED takes at both ends (a view into TEXT).
+std::string_view trim_scalars(std::string_view text, bool (*trimmed)(char32_t));
 
 // True when nothing is left of TEXT after trimming.
 bool is_blank(std::string_view text);

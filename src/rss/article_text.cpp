@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/unicode_text.h"
@@ -91,6 +92,9 @@ Text trim(const Text& text) {
   while (end > start && is_space(text[end - 1])) --end;
   return text.substr(start, end - start);
 }
+
+// The most letters the last word of a phrase has ("подробнее").
+constexpr std::size_t kLongestLastWord = 9;
 
 // Whether TEXT, past its trailing marks and white space, ends with the last word of a phrase.
 bool may_end_in_read_more(const Text& text) {
@@ -223,9 +227,40 @@ Text strip_read_more(const Text& text) {
 
 bool is_blank(char32_t c) { return c == U' ' || c == U'\t'; }
 
+// The scalar that ends at TEXT[END] (a boundary above 0 of valid UTF-8), and where it starts.
+std::pair<char32_t, std::size_t> scalar_before(std::string_view text, std::size_t end) {
+  const std::size_t start = previous_utf8_scalar_start(text, end);
+  std::size_t next = start;
+  return {next_utf8_scalar(text, &next), start};
+}
+
+// Most bodies are one line that ends in no "read more": their clean-up only trims them, which is
+// told from their ends without decoding the whole text. Nothing when the text needs more (or is
+// not valid UTF-8, which the full clean-up reads as JavaScript would have it, replaced).
+std::optional<std::string_view> only_trimmed(std::string_view text) {
+  if (text.find('\n') != std::string_view::npos || !is_valid_utf8(text)) return std::nullopt;
+  const std::string_view trimmed = trim_scalars(text, is_space);
+  // The last words past the trailing marks, as many as the longest last word of a phrase has.
+  std::size_t at = trimmed.size();
+  while (at > 0) {
+    auto [c, start] = scalar_before(trimmed, at);
+    if (!is_space(c) && !is_trailing_mark(c)) break;
+    at = start;
+  }
+  Text tail;
+  while (at > 0 && tail.size() < kLongestLastWord) {
+    auto [c, start] = scalar_before(trimmed, at);
+    tail.insert(tail.begin(), c);
+    at = start;
+  }
+  if (may_end_in_read_more(tail)) return std::nullopt;
+  return trimmed;
+}
+
 }  // namespace
 
 std::string clean_article_text(std::string_view text) {
+  if (auto trimmed = only_trimmed(text)) return std::string(*trimmed);
   const Text stripped = strip_read_more(decode(text));
   // A single line has no line breaks to tidy.
   if (stripped.find(U'\n') == Text::npos) return encode(stripped);

@@ -24,6 +24,13 @@ TEST(ArticleTextTest, CleansEveryCaseOfTheTableThePageIsTestedWith) {
   }
 }
 
+// The page reads the host's texts as JavaScript strings, in which an ill-formed sequence is a
+// replacement character: it is cleaned as one, on one line or on many.
+TEST(ArticleTextTest, IllFormedUtf8IsCleanedAsItsReplacement) {
+  EXPECT_EQ(clean_article_text(" a \xFF "), "a \xEF\xBF\xBD");
+  EXPECT_EQ(clean_article_text("a\xC3 \n\n\n b Read more"), "a\xEF\xBF\xBD\n\nb");
+}
+
 // A clean-up that went back over the text for each character would take minutes here.
 TEST(ArticleTextTest, MegabytesOfWhiteSpaceAndMarksCleanInOnePass) {
   const std::string spaces(2 * 1024 * 1024, ' ');
