@@ -51,6 +51,21 @@ try {
   await session.waitFor("document.querySelector('main.desktop')", "the desktop after the boot load");
   await session.waitForShownWindow();
 
+  // The drawn window takes the whole desktop, and the desktop the whole view, whatever the window
+  // holds.
+  const boxes = await session.execute(`
+    const box = (selector) => {
+      const rect = document.querySelector(selector).getBoundingClientRect();
+      return [rect.left, rect.top, rect.width, rect.height].join(" ");
+    };
+    return { view: [0, 0, innerWidth, innerHeight].join(" "), desktop: box("main.desktop"), window: box("section.app-window") };
+  `);
+  check(
+    "the window fills the desktop and the desktop the view",
+    boxes.window === boxes.desktop && boxes.desktop === boxes.view,
+    JSON.stringify(boxes),
+  );
+
   // Commands.
   check("a command answers through the bridge", (await session.post("get_system_region")) === '1"RU"');
   check(
