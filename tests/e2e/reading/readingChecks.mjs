@@ -162,6 +162,26 @@ async function firstRun(driver) {
     );
     await until(() => fixture.held("feeds") === 6, "the first six feed requests");
     await shootBothLooks(session, "loading");
+    // A refreshing glyph blinks, and from just under full opacity: one that reached full opacity
+    // would lose its layer at each blink and have the pane laid out again, hundreds at a time in
+    // a big refresh. The blink's steps are read by moving its animation, then put back.
+    const blink = await session.execute(`
+      const glyph = document.querySelector('.source-glyph.status-refreshing');
+      const [animation] = glyph.getAnimations();
+      if (!animation) return null;
+      const at = animation.currentTime;
+      const seen = [0, 300, 500, 800].map((ms) => {
+        animation.currentTime = ms;
+        return Number(getComputedStyle(glyph).opacity);
+      });
+      animation.currentTime = at;
+      return seen;
+    `);
+    check(
+      "a refreshing glyph blinks and never reaches full opacity",
+      Array.isArray(blink) && blink.every((opacity) => opacity < 1) && Math.min(...blink) < 0.5,
+      JSON.stringify(blink),
+    );
     groups.resume();
     await until(() => groups.reduce((sum, group) => sum + group.length, 0) === FEEDS.length, "every feed request").catch(
       () => undefined,
