@@ -66,6 +66,27 @@ try {
     JSON.stringify(boxes),
   );
 
+  // Each menu's title, inside its root or not, fills the menu bar's height between its padding.
+  const menuTitles = await session.execute(`
+    const bar = document.querySelector(".menu-bar");
+    const style = getComputedStyle(bar);
+    const rect = bar.getBoundingClientRect();
+    const top = rect.top + parseFloat(style.borderTopWidth) + parseFloat(style.paddingTop);
+    const bottom = rect.bottom - parseFloat(style.borderBottomWidth) - parseFloat(style.paddingBottom);
+    const titles = [...bar.querySelectorAll(".menu-title")].map((title) => {
+      const box = title.getBoundingClientRect();
+      return { text: title.textContent, top: box.top, bottom: box.bottom };
+    });
+    return { top, bottom, titles };
+  `);
+  check(
+    "every menu title fills the menu bar's height",
+    menuTitles.titles.length > 0 &&
+      menuTitles.bottom - menuTitles.top > 10 &&
+      menuTitles.titles.every((title) => title.top === menuTitles.top && title.bottom === menuTitles.bottom),
+    JSON.stringify(menuTitles),
+  );
+
   // Commands.
   check("a command answers through the bridge", (await session.post("get_system_region")) === '1"RU"');
   check(
