@@ -230,12 +230,13 @@ void MainShell::leave_stage() {
   if (stage_ == nullptr || view_ == nullptr || overlay_ == nullptr) return;
   GtkWidget* view = GTK_WIDGET(view_);
   // The page's last frame on the stage, taken before the view leaves it.
-  GdkPixbuf* picture = gtk_offscreen_window_get_pixbuf(GTK_OFFSCREEN_WINDOW(stage_));
+  std::unique_ptr<StagePicture> picture =
+      stage_picture(GTK_OFFSCREEN_WINDOW(stage_), GTK_WIDGET(window_), view);
   g_object_ref(view);
   gtk_container_remove(GTK_CONTAINER(stage_), view);
   gtk_container_add(GTK_CONTAINER(overlay_), view);
   g_object_unref(view);
-  cover_until_drawn(picture, GTK_WIDGET(window_), overlay_, view);
+  cover_until_drawn(std::move(picture), GTK_WIDGET(window_), overlay_, view);
   drop_stage();
 }
 

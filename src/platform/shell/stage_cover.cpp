@@ -1,5 +1,6 @@
 #include "platform/shell/stage_cover.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -31,58 +32,53 @@ void free_watch(gpointer data) {
   delete watch;
 }
 
+// The colour of WIDGET's bottom-right pixel, drawn alone: the stage's picture lives with the
+// display server, and reading a pixel of it back would wait for the server to finish copying.
+void corner_colour(GtkWidget* widget, double rgb[3]) {
+  rgb[0] = rgb[1] = rgb[2] = 0;
+  const int width = gtk_widget_get_allocated_width(widget);
+  const int height = gtk_widget_get_allocated_height(widget);
+  if (width < 1 || height < 1) return;
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(image);
+  cairo_translate(cr, 1 - width, 1 - height);
+  gtk_widget_draw(widget, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(image);
+  std::uint32_t pixel = 0;
+  std::memcpy(&pixel, cairo_image_surface_get_data(image), sizeof pixel);
+  cairo_surface_destroy(image);
+  const unsigned alpha = pixel >> 24;
+  for (int channel = 0; channel < 3; ++channel) {
+    const unsigned value = (pixel >> (16 - 8 * channel)) & 0xff;
+    // Stored premultiplied; the page is opaque, so this only guards a transparent corner.
+    rgb[channel] = alpha == 0 ? 0 : std::min(1.0, value / static_cast<double>(alpha));
+  }
+}
+
 gboolean draw_picture(GtkWidget*, cairo_t* cr, gpointer data) {
-  auto* picture = static_cast<GdkPixbuf*>(data);
-  const int width = gdk_pixbuf_get_width(picture);
-  const int height = gdk_pixbuf_get_height(picture);
+  const auto* picture = static_cast<const StagePicture*>(data);
   // A window larger than the stage (restored maximised) shows the picture's corner colour
   // around it rather than the flat view.
-  const guchar* pixels = gdk_pixbuf_get_pixels(picture);
-  const int stride = gdk_pixbuf_get_rowstride(picture);
-  const int channels = gdk_pixbuf_get_n_channels(picture);
-  const guchar* corner = pixels + (height - 1) * stride + (width - 1) * channels;
-  cairo_set_source_rgb(cr, corner[0] / 255.0, corner[1] / 255.0, corner[2] / 255.0);
+  cairo_set_source_rgb(cr, picture->corner[0], picture->corner[1], picture->corner[2]);
   cairo_paint(cr);
-  gdk_cairo_set_source_pixbuf(cr, picture, 0, 0);
+  cairo_set_source_surface(cr, picture->surface.get(), 0, 0);
   cairo_paint(cr);
   return TRUE;
 }
 
 // The display server paints a window's background the moment it maps, before the program has
-// drawn anything. GDK hands a surface of the window's own kind to X11 as its background pixmap.
-void set_window_background(GtkWidget* window, GdkPixbuf* picture) {
+// drawn anything. GDK hands a surface of the window's own kind to X11 as its background pixmap,
+// which the picture already is.
+void set_window_background(GtkWidget* window, cairo_surface_t* picture) {
   GdkWindow* native = gtk_widget_get_window(window);
   if (native == nullptr) return;
-  cairo_pattern_t* pattern = nullptr;
-  if (picture != nullptr) {
-    cairo_surface_t* surface = gdk_window_create_similar_surface(
-        native, CAIRO_CONTENT_COLOR, gdk_pixbuf_get_width(picture), gdk_pixbuf_get_height(picture));
-    cairo_t* cr = cairo_create(surface);
-    gdk_cairo_set_source_pixbuf(cr, picture, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    pattern = cairo_pattern_create_for_surface(surface);
-    cairo_surface_destroy(surface);
-  }
+  cairo_pattern_t* pattern =
+      picture != nullptr ? cairo_pattern_create_for_surface(picture) : nullptr;
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gdk_window_set_background_pattern(native, pattern);
   G_GNUC_END_IGNORE_DEPRECATIONS
   if (pattern != nullptr) cairo_pattern_destroy(pattern);
-}
-
-bool more_than_one_colour(GdkPixbuf* picture) {
-  const guchar* pixels = gdk_pixbuf_get_pixels(picture);
-  const int stride = gdk_pixbuf_get_rowstride(picture);
-  const int channels = gdk_pixbuf_get_n_channels(picture);
-  const int width = gdk_pixbuf_get_width(picture);
-  const int height = gdk_pixbuf_get_height(picture);
-  for (int y = 0; y < height; ++y) {
-    const guchar* row = pixels + y * stride;
-    for (int x = 0; x < width; ++x) {
-      if (std::memcmp(row + x * channels, pixels, 3) != 0) return true;
-    }
-  }
-  return false;
 }
 
 // Whether a frame-clock watch of VIEW goes on: the view has drawn only one flat colour so far,
@@ -135,21 +131,40 @@ bool draws_more_than_one_colour(GtkWidget* widget) {
   return varied;
 }
 
-void cover_until_drawn(GdkPixbuf* picture, GtkWidget* window, GtkOverlay* overlay,
-                       GtkWidget* view) {
-  if (picture == nullptr) return;
+void StagePicture::Release::operator()(cairo_surface_t* surface) const {
+  cairo_surface_destroy(surface);
+}
+
+std::unique_ptr<StagePicture> stage_picture(GtkOffscreenWindow* stage, GtkWidget* window,
+                                            GtkWidget* view) {
+  cairo_surface_t* drawn = gtk_offscreen_window_get_surface(stage);
+  GdkWindow* native = gtk_widget_get_window(window);
   // A window shown before the page's first frame (a second launch early in start-up) has no
   // picture worth showing: the stage holds one flat colour then.
-  if (gdk_pixbuf_get_width(picture) < 1 || gdk_pixbuf_get_height(picture) < 1 ||
-      gdk_pixbuf_get_n_channels(picture) < 3 || !more_than_one_colour(picture)) {
-    g_object_unref(picture);
-    return;
-  }
-  set_window_background(window, picture);
+  if (drawn == nullptr || native == nullptr || !draws_more_than_one_colour(view)) return nullptr;
+  const int width = gtk_widget_get_allocated_width(GTK_WIDGET(stage));
+  const int height = gtk_widget_get_allocated_height(GTK_WIDGET(stage));
+  if (width < 1 || height < 1) return nullptr;
+  auto picture = std::make_unique<StagePicture>();
+  // Copied within the display server, where both surfaces live: the stage's own goes with it.
+  picture->surface.reset(
+      gdk_window_create_similar_surface(native, CAIRO_CONTENT_COLOR, width, height));
+  cairo_t* cr = cairo_create(picture->surface.get());
+  cairo_set_source_surface(cr, drawn, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  corner_colour(view, picture->corner);
+  return picture;
+}
+
+void cover_until_drawn(std::unique_ptr<StagePicture> picture, GtkWidget* window,
+                       GtkOverlay* overlay, GtkWidget* view) {
+  if (picture == nullptr) return;
+  set_window_background(window, picture->surface.get());
   GtkWidget* cover = gtk_drawing_area_new();
   g_signal_connect_data(
-      cover, "draw", G_CALLBACK(draw_picture), picture,
-      [](gpointer data, GClosure*) { g_object_unref(data); }, G_CONNECT_DEFAULT);
+      cover, "draw", G_CALLBACK(draw_picture), picture.release(),
+      [](gpointer data, GClosure*) { delete static_cast<StagePicture*>(data); }, G_CONNECT_DEFAULT);
   gtk_overlay_add_overlay(overlay, cover);
   gtk_overlay_set_overlay_pass_through(overlay, cover, TRUE);
   gtk_widget_show(cover);

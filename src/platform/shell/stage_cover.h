@@ -9,12 +9,31 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
+
 namespace kavri::platform {
 
-// Makes PICTURE (taken over; null for none) the background of WINDOW (realized, not yet mapped)
-// and lays it over VIEW in OVERLAY, input passing through to the view. It goes once VIEW draws
-// a frame that is not one flat colour, or after a few seconds at most. Main thread.
-void cover_until_drawn(GdkPixbuf* picture, GtkWidget* window, GtkOverlay* overlay, GtkWidget* view);
+// The last frame of the view on its stage: a surface of the window's own kind, which lives with
+// the display server as the stage's does, so that taking it reads nothing back, and the colour of
+// its bottom-right pixel, shown around it in a window larger than the stage.
+struct StagePicture {
+  struct Release {
+    void operator()(cairo_surface_t* surface) const;
+  };
+  std::unique_ptr<cairo_surface_t, Release> surface;
+  double corner[3] = {0, 0, 0};
+};
+
+// The picture of VIEW on STAGE for WINDOW (realized); null while the view has drawn only one
+// flat colour. Main thread.
+std::unique_ptr<StagePicture> stage_picture(GtkOffscreenWindow* stage, GtkWidget* window,
+                                            GtkWidget* view);
+
+// Makes PICTURE (null for none) the background of WINDOW (realized, not yet mapped) and lays it
+// over VIEW in OVERLAY, input passing through to the view. It goes once VIEW draws a frame that
+// is not one flat colour, or after a few seconds at most. Main thread.
+void cover_until_drawn(std::unique_ptr<StagePicture> picture, GtkWidget* window,
+                       GtkOverlay* overlay, GtkWidget* view);
 
 // Whether a drawing of WIDGET at its size is more than one flat colour (or nothing at all).
 bool draws_more_than_one_colour(GtkWidget* widget);

@@ -1,12 +1,14 @@
 // The main window and view on a real display: the page scheme with its headers, the bridge's
 // routes and answers, its refusal of a page off its origins, events, the addresses the view may
-// show, the page's first frames drawn while the window is still hidden, a large answer read by
+// show, the page's first frames drawn while the window is still hidden, the picture of them that
+// stands in for the view as it moves into the window, a large answer read by
 // the page scheme (plain, or deflated when asked so), and a large message posted to it.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,6 +19,7 @@
 #include "platform/page_events.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/main_shell.h"
+#include "platform/shell/stage_cover.h"
 
 namespace kavri::platform {
 namespace {
@@ -186,6 +189,75 @@ TEST_F(MainShellDisplay, ThePageRendersWhileHiddenAndTalksToTheHost) {
   EXPECT_EQ(event.find("name")->as_string(), "kavri-test://ping");
   EXPECT_EQ(event.find("payload")->as_string(), R"({"n":1})");
   EXPECT_EQ(gtk_widget_get_toplevel(GTK_WIDGET(shell->view())), GTK_WIDGET(shell->window()));
+}
+
+// A drawing of two colours side by side, the right one reaching the bottom-right corner.
+struct Halves {
+  guint32 left = 0;
+  guint32 right = 0;
+  int draws = 0;
+};
+
+void set_colour(cairo_t* cr, guint32 rgb) {
+  cairo_set_source_rgb(cr, (rgb >> 16) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0);
+}
+
+gboolean draw_halves(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  auto* halves = static_cast<Halves*>(data);
+  const int width = gtk_widget_get_allocated_width(widget);
+  const int height = gtk_widget_get_allocated_height(widget);
+  set_colour(cr, halves->left);
+  cairo_rectangle(cr, 0, 0, width / 2, height);
+  cairo_fill(cr);
+  set_colour(cr, halves->right);
+  cairo_rectangle(cr, width / 2, 0, width - width / 2, height);
+  cairo_fill(cr);
+  ++halves->draws;
+  return TRUE;
+}
+
+guint32 pixel_at(cairo_surface_t* surface, int x, int y) {
+  const cairo_rectangle_int_t one{x, y, 1, 1};
+  cairo_surface_t* image = cairo_surface_map_to_image(surface, &one);
+  guint32 pixel = 0;
+  std::memcpy(&pixel, cairo_image_surface_get_data(image), sizeof pixel);
+  cairo_surface_unmap_image(surface, image);
+  return pixel & 0xffffff;
+}
+
+TEST_F(MainShellDisplay, TheStagesPictureIsItsLastFrameOrNoneWhileItIsFlat) {
+  struct Case {
+    guint32 left;
+    guint32 right;
+    bool pictured;
+  };
+  for (const Case& check : {Case{0x102030, 0xc08040, true}, Case{0x5a5a5a, 0x5a5a5a, false}}) {
+    SCOPED_TRACE(check.pictured ? "two colours" : "one colour");
+    Halves halves{check.left, check.right};
+    GtkWidget* stage = gtk_offscreen_window_new();
+    GtkWidget* area = gtk_drawing_area_new();
+    gtk_widget_set_size_request(area, 64, 48);
+    g_signal_connect(area, "draw", G_CALLBACK(draw_halves), &halves);
+    gtk_container_add(GTK_CONTAINER(stage), area);
+    gtk_widget_show_all(stage);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_realize(window);
+    turn_until([&] { return halves.draws > 0 && !gtk_events_pending(); });
+
+    std::unique_ptr<StagePicture> picture =
+        stage_picture(GTK_OFFSCREEN_WINDOW(stage), window, area);
+    gtk_widget_destroy(stage);
+    ASSERT_EQ(picture != nullptr, check.pictured);
+    if (picture != nullptr) {
+      // The stage is gone: the picture is a copy of its own.
+      EXPECT_EQ(pixel_at(picture->surface.get(), 1, 1), check.left);
+      EXPECT_EQ(pixel_at(picture->surface.get(), 63, 47), check.right);
+      EXPECT_NEAR(picture->corner[0], 0xc0 / 255.0, 1e-6);
+      EXPECT_NEAR(picture->corner[1], 0x80 / 255.0, 1e-6);
+      EXPECT_NEAR(picture->corner[2], 0x40 / 255.0, 1e-6);
+    }
+    gtk_widget_destroy(window);
+  }
 }
 
 TEST_F(MainShellDisplay, TheBridgeRefusesAPageOffItsOrigins) {
