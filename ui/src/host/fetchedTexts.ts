@@ -31,12 +31,6 @@ interface Noted {
   readonly articleIds?: readonly string[];
 }
 
-/** Where the host keeps a body left out of a fetch answer. */
-export interface LeftOutPlace {
-  readonly answer: number;
-  readonly item: number;
-}
-
 /** Sends the host a command about what it keeps (load_fetched_bodies, release_fetched_texts). */
 export type KeptTextsCommand = (command: string, args: Record<string, unknown>) => Promise<unknown>;
 
@@ -85,39 +79,27 @@ export class FetchedTexts {
     return content === "" ? undefined : this.byContent.get(content);
   }
 
-  /** Where the host keeps the body ARTICLE_ID came without, while it does. */
-  leftOutPlace(articleId: string): LeftOutPlace | undefined {
-    const kept = this.byArticle.get(articleId);
-    return kept && { answer: kept.answer, item: kept.item };
-  }
-
-  /** The bodies kept at PLACES, as the host answers them: null where it no longer keeps one. */
-  async bodiesAt(places: readonly LeftOutPlace[]): Promise<readonly (string | null)[]> {
-    const found = await this.invoke("load_fetched_bodies", {
-      answers: places.map((place) => place.answer),
-      items: places.map((place) => place.item),
-    });
-    return places.map((_place, index) => {
-      const body = Array.isArray(found) ? (found[index] as unknown) : null;
-      return typeof body === "string" ? body : null;
-    });
-  }
-
   /** The body ARTICLE_ID came without, while the host keeps it (it is not stored yet). */
   async keptBody(articleId: string): Promise<string | null> {
-    const place = this.leftOutPlace(articleId);
-    return place ? (await this.bodiesAt([place]))[0]! : null;
+    return (await this.bodiesOf([articleId])).get(articleId) ?? null;
   }
 
   /** The bodies ARTICLE_IDS came without, as the host keeps them; one it let go of is not among them. */
   async bodiesOf(articleIds: readonly string[]): Promise<ReadonlyMap<string, string>> {
     const found = new Map<string, string>();
-    const ids = articleIds.filter((id) => this.byArticle.has(id));
-    if (ids.length === 0) return found;
-    const bodies = await this.bodiesAt(ids.map((id) => this.leftOutPlace(id)!));
-    ids.forEach((id, index) => {
-      const content = bodies[index];
-      if (typeof content === "string") found.set(id, content);
+    const kept = articleIds.flatMap((id) => {
+      const item = this.byArticle.get(id);
+      return item ? [{ id, answer: item.answer, item: item.item }] : [];
+    });
+    if (kept.length === 0) return found;
+    const bodies = await this.invoke("load_fetched_bodies", {
+      answers: kept.map((place) => place.answer),
+      items: kept.map((place) => place.item),
+    });
+    kept.forEach((place, index) => {
+      // The host answers null where it no longer keeps a body.
+      const body = Array.isArray(bodies) ? (bodies[index] as unknown) : null;
+      if (typeof body === "string") found.set(place.id, body);
     });
     return found;
   }
@@ -157,14 +139,8 @@ export class FetchedTexts {
       (body) => body.content === "" && body.readerHtml === "" && this.byArticle.has(body.articleId),
     );
     if (bodiless.length === 0) return { resent: changes, unstored: [] };
-    const found = await this.bodiesAt(bodiless.map((body) => this.leftOutPlace(body.articleId)!));
-    const filled = new Map<string, string>();
-    const unstored = new Set<string>();
-    bodiless.forEach((body, index) => {
-      const content = found[index];
-      if (typeof content === "string") filled.set(body.articleId, content);
-      else unstored.add(body.articleId);
-    });
+    const filled = await this.bodiesOf(bodiless.map((body) => body.articleId));
+    const unstored = new Set(bodiless.map((body) => body.articleId).filter((id) => !filled.has(id)));
     const resent: PersistedChanges = {
       ...changes,
       upsertArticles: changes.upsertArticles.filter((article) => !unstored.has(article.id)),
