@@ -171,12 +171,22 @@ function removedFolderCase() {
       const top = box && document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
       return top?.closest('.theme-switch') ? '' : (top?.outerHTML.slice(0, 200) ?? 'no theme switch');
     })()`;
-    try {
-      await session.waitFor(`${over} === ''`, "the theme switch in view after the reload", 20_000);
-    } catch (error) {
-      throw new Error(`${error.message}; over it: ${await session.execute(`return ${over}`)}`);
+    // The catalog may still open between that wait and the click, which WebDriver then refuses as
+    // intercepted without clicking anything: the wait and the click go again, within the same time.
+    const until = Date.now() + 20_000;
+    for (;;) {
+      try {
+        await session.waitFor(`${over} === ''`, "the theme switch in view after the reload", Math.max(until - Date.now(), 1));
+      } catch (error) {
+        throw new Error(`${error.message}; over it: ${await session.execute(`return ${over}`)}`);
+      }
+      try {
+        await session.click(".theme-switch");
+        break;
+      } catch (error) {
+        if (!String(error.message).includes("element click intercepted") || Date.now() > until) throw error;
+      }
     }
-    await session.click(".theme-switch");
     const notice = await waitForNotice(session);
     check(`${name}: a lasting notice says the change was not saved, and why`, notice.includes("папка локальной базы недоступна"), notice);
     writeFileSync(join(out, `write-failure-${name}.png`), await session.screenshot());
