@@ -41,7 +41,7 @@ async function bodyTextAndBytes(response: Response, decoder: TextDecoder): Promi
 
 /**
  * The Content-Type of a handed-over answer the host sends deflated (zlib, RFC 1950) as it is read:
- * WebKit hands a scheme's body over in reads of 8 KiB, each a turn of both processes, and an
+ * WebKit hands a scheme's body over in reads of a few KiB, each a turn of both processes, and an
  * eighth of the bytes arrives in an eighth of the turns.
  */
 export const DEFLATED_ANSWER_TYPE = "application/x-kavri-deflated-json";
