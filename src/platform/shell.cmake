@@ -4,6 +4,7 @@ target_link_libraries(kavri_platform PUBLIC kavri_json)
 kavri_test(platform_shell_tests SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/answer_handover_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/bridge_message_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/capped_input_stream_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/main_thread_sink_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/message_parts_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/ordered_messages_test.cpp

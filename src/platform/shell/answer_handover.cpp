@@ -1,5 +1,7 @@
 #include "platform/shell/answer_handover.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <random>
 #include <utility>
@@ -17,19 +19,57 @@ std::string one_time_token() {
   return token;
 }
 
-std::string AnswerHandover::put(std::string text) {
-  std::string path = std::string(kAnswerPath) + one_time_token();
-  while (answers_.contains(path)) path = std::string(kAnswerPath) + one_time_token();
-  answers_.emplace(path, std::move(text));
-  return path;
+std::vector<std::size_t> answer_cuts(std::string_view text, std::size_t count) {
+  count = std::max<std::size_t>(count, 1);
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t part = 1; part < count; ++part) {
+    std::size_t at = std::max(cuts.back(), text.size() / count * part);
+    // A continuation byte (10xxxxxx) is never the start of a character.
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    cuts.push_back(at);
+  }
+  cuts.push_back(text.size());
+  return cuts;
 }
 
-std::optional<std::string> AnswerHandover::take(std::string_view path) {
-  auto found = answers_.find(path);
+std::string AnswerPart::header() const {
+  return std::to_string(index) + " " + std::to_string(count) + " " + std::to_string(bytes.size());
+}
+
+KeptAnswer AnswerHandover::put(std::string text) {
+  std::string path = std::string(kAnswerPath) + one_time_token();
+  while (answers_.contains(path)) path = std::string(kAnswerPath) + one_time_token();
+  const std::size_t parts =
+      std::clamp<std::size_t>(text.size() / kAnswerPartBytes, 1, kAnswerParts);
+  Kept kept;
+  kept.cuts = answer_cuts(text, parts);
+  kept.read.assign(parts, false);
+  kept.left = parts;
+  kept.text = std::make_shared<const std::string>(std::move(text));
+  answers_.emplace(path, std::move(kept));
+  return KeptAnswer{std::move(path), parts};
+}
+
+std::optional<AnswerPart> AnswerHandover::take(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos || slash + 1 == path.size()) return std::nullopt;
+  auto found = answers_.find(path.substr(0, slash));
   if (found == answers_.end()) return std::nullopt;
-  std::string text = std::move(found->second);
-  answers_.erase(found);
-  return text;
+  const std::string_view digits = path.substr(slash + 1);
+  std::size_t index = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+  Kept& kept = found->second;
+  if (error != std::errc() || end != digits.data() + digits.size() || index >= kept.read.size() ||
+      kept.read[index]) {
+    return std::nullopt;
+  }
+  kept.read[index] = true;
+  AnswerPart part{kept.text,
+                  std::string_view(*kept.text)
+                      .substr(kept.cuts[index], kept.cuts[index + 1] - kept.cuts[index]),
+                  index, kept.read.size()};
+  if (--kept.left == 0) answers_.erase(found);
+  return part;
 }
 
 }  // namespace kavri::platform

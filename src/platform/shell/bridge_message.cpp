@@ -103,9 +103,12 @@ std::string page_reply(command::Answer answer, AnswerHandover* handover, std::st
   if (handover == nullptr || !answer.ok() || answer.value().size() < kHandedOverAnswerBytes) {
     return reply_text(answer);
   }
+  const KeptAnswer kept = handover->put(std::move(answer).value());
   std::string reply = "2";
   reply += origin;
-  reply += handover->put(std::move(answer).value());
+  reply += kept.path;
+  reply += ' ';
+  reply += std::to_string(kept.parts);
   return reply;
 }
 

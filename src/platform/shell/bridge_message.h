@@ -35,9 +35,9 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text,
 std::string reply_text(const command::Answer& answer);
 
 // The reply the page gets for ANSWER: reply_text, except that with a HANDOVER an answer of
-// kHandedOverAnswerBytes or more is kept there, and the reply is "2" and the address (ORIGIN and
-// the kept answer's path) the page reads the answer's JSON text from, once. Without one every
-// answer goes in the reply itself.
+// kHandedOverAnswerBytes or more is kept there, and the reply is "2", the address (ORIGIN and
+// the kept answer's path) under which the page reads the parts of the answer's JSON text, once
+// each, a space and how many parts there are. Without one every answer goes in the reply itself.
 std::string page_reply(command::Answer answer, AnswerHandover* handover, std::string_view origin);
 
 // Whether ADDRESS is on ORIGIN (scheme://host[:port], no trailing slash): ADDRESS is ORIGIN

@@ -30,7 +30,8 @@ void free_answers(gpointer data, GClosure*) {
   delete static_cast<std::shared_ptr<AnswerHandover>*>(data);
 }
 
-// The page scheme's handler, which also serves each handed-over answer once under kAnswerPath;
+// The page scheme's handler, which also serves each part of a handed-over answer once under
+// kAnswerPath;
 // READING_ORIGIN, when not empty, is the one other origin let read them. Posted messages are
 // taken before it (MainShell::posted_messages); any other request but a read is refused.
 SchemeHandler with_handed_over_answers(SchemeHandler page, std::shared_ptr<AnswerHandover> answers,
@@ -39,15 +40,19 @@ SchemeHandler with_handed_over_answers(SchemeHandler page, std::shared_ptr<Answe
           reading_origin = std::move(reading_origin)](const SchemeRequest& request) {
     if (auto refused = refuse_unserved_request(request)) return std::move(*refused);
     if (!request.path.starts_with(kAnswerPath)) return page(request);
-    std::optional<std::string> text = answers->take(request.path);
-    if (!text) return SchemeReply{404, {{"Content-Type", "text/plain"}}, {}};
-    if (request.query != kDeflatedAnswerQuery) {
-      return readable_reply(200, "application/json; charset=utf-8", std::move(*text),
-                            reading_origin);
+    std::optional<AnswerPart> part = answers->take(request.path);
+    if (!part) return SchemeReply{404, {{"Content-Type", "text/plain"}}, {}};
+    const bool deflate = request.query == kDeflatedAnswerQuery;
+    SchemeReply reply = readable_reply(
+        200, deflate ? std::string(kDeflatedAnswerType) : "application/json; charset=utf-8", {},
+        reading_origin);
+    reply.headers.emplace_back(kAnswerPartHeader, part->header());
+    if (!reading_origin.empty()) {
+      reply.headers.emplace_back("Access-Control-Expose-Headers", kAnswerPartHeader);
     }
-    SchemeReply reply =
-        readable_reply(200, std::string(kDeflatedAnswerType), std::move(*text), reading_origin);
-    reply.deflate = true;
+    reply.owned_body = part->bytes;
+    reply.owner = std::move(part->text);
+    reply.deflate = deflate;
     return reply;
   };
 }

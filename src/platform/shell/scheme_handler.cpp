@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include "base/ascii.h"
+#include "platform/shell/capped_input_stream.h"
 
 namespace kavri::platform {
 namespace {
@@ -16,6 +17,8 @@ struct Handlers {
 void free_handlers(gpointer data) { delete static_cast<Handlers*>(data); }
 
 void free_body(gpointer data) { delete static_cast<std::string*>(data); }
+
+void free_owner(gpointer data) { delete static_cast<std::shared_ptr<const void>*>(data); }
 
 void answer_request(WebKitURISchemeRequest* request, gpointer data) {
   const Handlers& handlers = *static_cast<Handlers*>(data);
@@ -37,8 +40,15 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
 
 void finish_scheme_request(WebKitURISchemeRequest* request, SchemeReply reply) {
   // The body moves into the stream's bytes without a copy; a 150 MB answer stays one buffer.
-  auto* body = new std::string(std::move(reply.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), free_body, body);
+  GBytes* bytes = nullptr;
+  if (reply.owner != nullptr) {
+    auto* owner = new std::shared_ptr<const void>(std::move(reply.owner));
+    bytes = g_bytes_new_with_free_func(reply.owned_body.data(), reply.owned_body.size(), free_owner,
+                                       owner);
+  } else {
+    auto* body = new std::string(std::move(reply.body));
+    bytes = g_bytes_new_with_free_func(body->data(), body->size(), free_body, body);
+  }
   const gsize length = g_bytes_get_size(bytes);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
@@ -52,6 +62,10 @@ void finish_scheme_request(WebKitURISchemeRequest* request, SchemeReply reply) {
     stream = deflated;
     announced = -1;
   }
+
+  GInputStream* capped = capped_input_stream_new(stream, kInlineReadBytes);
+  g_object_unref(stream);
+  stream = capped;
 
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, announced);
   g_object_unref(stream);

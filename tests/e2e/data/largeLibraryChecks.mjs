@@ -207,7 +207,8 @@ async function libraryPastAnyBackup(driver) {
         LONG_WAIT_MS,
       )
       .then(() => true, () => false);
-    check("the automatic backup of a library past 128 MiB is refused once, with the reason and the next try", refused, "");
+    const seen = refused ? "" : JSON.stringify(await session.execute("return window.__seenToasts"));
+    check("the automatic backup of a library past 128 MiB is refused once, with the reason and the next try", refused, seen);
     await report(session, "the refused automatic backup");
     check("no automatic backup file is written", readdirSync(heavyFolders.backups).length === 0, readdirSync(heavyFolders.backups).join());
 

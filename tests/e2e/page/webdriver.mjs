@@ -329,16 +329,19 @@ export class Session {
   /**
    * One raw message over the page's bridge, sent as the page sends it (SEND_TO_HOST); answers the
    * host's reply text (or the rejection's). A large answer that the host hands over by the page
-   * scheme is read here, and given as "1" and its JSON like any other.
+   * scheme, in parts, is read here, and given as "1" and its JSON like any other.
    */
   post(cmd, args = {}) {
     return this.executeAsync(
       `const done = arguments[arguments.length - 1];
        const failed = (error) => done("rejected: " + (error && error.message ? error.message : String(error)));
        ${SEND_TO_HOST}
+       // A handed-over answer's parts, read side by side once each as the page's bridge reads them.
+       const handedOver = (address, count) => Promise.all(Array.from({ length: Number(count) }, (_, index) =>
+         fetch(address + "/" + index, { cache: "no-store" }).then((response) => response.text())));
        sendToHost(JSON.stringify({ cmd: arguments[0], args: arguments[1] }))
          .then((reply) => typeof reply === "string" && reply[0] === "2"
-             ? fetch(reply.slice(1)).then((response) => response.text()).then((text) => done("1" + text), failed)
+             ? handedOver(...reply.slice(1).split(" ")).then((parts) => done("1" + parts.join("")), failed)
              : done(reply), failed);`,
       cmd,
       args,

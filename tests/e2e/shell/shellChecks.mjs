@@ -153,9 +153,9 @@ try {
 
   // A 150 MB message goes to the host as the page's bridge sends it, posted to the page scheme, and
   // comes back whole by the page scheme too: neither the message nor the reply is a string of the
-  // host's script engine; the reply holds only the answer's one-time address. Only wholeness is
-  // checked, not speed: a sanitized build on a loaded 2-core machine takes minutes, far past
-  // WebDriver's 30 s script time-out, so this one script may take ten.
+  // host's script engine; the reply holds only the answer's one-time address and its count of
+  // parts. Only wholeness is checked, not speed: a sanitized build on a loaded 2-core machine
+  // takes minutes, far past WebDriver's 30 s script time-out, so this one script may take ten.
   await session.setTimeouts({ script: 600_000 });
   const big = await session.executeAsync(`
     const done = arguments[arguments.length - 1];
@@ -170,10 +170,14 @@ try {
         const reply = await posted.text();
         if (posted.status !== 200) return done("refused " + posted.status + " " + reply);
         if (reply[0] !== "2") return done("in the reply " + reply.length);
-        const answer = await (await fetch(reply.slice(1))).text();
-        const again = await fetch(reply.slice(1));
+        // Its parts, read side by side once each as the page's bridge reads them.
+        const [address, count] = reply.slice(1).split(" ");
+        const parts = await Promise.all(Array.from({ length: Number(count) }, async (_, index) =>
+          (await fetch(address + "/" + index, { cache: "no-store" })).text()));
+        const answer = parts.join("");
+        const again = await fetch(address + "/0");
         done(answer.length === text.length + 2 && answer === '"' + text + '"' && again.status === 404
-          ? "whole" : "damaged " + answer.length + " " + again.status);
+          ? "whole" : "damaged " + count + " " + answer.length + " " + again.status);
       })
       .catch((error) => done("rejected " + error));`);
   check("a 150 MB message is posted to the page scheme and its answer arrives whole, once", big === "whole", big);

@@ -1,14 +1,14 @@
 import { pageSchemeBackupHost } from "./pageSchemeBackupHost";
 import { makeArticle, makeFeed, makeSnapshot } from "../library/testRecords";
 import type { Article } from "../library/records";
-import { DEFLATED_ANSWER_QUERY, DEFLATED_ANSWER_TYPE } from "../host/pageSchemeCall";
+import { ANSWER_PART_HEADER, DEFLATED_ANSWER_QUERY, DEFLATED_ANSWER_TYPE } from "../host/pageSchemeCall";
 
 const ADDRESS = "kavri://app/.kavri-message";
 const JOB_TIME = new Date("2026-03-04T05:06:07.000Z");
 
 /**
  * A page scheme that answers posted messages by REPLY and serves handed-over answers once, by
- * their path, deflated when the reader asks for them so, as the host does.
+ * their path, deflated when the reader asks for them so, as the host does (in one part).
  */
 function pageScheme(reply: (message: { cmd: string; args: Record<string, unknown> }) => string, answers: Map<string, string>) {
   const posted: { cmd: string; args: Record<string, unknown> }[] = [];
@@ -20,13 +20,16 @@ function pageScheme(reply: (message: { cmd: string; args: Record<string, unknown
       posted.push(message);
       return new Response(reply(message), { status: 200 });
     }
+    // Each answer in one part, under its address and "/0".
     const [path, query] = address.split("?");
-    const text = answers.get(path!);
-    answers.delete(path!);
+    const answer = path!.replace(/\/0$/, "");
+    const text = answer !== path ? answers.get(answer) : undefined;
+    answers.delete(answer);
     if (text === undefined) return new Response("", { status: 404 });
-    if (query !== DEFLATED_ANSWER_QUERY) return new Response(text, { status: 200 });
+    const part = { [ANSWER_PART_HEADER]: `0 1 ${new TextEncoder().encode(text).length}` };
+    if (query !== DEFLATED_ANSWER_QUERY) return new Response(text, { status: 200, headers: part });
     const deflated = new Response(text).body!.pipeThrough(new CompressionStream("deflate"));
-    return new Response(deflated, { status: 200, headers: { "Content-Type": DEFLATED_ANSWER_TYPE } });
+    return new Response(deflated, { status: 200, headers: { "Content-Type": DEFLATED_ANSWER_TYPE, ...part } });
   });
   vi.stubGlobal("fetch", fetcher);
   return { posted, fetcher };
@@ -37,7 +40,7 @@ afterEach(() => vi.unstubAllGlobals());
 test("the whole library is asked for by a posted message and its handed-over answer read and parsed in place", async () => {
   const stored = makeSnapshot({ feeds: [makeFeed("a", { name: "Гавань" })] });
   const answers = new Map([["kavri://app/.kavri-answer/t1", JSON.stringify(stored)]]);
-  const { posted } = pageScheme(() => "2kavri://app/.kavri-answer/t1", answers);
+  const { posted } = pageScheme(() => "2kavri://app/.kavri-answer/t1 1", answers);
   const loaded = await pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).loadLibrary();
   expect(posted).toEqual([{ cmd: "load_persisted_state", args: { includeAllBodies: true } }]);
   expect(loaded.feeds.map((feed) => feed.name)).toEqual(["Гавань"]);
@@ -53,7 +56,7 @@ test("a backup's library is asked for without its reader copies, with their size
   );
   const answer = { state: { ...stored, articles: [] }, articles: fields, readerCopies: [5, 7, 0, 2] };
   const answers = new Map([["kavri://app/.kavri-answer/t2", JSON.stringify(answer)]]);
-  const { posted } = pageScheme(() => "2kavri://app/.kavri-answer/t2", answers);
+  const { posted } = pageScheme(() => "2kavri://app/.kavri-answer/t2 1", answers);
   const loaded = await pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).loadLibraryWithoutCopies!();
   expect(posted).toEqual([{ cmd: "load_backup_library", args: {} }]);
   expect(loaded.snapshot.feeds.map((feed) => feed.name)).toEqual(["Гавань"]);
@@ -74,7 +77,7 @@ test("a backup's library is asked for without its reader copies, with their size
 test.each<[string, string]>([
   ["the host's error", "0Папка автоматических копий недоступна."],
   ["a reply no one can read", "9?"],
-  ["a handed-over answer already read", "2kavri://app/.kavri-answer/gone"],
+  ["a handed-over answer already read", "2kavri://app/.kavri-answer/gone 1"],
 ])("%s fails the load with its text", async (_name, reply) => {
   pageScheme(() => reply, new Map());
   await expect(pageSchemeBackupHost(ADDRESS, "RU", JOB_TIME).loadLibrary()).rejects.toMatch(
@@ -105,7 +108,7 @@ test.each([
 test("the file the user opens is asked for by a posted message, its text read from the handed-over answer; none chosen is null", async () => {
   const file = { path: "/x/old.kavribackup", name: "old.kavribackup", content: "{ the opened backup }" };
   const answers = new Map([["kavri://app/.kavri-answer/f1", JSON.stringify(file)]]);
-  const { posted } = pageScheme(() => "2kavri://app/.kavri-answer/f1", answers);
+  const { posted } = pageScheme(() => "2kavri://app/.kavri-answer/f1 1", answers);
   expect(await pageSchemeBackupHost(ADDRESS, "", new Date(0)).openFile("backup")).toEqual(file);
   expect(posted).toEqual([{ cmd: "open_import_file", args: { kind: "backup" } }]);
   pageScheme(() => "1null", new Map());

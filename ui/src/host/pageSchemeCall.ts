@@ -2,8 +2,9 @@
 // page's bridge posts its large messages this way, and the backup worker, which has no script
 // message handler, sends every one of its commands this way, so that a whole library's text is
 // parsed and written where it does not hold the page. The host answers a posted message with the
-// bridge's reply text: "1" and the answer's JSON, "0" and the error text, or "2" and the one-time
-// address of the page scheme where a large answer's JSON waits as bytes.
+// bridge's reply text: "1" and the answer's JSON, "0" and the error text, or "2", the one-time
+// address of the page scheme under which a large answer's JSON waits as bytes in parts, a space
+// and how many parts there are.
 
 /** The text of a failure as the page's callers show it. */
 export function rejectionText(error: unknown): string {
@@ -19,34 +20,49 @@ export function rejectionText(error: unknown): string {
  * The decoder drops a leading byte-order mark and replaces faulty bytes, as text() does.
  */
 export async function bodyText(response: Response): Promise<string> {
-  if (response.body === null) return "";
+  return (await bodyTextAndBytes(response, new TextDecoder())).text;
+}
+
+/** The text of RESPONSE's body decoded by DECODER part by part, and how many bytes it had. */
+async function bodyTextAndBytes(response: Response, decoder: TextDecoder): Promise<{ text: string; bytes: number }> {
+  if (response.body === null) return { text: "", bytes: 0 };
   const reader = response.body.getReader();
-  const decoder = new TextDecoder();
   const parts: string[] = [];
+  let bytes = 0;
   for (;;) {
     const { done, value } = await reader.read();
     if (done) break;
+    bytes += value.length;
     parts.push(decoder.decode(value, { stream: true }));
   }
   parts.push(decoder.decode());
-  return parts.join("");
+  return { text: parts.join(""), bytes };
 }
 
 /**
  * The Content-Type of a handed-over answer the host sends deflated (zlib, RFC 1950) as it is read:
- * WebKit hands a scheme's body over in reads of 8 KiB, each a turn of both processes, and an
+ * WebKit hands a scheme's body over in reads of a few KiB, each a turn of both processes, and an
  * eighth of the bytes arrives in an eighth of the turns.
  */
 export const DEFLATED_ANSWER_TYPE = "application/x-kavri-deflated-json";
 /** The query that asks for a handed-over answer deflated; without it the host sends it plain. */
 export const DEFLATED_ANSWER_QUERY = "deflate";
 
-/** RESPONSE's body as its text: inflated part by part when the host sent it deflated. */
-export async function answerText(response: Response): Promise<string> {
+/** The text of RESPONSE's body by DECODER, inflated part by part when the host sent it deflated, and how many bytes of text it had. */
+function answerTextAndBytes(response: Response, decoder: TextDecoder): Promise<{ text: string; bytes: number }> {
   const type = response.headers.get("Content-Type") ?? "";
-  if (!type.startsWith(DEFLATED_ANSWER_TYPE) || response.body === null) return bodyText(response);
-  return bodyText(new Response(response.body.pipeThrough(new DecompressionStream("deflate"))));
+  if (!type.startsWith(DEFLATED_ANSWER_TYPE) || response.body === null) return bodyTextAndBytes(response, decoder);
+  return bodyTextAndBytes(new Response(response.body.pipeThrough(new DecompressionStream("deflate"))), decoder);
 }
+
+/**
+ * The header of each part of a handed-over answer: "INDEX COUNT BYTES", which part of how many it
+ * is and how many bytes of the answer's text it carries (before deflating).
+ */
+export const ANSWER_PART_HEADER = "Kavri-Answer-Part";
+
+/** The most parts a handed-over answer comes in; a reply that tells more is not the host's. */
+const MOST_ANSWER_PARTS = 64;
 
 /**
  * Bytes of a message posted in one request at most; a longer one goes in parts of this size. A
@@ -100,21 +116,48 @@ export async function postedReply(address: string, command: string, message: str
   return posted(`${address}/${token}`, message.subarray(at), failure);
 }
 
-/** The JSON text of a handed-over answer, read once from its ADDRESS (asked for deflated). */
-export async function handedOverAnswer(command: string, address: string): Promise<string> {
+/**
+ * The text of part INDEX of the COUNT parts of the handed-over answer at ADDRESS, asked for
+ * deflated; fails unless it is that part and whole. The parts are cut where characters start, so
+ * that each is whole text; a later one keeps a leading byte-order mark, which is a character of
+ * the answer there.
+ */
+async function answerPart(address: string, index: number, count: number, signal: AbortSignal): Promise<string> {
+  const which = `part ${index + 1} of ${count}`;
+  const response = await fetch(`${address}/${index}?${DEFLATED_ANSWER_QUERY}`, { cache: "no-store", signal });
+  if (!response.ok) throw `${which}: status ${response.status}`;
+  const told = response.headers.get(ANSWER_PART_HEADER) ?? "";
+  const [toldIndex, toldCount, toldBytes] = told.split(" ");
+  if (toldIndex !== String(index) || toldCount !== String(count) || !/^\d+$/.test(toldBytes ?? "")) {
+    throw `${which} came as "${told}"`;
+  }
+  const { text, bytes } = await answerTextAndBytes(response, new TextDecoder("utf-8", { ignoreBOM: index > 0 }));
+  if (bytes !== Number(toldBytes)) throw `${which} has ${bytes} of its ${toldBytes} bytes`;
+  return text;
+}
+
+/**
+ * The JSON text of a handed-over answer in COUNT parts, read once each from ADDRESS "/" and the
+ * part's index, side by side: WebKit carries a read of each part in one turn of the host. A part
+ * that fails stops the others.
+ */
+export async function handedOverAnswer(command: string, address: string, count: number): Promise<string> {
   const failure = (why: string) => `the host's answer to command ${command} cannot be read: ${why}`;
-  let response: Response;
+  const stop = new AbortController();
   try {
-    response = await fetch(`${address}?${DEFLATED_ANSWER_QUERY}`, { cache: "no-store" });
+    const parts = Array.from({ length: count }, (_, index) => answerPart(address, index, count, stop.signal));
+    return (await Promise.all(parts)).join("");
   } catch (error) {
+    stop.abort();
     throw failure(rejectionText(error));
   }
-  if (!response.ok) throw failure(`status ${response.status}`);
-  try {
-    return await answerText(response);
-  } catch (error) {
-    throw failure(rejectionText(error));
-  }
+}
+
+/** The address and count of parts of a handed-over answer a "2" reply tells; nothing when it is not that. */
+function handedOverPlace(rest: string): { address: string; count: number } | null {
+  const match = /^(\S+) ([1-9]\d*)$/.exec(rest);
+  if (match === null || Number(match[2]) > MOST_ANSWER_PARTS) return null;
+  return { address: match[1]!, count: Number(match[2]) };
 }
 
 /** The answer of a reply text: the error text thrown, a handed-over answer read and parsed. */
@@ -125,7 +168,10 @@ export async function answerOfReply(command: string, reply: unknown): Promise<un
   }
   const rest = reply.slice(1);
   if (mark === "0") throw rest;
-  return JSON.parse(mark === "2" ? await handedOverAnswer(command, rest) : rest);
+  if (mark === "1") return JSON.parse(rest);
+  const place = handedOverPlace(rest);
+  if (place === null) throw `the host gave command ${command} a reply the page cannot read`;
+  return JSON.parse(await handedOverAnswer(command, place.address, place.count));
 }
 
 /**

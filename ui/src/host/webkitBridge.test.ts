@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { HostEvents, RepliesAhead, hasWebkitBridge, invokeRaw } from "./webkitBridge";
 import { createShell } from "./shellBridge";
-import { DEFLATED_ANSWER_TYPE } from "./pageSchemeCall";
+import { ANSWER_PART_HEADER, DEFLATED_ANSWER_TYPE } from "./pageSchemeCall";
 
 type Post = (message: string) => Promise<unknown>;
 
@@ -72,49 +72,108 @@ describe("commands", () => {
     expect(hasWebkitBridge()).toBe(true);
   });
 
-  /** BODY deflated as the host sends it (zlib), served with the deflated answer's type. */
-  function deflated(body: string): Response {
+  /** BODY deflated as the host sends it (zlib), served with the deflated answer's type and HEADERS. */
+  function deflated(body: Uint8Array<ArrayBuffer>, headers: Record<string, string> = {}): Response {
     const stream = new Response(body).body!.pipeThrough(new CompressionStream("deflate"));
-    return new Response(stream, { status: 200, headers: { "Content-Type": DEFLATED_ANSWER_TYPE } });
+    return new Response(stream, { status: 200, headers: { "Content-Type": DEFLATED_ANSWER_TYPE, ...headers } });
   }
 
-  test.each([
-    ["sent deflated", deflated],
-    ["sent plain, by a host that does not deflate", (body: string) => new Response(body, { status: 200 })],
-  ])("a handed-over answer is asked for deflated and read once from its address: %s", async (_, respond) => {
-    // Characters of two and four bytes all through, so that the inflated parts cut them too.
-    const text = "x".repeat(2 << 20) + "ёж😀".repeat(50_000);
+  // A JSON text in parts as the host cuts them, where characters start. Characters of two and four
+  // bytes all through, so that the inflated chunks cut among them; a part that begins with a
+  // byte-order mark keeps it, as a character of the answer.
+  const TEXT_PARTS = ['"' + "x".repeat(2 << 20) + "ёж", "\ufeff😀ё".repeat(50_000), "ж😀".repeat(50_000) + '"'];
+  const encoded = (parts: readonly string[]) => parts.map((part) => new TextEncoder().encode(part));
+
+  /** A page scheme serving PARTS under kavri://app/.kavri-answer/0f once each, through RESPOND. */
+  function serveParts(
+    parts: Uint8Array<ArrayBuffer>[],
+    respond: (part: Uint8Array<ArrayBuffer>, header: string) => Response | Promise<Response> = (part, header) =>
+      deflated(part, { [ANSWER_PART_HEADER]: header }),
+  ): string[] {
     const fetched: string[] = [];
     vi.stubGlobal("fetch", async (address: string) => {
       fetched.push(address);
-      return respond(JSON.stringify(text));
+      const index = Number(/\/0f\/(\d+)\?deflate$/.exec(address)?.[1] ?? NaN);
+      const part = parts[index];
+      if (part === undefined || fetched.filter((earlier) => earlier === address).length > 1) {
+        return new Response("", { status: 404 });
+      }
+      return respond(part, `${index} ${parts.length} ${part.length}`);
     });
+    return fetched;
+  }
+
+  test.each([
+    ["deflated, in one part", [TEXT_PARTS.join("")], undefined],
+    ["deflated, in three parts", TEXT_PARTS, undefined],
+    [
+      "plain, by a host that does not deflate",
+      TEXT_PARTS,
+      (part: Uint8Array<ArrayBuffer>, header: string) => new Response(part, { headers: { [ANSWER_PART_HEADER]: header } }),
+    ],
+  ])("a handed-over answer's parts are asked for deflated, read once each and joined: %s", async (_, texts, respond) => {
     try {
-      installHost(async () => "2kavri://app/.kavri-answer/0f");
-      await expect(invokeRaw("load_persisted_state")).resolves.toBe(text);
-      expect(fetched).toEqual(["kavri://app/.kavri-answer/0f?deflate"]);
+      const fetched = serveParts(encoded(texts), respond);
+      installHost(async () => `2kavri://app/.kavri-answer/0f ${texts.length}`);
+      await expect(invokeRaw("load_persisted_state")).resolves.toBe(JSON.parse(TEXT_PARTS.join("")));
+      expect([...fetched].sort()).toEqual(texts.map((_, index) => `kavri://app/.kavri-answer/0f/${index}?deflate`));
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  test.each<[string, string, (part: Uint8Array<ArrayBuffer>, header: string) => Response | Promise<Response>, string]>([
+    ["a gone part", " 3", () => new Response("", { status: 404 }), "part 1 of 3: status 404"],
+    ["a failed read", " 3", () => Promise.reject(new Error("load failed")), "load failed"],
+    [
+      "a deflated part whose bytes are not deflated",
+      " 3",
+      (part, header) => new Response(part, { headers: { "Content-Type": DEFLATED_ANSWER_TYPE, [ANSWER_PART_HEADER]: header } }),
+      "",
+    ],
+    ["a short part", " 3", (part, header) => deflated(part.subarray(1), { [ANSWER_PART_HEADER]: header }), "part 1 of 3 has "],
+    [
+      "a part served in another's place",
+      " 3",
+      (part, header) => deflated(part, { [ANSWER_PART_HEADER]: header.replace(/^0 /, "1 ") }),
+      'part 1 of 3 came as "1 3 ',
+    ],
+    [
+      "a part of another answer",
+      " 3",
+      (part, header) => deflated(part, { [ANSWER_PART_HEADER]: header.replace(" 3 ", " 4 ") }),
+      "part 1 of 3 came as",
+    ],
+    ["a part without its header", " 3", (part) => deflated(part), 'part 1 of 3 came as ""'],
+  ])("a handed-over answer that cannot be read rejects with why: %s", async (_, count, respond, why) => {
+    // Only the first part is damaged; the others are whole.
+    serveParts(encoded(TEXT_PARTS), (part, header) =>
+      header.startsWith("0 ") ? respond(part, header) : deflated(part, { [ANSWER_PART_HEADER]: header }),
+    );
+    try {
+      installHost(async () => `2kavri://app/.kavri-answer/0f${count}`);
+      const failure = "the host's answer to command load_persisted_state cannot be read: ";
+      // The inflater's own words for damaged bytes are the engine's.
+      await expect(invokeRaw("load_persisted_state")).rejects.toSatisfy(
+        (error) => typeof error === "string" && error.startsWith(failure + why) && error.length > failure.length,
+      );
     } finally {
       vi.unstubAllGlobals();
     }
   });
 
   test.each([
-    ["a gone answer", async () => new Response("", { status: 404 }), "status 404"],
-    ["a failed read", () => Promise.reject(new Error("load failed")), "load failed"],
-    [
-      "a deflated answer whose bytes are not deflated",
-      async () => new Response("[1, 2]", { headers: { "Content-Type": DEFLATED_ANSWER_TYPE } }),
-      "",
-    ],
-  ])("a handed-over answer that cannot be read rejects with why: %s", async (_, fetcher, why) => {
-    vi.stubGlobal("fetch", fetcher);
+    ["without its count of parts", "2kavri://app/.kavri-answer/0f"],
+    ["with no parts", "2kavri://app/.kavri-answer/0f 0"],
+    ["with a count that is not one", "2kavri://app/.kavri-answer/0f 3x"],
+  ])("a handed-over answer's reply %s is one the page cannot read, and nothing is fetched", async (_, reply) => {
+    const fetched = serveParts(encoded(TEXT_PARTS));
     try {
-      installHost(async () => "2kavri://app/.kavri-answer/0f");
-      const failure = "the host's answer to command load_persisted_state cannot be read: ";
-      // The inflater's own words for damaged bytes are the engine's.
-      await expect(invokeRaw("load_persisted_state")).rejects.toSatisfy(
-        (error) => typeof error === "string" && error.startsWith(failure + why) && error.length > failure.length,
+      installHost(async () => reply);
+      await expect(invokeRaw("load_persisted_state")).rejects.toBe(
+        "the host gave command load_persisted_state a reply the page cannot read",
       );
+      expect(fetched).toEqual([]);
     } finally {
       vi.unstubAllGlobals();
     }
@@ -159,16 +218,18 @@ describe("commands", () => {
 
     test.each([
       ["an answer", '1{"saved":3}', { saved: 3 }],
-      ["a handed-over answer", "2kavri://app/.kavri-answer/0f", "handed"],
+      ["a handed-over answer", "2kavri://app/.kavri-answer/0f 1", "handed"],
     ])("its reply is read as a handler's reply: %s", async (_, reply, answer) => {
       const fetched = stubFetch(async (address) =>
-        address.endsWith(".kavri-message") ? new Response(reply, { status: 200 }) : new Response('"handed"', { status: 200 }),
+        address.endsWith(".kavri-message")
+          ? new Response(reply, { status: 200 })
+          : new Response('"handed"', { status: 200, headers: { [ANSWER_PART_HEADER]: "0 1 8" } }),
       );
       installHost(async () => "1null");
       await expect(invokeRaw("save_library", args(threshold))).resolves.toEqual(answer);
       expect(fetched.map((call) => call.address)).toEqual(
         reply.startsWith("2")
-          ? ["kavri://app/.kavri-message", "kavri://app/.kavri-answer/0f?deflate"]
+          ? ["kavri://app/.kavri-message", "kavri://app/.kavri-answer/0f/0?deflate"]
           : ["kavri://app/.kavri-message"],
       );
     });

@@ -1,8 +1,8 @@
 // The main window and view on a real display: the page scheme with its headers, the bridge's
 // routes and answers, its refusal of a page off its origins, events, the addresses the view may
 // show, the page's first frames drawn while the window is still hidden, the picture of them that
-// stands in for the view as it moves into the window, a large answer read by
-// the page scheme (plain, or deflated when asked so), and a large message posted to it.
+// stands in for the view as it moves into the window, a large answer read in parts side by side
+// from the page scheme (plain, or deflated when asked so), and a large message posted to it.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -40,25 +40,36 @@ const posted = postToScheme(JSON.stringify({ cmd: "go", args: {} }))
 post("go", {}).then(null, async (error) => {
   document.title = "refused: " + error.message + " | posted: " + (await posted);
 });
+// A handed-over answer's parts read side by side, as the page's bridge reads them; QUERY asks
+// for them deflated.
+const readParts = async (reply, query) => {
+  const [address, count] = reply.slice(1).split(" ");
+  const parts = await Promise.all(Array.from({ length: Number(count) }, async (_, index) => {
+    const read = await fetch(`${address}/${index}${query}`, { cache: "no-store" });
+    const body = query ? read.body.pipeThrough(new DecompressionStream("deflate")) : read.body;
+    return { text: await new Response(body).text(), part: read.headers.get("Kavri-Answer-Part"),
+             type: read.headers.get("Content-Type") };
+  }));
+  const again = await fetch(`${address}/0${query}`);
+  return { path: new URL(address).pathname, count: Number(count), again: again.status,
+           text: parts.map((part) => part.text).join(""), headers: parts.map((part) => part.part),
+           type: parts[0].type };
+};
 const large = JSON.stringify({ cmd: "echo", args: { text: "ё".repeat(1 << 20) + "end" } });
 postToScheme(large).then(async (r) => {
   const reply = await r.text();
-  const deflated = reply[0] === "2" ? await fetch(reply.slice(1) + "?deflate") : null;
-  const answer = deflated ? await new Response(
-      deflated.body.pipeThrough(new DecompressionStream("deflate"))).text() : "";
+  const answer = reply[0] === "2" ? await readParts(reply, "?deflate") : { text: "" };
   const read = await fetch("/.kavri-message");
-  post("posted", { origin: location.origin, status: r.status, mark: reply[0], length: answer.length,
-                   end: answer.slice(-6), read: read.status,
-                   type: deflated ? deflated.headers.get("Content-Type") : "" });
+  post("posted", { origin: location.origin, status: r.status, mark: reply[0], count: answer.count,
+                   length: answer.text.length, end: answer.text.slice(-6), read: read.status,
+                   type: answer.type });
 }, (error) => post("posted", { error: String(error) }));
 post("big", {}).then(async (reply) => {
-  const address = reply.slice(1);
-  const read = await fetch(address);
-  const text = await read.text();
-  const again = await fetch(address);
-  post("handed", { mark: reply[0], path: new URL(address).pathname, length: text.length,
-                   end: text.slice(-4), again: again.status, type: read.headers.get("Content-Type") });
-});
+  const answer = await readParts(reply, "");
+  post("handed", { mark: reply[0], path: answer.path, count: answer.count,
+                   length: answer.text.length, end: answer.text.slice(-4), again: answer.again,
+                   type: answer.type, headers: answer.headers });
+}).catch((error) => post("handed", { error: String(error) }));
 </script></body></html>)";
 
 // An answer large enough to go by the page scheme.
@@ -156,25 +167,33 @@ TEST_F(MainShellDisplay, ThePageRendersWhileHiddenAndTalksToTheHost) {
                                            "1{\"text\":\"ёж\"}"}));
   EXPECT_EQ(operations_, std::vector<std::string>{"plugin:window|minimize"});
 
-  // A large answer is not a string of the reply: the page reads it once from its address.
+  // A large answer is not a string of the reply: the page reads its parts side by side, once
+  // each, from under its address, each telling which it is and its size in bytes.
   turn_until([&] { return received_.count("handed") > 0; });
   const json::Value& handed = received_.find("handed")->second;
+  ASSERT_EQ(handed.find("error"), nullptr) << handed.find("error")->as_string();
   EXPECT_EQ(handed.find("mark")->as_string(), "2");
   EXPECT_TRUE(handed.find("path")->as_string().starts_with(kAnswerPath));
+  EXPECT_EQ(handed.find("count")->number_as_double(), 2);
   EXPECT_EQ(handed.find("length")->number_as_double(), (2 << 20) + 4);
   EXPECT_EQ(handed.find("end")->as_string(), "xёж\"");
   EXPECT_EQ(handed.find("again")->number_as_double(), 404);
   EXPECT_EQ(handed.find("type")->as_string(), "application/json; charset=utf-8");
+  const std::size_t half = big_answer().size() / 2;  // amid the letters x
+  EXPECT_EQ(json::to_json_text(*handed.find("headers")),
+            "[\"0 2 " + std::to_string(half) + "\",\"1 2 " +
+                std::to_string(big_answer().size() - half) + "\"]");
   EXPECT_EQ(shell->answers()->size(), 0u);
 
-  // A large message is posted to the page scheme; its large answer comes back by its address,
-  // asked for deflated: the page inflates the same text.
+  // A large message is posted to the page scheme; its large answer comes back by its address in
+  // parts, asked for deflated: the page inflates the same text.
   turn_until([&] { return received_.count("posted") > 0; });
   const json::Value& posted = received_.find("posted")->second;
   ASSERT_EQ(posted.find("error"), nullptr) << posted.find("error")->as_string();
   EXPECT_EQ(posted.find("origin")->as_string(), "kavri://app");
   EXPECT_EQ(posted.find("status")->number_as_double(), 200);
   EXPECT_EQ(posted.find("mark")->as_string(), "2");
+  EXPECT_EQ(posted.find("count")->number_as_double(), 2);
   EXPECT_EQ(posted.find("length")->number_as_double(), (1 << 20) + 3 + 11);
   EXPECT_EQ(posted.find("end")->as_string(), "ёend\"}");
   EXPECT_EQ(posted.find("read")->number_as_double(), 405);

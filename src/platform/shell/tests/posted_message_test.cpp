@@ -199,9 +199,11 @@ TEST_F(PostedMessageDesk, ALargeMessageIsReadWholeAndALargeAnswerHandedOver) {
   const std::string& handed = replies_[1].body;
   ASSERT_TRUE(handed.starts_with(std::string("2kavri://app") + std::string(kAnswerPath)))
       << handed.substr(0, 60);
-  auto answer = answers_->take(handed.substr(std::string("2kavri://app").size()));
+  ASSERT_TRUE(handed.ends_with(" 1")) << handed;  // in one part
+  const std::string path = handed.substr(12, handed.size() - 12 - 2);
+  auto answer = answers_->take(path + "/0");
   ASSERT_TRUE(answer.has_value());
-  EXPECT_EQ(answer->size(), kHandedOverAnswerBytes + 2);
+  EXPECT_EQ(answer->bytes.size(), kHandedOverAnswerBytes + 2);
   // The development server's page reads the replies too, and only it.
   for (const SchemeReply& reply : replies_) {
     EXPECT_EQ(header(reply, "Access-Control-Allow-Origin"), "http://127.0.0.1:1420");
