@@ -245,8 +245,27 @@ async function firstRun(driver) {
     check("the date filter keeps today's articles", (await session.execute(`return ${listCount}`)) === today);
     if (!(await session.execute("return !!document.querySelector('.date-quick-button')")))
       await session.click(".date-filter-button");
-    await quick("7 ДНЕЙ");
+    // The list drawn for a new view holds the rows on the screen only: the rows beyond its lower
+    // edge, kept ready for scrolling, come once its first frame is drawn. Read as the week's list
+    // is written, in the task of the click, before any frame.
     const week = FEEDS.length * 3 - 1;
+    const rowsBelow = `(() => {
+      const list = document.querySelector('.article-list');
+      const bottom = list.getBoundingClientRect().bottom;
+      return [...list.querySelectorAll('.article-list-row')].filter((row) => row.getBoundingClientRect().top >= bottom).length;
+    })()`;
+    const belowAtOnce = await session.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      const observer = new MutationObserver(() => {
+        if (${listCount} !== ${week}) return;
+        observer.disconnect();
+        done(${rowsBelow});
+      });
+      observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+      [...document.querySelectorAll('.date-quick-button')].find((b) => b.textContent === "7 ДНЕЙ").click();`);
+    check("a new view's list draws no row below the screen before its first frame", belowAtOnce === 0, `${belowAtOnce} rows below`);
+    const belowLater = await session.waitFor(rowsBelow, "rows below the screen for scrolling").catch(() => 0);
+    check("the rows below the screen are drawn after that frame", belowLater > 0, `${belowLater} rows below`);
     await session.waitFor(`${listCount} === ${week}`, "the last seven days' articles").catch(() => undefined);
     check("the date filter keeps the last seven days", (await session.execute(`return ${listCount}`)) === week);
     const day = await session.execute(`
