@@ -228,6 +228,32 @@ async function firstRun(driver) {
       `return [${listCount}, [...document.querySelectorAll('.article-card-title')].map((t) => t.textContent)]`,
     );
     check("search narrows the list", searched[0] === 1 && searched[1][0] === "india свежая", JSON.stringify(searched));
+    // A letter typed draws the list's rows on the screen only: the rows beyond its lower edge, kept
+    // ready for scrolling, come once its first frame is drawn. Read as the found list is written,
+    // in the task of the letter, before any frame.
+    const rowsBelow = `(() => {
+      const list = document.querySelector('.article-list');
+      const bottom = list.getBoundingClientRect().bottom;
+      return [...list.querySelectorAll('.article-list-row')].filter((row) => row.getBoundingClientRect().top >= bottom).length;
+    })()`;
+    const belowAtOnce = await session.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      const found = () => {
+        const titles = [...document.querySelectorAll('.article-list-row .article-card-title')];
+        return titles.length > 0 && titles.every((title) => title.textContent.includes('назад'));
+      };
+      const observer = new MutationObserver(() => {
+        if (!found()) return;
+        observer.disconnect();
+        done(${rowsBelow});
+      });
+      observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+      const input = document.querySelector('.search-input');
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'назад');
+      input.dispatchEvent(new Event('input', { bubbles: true }));`);
+    check("a letter typed draws no row below the screen before its first frame", belowAtOnce === 0, `${belowAtOnce} rows below`);
+    const belowLater = await session.waitFor(rowsBelow, "rows below the screen for scrolling").catch(() => 0);
+    check("the rows below the screen are drawn after that frame", belowLater > 0, `${belowLater} rows below`);
     await session.execute("document.querySelector('.search-clear').click()");
     await session.waitFor(`${listCount} === ${FEEDS.length * 4 - 1}`, "the whole list again");
 

@@ -59,6 +59,10 @@ const DENSITIES: ReadonlyArray<[FeedDensity, string]> = [
   ["ultra", "МИНИ"],
 ];
 const ESTIMATES: Readonly<Record<FeedDensity, number>> = { comfortable: 118, compact: 76, ultra: 60 };
+// Rows drawn beyond each end of the list's visible part, ready for scrolling; none in the first
+// frame of a letter typed.
+const OVERSCAN = 6;
+const TYPED_OVERSCAN = 0;
 // The end marker counts as reached this far below the list's bottom edge.
 const LOAD_MORE_MARGIN = "0px 0px 320px 0px";
 const IDLE_OLDER = { loadingKey: null, retryTick: 0 } as const;
@@ -167,6 +171,32 @@ export function ArticleListPane({
   const [sizes] = useState(() => new TypicalSizes());
   const sizeKind = (index: number) => `${ui.feedDensity} ${rows[index]?.kind ?? "article"}`;
   const [, drawRows] = useReducer((count: number) => count + 1, 0);
+  // The view whose rows ahead of the scroll are drawn. A letter typed draws the rows on the screen
+  // alone, and those ahead once its first frame is drawn, so that the letter lays out and paints
+  // five or six cards before its result is seen, not the dozen beyond them; any other new view
+  // (a source, a date, another look) has them at once, since it is often scrolled at once.
+  const ahead = useRef({ key, search });
+  const typed =
+    ahead.current.key !== key &&
+    viewKey({
+      selection: state.selection,
+      search: ahead.current.search,
+      dateFilter: state.dateFilter,
+      density: ui.feedDensity,
+      grouping: ui.groupSimilar,
+    }) === ahead.current.key;
+  useEffect(() => {
+    if (ahead.current.key === key) return undefined;
+    if (!typed) {
+      ahead.current = { key, search };
+      return undefined;
+    }
+    return afterDrawnFrame(() => {
+      ahead.current = { key, search };
+      drawRows();
+      return () => undefined;
+    });
+  }, [key, search, typed]);
   const rendered = useRef<{ start: number; end: number } | null>(null);
   const drawing = useRef(false);
 
@@ -191,7 +221,7 @@ export function ArticleListPane({
       return instance.itemSizeCache.get(instance.options.getItemKey(index)) ?? instance.options.estimateSize(index);
     },
     onChange: (instance) => drawMeasuredRange(instance),
-    overscan: 6,
+    overscan: typed ? TYPED_OVERSCAN : OVERSCAN,
     // The rows are placed by the virtualiser itself as they are measured: a row whose height
     // differs from its estimate moves the rows below it without drawing the list again.
     directDomUpdates: true,
