@@ -29,7 +29,7 @@
 import { mkdirSync, readdirSync, rmSync, statSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join } from "node:path";
-import { SEND_TO_HOST } from "../../tests/e2e/page/webdriver.mjs";
+import { REPLY_TEXT, SEND_TO_HOST } from "../../tests/e2e/page/webdriver.mjs";
 import { goalLine, median } from "../common/measure.mjs";
 import { loadOurs, openProgram, runWithDriver } from "../common/program.mjs";
 
@@ -52,6 +52,7 @@ const SEED = `
   const done = arguments[arguments.length - 1];
   const [count, average, directory] = arguments;
   ${SEND_TO_HOST}
+  ${REPLY_TEXT}
   (async () => {
     const words = "harbour lamp quay winter volunteer evening council station seed garden library river bridge".split(" ");
     const copy = (index) => {
@@ -83,10 +84,10 @@ const SEED = `
       };
     });
     const readerCharacters = articles.reduce((sum, article) => sum + article.readerHtml.length, 0);
-    // A large answer comes as the address of its bytes ("2").
+    // A large answer is read from its parts (replyText).
     const stored = async () => {
-      const answer = await sendToHost(JSON.stringify({ cmd: "load_persisted_state", args: {} }));
-      return JSON.parse(answer[0] === "2" ? await (await fetch(answer.slice(1))).text() : answer.slice(1));
+      const answer = await replyText(await sendToHost(JSON.stringify({ cmd: "load_persisted_state", args: {} })));
+      return JSON.parse(answer.slice(1));
     };
     // The page stores its settings with its first change set, a moment after its start, and the
     // library is written over them (the store refuses settings that name no density): until then

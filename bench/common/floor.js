@@ -2,12 +2,27 @@
 // floor_page.cmake): the scroll box placed and sized as the driver names it (floorAddress in
 // program.mjs), the program's stylesheets and look put on the page, the rows in and near the
 // visible part of the box written as plain elements of the program's card markup on every scroll,
-// and the library read once through the program's bridge before any clock starts.
+// and the library read once through the program's bridge before any clock starts (replyText reads
+// a reply as the program's bridge does; the backup floor reads its library through it too).
 //
 // floorPage(NAME, CARD, LOADED): CARD(entry, escape) answers { read, body, after }, the card's read
 // mark, what its button holds and what follows the button; LOADED(state) keeps what the page needs
 // of the library and answers the count it reports. window[NAME] says { ready, count } or
 // { failed }. Answers { query, escape, show }: show(entries) lists the entries from the top.
+// replyText(REPLY): the host's reply text, with a large answer that the host hands over by the page
+// scheme ("2", its address and how many parts it is in) read from its parts side by side, once
+// each, as the program's own bridge reads it, and given as "1" and its JSON like any other reply.
+function replyText(reply) {
+  if (reply[0] !== "2") return Promise.resolve(reply);
+  const [address, count] = reply.slice(1).split(" ");
+  const part = (index) =>
+    fetch(`${address}/${index}`, { cache: "no-store" }).then((response) => {
+      if (!response.ok) throw new Error(`part ${index} of a handed-over answer: status ${response.status}`);
+      return response.text();
+    });
+  return Promise.all(Array.from({ length: Number(count) }, (_, index) => part(index))).then((parts) => "1" + parts.join(""));
+}
+
 function floorPage(name, card, loaded) {
   const query = new URLSearchParams(location.search);
   const rowHeight = Number(query.get("row") || 118);
@@ -59,8 +74,7 @@ function floorPage(name, card, loaded) {
   window[name] = { ready: false, count: 0 };
   window.webkit.messageHandlers.kavri
     .postMessage(JSON.stringify({ cmd: "load_persisted_state", args: { includeAllBodies: false } }))
-    // A large answer comes as the address of its bytes ("2"), as the program's own bridge reads it.
-    .then((reply) => (reply.startsWith("2") ? fetch(reply.slice(1)).then((response) => response.text()).then((text) => "1" + text) : reply))
+    .then(replyText)
     .then((reply) => {
       if (!reply.startsWith("1")) throw new Error(reply.slice(1));
       window[name] = { ready: true, count: loaded(JSON.parse(reply.slice(1))) };

@@ -2,7 +2,7 @@
 // the run's status, the session on the program's desktop (or on MiniBrowser, for the benchmarks
 // of the page alone), the fresh load of ours, and the address of a floor page that takes the
 // place, size and look of our list.
-import { Session, removeFolder, sleep, startDriver, userFolders } from "../../tests/e2e/page/webdriver.mjs";
+import { REPLY_TEXT, Session, removeFolder, sleep, startDriver, userFolders } from "../../tests/e2e/page/webdriver.mjs";
 
 /**
  * Runs BODY(driver, env) with WebKitWebDriver in a fresh home named from PREFIX (ENV: the
@@ -30,13 +30,12 @@ export async function runWithDriver(name, prefix, body, { cleanup = () => {}, se
 
 /**
  * In-page script text defining post(cmd, args): one bridge command as the page sends it,
- * resolving with its parsed answer (a large answer, "2", read from the address it names) and
+ * resolving with its parsed answer (a large answer read from its parts, REPLY_TEXT) and
  * rejecting with the host's error text.
  */
-export const POST_COMMAND = `const post = (cmd, args) =>
-    window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd, args })).then(async (reply) => {
-      // A large answer comes as the address of its bytes ("2").
-      if (reply.startsWith("2")) return JSON.parse(await (await fetch(reply.slice(1))).text());
+export const POST_COMMAND = `${REPLY_TEXT}
+  const post = (cmd, args) =>
+    window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd, args })).then(replyText).then((reply) => {
       if (!reply.startsWith("1")) throw new Error(cmd + ": " + reply.slice(1));
       return JSON.parse(reply.slice(1));
     });`;

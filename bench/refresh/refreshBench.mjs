@@ -35,7 +35,7 @@
 import { execFile, fork } from "node:child_process";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { openDesktop, removeFolder, sleep, startDriver, toolbarButton, userFolders } from "../../tests/e2e/page/webdriver.mjs";
+import { REPLY_TEXT, openDesktop, removeFolder, sleep, startDriver, toolbarButton, userFolders } from "../../tests/e2e/page/webdriver.mjs";
 import { goalLine, median } from "../common/measure.mjs";
 import { startSampler } from "./processes.mjs";
 
@@ -63,11 +63,8 @@ const feedRequests = async () => {
 console.log(`serving ${FEEDS} feeds x ${ITEMS} items, ${(served.feedBytes / 1e6).toFixed(1)} MB of feeds, on port ${served.port}`);
 
 const POST = `
-  const post = (cmd, args) =>
-    window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd, args })).then(async (reply) => {
-      if (reply.startsWith("2")) return "1" + (await (await fetch(reply.slice(1), { cache: "no-store" })).text());
-      return reply;
-    });`;
+  ${REPLY_TEXT}
+  const post = (cmd, args) => window.webkit.messageHandlers.kavri.postMessage(JSON.stringify({ cmd, args })).then(replyText);`;
 
 // The 500 subscriptions, as an import writes them: refreshing, never fetched.
 const SEED = `

@@ -177,6 +177,22 @@ export const SEND_TO_HOST = `const sendToHost = (text) => text.length < 1024 * 1
         return reply;
       });`;
 
+/**
+ * In-page script text defining replyText(reply): the host's reply text, with a large answer that
+ * the host hands over by the page scheme ("2", its address and how many parts it is in) read here,
+ * its parts side by side once each as the page's bridge reads them, and given as "1" and its JSON
+ * like any other reply.
+ */
+export const REPLY_TEXT = `const replyText = (reply) => {
+  if (typeof reply !== "string" || reply[0] !== "2") return Promise.resolve(reply);
+  const [address, count] = reply.slice(1).split(" ");
+  return Promise.all(Array.from({ length: Number(count) }, (_, index) =>
+    fetch(address + "/" + index, { cache: "no-store" }).then((response) => {
+      if (!response.ok) throw new Error("part " + index + " of a handed-over answer: status " + response.status);
+      return response.text();
+    }))).then((parts) => "1" + parts.join(""));
+};`;
+
 export class Session {
   constructor(base, id) {
     this.base = base;
@@ -336,13 +352,8 @@ export class Session {
       `const done = arguments[arguments.length - 1];
        const failed = (error) => done("rejected: " + (error && error.message ? error.message : String(error)));
        ${SEND_TO_HOST}
-       // A handed-over answer's parts, read side by side once each as the page's bridge reads them.
-       const handedOver = (address, count) => Promise.all(Array.from({ length: Number(count) }, (_, index) =>
-         fetch(address + "/" + index, { cache: "no-store" }).then((response) => response.text())));
-       sendToHost(JSON.stringify({ cmd: arguments[0], args: arguments[1] }))
-         .then((reply) => typeof reply === "string" && reply[0] === "2"
-             ? handedOver(...reply.slice(1).split(" ")).then((parts) => done("1" + parts.join("")), failed)
-             : done(reply), failed);`,
+       ${REPLY_TEXT}
+       sendToHost(JSON.stringify({ cmd: arguments[0], args: arguments[1] })).then(replyText).then(done, failed);`,
       cmd,
       args,
     );
