@@ -26,20 +26,22 @@ struct SchemeReply {
   std::shared_ptr<const void> owner = nullptr;
   std::string_view owned_body = {};
   // Sent zlib-deflated (RFC 1950), compressed as WebKit reads it. WebKit hands a scheme's body to
-  // the page in reads of a few KiB (kInlineReadBytes), each a turn of both processes' main loops
-  // and a message between them, which a busy machine makes dear: a library's answer of 10 MB
-  // took 400-550 ms to arrive in reads of 8 KiB.
-  // Deflated it is an eighth of that, and its compression, spread over those reads, costs less
-  // than the turns it saves. The reader must know to inflate it (by its Content-Type).
+  // the page in reads of 8 KiB (of kInlineReadBytes for a part of a handed-over answer), each a
+  // turn of both processes' main loops and a message between them, which a busy machine makes
+  // dear: a library's answer of 10 MB took 400-550 ms to arrive in reads of 8 KiB. Deflated it is
+  // an eighth of that, and its compression, spread over those reads, costs less than the turns it
+  // saves. The reader must know to inflate it (by its Content-Type).
   bool deflate = false;
 };
 
-// The most bytes WebKit gets from a scheme's body in one read. WebKit reads up to 8 KiB at a time
-// and sends each read to the web process as one message; a message of more than 4 KiB goes by a
-// shared memory file made, mapped and unmapped by both processes for it, where a shorter one is
-// written whole to their socket. Reads of this size stay within the socket's messages: a 100 MB
-// answer in 8 parts read side by side (answer_handover.h) took 700-830 ms to arrive in reads of
-// 8 KiB at load 5, 430-550 ms in reads of this size, though there are twice as many.
+// The most bytes WebKit gets from a part of a handed-over answer in one read. WebKit reads up to
+// 8 KiB at a time and sends each read to the web process as one message; a message of more than
+// 4 KiB goes by a shared memory file made, mapped and unmapped by both processes for it, where a
+// shorter one is written whole to their socket. Reads of this size stay within the socket's
+// messages: a 100 MB answer in 8 parts read side by side (answer_handover.h) took 700-830 ms to
+// arrive in reads of 8 KiB at load 5, 430-550 ms in reads of this size, though there are twice as
+// many. Every other body (the page's files, images, a posted message's reply) is read as WebKit
+// asks: they are small, and no gain was measured for them in reads twice as many.
 inline constexpr std::size_t kInlineReadBytes = 4096 - 256;
 
 struct SchemeRequest {
