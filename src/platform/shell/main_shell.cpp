@@ -31,9 +31,9 @@ void free_answers(gpointer data, GClosure*) {
 }
 
 // The page scheme's handler, which also serves each part of a handed-over answer once under
-// kAnswerPath;
-// READING_ORIGIN, when not empty, is the one other origin let read them. Posted messages are
-// taken before it (MainShell::posted_messages); any other request but a read is refused.
+// kAnswerPath, in reads that fit one socket message (kInlineReadBytes); READING_ORIGIN, when not
+// empty, is the one other origin let read them. Posted messages are taken before it
+// (MainShell::posted_messages); any other request but a read is refused.
 SchemeHandler with_handed_over_answers(SchemeHandler page, std::shared_ptr<AnswerHandover> answers,
                                        std::string reading_origin) {
   return [page = std::move(page), answers = std::move(answers),
@@ -53,6 +53,7 @@ SchemeHandler with_handed_over_answers(SchemeHandler page, std::shared_ptr<Answe
     reply.owned_body = part->bytes;
     reply.owner = std::move(part->text);
     reply.deflate = deflate;
+    reply.inline_reads = true;
     return reply;
   };
 }

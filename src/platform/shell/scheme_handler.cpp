@@ -41,8 +41,7 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
 void finish_scheme_request(WebKitURISchemeRequest* request, SchemeReply reply) {
   // The body moves into the stream's bytes without a copy; a 150 MB answer stays one buffer.
   GBytes* bytes = nullptr;
-  const bool handed_over = reply.owner != nullptr;
-  if (handed_over) {
+  if (reply.owner != nullptr) {
     auto* owner = new std::shared_ptr<const void>(std::move(reply.owner));
     bytes = g_bytes_new_with_free_func(reply.owned_body.data(), reply.owned_body.size(), free_owner,
                                        owner);
@@ -64,8 +63,7 @@ void finish_scheme_request(WebKitURISchemeRequest* request, SchemeReply reply) {
     announced = -1;
   }
 
-  // A part of a handed-over answer is read in reads that fit one socket message (kInlineReadBytes).
-  if (handed_over) {
+  if (reply.inline_reads) {
     GInputStream* capped = capped_input_stream_new(stream, kInlineReadBytes);
     g_object_unref(stream);
     stream = capped;

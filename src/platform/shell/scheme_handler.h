@@ -25,16 +25,19 @@ struct SchemeReply {
   // answer, whose text all its parts share), handed to WebKit without a copy.
   std::shared_ptr<const void> owner = nullptr;
   std::string_view owned_body = {};
+  // Read by WebKit in reads of kInlineReadBytes at most instead of 8 KiB (a part of a handed-over
+  // answer).
+  bool inline_reads = false;
   // Sent zlib-deflated (RFC 1950), compressed as WebKit reads it. WebKit hands a scheme's body to
-  // the page in reads of 8 KiB (of kInlineReadBytes for a part of a handed-over answer), each a
-  // turn of both processes' main loops and a message between them, which a busy machine makes
-  // dear: a library's answer of 10 MB took 400-550 ms to arrive in reads of 8 KiB. Deflated it is
-  // an eighth of that, and its compression, spread over those reads, costs less than the turns it
+  // the page in reads of 8 KiB (of kInlineReadBytes with inline_reads), each a turn of both
+  // processes' main loops and a message between them, which a busy machine makes dear: a
+  // library's answer of 10 MB took 400-550 ms to arrive in reads of 8 KiB. Deflated it is an
+  // eighth of that, and its compression, spread over those reads, costs less than the turns it
   // saves. The reader must know to inflate it (by its Content-Type).
   bool deflate = false;
 };
 
-// The most bytes WebKit gets from a part of a handed-over answer in one read. WebKit reads up to
+// The most bytes WebKit gets in one read of a reply with inline_reads. WebKit reads up to
 // 8 KiB at a time and sends each read to the web process as one message; a message of more than
 // 4 KiB goes by a shared memory file made, mapped and unmapped by both processes for it, where a
 // shorter one is written whole to their socket. Reads of this size stay within the socket's
