@@ -5,13 +5,18 @@
 // with no records and no JSON. The load's reference adds the time of writing its JSON answer
 // (both steps timed as one trial, as ours are). The memory goal measures, in a fresh process, how
 // much the load adds at its peak; that process counts the load's page faults too, the cost a
-// busy machine makes dear.
+// busy machine makes dear. The load reads the database file mapped, and while mapped its pages
+// count as resident though they are the page cache's, the same a read() fills; so the goal is
+// the memory the load itself takes (anonymous, sampled through the load), and the resident peak
+// with the mapped file is printed beside it.
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/testing/temp_folder.h"
@@ -375,19 +381,49 @@ long minor_faults() {
   return usage.ru_minflt;
 }
 
-// In a fresh process: the answer's size, its page faults and how much the load added to the peak
-// resident set.
+// The process's resident memory, all of it and its anonymous part (that is, but the mapped files
+// and shared memory), in bytes.
+struct Resident {
+  long total = 0;
+  long anonymous = 0;
+};
+
+Resident resident_now(int statm) {
+  char text[128] = {};
+  const ssize_t got = ::pread(statm, text, sizeof text - 1, 0);
+  long size = 0, pages = 0, shared = 0;
+  if (got <= 0 || std::sscanf(text, "%ld %ld %ld", &size, &pages, &shared) != 3) return {};
+  const long page = ::sysconf(_SC_PAGESIZE);
+  return {pages * page, (pages - shared) * page};
+}
+
+// In a fresh process: the answer's size, the anonymous memory the load added at its peak (sampled
+// every quarter of a millisecond), the resident set's peak with the mapped file, and the load's
+// page faults.
 int measure_memory(const std::string& roaming, bool all_bodies) {
   Placement placement(roaming);
   set_schema_ready(true);
-  const long before = status_kilobytes("VmRSS:");
+  const int statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  const Resident before = resident_now(statm);
   std::ofstream("/proc/self/clear_refs") << "5";
+  std::atomic<bool> loading = true;
+  long anonymous_peak = before.anonymous;
+  std::thread sampler([&] {
+    while (loading.load()) {
+      anonymous_peak = std::max(anonymous_peak, resident_now(statm).anonymous);
+      std::this_thread::sleep_for(std::chrono::microseconds(250));
+    }
+  });
   const long faults_before = minor_faults();
   auto answer = load_persisted_state(placement.services, all_bodies);
+  const long faults = minor_faults() - faults_before;
+  loading = false;
+  sampler.join();
+  anonymous_peak = std::max(anonymous_peak, resident_now(statm).anonymous);
   check(answer, "load");
-  const long peak = status_kilobytes("VmHWM:");
-  std::printf("%zu %ld %ld\n", answer.value().size(), (peak - before) * 1024,
-              minor_faults() - faults_before);
+  const long peak = status_kilobytes("VmHWM:") * 1024;
+  std::printf("%zu %ld %ld %ld\n", answer.value().size(), anonymous_peak - before.anonymous,
+              peak - before.total, faults);
   return 0;
 }
 
@@ -400,6 +436,7 @@ int make_library(const std::string& roaming) {
 struct Memory {
   double answer = 0;
   double added = 0;
+  double resident = 0;
   long faults = 0;
 };
 
@@ -420,7 +457,9 @@ Memory memory_of(const std::string& roaming, bool all_bodies) {
   int status = 0;
   ::waitpid(child, &status, 0);
   Memory memory;
-  if (got > 0) std::sscanf(buffer, "%lf %lf %ld", &memory.answer, &memory.added, &memory.faults);
+  if (got > 0)
+    std::sscanf(buffer, "%lf %lf %lf %ld", &memory.answer, &memory.added, &memory.resident,
+                &memory.faults);
   return memory;
 }
 
@@ -509,9 +548,11 @@ int run() {
   Memory worst{};
   for (bool all_bodies : {false, true}) {
     Memory memory = memory_of(temp.file("ours"), all_bodies);
-    std::printf("load memory (%s): answer %.1f MB, added at peak %.1f MB, %ld page faults\n",
-                all_bodies ? "all bodies" : "50 bodies", memory.answer / 1e6, memory.added / 1e6,
-                memory.faults);
+    std::printf(
+        "load memory (%s): answer %.1f MB, added at peak %.1f MB (resident with the mapped file "
+        "%.1f MB), %ld page faults\n",
+        all_bodies ? "all bodies" : "50 bodies", memory.answer / 1e6, memory.added / 1e6,
+        memory.resident / 1e6, memory.faults);
     double ratio = memory.added > 0 ? 3 * memory.answer / memory.added : 0;
     if (ratio < worst_memory) {
       worst_memory = ratio;

@@ -76,6 +76,16 @@ Result<PersistedState> load_library_head(sqlite::Connection& connection, BodyMap
   return state;
 }
 
+// A load reads every row once in the order of the publication index, which is no order of the
+// file: through SQLite's small page cache nearly every row is a read() of its own page, some
+// 100,000 system calls for a load of 100,000 articles and 430,000 with every body, and they were
+// most of what a load cost. Mapped, the file is read in place. Only the load's own connection maps
+// it, and the mapping goes with that connection when the load returns; the pages are the page
+// cache's, the same a read() fills. A file larger than SQLite maps has the rest read as before.
+Status read_database_in_place(sqlite::Connection& db) {
+  return db.execute("PRAGMA mmap_size = 2147418112");
+}
+
 }  // namespace
 
 Result<LoadedLibrary> load_state_texts(sqlite::Connection& connection, bool include_all_bodies) {
@@ -121,6 +131,7 @@ Result<LoadedLibrary> load_library_texts(const storage::PlacementServices& servi
                                          bool include_all_bodies) {
   return with_library_connection(services, [&](sqlite::Connection& db) -> Result<LoadedLibrary> {
     KAVRI_TRY(prepare_library_tables(db));
+    KAVRI_TRY(read_database_in_place(db));
     return load_state_texts(db, include_all_bodies);
   });
 }
@@ -129,6 +140,7 @@ Result<PersistedState> load_library_each_article(const storage::PlacementService
                                                  const EachLoadedArticle& each_article) {
   return with_library_connection(services, [&](sqlite::Connection& db) -> Result<PersistedState> {
     KAVRI_TRY(prepare_library_tables(db));
+    KAVRI_TRY(read_database_in_place(db));
     return load_state_rows_each_article(db, each_article);
   });
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -168,6 +169,45 @@ TEST_F(LibraryCommandsTest, WritesTheLoadsAnswerAfterReleasingTheLock) {
   EXPECT_FALSE(lock_held) << "the text is written while other commands still wait";
   EXPECT_EQ(articles, state.articles.size());
   EXPECT_EQ(loaded.value(), persisted_state_to_json(as_loaded(state)));
+}
+
+// Whether the library's file is mapped into this process (its write-ahead index does not count).
+bool library_file_mapped(const std::string& path) {
+  const std::string file = " " + fs::canonical(path).string();
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.size() >= file.size() &&
+        line.compare(line.size() - file.size(), file.size(), file) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A whole read maps the file, which is only worth it while the rows are read: the mapping goes
+// with the load's connection, before the answer is written, so no idle process holds the file's
+// pages as its own.
+TEST_F(LibraryCommandsTest, AWholeReadMapsTheFileOnlyWhileItReadsTheRows) {
+  PersistedState state = sample_state();
+  ASSERT_EQ(save(state), "null");
+  std::vector<bool> mapped_while_reading;
+  auto head = load_library_each_article(fake_.services, [&](const Article&, std::string_view) {
+    mapped_while_reading.push_back(library_file_mapped(db_path()));
+  });
+  ASSERT_TRUE(head.ok()) << head.error().message;
+  EXPECT_EQ(mapped_while_reading, std::vector<bool>(state.articles.size(), true));
+  EXPECT_FALSE(library_file_mapped(db_path())) << "the mapping outlived the read";
+
+  for (bool all_bodies : {false, true}) {
+    bool mapped_while_writing = true;
+    auto loaded = load_persisted_state(fake_.services, all_bodies, [&](const LoadedLibrary&) {
+      mapped_while_writing = library_file_mapped(db_path());
+    });
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    EXPECT_FALSE(mapped_while_writing) << "all bodies: " << all_bodies;
+    EXPECT_FALSE(library_file_mapped(db_path())) << "all bodies: " << all_bodies;
+  }
+  EXPECT_EQ(load(), persisted_state_to_json(as_loaded(state)));
 }
 
 // The answer is written over the texts the load copied, in place; whatever the texts hold (what
