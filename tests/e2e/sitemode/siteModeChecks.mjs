@@ -244,7 +244,13 @@ async function movedArticleStaysOnItsAddress(session) {
         ([name, payload]) => name === "kavri://article-url-changed" && payload.startsWith(elsewhereOrigin),
       ),
     JSON.stringify({ shown, uri: state.uri, connections: elsewhere.connections }));
-  await session.execute("const dialog = document.querySelector('.external-link-dialog'); if (dialog) dialog.querySelector('button').click();");
+  // The reload's redirect asks again once the host has checked the address; the question is
+  // declined before the next step, which a question still on its way would cover.
+  await session.waitFor("document.querySelector('.external-link-dialog') !== null", "the reload's question about the redirect");
+  await session.execute(
+    "[...document.querySelectorAll('.external-link-dialog button')].find((button) => button.textContent === 'ОТМЕНА').click()",
+  );
+  await session.waitFor("document.querySelector('.external-link-dialog') === null", "the reload's question declined");
 }
 
 async function shoot(session, name) {
