@@ -17,16 +17,22 @@ function stat(pid) {
   }
 }
 
-function pssMb(pid) {
+/**
+ * A process's proportional set size and the anonymous part of it, in MB. The rest is mostly the
+ * libraries' pages, whose share shrinks as other processes map the same files (another WebKit
+ * program on the machine): the anonymous part is what the program itself holds.
+ */
+function memoryOf(pid) {
   try {
-    const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
-    return match ? Number(match[1]) / 1024 : 0;
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    const mb = (field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, "m").exec(rollup)?.[1] ?? 0) / 1024;
+    return { pssMb: mb("Pss"), anonMb: mb("Pss_Anon") };
   } catch {
-    return 0;
+    return { pssMb: 0, anonMb: 0 };
   }
 }
 
-/** The program's processes now, each with its kind ("page" or "host"), CPU seconds and PSS. */
+/** The program's processes now, each with its kind ("page" or "host"), CPU seconds, PSS and its anonymous part. */
 export function programProcesses(excluded) {
   const all = readdirSync("/proc").filter((entry) => /^\d+$/.test(entry)).map(Number).map(stat).filter(Boolean);
   const children = new Map();
@@ -36,7 +42,7 @@ export function programProcesses(excluded) {
     for (const child of children.get(pid) ?? []) {
       if (excluded.has(child.pid)) continue;
       if (child.name !== "WebKitWebDriver" && child.name !== "bwrap" && child.name !== "xdg-dbus-proxy") {
-        found.push({ ...child, kind: child.name.startsWith("WebKitWebProces") ? "page" : "host", pssMb: pssMb(child.pid) });
+        found.push({ ...child, kind: child.name.startsWith("WebKitWebProces") ? "page" : "host", ...memoryOf(child.pid) });
       }
       walk(child.pid);
     }
@@ -54,13 +60,14 @@ export function cpuByKind(processes) {
 
 /**
  * Samples the program's processes every INTERVAL ms until stopped: the highest sum of PSS seen (the
- * page's and the host's parts of it, and when it was seen) and the CPU time used since the start by kind (a process that ended keeps what it had used when last
+ * page's and the host's parts of it, its anonymous part, and when it was seen) and the CPU time used since the start by kind (a process that ended keeps what it had used when last
  * read; one that started meanwhile counts from zero).
  */
 export function startSampler(excluded, intervalMs = 200) {
   let peakPssMb = 0;
   // How the highest sum was made up: the page's web process and the host's processes.
   let peakByKind = { page: 0, host: 0 };
+  let peakAnonMb = 0;
   const started = Date.now();
   let peakAtMs = 0;
   const lastCpu = new Map();
@@ -73,6 +80,7 @@ export function startSampler(excluded, intervalMs = 200) {
       peakAtMs = Date.now() - started;
       peakByKind = { page: 0, host: 0 };
       for (const entry of processes) peakByKind[entry.kind] += entry.pssMb;
+      peakAnonMb = processes.reduce((total, entry) => total + entry.anonMb, 0);
     }
     for (const entry of processes) lastCpu.set(entry.pid, entry);
   };
@@ -83,7 +91,7 @@ export function startSampler(excluded, intervalMs = 200) {
       clearInterval(timer);
       sample();
       const used = [...lastCpu.values()].map((entry) => ({ ...entry, cpuSeconds: entry.cpuSeconds - (startCpu.get(entry.pid) ?? 0) }));
-      return { peakPssMb, peakPageMb: peakByKind.page, peakHostMb: peakByKind.host, peakAtMs, cpu: cpuByKind(used) };
+      return { peakPssMb, peakPageMb: peakByKind.page, peakHostMb: peakByKind.host, peakAnonMb, peakAtMs, cpu: cpuByKind(used) };
     },
   };
 }

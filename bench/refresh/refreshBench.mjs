@@ -16,7 +16,8 @@
 // other in each round (the order alternating), each in a fresh program on a fresh home. Beside
 // the times each run prints the CPU time of the page's web process and of the host's processes
 // (the program and WebKit's network process), and the highest sum of the proportional set sizes of
-// all of them, sampled every 200 ms.
+// all of them, sampled every 200 ms, with its anonymous part: the libraries' pages in the rest count
+// for less while another WebKit program runs on the machine, which moves the sum by tens of MB.
 //
 // Beside them the page's side prints what it did during the refresh: the fetches it had out, the
 // tasks that held its thread 50 ms or more, and the parts of the window whose elements changed.
@@ -216,11 +217,11 @@ async function oneRun(side) {
       console.log(`  ${side}: ${trace.sent} fetches, the last sent at ${Math.round(trace.lastSentAt)} ms and answered at ${Math.round(trace.lastReplyAt)} ms; ${trace.long.length} tasks of 50 ms or more (${longMs} ms), the longest ${worst.join(", ")}`);
       result = { ms, pageDoneMs: toastMs === null ? null : Math.round(toastMs), firstStoredMs: firstStoredAt.at };
     }
-    const { peakPssMb, peakPageMb, peakHostMb, peakAtMs, cpu } = sampler.stop();
+    const { peakPssMb, peakPageMb, peakHostMb, peakAnonMb, peakAtMs, cpu } = sampler.stop();
     const fetched = (await feedRequests()) - requestsBefore;
     if (fetched < FEEDS) throw new Error(`${side}: the server was asked for ${fetched} feeds`);
     await session.close();
-    return { ...result, pageCpuS: Number(cpu.page.toFixed(2)), hostCpuS: Number(cpu.host.toFixed(2)), peakPssMb: Math.round(peakPssMb), peakPssPageMb: Math.round(peakPageMb), peakPssHostMb: Math.round(peakHostMb), peakPssAtMs: peakAtMs, load: `${loadBefore} -> ${await load()}` };
+    return { ...result, pageCpuS: Number(cpu.page.toFixed(2)), hostCpuS: Number(cpu.host.toFixed(2)), peakPssMb: Math.round(peakPssMb), peakPssPageMb: Math.round(peakPageMb), peakPssHostMb: Math.round(peakHostMb), peakPssAnonMb: Math.round(peakAnonMb), peakPssAtMs: peakAtMs, load: `${loadBefore} -> ${await load()}` };
   } finally {
     await driver.stop();
     await sleep(200);
