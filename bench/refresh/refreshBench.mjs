@@ -51,6 +51,8 @@ const ROUNDS = Number(process.env.REFRESH_BENCH_ROUNDS ?? 2);
 const PSS_BUDGET_MB = 500;
 const PAGE_CPU_BEFORE_US = 1177;
 const TIMEOUT_MS = 600_000;
+// Between two looks at the database while ours runs.
+const POLL_MS = 20;
 const run = promisify(execFile);
 
 const server = fork(new URL("./fixtureServer.mjs", import.meta.url).pathname, [String(FEEDS), String(ITEMS)], {
@@ -152,14 +154,15 @@ async function oneRun(side) {
     const requestsBefore = await feedRequests();
     const loadBefore = await load();
     const sampler = startSampler(excluded);
-    const started = Date.now();
     let result;
     if (side === "reference") {
       const answer = await session.executeAsync(REFERENCE, served.urls, 6);
       if (typeof answer !== "object" || answer.failed > 0 || answer.items !== ITEMS) throw new Error(`reference: ${JSON.stringify(answer)}`);
       result = { ms: answer.ms, answerMb: Number((answer.bytes / 1e6).toFixed(1)) };
     } else {
-      await session.execute(`
+      // Timed from the click itself, as the reference is timed in the page: not from before the
+      // driver's round trip that carries it.
+      const clickedAt = await session.execute(`
         window.__refreshDoneAt = null;
         const started = performance.now();
         new MutationObserver((changes, observer) => {
@@ -197,18 +200,22 @@ async function oneRun(side) {
           trace.lastSentAt = performance.now() - started;
           return post(message).then((reply) => { trace.lastReplyAt = performance.now() - started; return reply; });
         };
+        const clickedAt = Date.now();
         ${toolbarButton("ОБНОВИТЬ ЛЕНТУ")}.click();
+        return clickedAt;
       `);
       const database = join(env.XDG_DATA_HOME, "ru.kavri.app", "kavri-v3.db");
       const firstStoredAt = { at: null };
+      // Polled often, each poll a connection of its own that closes at once: the figure is when
+      // a poll first saw every item, so the wait between polls counts against ours.
       for (;;) {
         const stored = await storedArticles(database);
-        if (stored > 0 && firstStoredAt.at === null) firstStoredAt.at = Date.now() - started;
+        if (stored > 0 && firstStoredAt.at === null) firstStoredAt.at = Date.now() - clickedAt;
         if (stored >= FEEDS * ITEMS) break;
-        if (Date.now() - started > TIMEOUT_MS) throw new Error(`only ${stored} articles stored`);
-        await sleep(100);
+        if (Date.now() - clickedAt > TIMEOUT_MS) throw new Error(`only ${stored} articles stored`);
+        await sleep(POLL_MS);
       }
-      const ms = Date.now() - started;
+      const ms = Date.now() - clickedAt;
       const toastMs = await session.execute("return window.__refreshDoneAt");
       const trace = await session.execute("return window.__trace");
       const longMs = trace.long.reduce((sum, [, ms]) => sum + ms, 0);
