@@ -148,7 +148,7 @@ const OURS = `
       beat();
       const error = document.querySelector(".data-dialog .error-box")?.textContent ?? "";
       const toast = [...document.querySelectorAll(".toast:not([data-bench-old])")].map((node) => node.textContent).join(" / ");
-      done({ ms, longestTaskMs: longest, longestAt, refusal: error, toast, steps, gaps });
+      done({ ms, longestTaskMs: longest, longestAt, refusal: error, toast, steps, gaps, clickedAt: performance.timeOrigin + started });
     };
     // Each step the dialog's progress line names, with its time from the click.
     const steps = [];
@@ -204,7 +204,10 @@ await runWithDriver(
         if (result.refusal === "" && written === 0) throw new Error(`ours wrote no file: ${JSON.stringify(result)}, ${files.join()}`);
         if (result.refusal !== "" && files.length !== 0) throw new Error(`ours refused but left ${files.join()}`);
         const steps = result.steps.map((step) => `${step.line} at ${step.ms.toFixed(0)} ms`).join(", ");
-        console.log(`  ${round === 0 ? "warm-up" : `round ${round}`} ours ${result.ms.toFixed(0)} ms (${steps}), longest task ${result.longestTaskMs.toFixed(1)} ms ending at ${result.longestAt.toFixed(0)} ms (over 40 ms: ${result.gaps.join(", ") || "none"}), ${said} (load ${load()})`);
+        // The click's wall-clock time to the millisecond lines a recording of the web process up
+        // with the long tasks (perf record -k CLOCK_MONOTONIC, shifted by the clocks' difference).
+        const clicked = new Date(result.clickedAt).toISOString().slice(11, 23);
+        console.log(`  ${round === 0 ? "warm-up" : `round ${round}`} ours ${result.ms.toFixed(0)} ms (${steps}), clicked at ${clicked} UTC, longest task ${result.longestTaskMs.toFixed(1)} ms ending at ${result.longestAt.toFixed(0)} ms (over 40 ms: ${result.gaps.join(", ") || "none"}), ${said} (load ${load()})`);
         if (round === 0) continue;
         ours.push(result.ms);
         longest = Math.max(longest, result.longestTaskMs);
