@@ -1,4 +1,4 @@
-import { bodyText, MESSAGE_PART_BYTES, messageBytesWithText, postedReply } from "./pageSchemeCall";
+import { bodyText, callByPageSchemeWithText, MESSAGE_PART_BYTES, messagePiecesWithText, postedReply } from "./pageSchemeCall";
 
 /** A response whose body arrives in CHUNKS, as a large answer of the page scheme does. */
 function chunked(chunks: readonly number[][]): Response {
@@ -31,14 +31,58 @@ test.each<[string, number[][], string]>([
   expect(await chunked(chunks).text()).toBe(text);
 });
 
-test.each<[string, readonly string[]]>([
-  ["no parts", []],
-  ["one part", ['{\n  "a": 1\n}']],
-  ["parts with escapes and characters of every length", ['{\n  "t": "\\"Гавань\t', "", '😀\u0001\u2028",', '\n  "u": "\\\\"\n}']],
-])("a message with a text in parts is the bytes of its whole JSON text: %s", (_name, parts) => {
+describe("a message with a text in parts", () => {
   const args = { directory: "/копии", fileName: "kavri-auto.kavribackup" };
-  const whole = JSON.stringify({ cmd: "write_automatic_backup", args: { ...args, content: parts.join("") } });
-  expect(messageBytesWithText("write_automatic_backup", args, parts)).toEqual(new TextEncoder().encode(whole));
+  const cases: [string, readonly string[]][] = [
+    ["no parts", []],
+    ["one part", ['{\n  "a": 1\n}']],
+    [
+      "parts with escapes and characters of every length",
+      ['{\n  "t": "\\"Гавань\t', "", '😀\u0001\u2028",', '\n  "u": "\\\\"\n}'],
+    ],
+  ];
+
+  // Pieces of a few bytes, and texts encoded a unit or a few at a time, cut characters of every
+  // length and the pairs of surrogates everywhere.
+  test.each(
+    cases.flatMap(([name, parts]) =>
+      [1, 2, 3, 7, 64, 4096].flatMap((pieceBytes) => [1, 2, 5].map((units) => [name, parts, pieceBytes, units] as const)),
+    ),
+  )(
+    "is the bytes of its whole JSON text, in pieces: %s, pieces of %i bytes, %i units encoded at a time",
+    (_name, parts, pieceBytes, units) => {
+      const whole = new TextEncoder().encode(
+        JSON.stringify({ cmd: "write_automatic_backup", args: { ...args, content: parts.join("") } }),
+      );
+      const pieces = [...messagePiecesWithText("write_automatic_backup", args, parts, pieceBytes, units)];
+      expect(pieces.slice(0, -1).every((piece) => piece.length === pieceBytes)).toBe(true);
+      expect(pieces.at(-1)!.length).toBeGreaterThan(0);
+      expect(pieces.at(-1)!.length).toBeLessThanOrEqual(pieceBytes);
+      expect(new Uint8Array(pieces.flatMap((piece) => [...piece]))).toEqual(whole);
+    },
+  );
+
+  test("is made piece by piece as it is asked for, never whole", () => {
+    const encoded: number[] = [];
+    const encode = TextEncoder.prototype.encode;
+    vi.spyOn(TextEncoder.prototype, "encode").mockImplementation(function (this: TextEncoder, text?: string) {
+      encoded.push(text?.length ?? 0);
+      return encode.call(this, text);
+    });
+    const parts = ["a".repeat(MESSAGE_PART_BYTES), "b".repeat(MESSAGE_PART_BYTES), "c".repeat(MESSAGE_PART_BYTES)];
+    const pieces = messagePiecesWithText("write_automatic_backup", args, parts);
+    const first = pieces.next().value!;
+    // Two pieces' worth of text at most was encoded for the first piece; the message is nearly four.
+    expect(encoded.reduce((sum, units) => sum + units, 0)).toBeLessThan(2 * MESSAGE_PART_BYTES);
+    const rest = [...pieces];
+    vi.restoreAllMocks();
+    expect(first.length).toBe(MESSAGE_PART_BYTES);
+    expect(rest.map((piece) => piece.length).slice(0, -1)).toEqual([MESSAGE_PART_BYTES, MESSAGE_PART_BYTES]);
+    expect(first.length * 3 + rest.at(-1)!.length).toBe(
+      new TextEncoder().encode(JSON.stringify({ cmd: "write_automatic_backup", args: { ...args, content: parts.join("") } }))
+        .length,
+    );
+  });
 });
 
 describe("a message posted as bytes", () => {
@@ -77,6 +121,27 @@ describe("a message posted as bytes", () => {
     expect(at).toBe(length);
     // The first byte out of place, if any (a deep comparison of megabytes takes far too long).
     expect(joined.findIndex((byte, index) => byte !== message[index])).toBe(-1);
+  });
+
+  test.each<[string, number, string[]]>([
+    ["one part", 120, [ADDRESS]],
+    ["parts", MESSAGE_PART_BYTES, [`${ADDRESS}-part`, `${ADDRESS}-part/${TOKEN}`, `${ADDRESS}/${TOKEN}`]],
+  ])("a text in parts goes as its message's bytes, in %s", async (_name, escapedBytes, addresses) => {
+    const posts = pageScheme();
+    // Each half of the text takes about escapedBytes of the message: 'ж"' four bytes, "😀\n" six.
+    const parts = ['ж"'.repeat(escapedBytes / 4), "😀\n".repeat(escapedBytes / 6)];
+    const args = { directory: "/копии", fileName: "kavri-auto.kavribackup" };
+    expect(await callByPageSchemeWithText(ADDRESS, "write_automatic_backup", args, parts)).toBeNull();
+    expect(posts.map((post) => post.address)).toEqual(addresses);
+    const whole = new TextEncoder().encode(
+      JSON.stringify({ cmd: "write_automatic_backup", args: { ...args, content: parts.join("") } }),
+    );
+    expect(posts.reduce((sum, post) => sum + post.bytes.length, 0)).toBe(whole.length);
+    let at = 0;
+    for (const post of posts) {
+      expect(post.bytes.findIndex((byte, index) => byte !== whole[at + index])).toBe(-1);
+      at += post.bytes.length;
+    }
   });
 
   test("a part the host refuses fails the call with why, and nothing more is posted", async () => {

@@ -101,19 +101,37 @@ async function posted(
 
 /**
  * The host's reply text to MESSAGE (the command's JSON, as text or as its UTF-8 bytes), posted to
- * ADDRESS. Bytes past MESSAGE_PART_BYTES go in parts: the first to ADDRESS "-part", which answers
- * the message's token, the others but the last to ADDRESS "-part/" and the token, and the last to
- * ADDRESS "/" and the token, whose reply is the whole message's.
+ * ADDRESS; bytes past MESSAGE_PART_BYTES go in parts (postedPieces).
  */
 export async function postedReply(address: string, command: string, message: string | Uint8Array<ArrayBuffer>): Promise<string> {
-  const failure = (why: string) => `command ${command} cannot be sent to the host: ${why}`;
-  if (typeof message === "string" || message.length <= MESSAGE_PART_BYTES) return posted(address, message, failure);
-  const token = await posted(`${address}-part`, message.subarray(0, MESSAGE_PART_BYTES), failure);
-  let at = MESSAGE_PART_BYTES;
-  for (; message.length - at > MESSAGE_PART_BYTES; at += MESSAGE_PART_BYTES) {
-    await posted(`${address}-part/${token}`, message.subarray(at, at + MESSAGE_PART_BYTES), failure);
+  if (typeof message === "string" || message.length <= MESSAGE_PART_BYTES) {
+    return posted(address, message, (why) => `command ${command} cannot be sent to the host: ${why}`);
   }
-  return posted(`${address}/${token}`, message.subarray(at), failure);
+  return postedPieces(address, command, cutInParts(message));
+}
+
+function* cutInParts(message: Uint8Array<ArrayBuffer>): Generator<Uint8Array<ArrayBuffer>> {
+  for (let at = 0; at < message.length; at += MESSAGE_PART_BYTES) yield message.subarray(at, at + MESSAGE_PART_BYTES);
+}
+
+/**
+ * The host's reply text to the message whose UTF-8 bytes PIECES gives in order, each but the last
+ * MESSAGE_PART_BYTES long, posted to ADDRESS: a single piece as it is; else the first to ADDRESS
+ * "-part", which answers the message's token, the others but the last to ADDRESS "-part/" and the
+ * token, and the last to ADDRESS "/" and the token, whose reply is the whole message's. A piece is
+ * asked for only once the one before it is on its way.
+ */
+async function postedPieces(address: string, command: string, pieces: Iterator<Uint8Array<ArrayBuffer>>): Promise<string> {
+  const failure = (why: string) => `command ${command} cannot be sent to the host: ${why}`;
+  let piece = pieces.next();
+  let next = pieces.next();
+  if (piece.done === true) return posted(address, new Uint8Array(0), failure);
+  if (next.done === true) return posted(address, piece.value, failure);
+  const token = await posted(`${address}-part`, piece.value, failure);
+  for (piece = next, next = pieces.next(); next.done !== true; piece = next, next = pieces.next()) {
+    await posted(`${address}-part/${token}`, piece.value, failure);
+  }
+  return posted(`${address}/${token}`, piece.value, failure);
 }
 
 /**
@@ -174,31 +192,60 @@ export async function answerOfReply(command: string, reply: unknown): Promise<un
   return JSON.parse(await handedOverAnswer(command, place.address, place.count));
 }
 
+/** UTF-16 units of a text encoded at a time while a message is made. */
+const ENCODED_UNITS = 1 << 20;
+
 /**
- * The UTF-8 bytes of the message of COMMAND with ARGS and, as its argument "content", the text
- * PARTS make together: the same bytes as the message's JSON text, made part by part, so that no
- * string of the whole message (twice the text's size, with its escapes) is ever made. No part may
- * end amid a surrogate pair.
+ * The UTF-8 bytes of the message that sends COMMAND with ARGS and the text of PARTS as "content",
+ * the JSON text of the whole command, in pieces of PIECE_BYTES (the last one shorter), each made
+ * as it is asked for: a backup's message of a hundred megabytes is never held whole beside the
+ * text it is made of, which would double what the page's process holds while it is sent. No part
+ * may end amid a surrogate pair.
  */
-export function messageBytesWithText(
+export function* messagePiecesWithText(
   command: string,
   args: Record<string, unknown>,
   parts: readonly string[],
-): Uint8Array<ArrayBuffer> {
+  pieceBytes = MESSAGE_PART_BYTES,
+  encodedUnits = ENCODED_UNITS,
+): Generator<Uint8Array<ArrayBuffer>> {
   const bare = JSON.stringify({ cmd: command, args: { ...args, content: "" } });
   // The bare message ends with the empty text's closing quote and the two records' braces.
   const close = bare.length - 3;
   const encoder = new TextEncoder();
-  const pieces = [encoder.encode(bare.slice(0, close))];
-  for (const part of parts) pieces.push(encoder.encode(JSON.stringify(part).slice(1, -1)));
-  pieces.push(encoder.encode(bare.slice(close)));
-  const bytes = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
-  let at = 0;
-  for (const piece of pieces) {
-    bytes.set(piece, at);
-    at += piece.length;
+  // A piece's room grows as it fills, so a small message takes no more than its bytes.
+  let piece = new Uint8Array(Math.min(pieceBytes, 1 << 16));
+  let filled = 0;
+  function* put(text: string): Generator<Uint8Array<ArrayBuffer>> {
+    for (let start = 0; start < text.length;) {
+      let end = Math.min(start + encodedUnits, text.length);
+      // A pair of surrogates is one character, encoded together.
+      const last = text.charCodeAt(end - 1);
+      if (end < text.length && last >= 0xd800 && last <= 0xdbff) end += 1;
+      const bytes = encoder.encode(text.slice(start, end));
+      start = end;
+      for (let at = 0; at < bytes.length;) {
+        const taken = Math.min(bytes.length - at, pieceBytes - filled);
+        if (filled + taken > piece.length) {
+          const grown = new Uint8Array(Math.min(pieceBytes, Math.max(2 * piece.length, filled + taken)));
+          grown.set(piece.subarray(0, filled));
+          piece = grown;
+        }
+        piece.set(bytes.subarray(at, at + taken), filled);
+        filled += taken;
+        at += taken;
+        if (filled === pieceBytes) {
+          yield piece;
+          piece = new Uint8Array(pieceBytes);
+          filled = 0;
+        }
+      }
+    }
   }
-  return bytes;
+  yield* put(bare.slice(0, close));
+  for (const part of parts) yield* put(JSON.stringify(part).slice(1, -1));
+  yield* put(bare.slice(close));
+  if (filled > 0) yield piece.slice(0, filled);
 }
 
 /** Sends COMMAND with ARGS and the text of PARTS as "content", posted as bytes to the page scheme's ADDRESS; answers its answer. */
@@ -208,7 +255,7 @@ export async function callByPageSchemeWithText(
   args: Record<string, unknown>,
   parts: readonly string[],
 ): Promise<unknown> {
-  return answerOfReply(command, await postedReply(address, command, messageBytesWithText(command, args, parts)));
+  return answerOfReply(command, await postedPieces(address, command, messagePiecesWithText(command, args, parts)));
 }
 
 /**
