@@ -99,14 +99,17 @@ async function posted(
   }
 }
 
+/** How a message of COMMAND that cannot be posted fails, with why. */
+function sendFailure(command: string): (why: string) => string {
+  return (why) => `command ${command} cannot be sent to the host: ${why}`;
+}
+
 /**
  * The host's reply text to MESSAGE (the command's JSON, as text or as its UTF-8 bytes), posted to
  * ADDRESS; bytes past MESSAGE_PART_BYTES go in parts (postedPieces).
  */
 export async function postedReply(address: string, command: string, message: string | Uint8Array<ArrayBuffer>): Promise<string> {
-  if (typeof message === "string" || message.length <= MESSAGE_PART_BYTES) {
-    return posted(address, message, (why) => `command ${command} cannot be sent to the host: ${why}`);
-  }
+  if (typeof message === "string") return posted(address, message, sendFailure(command));
   return postedPieces(address, command, cutInParts(message));
 }
 
@@ -116,13 +119,13 @@ function* cutInParts(message: Uint8Array<ArrayBuffer>): Generator<Uint8Array<Arr
 
 /**
  * The host's reply text to the message whose UTF-8 bytes PIECES gives in order, each but the last
- * MESSAGE_PART_BYTES long, posted to ADDRESS: a single piece as it is; else the first to ADDRESS
- * "-part", which answers the message's token, the others but the last to ADDRESS "-part/" and the
- * token, and the last to ADDRESS "/" and the token, whose reply is the whole message's. A piece is
- * asked for only once the one before it is on its way.
+ * MESSAGE_PART_BYTES long, posted to ADDRESS: no piece or a single one as it is; else the first to
+ * ADDRESS "-part", which answers the message's token, the others but the last to ADDRESS "-part/"
+ * and the token, and the last to ADDRESS "/" and the token, whose reply is the whole message's. A
+ * piece is asked for only once the one before it is on its way.
  */
 async function postedPieces(address: string, command: string, pieces: Iterator<Uint8Array<ArrayBuffer>>): Promise<string> {
-  const failure = (why: string) => `command ${command} cannot be sent to the host: ${why}`;
+  const failure = sendFailure(command);
   let piece = pieces.next();
   let next = pieces.next();
   if (piece.done === true) return posted(address, new Uint8Array(0), failure);
