@@ -258,9 +258,15 @@ async function shoot(session, name) {
   console.log(`screenshot ${name}.png`);
 }
 
+// With the article browser open, the window can be gone before the driver has answered the
+// click that closed it; the click's failure is told only when the application did not end.
 async function quit(session) {
-  await session.click(".caption-close");
-  check("the application ends through the close flow", (await sessionEnded(session)) && (await instanceGone(env.XDG_RUNTIME_DIR, publicServer)), "");
+  const clicked = await session.click(".caption-close").then(() => "", (error) => String(error));
+  check(
+    "the application ends through the close flow",
+    (await sessionEnded(session)) && (await instanceGone(env.XDG_RUNTIME_DIR, publicServer)),
+    clicked,
+  );
   await session.close();
 }
 
