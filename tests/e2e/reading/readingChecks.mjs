@@ -182,6 +182,37 @@ async function firstRun(driver) {
       Array.isArray(blink) && blink.every((opacity) => opacity < 1) && Math.min(...blink) < 0.5,
       JSON.stringify(blink),
     );
+    // Only a row in sight blinks: hundreds of blinks for rows out of sight held the page through a
+    // big refresh. The sources section is made short, so that the last rows leave it; scrolled
+    // into sight, the last one blinks, in step with the first (the blink's period is 900 ms).
+    const rowAt = (index) => `[...document.querySelectorAll('.sidebar-sources .source-row-wrap')].at(${index})`;
+    const blinkOf = (row) =>
+      `${row}.querySelector('.source-glyph.status-refreshing')?.getAnimations().find((animation) => animation.animationName === 'kavri-glyph-blink')`;
+    const firstStart = await session.execute(`return ${blinkOf(rowAt(0))}?.startTime ?? null`);
+    await session.execute("Object.assign(document.querySelector('.sidebar-sources').style, { flex: 'none', height: '120px' })");
+    await session.waitFor(`!${rowAt(-1)}.hasAttribute('data-shown')`, "the last source out of sight");
+    const outOfSight = await session.execute(
+      `return { blinks: ${blinkOf(rowAt(-1))} !== undefined, opacity: Number(getComputedStyle(${rowAt(-1)}.querySelector('.source-glyph')).opacity) }`,
+    );
+    check("a refreshing source out of sight does not blink", outOfSight.blinks === false && outOfSight.opacity === 1, JSON.stringify(outOfSight));
+    await session.execute(`${rowAt(-1)}.scrollIntoView({ block: "end" })`);
+    const inStep = `(() => {
+      const start = ${blinkOf(rowAt(-1))}?.startTime;
+      if (typeof start !== 'number' || !${rowAt(-1)}.hasAttribute('data-shown')) return false;
+      const apart = Math.abs(start - ${firstStart}) % 900;
+      return Math.min(apart, 900 - apart) < 1;
+    })()`;
+    const stepped = await session.waitFor(inStep, "the last source blinking in step with the first").then(() => true, () => false);
+    check(
+      "a source scrolled into sight blinks in step with those that blinked before",
+      typeof firstStart === "number" && stepped,
+      `first started at ${firstStart}, the last at ${await session.execute(`return ${blinkOf(rowAt(-1))}?.startTime ?? null`)}`,
+    );
+    await session.execute(`
+      const section = document.querySelector('.sidebar-sources');
+      Object.assign(section.style, { flex: '', height: '' });
+      section.scrollTop = 0;
+    `);
     groups.resume();
     await until(() => groups.reduce((sum, group) => sum + group.length, 0) === FEEDS.length, "every feed request").catch(
       () => undefined,

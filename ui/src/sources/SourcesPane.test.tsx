@@ -143,3 +143,68 @@ test("a refresh's merge redraws the rows of the feeds it changed, not the whole 
   expect(row.querySelector(".source-glyph")?.classList.contains("status-ok")).toBe(true);
   expect(mounted.element.querySelector(".selection-row .source-row-count")?.textContent).toBe("1");
 });
+
+/** The window's view of the rows: each watched row is in sight or not as the test says. */
+class SightObserver {
+  static current: SightObserver | null = null;
+  readonly watched = new Set<Element>();
+
+  constructor(private readonly callback: IntersectionObserverCallback) {
+    SightObserver.current = this;
+  }
+
+  observe(target: Element) {
+    this.watched.add(target);
+  }
+
+  unobserve(target: Element) {
+    this.watched.delete(target);
+  }
+
+  disconnect() {
+    this.watched.clear();
+  }
+
+  tell(inSight: (target: Element) => boolean) {
+    const entries = [...this.watched].map((target) => ({ target, isIntersecting: inSight(target) }) as IntersectionObserverEntry);
+    this.callback(entries, this as unknown as IntersectionObserver);
+  }
+}
+
+test("only the rows in sight are marked shown (the refreshing glyph blinks there alone), and every row without an observer", async () => {
+  const feeds = Array.from({ length: 6 }, (_, index) => makeFeed(`f${index}`, { status: "refreshing" }));
+  const shown = () =>
+    [...mounted.element.querySelectorAll(".source-row-wrap")]
+      .filter((wrap) => wrap.querySelector(".feed-row"))
+      .map((wrap) => wrap.hasAttribute("data-shown"));
+  const nameOf = (row: Element) => row.querySelector(".source-row-name")?.textContent ?? "";
+
+  const plain = draw(makeSnapshot({ feeds }));
+  await plain.render();
+  expect(shown()).toEqual([true, true, true, true, true, true]);
+  await act(async () => mounted.root.render(<></>));
+
+  vi.stubGlobal("IntersectionObserver", SightObserver);
+  try {
+    const { store, render } = draw(makeSnapshot({ feeds }));
+    await render();
+    const observer = SightObserver.current!;
+    expect(observer.watched.size).toBe(6);
+    expect(shown()).toEqual([false, false, false, false, false, false]);
+    const names = feeds.map((feed) => feed.name);
+    await act(async () => observer.tell((row) => names.slice(0, 2).includes(nameOf(row))));
+    expect(shown()).toEqual([true, true, false, false, false, false]);
+    // Scrolled: the first row goes out of sight, the third comes in.
+    await act(async () => observer.tell((row) => names.slice(1, 3).includes(nameOf(row))));
+    expect(shown()).toEqual([false, true, true, false, false, false]);
+    // An unsubscribed source's row goes, and is no longer watched.
+    store.update((state) => ({
+      ...state,
+      feeds: state.feeds.map((feed) => (feed.id === "f5" ? { ...feed, subscribed: false } : feed)),
+    }));
+    await render();
+    expect(observer.watched.size).toBe(5);
+  } finally {
+    vi.unstubAllGlobals();
+  }
+});

@@ -12,6 +12,7 @@ import type { SectionKey } from "./sectionHeights";
 import { underButton } from "../articles/menuPosition";
 import { SectionSplitter } from "./SectionSplitter";
 import type { SourcesPaneMenus } from "./sourceMenus";
+import { useShownRows } from "./shownRows";
 import "./sources.css";
 import "./sourceMenus.css";
 import { currentDate } from "../clock/clock";
@@ -63,16 +64,18 @@ interface FeedRowProps {
   readonly t: Texts["t"];
   readonly reading: ReadingController;
   readonly menus: SourcesPaneMenus;
+  /** Watches the row while it is drawn, so that its glyph blinks only while the row is in sight. */
+  readonly watch: (row: Element | null) => (() => void) | undefined;
 }
 
 /**
  * One subscribed source. Drawn again only when its own props change: a refresh replaces the
  * records of the few feeds of each merge, and redrawing all of a long list for them held the page.
  */
-const FeedRow = memo(function FeedRow({ feed, selected, since, t, reading, menus }: FeedRowProps) {
+const FeedRow = memo(function FeedRow({ feed, selected, since, t, reading, menus, watch }: FeedRowProps) {
   const key = feedSelection(feed.id);
   return (
-    <div className="source-row-wrap">
+    <div className="source-row-wrap" ref={watch}>
       <button
         type="button"
         className={`source-row feed-row${selected ? " selected" : ""}`}
@@ -133,6 +136,7 @@ export const SourcesPane = memo(function SourcesPane({
 }: SourcesPaneProps) {
   const { t } = texts;
   const pane = useRef<HTMLElement | null>(null);
+  const shownRows = useShownRows();
   const [paneHeight, setPaneHeight] = useState<number | null>(null);
   useLayoutEffect(() => {
     const element = pane.current;
@@ -288,6 +292,7 @@ export const SourcesPane = memo(function SourcesPane({
               t={t}
               reading={reading}
               menus={menus}
+              watch={shownRows.watch}
             />
           );
         })}
