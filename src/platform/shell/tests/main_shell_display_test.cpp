@@ -210,6 +210,32 @@ TEST_F(MainShellDisplay, ThePageRendersWhileHiddenAndTalksToTheHost) {
   EXPECT_EQ(gtk_widget_get_toplevel(GTK_WIDGET(shell->view())), GTK_WIDGET(shell->window()));
 }
 
+TEST_F(MainShellDisplay, AnAnswerDeflatedAheadIsReadAsTheSameText) {
+  auto shell = make_shell({"kavri://app"});
+  ASSERT_NE(shell, nullptr);
+  // Each part is deflated as soon as it is kept, long before the page asks for it.
+  int deflated = 0;
+  shell->answers()->deflate_ahead([&deflated](std::function<void()> job) {
+    job();
+    ++deflated;
+  });
+  shell->load_page();
+  turn_until([&] { return received_.count("posted") > 0 && received_.count("handed") > 0; });
+  const json::Value& posted = received_.find("posted")->second;
+  ASSERT_EQ(posted.find("error"), nullptr) << posted.find("error")->as_string();
+  EXPECT_EQ(posted.find("count")->number_as_double(), 2);
+  EXPECT_EQ(posted.find("length")->number_as_double(), (1 << 20) + 3 + 11);
+  EXPECT_EQ(posted.find("end")->as_string(), "ёend\"}");
+  EXPECT_EQ(posted.find("type")->as_string(), kDeflatedAnswerType);
+  // Read plain, a part deflated ahead is still its plain bytes.
+  const json::Value& handed = received_.find("handed")->second;
+  ASSERT_EQ(handed.find("error"), nullptr) << handed.find("error")->as_string();
+  EXPECT_EQ(handed.find("length")->number_as_double(), (2 << 20) + 4);
+  EXPECT_EQ(handed.find("end")->as_string(), "xёж\"");
+  EXPECT_EQ(handed.find("type")->as_string(), "application/json; charset=utf-8");
+  EXPECT_EQ(deflated, 4);
+}
+
 // A drawing of two colours side by side, the right one reaching the bottom-right corner.
 struct Halves {
   guint32 left = 0;
