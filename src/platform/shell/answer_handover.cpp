@@ -45,8 +45,9 @@ KeptAnswer AnswerHandover::put(std::string text) {
   kept.cuts = answer_cuts(text, parts);
   kept.read.assign(parts, false);
   kept.left = parts;
+  const bool ahead = deflate_ahead_ && text.size() <= kDeflatedAheadBytes;
   kept.text = std::make_shared<const std::string>(std::move(text));
-  if (deflate_ahead_) {
+  if (ahead) {
     for (std::size_t part = 0; part < parts; ++part) {
       auto slot = std::make_shared<DeflatedAhead>();
       kept.deflated.push_back(slot);

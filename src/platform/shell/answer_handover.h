@@ -40,6 +40,11 @@ inline constexpr std::size_t kHandedOverAnswerBytes = 1024 * 1024;
 inline constexpr std::size_t kAnswerPartBytes = 1024 * 1024;
 inline constexpr std::size_t kAnswerParts = 8;
 
+// Answers up to this size are deflated ahead when AnswerHandover::deflate_ahead is set; a larger
+// one is deflated as it is read: its deflating (some 60 ms for each 10 MB) outlasts the time the
+// page takes to ask for it, and its deflated copy would wait beside its text meanwhile.
+inline constexpr std::size_t kDeflatedAheadBytes = 64 * 1024 * 1024;
+
 // The path under the page's origin where a handed-over answer's parts are read once each: this,
 // the answer's token, "/" and the part's index (from 0).
 inline constexpr std::string_view kAnswerPath = "/.kavri-answer/";
@@ -86,7 +91,8 @@ struct KeptAnswer {
 
 class AnswerHandover {
  public:
-  // From now on each part of an answer kept is deflated ahead by a job handed to RUN.
+  // From now on each part of an answer kept (of kDeflatedAheadBytes at most) is deflated ahead by
+  // a job handed to RUN.
   void deflate_ahead(RunElsewhere run) { deflate_ahead_ = std::move(run); }
   // Keeps TEXT in parts and answers where the page reads them.
   KeptAnswer put(std::string text);

@@ -132,6 +132,14 @@ TEST(AnswerHandover, APartDeflatedAheadIsItsOwnBytesAndOneAskedForFirstIsDeflate
   handover.clear();
   for (auto& job : jobs) job();
   EXPECT_EQ(handover.take(dropped.path + "/0"), std::nullopt);
+
+  // A larger answer is deflated only as it is read.
+  jobs.clear();
+  const KeptAnswer large = handover.put(std::string(kDeflatedAheadBytes + 1, 'x'));
+  EXPECT_TRUE(jobs.empty());
+  std::optional<AnswerPart> part = handover.take(large.path + "/0");
+  ASSERT_NE(part, std::nullopt);
+  EXPECT_EQ(part->deflated, nullptr);
 }
 
 TEST(AnswerHandover, AnAnswerIsCutIntoWholeCharactersInAsManyPartsAsItsSizeMakes) {
