@@ -16,6 +16,18 @@ constexpr gint64 kLongestCoverMicroseconds = 5 * G_USEC_PER_SEC;
 // A view smaller than this each way has drawn nothing worth a picture.
 constexpr int kSmallestDrawn = 8;
 
+// Set on a view while its window is shown because the view was just found drawn: the picture
+// taken as the window is shown (stage_picture) needs no second look at the same frame.
+constexpr const char* kFoundDrawn = "kavri-found-drawn";
+
+void show_found_drawn(GtkWidget* window, GtkWidget* view) {
+  g_object_ref(view);
+  g_object_set_data(G_OBJECT(view), kFoundDrawn, GINT_TO_POINTER(1));
+  gtk_widget_show(window);
+  g_object_set_data(G_OBJECT(view), kFoundDrawn, nullptr);
+  g_object_unref(view);
+}
+
 struct Watch {
   GtkWidget* cover = nullptr;   // weak: null once destroyed
   GtkWidget* window = nullptr;  // weak
@@ -145,7 +157,11 @@ std::unique_ptr<StagePicture> stage_picture(GtkOffscreenWindow* stage, GtkWidget
   GdkWindow* native = gtk_widget_get_window(window);
   // A window shown before the page's first frame (a second launch early in start-up) has no
   // picture worth showing: the stage holds one flat colour then.
-  if (drawn == nullptr || native == nullptr || !draws_more_than_one_colour(view)) return nullptr;
+  if (drawn == nullptr || native == nullptr) return nullptr;
+  if (g_object_get_data(G_OBJECT(view), kFoundDrawn) == nullptr &&
+      !draws_more_than_one_colour(view)) {
+    return nullptr;
+  }
   const int width = gtk_widget_get_allocated_width(GTK_WIDGET(stage));
   const int height = gtk_widget_get_allocated_height(GTK_WIDGET(stage));
   if (width < 1 || height < 1) return nullptr;
@@ -203,13 +219,18 @@ void free_pending_show(gpointer data) {
 gboolean on_show_tick(GtkWidget* view, GdkFrameClock* clock, gpointer data) {
   auto* pending = static_cast<PendingShow*>(data);
   if (pending->window == nullptr) return G_SOURCE_REMOVE;
-  if (still_waiting(view, clock, pending->started, kLongestShowWaitMicroseconds)) {
-    return G_SOURCE_CONTINUE;
-  }
+  const bool timed_out =
+      gdk_frame_clock_get_frame_time(clock) - pending->started > kLongestShowWaitMicroseconds;
+  const bool drawn = !timed_out && draws_more_than_one_colour(view);
+  if (!timed_out && !drawn) return G_SOURCE_CONTINUE;
   GtkWidget* window = pending->window;
   const bool present = pending->present;
   g_object_set_data(G_OBJECT(window), kPendingShow, nullptr);
-  gtk_widget_show(window);
+  if (drawn) {
+    show_found_drawn(window, view);
+  } else {
+    gtk_widget_show(window);
+  }
   if (present) gtk_window_present(GTK_WINDOW(window));
   return G_SOURCE_REMOVE;
 }
@@ -219,9 +240,12 @@ gboolean on_show_tick(GtkWidget* view, GdkFrameClock* clock, gpointer data) {
 void show_window_once_drawn(GtkWindow* window, GtkWidget* view) {
   GtkWidget* widget = GTK_WIDGET(window);
   if (g_object_get_data(G_OBJECT(window), kPendingShow) != nullptr) return;
-  if (gtk_widget_get_visible(widget) || view == nullptr || !gtk_widget_get_mapped(view) ||
-      draws_more_than_one_colour(view)) {
+  if (gtk_widget_get_visible(widget) || view == nullptr || !gtk_widget_get_mapped(view)) {
     gtk_widget_show(widget);
+    return;
+  }
+  if (draws_more_than_one_colour(view)) {
+    show_found_drawn(widget, view);
     return;
   }
   auto* pending = new PendingShow{widget, g_get_monotonic_time(), false};

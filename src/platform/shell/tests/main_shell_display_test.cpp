@@ -270,6 +270,17 @@ guint32 pixel_at(cairo_surface_t* surface, int x, int y) {
   return pixel & 0xffffff;
 }
 
+// An offscreen stage showing a drawing of HALVES, 64 x 48; AREA is the drawing.
+GtkWidget* staged_halves(Halves& halves, GtkWidget*& area) {
+  GtkWidget* stage = gtk_offscreen_window_new();
+  area = gtk_drawing_area_new();
+  gtk_widget_set_size_request(area, 64, 48);
+  g_signal_connect(area, "draw", G_CALLBACK(draw_halves), &halves);
+  gtk_container_add(GTK_CONTAINER(stage), area);
+  gtk_widget_show_all(stage);
+  return stage;
+}
+
 TEST_F(MainShellDisplay, TheStagesPictureIsItsLastFrameOrNoneWhileItIsFlat) {
   struct Case {
     guint32 left;
@@ -279,12 +290,8 @@ TEST_F(MainShellDisplay, TheStagesPictureIsItsLastFrameOrNoneWhileItIsFlat) {
   for (const Case& check : {Case{0x102030, 0xc08040, true}, Case{0x5a5a5a, 0x5a5a5a, false}}) {
     SCOPED_TRACE(check.pictured ? "two colours" : "one colour");
     Halves halves{check.left, check.right};
-    GtkWidget* stage = gtk_offscreen_window_new();
-    GtkWidget* area = gtk_drawing_area_new();
-    gtk_widget_set_size_request(area, 64, 48);
-    g_signal_connect(area, "draw", G_CALLBACK(draw_halves), &halves);
-    gtk_container_add(GTK_CONTAINER(stage), area);
-    gtk_widget_show_all(stage);
+    GtkWidget* area = nullptr;
+    GtkWidget* stage = staged_halves(halves, area);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_realize(window);
     turn_until([&] { return halves.draws > 0 && !gtk_events_pending(); });
@@ -303,6 +310,36 @@ TEST_F(MainShellDisplay, TheStagesPictureIsItsLastFrameOrNoneWhileItIsFlat) {
     }
     gtk_widget_destroy(window);
   }
+}
+
+// As the main shell does: the stage's picture is taken as the window is realized on its way to
+// being shown.
+TEST_F(MainShellDisplay, AShownWindowLooksAtTheDrawnViewOnceForItsPicture) {
+  Halves halves{0x102030, 0xc08040};
+  GtkWidget* area = nullptr;
+  GtkWidget* stage = staged_halves(halves, area);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  struct Taken {
+    GtkWidget* stage;
+    GtkWidget* view;
+    std::unique_ptr<StagePicture> picture;
+  } taken{stage, area, nullptr};
+  g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* shown, Taken* t) {
+                     t->picture = stage_picture(GTK_OFFSCREEN_WINDOW(t->stage), shown, t->view);
+                   }),
+                   &taken);
+  turn_until([&] { return halves.draws > 0 && !gtk_events_pending(); });
+
+  const int before = halves.draws;
+  show_window_once_drawn(GTK_WINDOW(window), area);
+  EXPECT_TRUE(gtk_widget_get_visible(window));
+  ASSERT_NE(taken.picture, nullptr);
+  EXPECT_EQ(pixel_at(taken.picture->surface.get(), 63, 47), 0xc08040u);
+  // One drawing tells the view is drawn, one more reads its corner's colour: the frame that
+  // let the window show is not drawn again to tell whether it is worth a picture.
+  EXPECT_EQ(halves.draws - before, 2);
+  gtk_widget_destroy(window);
+  gtk_widget_destroy(stage);
 }
 
 TEST_F(MainShellDisplay, TheBridgeRefusesAPageOffItsOrigins) {
