@@ -400,6 +400,10 @@ int run(int argc, char** argv, RunHooks* hooks) {
     platform::handle_page_operation(name, args, std::move(responder), *app->page_operations);
   };
   platform::install_bridge(std::move(bridge));
+  // A large answer's parts are deflated on the command workers while the page, still busy with
+  // its bundle, has not yet asked for them; the main loop then only hands them over.
+  app->shell->answers()->deflate_ahead(
+      [app](std::function<void()> job) { app->pool->post(std::move(job)); });
 
   platform::restart_page_when_its_process_ends(app->shell->view(), app->shell->content(),
                                                [](const std::string& why) { fail_start(why); });

@@ -1,6 +1,8 @@
 # The shell core: the main window and view, the page and media schemes, the bridge, the
 # single-instance hand-over. Its pure parts are tested without a display.
-target_link_libraries(kavri_platform PUBLIC kavri_json)
+# zlib deflates a handed-over answer's parts ahead of the page's reads (deflated_ahead.h).
+pkg_check_modules(KAVRI_SHELL_ZLIB REQUIRED IMPORTED_TARGET zlib)
+target_link_libraries(kavri_platform PUBLIC kavri_json PRIVATE PkgConfig::KAVRI_SHELL_ZLIB)
 kavri_test(platform_shell_tests SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/answer_handover_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/shell/tests/bridge_message_test.cpp

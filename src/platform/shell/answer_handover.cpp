@@ -45,7 +45,19 @@ KeptAnswer AnswerHandover::put(std::string text) {
   kept.cuts = answer_cuts(text, parts);
   kept.read.assign(parts, false);
   kept.left = parts;
+  const bool ahead = deflate_ahead_ && text.size() <= kDeflatedAheadBytes;
   kept.text = std::make_shared<const std::string>(std::move(text));
+  if (ahead) {
+    for (std::size_t part = 0; part < parts; ++part) {
+      auto slot = std::make_shared<DeflatedAhead>();
+      kept.deflated.push_back(slot);
+      const std::string_view bytes =
+          std::string_view(*kept.text)
+              .substr(kept.cuts[part], kept.cuts[part + 1] - kept.cuts[part]);
+      // The job holds the text: the page may be loaded anew, and the answer let go, meanwhile.
+      deflate_ahead_([slot, text = kept.text, bytes] { slot->make(bytes); });
+    }
+  }
   answers_.emplace(path, std::move(kept));
   return KeptAnswer{std::move(path), parts};
 }
@@ -67,7 +79,8 @@ std::optional<AnswerPart> AnswerHandover::take(std::string_view path) {
   AnswerPart part{kept.text,
                   std::string_view(*kept.text)
                       .substr(kept.cuts[index], kept.cuts[index + 1] - kept.cuts[index]),
-                  index, kept.read.size()};
+                  index, kept.read.size(), nullptr};
+  if (!kept.deflated.empty()) part.deflated = kept.deflated[index]->take();
   if (--kept.left == 0) answers_.erase(found);
   return part;
 }

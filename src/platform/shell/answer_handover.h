@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/shell/deflated_ahead.h"
+
 namespace kavri::platform {
 
 // From this size on, an answer goes by the page scheme.
@@ -37,6 +39,11 @@ inline constexpr std::size_t kHandedOverAnswerBytes = 1024 * 1024;
 // kAnswerParts at most.
 inline constexpr std::size_t kAnswerPartBytes = 1024 * 1024;
 inline constexpr std::size_t kAnswerParts = 8;
+
+// Answers up to this size are deflated ahead when AnswerHandover::deflate_ahead is set; a larger
+// one is deflated as it is read: its deflating (some 60 ms for each 10 MB) outlasts the time the
+// page takes to ask for it, and its deflated copy would wait beside its text meanwhile.
+inline constexpr std::size_t kDeflatedAheadBytes = 64 * 1024 * 1024;
 
 // The path under the page's origin where a handed-over answer's parts are read once each: this,
 // the answer's token, "/" and the part's index (from 0).
@@ -68,6 +75,8 @@ struct AnswerPart {
   std::string_view bytes;
   std::size_t index = 0;
   std::size_t count = 0;
+  // BYTES deflated ahead (deflated_ahead.h), or null when they were not made in time.
+  std::shared_ptr<const std::string> deflated;
 
   // The value of kAnswerPartHeader for this part.
   std::string header() const;
@@ -82,6 +91,9 @@ struct KeptAnswer {
 
 class AnswerHandover {
  public:
+  // From now on each part of an answer kept (of kDeflatedAheadBytes at most) is deflated ahead by
+  // a job handed to RUN.
+  void deflate_ahead(RunElsewhere run) { deflate_ahead_ = std::move(run); }
   // Keeps TEXT in parts and answers where the page reads them.
   KeptAnswer put(std::string text);
   // The part kept under PATH (a kept answer's path, "/" and an index), which is let go of here;
@@ -97,9 +109,12 @@ class AnswerHandover {
     std::shared_ptr<const std::string> text;
     std::vector<std::size_t> cuts;
     std::vector<bool> read;
+    // One for each part when they are deflated ahead; empty otherwise.
+    std::vector<std::shared_ptr<DeflatedAhead>> deflated;
     std::size_t left = 0;
   };
   std::map<std::string, Kept, std::less<>> answers_;
+  RunElsewhere deflate_ahead_;
 };
 
 }  // namespace kavri::platform

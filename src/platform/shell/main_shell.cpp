@@ -50,9 +50,14 @@ SchemeHandler with_handed_over_answers(SchemeHandler page, std::shared_ptr<Answe
     if (!reading_origin.empty()) {
       reply.headers.emplace_back("Access-Control-Expose-Headers", kAnswerPartHeader);
     }
-    reply.owned_body = part->bytes;
-    reply.owner = std::move(part->text);
-    reply.deflate = deflate;
+    if (deflate && part->deflated != nullptr) {
+      reply.owned_body = *part->deflated;
+      reply.owner = std::move(part->deflated);
+    } else {
+      reply.owned_body = part->bytes;
+      reply.owner = std::move(part->text);
+      reply.deflate = deflate;
+    }
     reply.inline_reads = true;
     return reply;
   };

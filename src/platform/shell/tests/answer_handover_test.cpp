@@ -3,7 +3,9 @@
 #include "platform/shell/answer_handover.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,6 +84,62 @@ TEST(AnswerHandover, APartIsReadOnceAndTheAnswerGoesWithItsLastPart) {
   // The part's bytes outlive the answer's keeping while the part is held (WebKit still reads).
   ASSERT_NE(first, std::nullopt);
   EXPECT_EQ(first->bytes, std::string(kAnswerPartBytes, 'x'));
+}
+
+// A deflated part's text, or "" when it is no whole zlib stream of SIZE bytes.
+std::string inflated(const std::string& deflated, std::size_t size) {
+  std::string text(size, '\0');
+  uLongf made = size;
+  if (uncompress(reinterpret_cast<Bytef*>(text.data()), &made,
+                 reinterpret_cast<const Bytef*>(deflated.data()), deflated.size()) != Z_OK ||
+      made != size) {
+    return "";
+  }
+  return text;
+}
+
+TEST(AnswerHandover, APartDeflatedAheadIsItsOwnBytesAndOneAskedForFirstIsDeflatedAsRead) {
+  std::vector<std::function<void()>> jobs;
+  AnswerHandover handover;
+  handover.deflate_ahead([&jobs](std::function<void()> job) { jobs.push_back(std::move(job)); });
+  std::string text = "\"";
+  while (text.size() < 3 * kAnswerPartBytes) text += "ёж😀 ";
+  const KeptAnswer kept = handover.put(std::string(text));
+  ASSERT_EQ(kept.parts, 3u);
+  ASSERT_EQ(jobs.size(), 3u);
+  // Parts 0 and 2 are deflated before the page asks; part 1 is asked for before its job runs.
+  jobs[0]();
+  jobs[2]();
+  std::optional<AnswerPart> second = handover.take(kept.path + "/1");
+  ASSERT_NE(second, std::nullopt);
+  EXPECT_EQ(second->deflated, nullptr);
+  jobs[1]();
+  std::string whole(second->bytes);
+  for (const char* index : {"/0", "/2"}) {
+    std::optional<AnswerPart> part = handover.take(kept.path + index);
+    ASSERT_NE(part, std::nullopt);
+    ASSERT_NE(part->deflated, nullptr) << index;
+    EXPECT_EQ(inflated(*part->deflated, part->bytes.size()), part->bytes) << index;
+    whole = index[1] == '0' ? std::string(part->bytes) + whole : whole + std::string(part->bytes);
+  }
+  EXPECT_EQ(whole, text);
+
+  // A page loaded anew drops what it did not read; a job still waiting then makes nothing for it,
+  // and the text stays valid for the job until it has run.
+  jobs.clear();
+  const KeptAnswer dropped = handover.put(std::string(text));
+  ASSERT_EQ(jobs.size(), 3u);
+  handover.clear();
+  for (auto& job : jobs) job();
+  EXPECT_EQ(handover.take(dropped.path + "/0"), std::nullopt);
+
+  // A larger answer is deflated only as it is read.
+  jobs.clear();
+  const KeptAnswer large = handover.put(std::string(kDeflatedAheadBytes + 1, 'x'));
+  EXPECT_TRUE(jobs.empty());
+  std::optional<AnswerPart> part = handover.take(large.path + "/0");
+  ASSERT_NE(part, std::nullopt);
+  EXPECT_EQ(part->deflated, nullptr);
 }
 
 TEST(AnswerHandover, AnAnswerIsCutIntoWholeCharactersInAsManyPartsAsItsSizeMakes) {

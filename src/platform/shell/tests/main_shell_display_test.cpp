@@ -210,6 +210,32 @@ TEST_F(MainShellDisplay, ThePageRendersWhileHiddenAndTalksToTheHost) {
   EXPECT_EQ(gtk_widget_get_toplevel(GTK_WIDGET(shell->view())), GTK_WIDGET(shell->window()));
 }
 
+TEST_F(MainShellDisplay, AnAnswerDeflatedAheadIsReadAsTheSameText) {
+  auto shell = make_shell({"kavri://app"});
+  ASSERT_NE(shell, nullptr);
+  // Each part is deflated as soon as it is kept, long before the page asks for it.
+  int deflated = 0;
+  shell->answers()->deflate_ahead([&deflated](std::function<void()> job) {
+    job();
+    ++deflated;
+  });
+  shell->load_page();
+  turn_until([&] { return received_.count("posted") > 0 && received_.count("handed") > 0; });
+  const json::Value& posted = received_.find("posted")->second;
+  ASSERT_EQ(posted.find("error"), nullptr) << posted.find("error")->as_string();
+  EXPECT_EQ(posted.find("count")->number_as_double(), 2);
+  EXPECT_EQ(posted.find("length")->number_as_double(), (1 << 20) + 3 + 11);
+  EXPECT_EQ(posted.find("end")->as_string(), "ёend\"}");
+  EXPECT_EQ(posted.find("type")->as_string(), kDeflatedAnswerType);
+  // Read plain, a part deflated ahead is still its plain bytes.
+  const json::Value& handed = received_.find("handed")->second;
+  ASSERT_EQ(handed.find("error"), nullptr) << handed.find("error")->as_string();
+  EXPECT_EQ(handed.find("length")->number_as_double(), (2 << 20) + 4);
+  EXPECT_EQ(handed.find("end")->as_string(), "xёж\"");
+  EXPECT_EQ(handed.find("type")->as_string(), "application/json; charset=utf-8");
+  EXPECT_EQ(deflated, 4);
+}
+
 // A drawing of two colours side by side, the right one reaching the bottom-right corner.
 struct Halves {
   guint32 left = 0;
@@ -244,6 +270,17 @@ guint32 pixel_at(cairo_surface_t* surface, int x, int y) {
   return pixel & 0xffffff;
 }
 
+// An offscreen stage showing a drawing of HALVES, 64 x 48; AREA is the drawing.
+GtkWidget* staged_halves(Halves& halves, GtkWidget*& area) {
+  GtkWidget* stage = gtk_offscreen_window_new();
+  area = gtk_drawing_area_new();
+  gtk_widget_set_size_request(area, 64, 48);
+  g_signal_connect(area, "draw", G_CALLBACK(draw_halves), &halves);
+  gtk_container_add(GTK_CONTAINER(stage), area);
+  gtk_widget_show_all(stage);
+  return stage;
+}
+
 TEST_F(MainShellDisplay, TheStagesPictureIsItsLastFrameOrNoneWhileItIsFlat) {
   struct Case {
     guint32 left;
@@ -253,12 +290,8 @@ TEST_F(MainShellDisplay, TheStagesPictureIsItsLastFrameOrNoneWhileItIsFlat) {
   for (const Case& check : {Case{0x102030, 0xc08040, true}, Case{0x5a5a5a, 0x5a5a5a, false}}) {
     SCOPED_TRACE(check.pictured ? "two colours" : "one colour");
     Halves halves{check.left, check.right};
-    GtkWidget* stage = gtk_offscreen_window_new();
-    GtkWidget* area = gtk_drawing_area_new();
-    gtk_widget_set_size_request(area, 64, 48);
-    g_signal_connect(area, "draw", G_CALLBACK(draw_halves), &halves);
-    gtk_container_add(GTK_CONTAINER(stage), area);
-    gtk_widget_show_all(stage);
+    GtkWidget* area = nullptr;
+    GtkWidget* stage = staged_halves(halves, area);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_realize(window);
     turn_until([&] { return halves.draws > 0 && !gtk_events_pending(); });
@@ -277,6 +310,36 @@ TEST_F(MainShellDisplay, TheStagesPictureIsItsLastFrameOrNoneWhileItIsFlat) {
     }
     gtk_widget_destroy(window);
   }
+}
+
+// As the main shell does: the stage's picture is taken as the window is realized on its way to
+// being shown.
+TEST_F(MainShellDisplay, AShownWindowLooksAtTheDrawnViewOnceForItsPicture) {
+  Halves halves{0x102030, 0xc08040};
+  GtkWidget* area = nullptr;
+  GtkWidget* stage = staged_halves(halves, area);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  struct Taken {
+    GtkWidget* stage;
+    GtkWidget* view;
+    std::unique_ptr<StagePicture> picture;
+  } taken{stage, area, nullptr};
+  g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* shown, Taken* t) {
+                     t->picture = stage_picture(GTK_OFFSCREEN_WINDOW(t->stage), shown, t->view);
+                   }),
+                   &taken);
+  turn_until([&] { return halves.draws > 0 && !gtk_events_pending(); });
+
+  const int before = halves.draws;
+  show_window_once_drawn(GTK_WINDOW(window), area);
+  EXPECT_TRUE(gtk_widget_get_visible(window));
+  ASSERT_NE(taken.picture, nullptr);
+  EXPECT_EQ(pixel_at(taken.picture->surface.get(), 63, 47), 0xc08040u);
+  // One drawing tells the view is drawn, one more reads its corner's colour: the frame that
+  // let the window show is not drawn again to tell whether it is worth a picture.
+  EXPECT_EQ(halves.draws - before, 2);
+  gtk_widget_destroy(window);
+  gtk_widget_destroy(stage);
 }
 
 TEST_F(MainShellDisplay, TheBridgeRefusesAPageOffItsOrigins) {
