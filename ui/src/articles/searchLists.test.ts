@@ -352,6 +352,40 @@ describe("a query answered from the list's postings", () => {
     check(library);
   });
 
+  test("each article keeps its own words in later lists: new ones in front, others dropped or moved, a preparation left half-way", () => {
+    prepared(library);
+    const added = Array.from({ length: 70 }, (_, index) =>
+      makeArticle(`n${index}`, "g", { title: index % 9 === 0 ? "Новый маяк" : "Свежий мост", excerpt: "", content: "" }),
+    );
+    const front = { ...library, articles: [...added, ...library.articles.filter((_, position) => position % 13 !== 5)] };
+    // Only the first slices of the list with new articles in front are made ready before the next list comes.
+    const clock = new FakeClock();
+    const pending: (() => void)[] = [];
+    prepareSearchTexts(front, { now: () => clock.now(), elapsed: () => (clock.advance(20), clock.elapsed()) }, (run) => {
+      pending.push(run);
+      return () => undefined;
+    });
+    for (let slice = 0; slice < 4 && pending.length > 0; slice += 1) pending.shift()!();
+    const moved = {
+      ...front,
+      articles: [...front.articles]
+        .reverse()
+        .map((article) => (article.id === "a60" ? { ...article, title: "МАЯК у моста" } : article)),
+    };
+    const check = (source: typeof library) => {
+      for (const query of queries) expect([query, found(source, query)]).toEqual([query, expected(source, query)]);
+    };
+    prepared(moved, () => check(moved));
+    check(moved);
+    check(front);
+    expect(found(moved, "маяк")).toEqual(expect.arrayContaining(["a60", "n0", "n63"]));
+    // The list left half-way is made ready after all, from the words its articles have elsewhere.
+    pending.length = 0;
+    prepared(front, () => check(front));
+    check(front);
+    check(library);
+  });
+
   test("a search typed over the prepared library lists what listing it anew gives", () => {
     prepared(library);
     const views = new ListedArticles();

@@ -71,11 +71,31 @@ function normalizeFeed(entry: Raw, folderIds: ReadonlySet<string>): Feed {
   };
 }
 
-/** An article record normalised from VALUE, which gives the raw value of each of its fields. */
-function normalizeArticle(value: (key: keyof Article) => unknown): Article {
+/**
+ * One string for each distinct feed id of a library's articles. A parsed answer gives every
+ * article its own copy of its feed's id (a hundred thousand strings for two hundred feeds), and
+ * each copy is one more thing the page's collector visits for as long as the library is held.
+ */
+function feedIdTexts(feeds: readonly { readonly id: string }[] = []): (value: unknown) => unknown {
+  const texts = new Map<string, string>();
+  for (const feed of feeds) texts.set(feed.id, feed.id);
+  return (value) => {
+    if (typeof value !== "string") return value;
+    const known = texts.get(value);
+    if (known !== undefined) return known;
+    texts.set(value, value);
+    return value;
+  };
+}
+
+/**
+ * An article record normalised from VALUE, which gives the raw value of each of its fields;
+ * FEED_ID gives the one copy of its feed's id that the library's articles share.
+ */
+function normalizeArticle(value: (key: keyof Article) => unknown, feedId: (value: unknown) => unknown): Article {
   return {
     id: value("id") as string,
-    feedId: value("feedId") as string,
+    feedId: feedId(value("feedId")) as string,
     title: cleanFeedText(value("title")),
     url: value("url") as string,
     publishedAt: value("publishedAt") as string,
@@ -100,7 +120,8 @@ function normalizeArticle(value: (key: keyof Article) => unknown): Article {
  */
 export function normalizeArticleFields(fields: Readonly<Record<string, readonly unknown[]>>, count: number): Article[] {
   const articles: Article[] = new Array<Article>(count);
-  for (let index = 0; index < count; index += 1) articles[index] = normalizeArticle((key) => fields[key]?.[index]);
+  const feedId = feedIdTexts();
+  for (let index = 0; index < count; index += 1) articles[index] = normalizeArticle((key) => fields[key]?.[index], feedId);
   return articles;
 }
 
@@ -121,10 +142,12 @@ export function normalizeLoadedState(state: unknown, region: unknown, now: strin
   const raw = asRecord(state);
   const folders = normalizeFolders(raw.folders, now);
   const folderIds = new Set(folders.map((folder) => folder.id));
+  const feeds = asList(raw.feeds).map((entry) => normalizeFeed(entry, folderIds));
+  const feedId = feedIdTexts(feeds);
   return {
     folders,
-    feeds: asList(raw.feeds).map((entry) => normalizeFeed(entry, folderIds)),
-    articles: asList(raw.articles).map((entry) => normalizeArticle((key) => entry[key])),
+    feeds,
+    articles: asList(raw.articles).map((entry) => normalizeArticle((key) => entry[key], feedId)),
     theme: normalizeTheme(raw.theme),
     backup: normalizeBackup(raw.backup),
     ui: normalizeUiSettings(raw.ui, region),

@@ -101,36 +101,36 @@ class Vocabulary {
   private hashes = new Int32Array(1024);
   private table = new Int32Array(4096).fill(-1);
   private seen = new Int32Array(1024);
-  private found = new Int32Array(256);
   private pass = 0;
   private last: { readonly query: string; readonly count: number; readonly found: readonly number[] } | null = null;
 
-  /** The numbers of the distinct words of TEXT, in their order of first appearance. */
-  wordsOf(text: string): Int32Array {
-    // Gathered in one buffer kept for every text, so that a text leaves nothing behind but its list.
-    let found = this.found;
-    let count = 0;
+  /** The numbers of the distinct words of TEXT, in their order of first appearance, as LIST's next position's words. */
+  addWordsOf(text: string, list: ListWords): void {
+    // At most one word per two units, and every word was seen before the room is asked for again.
+    let found = list.room(Math.ceil(text.length / 2));
+    let at = list.end;
+    const from = at;
     this.pass += 1;
-    for (let at = 0; at < text.length;) {
-      if (!isWordUnit(text.charCodeAt(at))) {
-        at += 1;
+    for (let unit = 0; unit < text.length;) {
+      if (!isWordUnit(text.charCodeAt(unit))) {
+        unit += 1;
         continue;
       }
-      const start = at;
+      const start = unit;
       let hash = 0x811c9dc5 | 0;
-      for (; at < text.length; at += 1) {
-        const code = text.charCodeAt(at);
+      for (; unit < text.length; unit += 1) {
+        const code = text.charCodeAt(unit);
         if (!isWordUnit(code)) break;
         hash = Math.imul(hash ^ code, 16777619);
       }
-      const number = this.numberOf(text, start, at, hash);
+      const number = this.numberOf(text, start, unit, hash);
       if (this.seen[number] !== this.pass) {
         this.seen[number] = this.pass;
-        if (count === found.length) this.found = found = grown(found);
-        found[count++] = number;
+        if (at === found.length) found = list.room(at - from + 1);
+        found[at++] = number;
       }
     }
-    return found.slice(0, count);
+    list.close(at - from);
   }
 
   private numberOf(text: string, start: number, end: number, hash: number): number {
@@ -202,9 +202,94 @@ function grown(array: Int32Array<ArrayBuffer>): Int32Array<ArrayBuffer> {
 }
 
 const vocabularies: Record<Locale, Vocabulary> = { ru: new Vocabulary(), en: new Vocabulary() };
-// Kept per record, as its lower-cased text is; by position for a library's list, as its texts are.
-const recordWords: Record<Locale, WeakMap<object, Int32Array>> = { ru: new WeakMap(), en: new WeakMap() };
-const listWords: Record<Locale, WeakMap<readonly object[], Int32Array[]>> = { ru: new WeakMap(), en: new WeakMap() };
+
+/**
+ * The word numbers of a list's articles by position, all in one array: those of position P are
+ * `numbers[starts[P]]` up to `numbers[starts[P + 1]]`. One array for a whole library rather than
+ * one per article, which the page's collector would visit for as long as the library is held.
+ * Positions get their words in order, from the first.
+ */
+class ListWords {
+  readonly starts: Int32Array;
+  numbers = new Int32Array(1024);
+  /** How many positions, from the first, have their words. */
+  length = 0;
+
+  constructor(readonly articles: readonly object[]) {
+    this.starts = new Int32Array(articles.length + 1);
+  }
+
+  /** Where the next position's words begin in `numbers`. */
+  get end(): number {
+    return this.starts[this.length]!;
+  }
+
+  /** `numbers`, with room for COUNT more after the words so far. */
+  room(count: number): Int32Array {
+    const needed = this.end + count;
+    if (needed > this.numbers.length) {
+      const larger = new Int32Array(Math.max(needed, 2 * this.numbers.length));
+      larger.set(this.numbers.subarray(0, this.end));
+      this.numbers = larger;
+    }
+    return this.numbers;
+  }
+
+  /** The next position's words are the COUNT numbers put after the words so far. */
+  close(count: number): void {
+    this.starts[this.length + 1] = this.end + count;
+    this.length += 1;
+    // Whole: the room the array grew by for the last words goes with it.
+    if (this.length === this.articles.length && this.numbers.length > this.end) this.numbers = this.numbers.slice(0, this.end);
+  }
+
+  /** The next position's words are those of position PLACE of EARLIER. */
+  copy(earlier: ListWords, place: number): void {
+    const from = earlier.starts[place]!;
+    const count = earlier.starts[place + 1]! - from;
+    const numbers = this.room(count);
+    const end = this.end;
+    for (let index = 0; index < count; index += 1) numbers[end + index] = earlier.numbers[from + index]!;
+    this.close(count);
+  }
+}
+
+// The words of a library's list, kept with the list record, which is replaced whenever an article
+// changes, as its texts are.
+const listWords: Record<Locale, WeakMap<readonly object[], ListWords>> = { ru: new WeakMap(), en: new WeakMap() };
+// Where each record's words were last put: its position in one of the lists most recently given
+// words, so that a new list (an article changed, a few added) takes the others' words from there
+// instead of reading their texts again. A place is trusted only where that list holds the very
+// record at it: a record's text never changes, nor then its words.
+const wordPlaces: Record<Locale, WeakMap<object, number>> = { ru: new WeakMap(), en: new WeakMap() };
+const RECENT_WORD_LISTS = 3;
+const recentWordLists: Record<Locale, ListWords[]> = { ru: [], en: [] };
+
+/** LIST, about to get words, becomes the most recent of the lists whose places are trusted. */
+function listGettingWords(list: ListWords, locale: Locale): void {
+  const recent = recentWordLists[locale];
+  if (recent[0] === list) return;
+  recentWordLists[locale] = [list, ...recent.filter((other) => other !== list)].slice(0, RECENT_WORD_LISTS);
+}
+
+/** Gives the next position of LIST (a recent list) its article's words, TEXT being its text. */
+function addWords(list: ListWords, text: string, locale: Locale): void {
+  const position = list.length;
+  const record = list.articles[position]!;
+  const place = wordPlaces[locale].get(record);
+  let earlier: ListWords | undefined;
+  if (place !== undefined) {
+    for (const other of recentWordLists[locale]) {
+      if (other !== list && place < other.length && other.articles[place] === record) {
+        earlier = other;
+        break;
+      }
+    }
+  }
+  if (earlier) list.copy(earlier, place!);
+  else vocabularies[locale].addWordsOf(text, list);
+  wordPlaces[locale].set(record, position);
+}
 
 /**
  * The other way round from a list's words: for each word, the positions of the list's articles
@@ -230,9 +315,9 @@ class PostingsMaker {
   private filled: Int32Array | null = null;
   private at = 0;
 
-  /** LISTS: the words of each article of the list, every number below WORDS. */
+  /** LIST: the words of each article of the list, all of them; every number below WORDS. */
   constructor(
-    private readonly lists: readonly Int32Array[],
+    private readonly list: ListWords,
     words: number,
   ) {
     this.words = words;
@@ -241,37 +326,32 @@ class PostingsMaker {
 
   /** Goes on until done (answering the postings) or until `stop` says so every 64 articles. */
   run(stop: () => boolean): Postings | null {
-    const { lists, starts } = this;
+    const { list, starts } = this;
+    const { numbers, starts: from } = list;
+    const length = list.articles.length;
     // First the number of articles that hold each word, then each word's positions in its place.
     while (this.positions === null) {
-      if (this.at === lists.length) {
+      if (this.at === length) {
         for (let number = 0; number < this.words; number += 1) starts[number + 1] = starts[number + 1]! + starts[number]!;
         this.positions = new Int32Array(starts[this.words]!);
         this.filled = starts.slice(0, this.words);
         this.at = 0;
         break;
       }
-      const numbers = lists[this.at++]!;
-      for (let index = 0; index < numbers.length; index += 1) starts[numbers[index]! + 1] = starts[numbers[index]! + 1]! + 1;
+      const position = this.at++;
+      for (let index = from[position]!; index < from[position + 1]!; index += 1)
+        starts[numbers[index]! + 1] = starts[numbers[index]! + 1]! + 1;
       if ((this.at & 63) === 0 && stop()) return null;
     }
     const positions = this.positions;
     const filled = this.filled!;
-    while (this.at < lists.length) {
+    while (this.at < length) {
       const position = this.at++;
-      const numbers = lists[position]!;
-      for (let index = 0; index < numbers.length; index += 1) positions[filled[numbers[index]!]!++] = position;
+      for (let index = from[position]!; index < from[position + 1]!; index += 1) positions[filled[numbers[index]!]!++] = position;
       if ((this.at & 63) === 0 && stop()) return null;
     }
     return { words: this.words, starts, positions };
   }
-}
-
-function wordsOfRecord(record: object, text: string, locale: Locale): Int32Array {
-  const cache = recordWords[locale];
-  let words = cache.get(record);
-  if (words === undefined) cache.set(record, (words = vocabularies[locale].wordsOf(text)));
-  return words;
 }
 
 /**
@@ -300,9 +380,11 @@ export function listMatcher(
   const inList = markedFromPostings(listPostings[locale].get(articles), found, articles.length);
   if (inList) return (position) => inList[position] === 1 || inName(position);
   return (position) => {
-    const numbers = words[position];
-    if (numbers === undefined) return matches(texts[position]!, byId.get(articles[position]!.feedId));
-    for (let index = 0; index < numbers.length; index += 1) if (holding[numbers[index]!] === 1) return true;
+    if (position >= words.length) return matches(texts[position]!, byId.get(articles[position]!.feedId));
+    // Read at each ask: the preparation may still be giving the list words, in an array it grows.
+    const { starts, numbers } = words;
+    for (let index = starts[position]!, end = starts[position + 1]!; index < end; index += 1)
+      if (holding[numbers[index]!] === 1) return true;
     return inName(position);
   };
 }
@@ -357,11 +439,14 @@ export function prepareSearchTexts(
       if ((texts.length & 63) === 0 && clock.elapsed() >= until) break;
     }
     let words = listWords[locale].get(articles);
-    if (words === undefined) listWords[locale].set(articles, (words = []));
+    if (words === undefined) listWords[locale].set(articles, (words = new ListWords(articles)));
+    if (texts.length === articles.length && words.length < articles.length) listGettingWords(words, locale);
     while (texts.length === articles.length && words.length < articles.length) {
-      words.push(wordsOfRecord(articles[words.length]!, texts[words.length]!, locale));
+      addWords(words, texts[words.length]!, locale);
       if ((words.length & 63) === 0 && clock.elapsed() >= until) break;
     }
+    // Every article of this list now has its words here: an older list's places serve no other.
+    if (words.length === articles.length && recentWordLists[locale][0] === words) recentWordLists[locale] = [words];
     if (words.length === articles.length && !listPostings[locale].has(articles)) {
       postings ??= new PostingsMaker(words, vocabularies[locale].size);
       const made = postings.run(() => clock.elapsed() >= until);
