@@ -14,6 +14,7 @@ const mounted = mountEachTest();
 function setup() {
   const posted: ClusteringJob[] = [];
   const ended: number[] = [];
+  const workers: ClusteringWorker[] = [];
   const stories = new StoryClustering({
     createWorker: (): ClusteringWorker => {
       const worker: ClusteringWorker = {
@@ -23,6 +24,7 @@ function setup() {
         postMessage: (job) => posted.push(job),
         terminate: () => ended.push(posted.length),
       };
+      workers.push(worker);
       return worker;
     },
     showNotice: () => undefined,
@@ -30,13 +32,20 @@ function setup() {
   });
   const jobs = new ClusteringJobMemo();
   let shown: StoryPlan | null = null;
-  function Probe({ library, booted }: { library: Snapshot; booted: boolean }) {
-    shown = useStoryPlan(stories, jobs, library, booted);
+  function Probe({ library, booted, pending }: { library: Snapshot; booted: boolean; pending: boolean }) {
+    shown = useStoryPlan(stories, jobs, library, booted, pending);
     return null;
   }
-  const draw = (library: Snapshot, booted = true) =>
-    act(async () => mounted.root.render(<Probe library={library} booted={booted} />));
-  return { stories, memo: jobs, jobs: posted, ended, draw, shown: () => shown };
+  const draw = (library: Snapshot, booted = true, pending = false) =>
+    act(async () => mounted.root.render(<Probe library={library} booted={booted} pending={pending} />));
+  /** The last worker answers the last job with PLAN. */
+  const complete = (plan: StoryPlan) =>
+    act(async () => {
+      const job = posted.at(-1)!;
+      const data = { type: "complete", jobId: job.jobId, signature: job.signature, plan };
+      workers.at(-1)!.onmessage?.({ data } as MessageEvent);
+    });
+  return { stories, memo: jobs, jobs: posted, ended, draw, complete, shown: () => shown };
 }
 
 const library = makeSnapshot({ articles: [makeArticle("a", "f"), makeArticle("b", "g")] });
@@ -94,4 +103,25 @@ test("turning grouping off ends the running job and shows no plan; on again star
   expect(jobs).toHaveLength(1);
   await draw(library);
   expect(jobs).toHaveLength(2);
+});
+
+test("while the list waits for the first plan no plan is made; the job runs and its plan is shown once it comes", async () => {
+  const { jobs, draw, complete, shown } = setup();
+  await draw(library, true, true);
+  expect(jobs).toHaveLength(1);
+  expect(shown()).toBeNull();
+  const story: StoryPlan = [
+    {
+      kind: "cluster",
+      id: "s",
+      leadId: "a",
+      articleIds: ["a", "b"],
+      confidence: 80,
+      newestPublishedAt: library.articles[0]!.publishedAt,
+    },
+  ];
+  await complete(story);
+  await draw(library, true, false);
+  expect(shown()).toEqual(story);
+  expect(jobs).toHaveLength(1);
 });

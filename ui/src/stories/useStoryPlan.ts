@@ -1,6 +1,6 @@
 // Runs story clustering for the window while grouping is on: a job once the start-up load has
 // ended and whenever the job list, its signature or the language changes; answers the plan the
-// list uses (null while grouping is off).
+// list uses (null while grouping is off, and while the list waits for the first plan).
 //
 // Before the load has ended the window holds the empty library, and asks for no plan of it: the
 // page starts the loaded library's first job itself as the load ends (window/appRuntime.ts), and
@@ -24,6 +24,7 @@ export function useStoryPlan(
   jobs: ClusteringJobMemo,
   library: Snapshot,
   bootFinished: boolean,
+  firstPlanPending = false,
 ): StoryPlan | null {
   const grouping = library.ui.groupSimilar;
   const locale = library.ui.locale;
@@ -37,5 +38,10 @@ export function useStoryPlan(
     return () => stories.stop(jobList);
   }, [stories, jobList, signature, grouping, locale, bootFinished]);
 
-  return useMemo(() => (grouping ? planShown(stored, signature, articles) : null), [grouping, stored, signature, articles]);
+  // While the list waits for the first plan it draws no rows: a plan of every article alone made
+  // for them meanwhile took the window's first draw 15 to 20 ms over a library of 20,000 articles.
+  return useMemo(
+    () => (grouping && !firstPlanPending ? planShown(stored, signature, articles) : null),
+    [grouping, firstPlanPending, stored, signature, articles],
+  );
 }

@@ -57,8 +57,8 @@ export function useReadingPanes(library: Snapshot, boot: BootState, texts: Texts
     clock,
   } = useRuntime();
   const { libraryLoaded } = boot;
-  const storyPlan = useStoryPlan(stories, storyJobs, library, boot.bootFinished);
   const storiesPending = useFirstPlanWait(stories, library.ui.groupSimilar, libraryLoaded);
+  const storyPlan = useStoryPlan(stories, storyJobs, library, boot.bootFinished, storiesPending);
   const { t } = texts;
   const state = useSyncExternalStore(reading.subscribe, reading.getShared);
   const menus = useSyncExternalStore(sourceMenus.subscribe, sourceMenus.get);
