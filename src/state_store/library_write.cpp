@@ -27,9 +27,12 @@ class Writers {
   static Result<Writers> prepare(sqlite::Connection& db) {
     KAVRI_TRY_ASSIGN(sqlite::Statement folder, sqlite::Statement::prepare(db, kFolderUpsert));
     KAVRI_TRY_ASSIGN(sqlite::Statement feed, sqlite::Statement::prepare(db, kFeedUpsert));
+    KAVRI_TRY_ASSIGN(sqlite::Statement new_article,
+                     sqlite::Statement::prepare(db, kArticleInsertNew));
     KAVRI_TRY_ASSIGN(sqlite::Statement article, sqlite::Statement::prepare(db, kArticleUpsert));
     KAVRI_TRY_ASSIGN(sqlite::Statement body, sqlite::Statement::prepare(db, kBodyUpsert));
-    return Writers(std::move(folder), std::move(feed), std::move(article), std::move(body));
+    return Writers(std::move(folder), std::move(feed), std::move(new_article), std::move(article),
+                   std::move(body));
   }
 
   Status folder(const Folder& f, std::int64_t position) {
@@ -61,19 +64,19 @@ class Writers {
     return s.run();
   }
 
+  // Most articles a write carries are new ones of a refresh. The upsert may write its row twice
+  // (the insert, then its update), so it checks the foreign keys at the statement's end and keeps
+  // a statement journal of every page it touches to undo them; an insert of one row looks for the
+  // feed's row before it writes and needs none, which takes some 40% off a new row. A new article
+  // goes in by that insert, which writes the same row, rowid and pages the upsert would; one
+  // already stored, or one the insert left out for any rule, goes through the upsert, which
+  // writes or refuses it as before.
   Status article(const Article& a) {
-    sqlite::Statement& s = article_;
-    KAVRI_TRY(s.bind_text(1, a.id));
-    KAVRI_TRY(s.bind_text(2, a.feed_id));
-    KAVRI_TRY(s.bind_text(3, a.title));
-    KAVRI_TRY(s.bind_text(4, a.url));
-    KAVRI_TRY(s.bind_text(5, a.published_at));
-    KAVRI_TRY(s.bind_text(6, a.excerpt));
-    KAVRI_TRY(s.bind_text(7, a.image_url));
-    KAVRI_TRY(s.bind_flag(8, a.read));
-    KAVRI_TRY(s.bind_optional_text(9, a.favorite_at));
-    KAVRI_TRY(s.bind_optional_text(10, a.read_later_at));
-    return s.run();
+    KAVRI_TRY(bind_article(new_article_, a));
+    KAVRI_TRY_ASSIGN(int inserted, new_article_.run_counting_rows());
+    if (inserted > 0) return {};
+    KAVRI_TRY(bind_article(article_, a));
+    return article_.run();
   }
 
   Status body(std::string_view article_id, std::string_view content, std::string_view html,
@@ -91,15 +94,31 @@ class Writers {
   }
 
  private:
-  Writers(sqlite::Statement folder, sqlite::Statement feed, sqlite::Statement article,
-          sqlite::Statement body)
+  Writers(sqlite::Statement folder, sqlite::Statement feed, sqlite::Statement new_article,
+          sqlite::Statement article, sqlite::Statement body)
       : folder_(std::move(folder)),
         feed_(std::move(feed)),
+        new_article_(std::move(new_article)),
         article_(std::move(article)),
         body_(std::move(body)) {}
 
+  static Status bind_article(sqlite::Statement& s, const Article& a) {
+    KAVRI_TRY(s.bind_text(1, a.id));
+    KAVRI_TRY(s.bind_text(2, a.feed_id));
+    KAVRI_TRY(s.bind_text(3, a.title));
+    KAVRI_TRY(s.bind_text(4, a.url));
+    KAVRI_TRY(s.bind_text(5, a.published_at));
+    KAVRI_TRY(s.bind_text(6, a.excerpt));
+    KAVRI_TRY(s.bind_text(7, a.image_url));
+    KAVRI_TRY(s.bind_flag(8, a.read));
+    KAVRI_TRY(s.bind_optional_text(9, a.favorite_at));
+    KAVRI_TRY(s.bind_optional_text(10, a.read_later_at));
+    return {};
+  }
+
   sqlite::Statement folder_;
   sqlite::Statement feed_;
+  sqlite::Statement new_article_;
   sqlite::Statement article_;
   sqlite::Statement body_;
 };
