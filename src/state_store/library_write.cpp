@@ -31,8 +31,8 @@ class Writers {
                      sqlite::Statement::prepare(db, kArticleInsertNew));
     KAVRI_TRY_ASSIGN(sqlite::Statement article, sqlite::Statement::prepare(db, kArticleUpsert));
     KAVRI_TRY_ASSIGN(sqlite::Statement body, sqlite::Statement::prepare(db, kBodyUpsert));
-    return Writers(std::move(folder), std::move(feed), std::move(new_article), std::move(article),
-                   std::move(body));
+    return Writers(db.handle(), std::move(folder), std::move(feed), std::move(new_article),
+                   std::move(article), std::move(body));
   }
 
   Status folder(const Folder& f, std::int64_t position) {
@@ -64,19 +64,28 @@ class Writers {
     return s.run();
   }
 
-  // Most articles a write carries are new ones of a refresh. The upsert may write its row twice
-  // (the insert, then its update), so it checks the foreign keys at the statement's end and keeps
-  // a statement journal of every page it touches to undo them; an insert of one row looks for the
-  // feed's row before it writes and needs none, which takes some 40% off a new row. A new article
-  // goes in by that insert, which writes the same row, rowid and pages the upsert would; one
-  // already stored, or one the insert left out for any rule, goes through the upsert, which
-  // writes or refuses it as before.
+  // The upsert may write its row twice (the insert, then its update), so it checks the foreign
+  // keys at the statement's end and keeps a statement journal of every page it touches to undo
+  // them; an insert of one row looks for the feed's row before it writes and needs none, which
+  // takes some 40% off a new row. That insert writes the same row, rowid and pages the upsert
+  // would. A refresh's rows come in runs of new articles, read marks in runs of stored ones: while
+  // the last row was new, the next is tried by the insert first, and one the insert leaves out
+  // (stored already, or against any rule of the table) goes through the upsert, which writes or
+  // refuses it as before; after a stored row the next goes to the upsert at once, so that a run of
+  // stored rows costs no insert that fails.
   Status article(const Article& a) {
-    KAVRI_TRY(bind_article(new_article_, a));
-    KAVRI_TRY_ASSIGN(int inserted, new_article_.run_counting_rows());
-    if (inserted > 0) return {};
+    if (last_was_new_) {
+      KAVRI_TRY(bind_article(new_article_, a));
+      KAVRI_TRY_ASSIGN(int inserted, new_article_.run_counting_rows());
+      if (inserted > 0) return {};
+    }
+    // An upsert that inserted moves the connection's last inserted rowid; one that updated does
+    // not.
+    const std::int64_t rowid_before = sqlite3_last_insert_rowid(db_);
     KAVRI_TRY(bind_article(article_, a));
-    return article_.run();
+    KAVRI_TRY(article_.run());
+    last_was_new_ = sqlite3_last_insert_rowid(db_) != rowid_before;
+    return {};
   }
 
   Status body(std::string_view article_id, std::string_view content, std::string_view html,
@@ -94,9 +103,10 @@ class Writers {
   }
 
  private:
-  Writers(sqlite::Statement folder, sqlite::Statement feed, sqlite::Statement new_article,
-          sqlite::Statement article, sqlite::Statement body)
-      : folder_(std::move(folder)),
+  Writers(sqlite3* db, sqlite::Statement folder, sqlite::Statement feed,
+          sqlite::Statement new_article, sqlite::Statement article, sqlite::Statement body)
+      : db_(db),
+        folder_(std::move(folder)),
         feed_(std::move(feed)),
         new_article_(std::move(new_article)),
         article_(std::move(article)),
@@ -116,6 +126,8 @@ class Writers {
     return {};
   }
 
+  sqlite3* db_;
+  bool last_was_new_ = true;
   sqlite::Statement folder_;
   sqlite::Statement feed_;
   sqlite::Statement new_article_;
