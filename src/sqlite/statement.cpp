@@ -84,6 +84,11 @@ Status Statement::run() {
   return {};
 }
 
+Result<int> Statement::run_counting_rows() {
+  KAVRI_TRY(run());
+  return sqlite3_changes(db_);
+}
+
 void Statement::reset() { sqlite3_reset(stmt_); }
 
 Result<int> Statement::column_index(std::string_view name) const {

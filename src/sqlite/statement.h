@@ -40,6 +40,8 @@ class Statement {
   Result<bool> step();
   // Steps to the end, discarding rows, then resets for the next use (bindings stay).
   Status run();
+  // run(), answering how many rows the statement inserted, changed or deleted.
+  Result<int> run_counting_rows();
   // Makes the statement ready to run again; bindings stay.
   void reset();
 

@@ -83,6 +83,13 @@ inline constexpr const char* kArticleUpsert =
     "    favorite_at = excluded.favorite_at,\n"
     "    read_later_at = excluded.read_later_at";
 
+// The row of an article not stored yet, as kArticleUpsert writes it; a stored one is left as it is.
+inline constexpr const char* kArticleInsertNew =
+    "INSERT OR IGNORE INTO articles\n"
+    "  (id, feed_id, title, url, published_at, excerpt, image_url, content,\n"
+    "   is_read, favorite_at, read_later_at)\n"
+    "  VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, '', ?8, ?9, ?10)";
+
 inline constexpr const char* kBodyUpsert =
     "INSERT INTO article_bodies\n"
     "  (article_id, content, reader_html, reader_title, reader_byline,\n"

@@ -542,6 +542,57 @@ TEST_F(LibraryCommandsTest, AppliesAChangeSet) {
             std::vector<std::string>{"0"});
 }
 
+// New articles go in by an insert and stored ones by the upsert: both end as the upsert alone
+// wrote them, a new row after every stored one in the order carried, a stored row in its place.
+TEST_F(LibraryCommandsTest, AChangeSetWritesItsNewAndItsStoredArticlesAlike) {
+  ASSERT_EQ(save(sample_state()), "null");
+  const std::vector<std::string> stored_rowids =
+      query("SELECT id || '@' || rowid FROM articles ORDER BY rowid");
+  ASSERT_EQ(stored_rowids.size(), 3u);
+  PersistedChanges changes = testing::valid_changes();
+  Article fresh = make_article("f3", "fresh", "2024-08-01", "ignored: bodies come apart");
+  fresh.favorite_at = "2024-08-02";
+  Article marked = make_article("f1", "1", "2024-03-01");
+  marked.title = "Renamed";
+  marked.read = true;
+  marked.read_later_at = "2024-08-03";
+  Article moved = make_article("f2", "2", "2024-03-04");
+  moved.feed_id = "f3";
+  changes.upsert_articles = {make_article("f2", "second", "2024-07-01"), marked, fresh, moved};
+  ASSERT_EQ(apply(changes), "null");
+  const std::string row =
+      "SELECT id || '|' || feed_id || '|' || title || '|' || published_at || '|' || is_read || "
+      "'|' || coalesce(favorite_at, '-') || '|' || coalesce(read_later_at, '-') || '|' || "
+      "content FROM articles ";
+  const auto expected_row = [](const Article& a) {
+    return a.id + "|" + a.feed_id + "|" + a.title + "|" + a.published_at + "|" +
+           (a.read ? "1" : "0") + "|" + a.favorite_at.value_or("-") + "|" +
+           a.read_later_at.value_or("-") + "|";
+  };
+  EXPECT_EQ(
+      query(row + "WHERE id IN ('f2:second', 'f3:fresh') ORDER BY rowid"),
+      (std::vector<std::string>{expected_row(changes.upsert_articles[0]), expected_row(fresh)}));
+  EXPECT_EQ(query(row + "WHERE id IN ('f1:1', 'f2:2') ORDER BY rowid"),
+            (std::vector<std::string>{expected_row(marked), expected_row(moved)}));
+  std::vector<std::string> rowids = query("SELECT id || '@' || rowid FROM articles ORDER BY rowid");
+  ASSERT_EQ(rowids.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(rowids.begin(), rowids.begin() + 3), stored_rowids);
+  EXPECT_EQ(rowids[3], "f2:second@4");
+  EXPECT_EQ(rowids[4], "f3:fresh@5");
+  // The body the page holds stays as it was: a row carries none.
+  EXPECT_EQ(query("SELECT content FROM article_bodies WHERE article_id = 'f1:1'"),
+            std::vector<std::string>{"<p>one</p>"});
+
+  // A new article of a feed that is not stored is refused, and the whole change set with it.
+  const std::string before = load();
+  PersistedChanges orphan = testing::valid_changes();
+  orphan.upsert_articles = {make_article("f2", "third", "2024-09-01"),
+                            make_article("gone", "x", "2024-09-01")};
+  EXPECT_EQ(apply(orphan),
+            "error: error returned from database: (code: 787) FOREIGN KEY constraint failed");
+  EXPECT_EQ(load(), before);
+}
+
 TEST_F(LibraryCommandsTest, ACommittedChangeSetIsStoredBeforeItsConnectionIsLetGo) {
   ASSERT_EQ(save(sample_state()), "null");
   PersistedChanges changes = testing::valid_changes();
