@@ -93,11 +93,15 @@ void set_window_background(GtkWidget* window, cairo_surface_t* picture) {
   if (pattern != nullptr) cairo_pattern_destroy(pattern);
 }
 
+// Whether a frame-clock watch begun at STARTED has lasted longer than LONGEST.
+bool watched_too_long(GdkFrameClock* clock, gint64 started, gint64 longest) {
+  return gdk_frame_clock_get_frame_time(clock) - started > longest;
+}
+
 // Whether a frame-clock watch of VIEW goes on: the view has drawn only one flat colour so far,
 // and the watch, begun at STARTED, has lasted no longer than LONGEST.
 bool still_waiting(GtkWidget* view, GdkFrameClock* clock, gint64 started, gint64 longest) {
-  if (gdk_frame_clock_get_frame_time(clock) - started > longest) return false;
-  return !draws_more_than_one_colour(view);
+  return !watched_too_long(clock, started, longest) && !draws_more_than_one_colour(view);
 }
 
 gboolean on_tick(GtkWidget* view, GdkFrameClock* clock, gpointer data) {
@@ -219,8 +223,7 @@ void free_pending_show(gpointer data) {
 gboolean on_show_tick(GtkWidget* view, GdkFrameClock* clock, gpointer data) {
   auto* pending = static_cast<PendingShow*>(data);
   if (pending->window == nullptr) return G_SOURCE_REMOVE;
-  const bool timed_out =
-      gdk_frame_clock_get_frame_time(clock) - pending->started > kLongestShowWaitMicroseconds;
+  const bool timed_out = watched_too_long(clock, pending->started, kLongestShowWaitMicroseconds);
   const bool drawn = !timed_out && draws_more_than_one_colour(view);
   if (!timed_out && !drawn) return G_SOURCE_CONTINUE;
   GtkWidget* window = pending->window;

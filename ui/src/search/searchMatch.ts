@@ -106,8 +106,9 @@ class Vocabulary {
 
   /** The numbers of the distinct words of TEXT, in their order of first appearance, as LIST's next position's words. */
   addWordsOf(text: string, list: ListWords): void {
-    // At most one word per two units, and every word was seen before the room is asked for again.
-    let found = list.room(Math.ceil(text.length / 2));
+    // Two words have at least one other unit between them, so a text has at most one word per two
+    // units: the room for all of them is made once.
+    const found = list.room(Math.ceil(text.length / 2));
     let at = list.end;
     const from = at;
     this.pass += 1;
@@ -126,7 +127,6 @@ class Vocabulary {
       const number = this.numberOf(text, start, unit, hash);
       if (this.seen[number] !== this.pass) {
         this.seen[number] = this.pass;
-        if (at === found.length) found = list.room(at - from + 1);
         found[at++] = number;
       }
     }
