@@ -37,6 +37,7 @@
 #include "platform/article_browser/webkit_article_browser.h"
 #include "platform/page_events.h"
 #include "platform/page_operations.h"
+#include "platform/painting/page_painting.h"
 #include "platform/shell/bridge.h"
 #include "platform/shell/main_shell.h"
 #include "platform/shell/page_restart.h"
@@ -295,6 +296,8 @@ void keep_the_heap_small() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
 
 int run(int argc, char** argv, RunHooks* hooks) {
   keep_the_heap_small();
+  // Decided before the threads start: it may set a variable of the environment.
+  platform::choose_page_painting();
   // The application lives until the process ends; _exit ends it without unwinding, so that no
   // worker still waiting on the main loop is joined after the loop is gone.
   auto* app = new Application();
