@@ -1,6 +1,5 @@
 #include "site_proxy/relay_connection.h"
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -9,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "site_proxy/client_read_ahead.h"
 #include "site_proxy/relay_candidates.h"
 #include "site_proxy/relay_copy.h"
 #include "site_proxy/relay_io.h"
@@ -19,9 +19,6 @@ namespace {
 
 using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
-
-// The longest part of a request: a name of 253 bytes.
-constexpr std::size_t kLongestRequestPart = 255;
 
 // The sockets and timers of one connection. Timer handlers hold it weakly, so a connection that
 // has ended never waits for its timers to run out.
@@ -46,6 +43,7 @@ struct Connection {
   asio::steady_timer relay_timer;
   bool setup_running = true;
   bool setup_expired = false;
+  ClientReadAhead read_ahead;
   // Tells a late expiry of an earlier attempt's timer from the current attempt.
   unsigned attempt = 0;
 };
@@ -68,19 +66,25 @@ asio::awaitable<bool> send_reply(Connection& connection, SocksReply reply) {
   co_return co_await write_all(connection.client, bytes);
 }
 
-// The greeting, method choice and request, read one exact part at a time so that bytes the
-// client sends after its request stay queued for the destination.
+// The greeting, method choice and request. Each read takes what the client has sent so far, up to
+// the read-ahead's room; the reader gets its exact parts from there, and bytes past the request
+// stay in the read-ahead for the destination.
 asio::awaitable<std::optional<SocksDestination>> negotiate(Connection& connection) {
   using Kind = SocksRequestReader::Step::Kind;
   SocksRequestReader reader;
-  std::array<std::uint8_t, kLongestRequestPart> part;
+  ClientReadAhead& input = connection.read_ahead;
   for (;;) {
     const std::size_t wanted = reader.wanted();
-    if (!co_await read_exactly(connection.client, std::span(part.data(), wanted))) {
-      if (auto reply = reader.reply_on_read_failure()) co_await send_reply(connection, *reply);
-      co_return std::nullopt;
+    while (input.held() < wanted) {
+      const auto room = input.room();
+      const ReadResult read = co_await read_some(connection.client, room);
+      if (read.error) {
+        if (auto reply = reader.reply_on_read_failure()) co_await send_reply(connection, *reply);
+        co_return std::nullopt;
+      }
+      input.added(read.size);
     }
-    const auto step = reader.feed(std::span<const std::uint8_t>(part.data(), wanted));
+    const auto step = reader.feed(input.take(wanted));
     switch (step.kind) {
       case Kind::kReadMore:
         if (!step.send.empty() && !co_await write_all(connection.client, step.send)) {
@@ -161,7 +165,7 @@ asio::awaitable<void> relay(std::shared_ptr<Connection> connection,
                             std::chrono::milliseconds limit) {
   connection->relay_timer.expires_after(limit);
   arm(connection->relay_timer, connection, [](Connection& c) { c.close_both(); });
-  co_await copy_both_ways(connection->client, connection->upstream);
+  co_await copy_both_ways(connection->client, connection->upstream, connection->read_ahead.rest());
   connection->relay_timer.cancel();
 }
 

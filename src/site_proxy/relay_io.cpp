@@ -29,15 +29,6 @@ asio::awaitable<ReadResult> read_some(tcp::socket& socket, std::span<std::uint8_
   }
 }
 
-asio::awaitable<bool> read_exactly(tcp::socket& socket, std::span<std::uint8_t> buffer) {
-  while (!buffer.empty()) {
-    const ReadResult read = co_await read_some(socket, buffer);
-    if (read.error) co_return false;
-    buffer = buffer.subspan(read.size);
-  }
-  co_return true;
-}
-
 asio::awaitable<bool> write_all(tcp::socket& socket, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     asio::error_code error;

@@ -27,10 +27,6 @@ struct ReadResult {
 asio::awaitable<ReadResult> read_some(asio::ip::tcp::socket& socket,
                                       std::span<std::uint8_t> buffer);
 
-// Exactly BUFFER's size, never more: bytes after them stay queued in the socket. False on end of
-// stream or failure before the buffer is full.
-asio::awaitable<bool> read_exactly(asio::ip::tcp::socket& socket, std::span<std::uint8_t> buffer);
-
 // All of BYTES; false on failure.
 asio::awaitable<bool> write_all(asio::ip::tcp::socket& socket, std::span<const std::uint8_t> bytes);
 
