@@ -448,5 +448,28 @@ TEST_F(RelayTimeLimits, ARelayStillCarryingDataEndsAtItsLimit) {
   }
 }
 
+// One timer keeps all three limits: the set-up and attempt limits, once passed, never end the
+// relay after them, and the relay's own limit still holds when it runs out after theirs.
+TEST_F(RelayTimeLimits, ARelayOutlastingTheEarlierLimitsEndsAtItsOwn) {
+  LoopbackServer destination("127.0.0.1");
+  const std::uint16_t port =
+      relay_port_for({.setup = 300ms, .connect_attempt = 300ms, .relay = 1200ms});
+  const auto begun = Clock::now();
+  auto client = open_through(port, connect_ipv4("127.0.0.1", destination.port()));
+  ASSERT_TRUE(client);
+  const Bytes chunk = text_bytes("still");
+  Clock::duration last_exchange{};
+  while (Clock::now() - begun < 5s) {
+    if (!client->send(chunk) || client->read_exactly(chunk.size()) != chunk) break;
+    last_exchange = Clock::now() - begun;
+    std::this_thread::sleep_for(20ms);
+  }
+  // Carried data well after set-up and attempt time had both run out, and was ended by the
+  // relay's limit, not by the loop's bound.
+  EXPECT_GE(last_exchange, 700ms);
+  EXPECT_GE(Clock::now() - begun, 1200ms);
+  EXPECT_LT(Clock::now() - begun, 5s);
+}
+
 }  // namespace
 }  // namespace kavri::site_proxy
