@@ -185,8 +185,8 @@ asio::awaitable<bool> connect_within(const std::shared_ptr<Connection>& connecti
                                      const url::SocketAddress& candidate,
                                      std::chrono::milliseconds limit) {
   start_phase(connection, Phase::kAttempt, Clock::now() + limit);
-  auto [error] = co_await connection->upstream.async_connect(endpoint_of(candidate), kUseTuple);
-  if (error || !connection->upstream.is_open()) {
+  const bool connected = co_await connect(connection->upstream, endpoint_of(candidate));
+  if (!connected || !connection->upstream.is_open()) {
     asio::error_code ignored;
     connection->upstream.close(ignored);
     co_return false;
@@ -237,7 +237,6 @@ asio::awaitable<void> serve(std::shared_ptr<Connection> connection, const RelayS
   start_phase(connection, Phase::kRelay, Clock::now() + services.limits.relay);
   asio::error_code ignored;
   connection->upstream.set_option(tcp::no_delay(true), ignored);
-  if (!make_non_blocking(connection->upstream)) co_return;
   if (!co_await send_reply(*connection, SocksReply::kSucceeded)) co_return;
   co_await copy_both_ways(connection->client, connection->upstream, connection->read_ahead.rest());
 }

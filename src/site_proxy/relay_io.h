@@ -18,6 +18,11 @@ namespace kavri::site_proxy {
 // False when the mode cannot be set; the socket is then unusable for these steps.
 bool make_non_blocking(asio::ip::tcp::socket& socket);
 
+// Opens SOCKET (closed) in non-blocking mode and connects it to DESTINATION. False when the
+// connection fails or the socket is closed meanwhile.
+asio::awaitable<bool> connect(asio::ip::tcp::socket& socket,
+                              const asio::ip::tcp::endpoint& destination);
+
 struct ReadResult {
   asio::error_code error;  // asio::error::eof at end of stream
   std::size_t size = 0;
