@@ -48,15 +48,17 @@ asio::awaitable<bool> connect(tcp::socket& socket, const tcp::endpoint& destinat
 }
 
 asio::awaitable<ReadResult> read_some(tcp::socket& socket, std::span<std::uint8_t> buffer) {
-  for (;;) {
-    ReadResult result;
-    result.size = socket.read_some(asio::buffer(buffer.data(), buffer.size()), result.error);
-    if (result.error == asio::error::interrupted) continue;
-    if (!would_block(result.error)) co_return result;
-    // The socket was drained, so the wait ends when bytes arrive (or the socket is closed).
-    auto [error] = co_await socket.async_wait(tcp::socket::wait_read, kUseTuple);
-    if (error) co_return ReadResult{error, 0};
-  }
+  const auto room = asio::buffer(buffer.data(), buffer.size());
+  ReadResult result;
+  do {
+    result.size = socket.read_some(room, result.error);
+  } while (result.error == asio::error::interrupted);
+  if (!would_block(result.error)) co_return result;
+  // The socket was drained, so the read waits for bytes (or the socket's close). Asio's read
+  // waits on the socket's standing registration; its wait for readiness alone would register
+  // the socket anew with a system call every time.
+  auto [error, size] = co_await socket.async_read_some(room, kUseTuple);
+  co_return ReadResult{error, size};
 }
 
 asio::awaitable<bool> write_all(tcp::socket& socket, std::span<const std::uint8_t> bytes) {

@@ -3,8 +3,8 @@
 // one to the runtime instead costs a queued completion and another poll of the sockets per step,
 // which is most of the relay's own share of a connection's set-up time.
 //
-// The sockets must be in non-blocking mode (make_non_blocking). A step that has to wait awaits the
-// socket's readiness, which the close of the socket (the time limits) ends with an error.
+// The sockets must be in non-blocking mode (make_non_blocking). A step that has to wait is ended
+// with an error by the close of the socket (the time limits).
 #pragma once
 
 #include <cstddef>
