@@ -1,8 +1,11 @@
-// Feeds the input to the relay's request reader exactly as the relay does (one exact-length part
-// at a time) and checks the outcome against a plain reading of the whole message: the same
-// answer, never a byte read past the port, a destination that the host rules take without
-// trouble, and address texts that parse back to the bytes sent.
+// Feeds the input to the relay's request reader exactly as the relay does (through its read-ahead,
+// one exact-length part at a time) and checks the outcome against a plain reading of the whole
+// message: the same answer, never a byte taken past the port, the bytes read past it kept in
+// order, a destination that the host rules take without trouble, and address texts that parse
+// back to the bytes sent.
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -12,12 +15,14 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "site_proxy/client_read_ahead.h"
 #include "site_proxy/relay_candidates.h"
 #include "site_proxy/socks_wire.h"
 #include "url/ip_address.h"
 
 namespace {
 
+using kavri::site_proxy::ClientReadAhead;
 using kavri::site_proxy::SocksReply;
 using kavri::site_proxy::SocksRequestReader;
 using Kind = SocksRequestReader::Step::Kind;
@@ -114,17 +119,30 @@ Outcome expected_for(std::span<const std::uint8_t> in) {
   return out;
 }
 
+// Reads IN through the relay's read-ahead in reads of changing size (at most what it has room
+// for, as the relay's reads are) and hands the reader its exact parts from there.
 Outcome read_as_the_relay_does(std::span<const std::uint8_t> in) {
   SocksRequestReader reader;
+  ClientReadAhead input;
   Outcome out;
-  for (;;) {
+  std::size_t delivered = 0;
+  for (unsigned turn = 0;; ++turn) {
     const std::size_t wanted = reader.wanted();
     require(wanted >= 1 && wanted <= 255);
-    if (out.consumed + wanted > in.size()) {
+    while (input.held() < wanted && delivered < in.size()) {
+      const auto room = input.room();
+      require(!room.empty());
+      const std::size_t read = std::min(
+          {room.size(), in.size() - delivered, std::size_t{1} + (in.size() * 31 + turn) % 300});
+      std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(delivered), read, room.begin());
+      input.added(read);
+      delivered += read;
+    }
+    if (input.held() < wanted) {
       out.reply_on_end = reader.reply_on_read_failure();
       return out;
     }
-    auto step = reader.feed(in.subspan(out.consumed, wanted));
+    auto step = reader.feed(input.take(wanted));
     out.consumed += wanted;
     out.sent.insert(out.sent.end(), step.send.begin(), step.send.end());
     if (step.kind == Kind::kRefuse) {
@@ -133,6 +151,11 @@ Outcome read_as_the_relay_does(std::span<const std::uint8_t> in) {
     }
     if (step.kind != Kind::kReadMore) {
       require(reader.wanted() == 0);
+      // What the read-ahead still holds is exactly what was read past the request, in order.
+      const auto rest = input.rest();
+      require(rest.size() == delivered - out.consumed);
+      require(std::equal(rest.begin(), rest.end(),
+                         in.begin() + static_cast<std::ptrdiff_t>(out.consumed)));
       out.kind = step.kind;
       out.host = reader.destination().host;
       out.port = reader.destination().port;

@@ -1,6 +1,5 @@
 #include "site_proxy/relay_connection.h"
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -9,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "site_proxy/client_read_ahead.h"
 #include "site_proxy/relay_candidates.h"
 #include "site_proxy/relay_copy.h"
 #include "site_proxy/relay_io.h"
@@ -20,18 +20,17 @@ namespace {
 using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-// The longest part of a request: a name of 253 bytes.
-constexpr std::size_t kLongestRequestPart = 255;
+// Which time limit runs: set-up, the current connection attempt, or the relay. Each phase's
+// limit takes over from the one before.
+enum class Phase { kSetup, kAttempt, kRelay };
 
-// The sockets and timers of one connection. Timer handlers hold it weakly, so a connection that
-// has ended never waits for its timers to run out.
+// The sockets and the limit of one connection. The timer's handler holds it weakly, so a
+// connection that has ended never waits for its limit to run out.
 struct Connection {
   explicit Connection(tcp::socket accepted)
       : client(std::move(accepted)),
         upstream(client.get_executor()),
-        setup_timer(client.get_executor()),
-        attempt_timer(client.get_executor()),
-        relay_timer(client.get_executor()) {}
+        limit_timer(client.get_executor()) {}
 
   void close_both() {
     asio::error_code ignored;
@@ -41,24 +40,64 @@ struct Connection {
 
   tcp::socket client;
   tcp::socket upstream;
-  asio::steady_timer setup_timer;
-  asio::steady_timer attempt_timer;
-  asio::steady_timer relay_timer;
-  bool setup_running = true;
+  asio::steady_timer limit_timer;
+  Phase phase = Phase::kSetup;
+  Clock::time_point deadline;
+  // A wait on limit_timer is out.
+  bool limit_waiting = false;
   bool setup_expired = false;
-  // Tells a late expiry of an earlier attempt's timer from the current attempt.
-  unsigned attempt = 0;
+  ClientReadAhead read_ahead;
 };
 
-// Runs ON_EXPIRY when TIMER (already set) runs out, unless it was cancelled or the connection is
-// gone by then.
-template <typename OnExpiry>
-void arm(asio::steady_timer& timer, const std::shared_ptr<Connection>& connection,
-         OnExpiry on_expiry) {
-  timer.async_wait([weak = std::weak_ptr(connection), on_expiry](asio::error_code ec) {
+// Ends what the running phase's limit covers: the whole connection, without any reply once
+// set-up time is out, or only the attempt, so that the next candidate can be tried.
+void on_limit_reached(Connection& connection) {
+  switch (connection.phase) {
+    case Phase::kSetup:
+      connection.setup_expired = true;
+      connection.close_both();
+      return;
+    case Phase::kAttempt: {
+      asio::error_code ignored;
+      connection.upstream.close(ignored);
+      return;
+    }
+    case Phase::kRelay:
+      connection.close_both();
+      return;
+  }
+}
+
+void wait_for_limit(const std::shared_ptr<Connection>& connection) {
+  connection->limit_waiting = true;
+  connection->limit_timer.async_wait([weak = std::weak_ptr(connection)](asio::error_code ec) {
+    // Cancelled: the timer was moved to an earlier deadline, and that wait is out instead.
     if (ec) return;
-    if (auto alive = weak.lock()) on_expiry(*alive);
+    auto alive = weak.lock();
+    if (!alive) return;
+    alive->limit_waiting = false;
+    if (Clock::now() < alive->deadline) {
+      // Set for a phase that has ended; the running one ends later.
+      alive->limit_timer.expires_at(alive->deadline);
+      wait_for_limit(alive);
+      return;
+    }
+    on_limit_reached(*alive);
   });
+}
+
+// Starts PHASE, whose limit runs out at DEADLINE. The timer is moved only when DEADLINE comes
+// before the time it is set for; otherwise it runs out as set and then waits on for the rest.
+// Every move that makes it the relay's earliest timer costs a system call; with the default
+// limits each phase ends later than the one before, so a connection that ends within the first
+// phase's limit arms it once instead of once per phase.
+void start_phase(const std::shared_ptr<Connection>& connection, Phase phase,
+                 Clock::time_point deadline) {
+  connection->phase = phase;
+  connection->deadline = deadline;
+  if (connection->limit_waiting && connection->limit_timer.expiry() <= deadline) return;
+  connection->limit_timer.expires_at(deadline);
+  wait_for_limit(connection);
 }
 
 asio::awaitable<bool> send_reply(Connection& connection, SocksReply reply) {
@@ -68,19 +107,25 @@ asio::awaitable<bool> send_reply(Connection& connection, SocksReply reply) {
   co_return co_await write_all(connection.client, bytes);
 }
 
-// The greeting, method choice and request, read one exact part at a time so that bytes the
-// client sends after its request stay queued for the destination.
+// The greeting, method choice and request. Each read takes what the client has sent so far, up to
+// the read-ahead's room; the reader gets its exact parts from there, and bytes past the request
+// stay in the read-ahead for the destination.
 asio::awaitable<std::optional<SocksDestination>> negotiate(Connection& connection) {
   using Kind = SocksRequestReader::Step::Kind;
   SocksRequestReader reader;
-  std::array<std::uint8_t, kLongestRequestPart> part;
+  ClientReadAhead& input = connection.read_ahead;
   for (;;) {
     const std::size_t wanted = reader.wanted();
-    if (!co_await read_exactly(connection.client, std::span(part.data(), wanted))) {
-      if (auto reply = reader.reply_on_read_failure()) co_await send_reply(connection, *reply);
-      co_return std::nullopt;
+    while (input.held() < wanted) {
+      const auto room = input.room();
+      const ReadResult read = co_await read_some(connection.client, room);
+      if (read.error) {
+        if (auto reply = reader.reply_on_read_failure()) co_await send_reply(connection, *reply);
+        co_return std::nullopt;
+      }
+      input.added(read.size);
     }
-    const auto step = reader.feed(std::span<const std::uint8_t>(part.data(), wanted));
+    const auto step = reader.feed(input.take(wanted));
     switch (step.kind) {
       case Kind::kReadMore:
         if (!step.send.empty() && !co_await write_all(connection.client, step.send)) {
@@ -139,17 +184,9 @@ tcp::endpoint endpoint_of(const url::SocketAddress& candidate) {
 asio::awaitable<bool> connect_within(const std::shared_ptr<Connection>& connection,
                                      const url::SocketAddress& candidate,
                                      std::chrono::milliseconds limit) {
-  const unsigned attempt = ++connection->attempt;
-  connection->attempt_timer.expires_after(limit);
-  arm(connection->attempt_timer, connection, [attempt](Connection& c) {
-    if (c.attempt != attempt) return;
-    asio::error_code ignored;
-    c.upstream.close(ignored);
-  });
-  auto [error] = co_await connection->upstream.async_connect(endpoint_of(candidate), kUseTuple);
-  ++connection->attempt;
-  connection->attempt_timer.cancel();
-  if (error || !connection->upstream.is_open()) {
+  start_phase(connection, Phase::kAttempt, Clock::now() + limit);
+  const bool connected = co_await connect(connection->upstream, endpoint_of(candidate));
+  if (!connected || !connection->upstream.is_open()) {
     asio::error_code ignored;
     connection->upstream.close(ignored);
     co_return false;
@@ -157,22 +194,9 @@ asio::awaitable<bool> connect_within(const std::shared_ptr<Connection>& connecti
   co_return true;
 }
 
-asio::awaitable<void> relay(std::shared_ptr<Connection> connection,
-                            std::chrono::milliseconds limit) {
-  connection->relay_timer.expires_after(limit);
-  arm(connection->relay_timer, connection, [](Connection& c) { c.close_both(); });
-  co_await copy_both_ways(connection->client, connection->upstream);
-  connection->relay_timer.cancel();
-}
-
 asio::awaitable<void> serve(std::shared_ptr<Connection> connection, const RelayServices& services) {
   const auto setup_deadline = Clock::now() + services.limits.setup;
-  connection->setup_timer.expires_at(setup_deadline);
-  arm(connection->setup_timer, connection, [](Connection& c) {
-    if (!c.setup_running) return;
-    c.setup_expired = true;
-    c.close_both();
-  });
+  start_phase(connection, Phase::kSetup, setup_deadline);
 
   auto destination = co_await negotiate(*connection);
   if (!destination || connection->setup_expired) co_return;
@@ -198,8 +222,6 @@ asio::awaitable<void> serve(std::shared_ptr<Connection> connection, const RelayS
     co_await send_reply(*connection, SocksReply::kNotAllowed);
     co_return;
   }
-  connection->setup_running = false;
-  connection->setup_timer.cancel();
 
   bool connected = false;
   for (const url::SocketAddress& candidate : *candidates) {
@@ -212,11 +234,11 @@ asio::awaitable<void> serve(std::shared_ptr<Connection> connection, const RelayS
     co_await send_reply(*connection, SocksReply::kHostUnreachable);
     co_return;
   }
+  start_phase(connection, Phase::kRelay, Clock::now() + services.limits.relay);
   asio::error_code ignored;
   connection->upstream.set_option(tcp::no_delay(true), ignored);
-  if (!make_non_blocking(connection->upstream)) co_return;
   if (!co_await send_reply(*connection, SocksReply::kSucceeded)) co_return;
-  co_await relay(connection, services.limits.relay);
+  co_await copy_both_ways(connection->client, connection->upstream, connection->read_ahead.rest());
 }
 
 }  // namespace

@@ -34,8 +34,14 @@ void end_sending(tcp::socket& to) {
 // moves as much as the kernel holds for it. On a busy machine that thread waits for a core after
 // each sleep, and the number of its sleeps sets the speed: splicing through a pipe of 64 KiB
 // moved a seventh of a direct connection's bytes beside 12 busy processes, where copying through
-// the large buffer moved half or more.
-asio::awaitable<void> one_direction(tcp::socket& from, tcp::socket& to) {
+// the large buffer moved half or more. FIRST, bytes already read from FROM, goes to TO before
+// anything else.
+asio::awaitable<void> one_direction(tcp::socket& from, tcp::socket& to,
+                                    std::span<const std::uint8_t> first = {}) {
+  if (!first.empty() && !co_await write_all(to, first)) {
+    close_both(from, to);
+    co_return;
+  }
   std::array<std::uint8_t, kCopyBufferSize> small;
   // Left unfilled: its pages are only taken as the reads reach them.
   std::unique_ptr<std::uint8_t[]> bulk;
@@ -59,9 +65,10 @@ asio::awaitable<void> one_direction(tcp::socket& from, tcp::socket& to) {
 
 }  // namespace
 
-asio::awaitable<void> copy_both_ways(tcp::socket& client, tcp::socket& upstream) {
+asio::awaitable<void> copy_both_ways(tcp::socket& client, tcp::socket& upstream,
+                                     std::span<const std::uint8_t> read_from_client) {
   using namespace asio::experimental::awaitable_operators;
-  co_await (one_direction(client, upstream) && one_direction(upstream, client));
+  co_await (one_direction(client, upstream, read_from_client) && one_direction(upstream, client));
 }
 
 }  // namespace kavri::site_proxy

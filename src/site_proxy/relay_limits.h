@@ -12,7 +12,8 @@ struct RelayLimits {
   std::chrono::milliseconds setup{8'000};
   // Each connection attempt to one candidate address.
   std::chrono::milliseconds connect_attempt{12'000};
-  // The copying in both directions, from the success reply on.
+  // The success reply and the copying in both directions, from the moment the destination's
+  // connection is made.
   std::chrono::milliseconds relay{180'000};
 };
 

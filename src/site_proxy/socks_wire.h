@@ -1,7 +1,8 @@
 // The SOCKS5 side of the relay (RFC 1928, CONNECT without authentication): the reader of the
 // client's greeting and request, and the replies. Our own code: the relay answers a fixed subset
 // with exact reply codes, and the reader only says how many bytes it wants next, so the relay
-// reads each part with an exact-length read and never takes bytes meant for the destination.
+// hands it exact parts of what it has read and knows where the request ends: the bytes after it
+// are the destination's.
 #pragma once
 
 #include <array>

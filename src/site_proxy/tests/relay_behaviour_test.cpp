@@ -1,7 +1,9 @@
 // The relay's behaviour over real loopback sockets: starting once, the bound of 32 connections,
-// the order of connection attempts, half-close, no read-ahead and the time limits.
+// the order of connection attempts, half-close, the client's first bytes after its request and
+// the time limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <barrier>
 #include <chrono>
 #include <condition_variable>
@@ -159,6 +161,49 @@ Bytes pattern(std::size_t size, std::uint8_t seed) {
 }
 
 // Small messages go through the relay's small buffer; bulk ones through its large one.
+// The relay reads ahead of the request; whatever it took past the request must reach the
+// destination before the bytes still queued behind it, however the client cuts its writes.
+TEST_F(RelayConnections, TheFirstBytesArriveWholeAndInOrderHoweverTheRequestIsCut) {
+  LoopbackServer destination("127.0.0.1");
+  resolver_.answer("cut.example", {"127.0.0.1"});
+  const std::uint16_t port = relay_port_for();
+  struct Case {
+    const char* name;
+    Bytes request;
+    Bytes first;
+    std::size_t piece;  // the size of each write; 0: everything in one write
+    bool end_after;     // the client ends its side right after its first bytes
+  };
+  const Case cases[] = {
+      {"one write, first bytes past the read-ahead", connect_ipv4("127.0.0.1", destination.port()),
+       pattern(3000, 4), 0, false},
+      {"one write, then the end", connect_ipv4("127.0.0.1", destination.port()), pattern(700, 5), 0,
+       true},
+      {"a byte per write", connect_name("cut.example", destination.port()),
+       text_bytes("GET / HTTP/1.1\r\nHost: cut.example\r\n\r\n"), 1, false},
+      {"three bytes per write, then the end", connect_ipv4("127.0.0.1", destination.port()),
+       pattern(40, 6), 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto client = Connection::open("127.0.0.1", port);
+    ASSERT_TRUE(client);
+    const Bytes all = greeting() + c.request + c.first;
+    const std::size_t piece = c.piece == 0 ? all.size() : c.piece;
+    for (std::size_t at = 0; at < all.size(); at += piece) {
+      const std::size_t n = std::min(piece, all.size() - at);
+      ASSERT_TRUE(client->send(Bytes(all.begin() + at, all.begin() + at + n)));
+    }
+    if (c.end_after) client->shut_down_sending();
+    EXPECT_EQ(client->read_exactly(12), chosen_then_reply(0));
+    EXPECT_TRUE(client->read_exactly(c.first.size()) == c.first);
+    // Nothing more, and the echo ends once the destination has seen the client's end.
+    if (c.end_after) {
+      EXPECT_EQ(printable(client->read_to_end()), printable({}));
+    }
+  }
+}
+
 TEST_F(RelayConnections, WhenTheDestinationEndsFirstTheClientCanStillSend) {
   const std::uint16_t port = relay_port_for();
   for (std::size_t size : {std::size_t{4}, std::size_t{2} << 20}) {
@@ -401,6 +446,29 @@ TEST_F(RelayTimeLimits, ARelayStillCarryingDataEndsAtItsLimit) {
     for (int i = 0; i < 250 && !destination_saw_end; ++i) std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(destination_saw_end);
   }
+}
+
+// One timer keeps all three limits: the set-up and attempt limits, once passed, never end the
+// relay after them, and the relay's own limit still holds when it runs out after theirs.
+TEST_F(RelayTimeLimits, ARelayOutlastingTheEarlierLimitsEndsAtItsOwn) {
+  LoopbackServer destination("127.0.0.1");
+  const std::uint16_t port =
+      relay_port_for({.setup = 300ms, .connect_attempt = 300ms, .relay = 1200ms});
+  const auto begun = Clock::now();
+  auto client = open_through(port, connect_ipv4("127.0.0.1", destination.port()));
+  ASSERT_TRUE(client);
+  const Bytes chunk = text_bytes("still");
+  Clock::duration last_exchange{};
+  while (Clock::now() - begun < 5s) {
+    if (!client->send(chunk) || client->read_exactly(chunk.size()) != chunk) break;
+    last_exchange = Clock::now() - begun;
+    std::this_thread::sleep_for(20ms);
+  }
+  // Carried data well after set-up and attempt time had both run out, and was ended by the
+  // relay's limit, not by the loop's bound.
+  EXPECT_GE(last_exchange, 700ms);
+  EXPECT_GE(Clock::now() - begun, 1200ms);
+  EXPECT_LT(Clock::now() - begun, 5s);
 }
 
 }  // namespace
