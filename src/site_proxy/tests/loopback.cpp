@@ -201,6 +201,10 @@ bool LoopbackServer::wait_for_accepted(std::size_t n) const {
   return true;
 }
 
+Connection LoopbackServer::accept_next() {
+  return Connection(::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC));
+}
+
 RefusingPort::RefusingPort(const std::string& address, std::uint16_t port) {
   auto target = socket_address(address, port);
   if (!target) std::abort();

@@ -65,6 +65,8 @@ class LoopbackServer {
   std::size_t accepted() const { return accepted_.load(); }
   // Waits up to a few seconds until N connections have been accepted.
   bool wait_for_accepted(std::size_t n) const;
+  // The next connection in the queue of a server made not accepting, taken by the test itself.
+  Connection accept_next();
 
  private:
   void accept_loop();

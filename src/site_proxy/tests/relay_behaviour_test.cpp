@@ -160,7 +160,6 @@ Bytes pattern(std::size_t size, std::uint8_t seed) {
   return out;
 }
 
-// Small messages go through the relay's small buffer; bulk ones through its large one.
 // The relay reads ahead of the request; whatever it took past the request must reach the
 // destination before the bytes still queued behind it, however the client cuts its writes.
 TEST_F(RelayConnections, TheFirstBytesArriveWholeAndInOrderHoweverTheRequestIsCut) {
@@ -204,6 +203,7 @@ TEST_F(RelayConnections, TheFirstBytesArriveWholeAndInOrderHoweverTheRequestIsCu
   }
 }
 
+// Small messages go through the relay's small buffer; bulk ones through its large one.
 TEST_F(RelayConnections, WhenTheDestinationEndsFirstTheClientCanStillSend) {
   const std::uint16_t port = relay_port_for();
   for (std::size_t size : {std::size_t{4}, std::size_t{2} << 20}) {

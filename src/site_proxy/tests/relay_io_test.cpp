@@ -3,9 +3,6 @@
 #include "site_proxy/relay_io.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <optional>
@@ -54,26 +51,17 @@ TEST(RelayConnectStep, IsMadeOrRefusedAsTheDestinationAnswers) {
 TEST(RelayConnectStep, WaitsForAHandshakeThatIsMadeLater) {
   // A listener whose queue of one is taken by a first connection drops the relay's handshake
   // until that connection is accepted; the system then makes it on its next try.
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::uint16_t port = ntohs(address.sin_port);
-  auto filler = Connection::open("127.0.0.1", port);
+  LoopbackServer listener("127.0.0.1", 0, {}, /*backlog=*/0, /*accepting=*/false);
+  ASSERT_TRUE(listener.listening());
+  auto filler = Connection::open("127.0.0.1", listener.port());
   ASSERT_TRUE(filler);
 
-  ConnectStep step(port);
+  ConnectStep step(listener.port());
   EXPECT_FALSE(step.outcome());
-  Connection taken(::accept(listener, nullptr, nullptr));
+  Connection taken = listener.accept_next();
   EXPECT_EQ(step.finish(), true);
-  Connection relayed(::accept(listener, nullptr, nullptr));
+  Connection relayed = listener.accept_next();
   EXPECT_GE(relayed.fd(), 0);
-  ::close(listener);
 }
 
 }  // namespace
