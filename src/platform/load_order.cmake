@@ -8,11 +8,13 @@
 if(KAVRI_SANITIZE OR NOT CMAKE_READELF)
   return()
 endif()
-find_library(KAVRI_WEBKIT_LIBRARY NAMES webkit2gtk-4.1 HINTS ${WEBKIT_LIBRARY_DIRS} NO_CACHE)
-if(NOT KAVRI_WEBKIT_LIBRARY)
+# The library pkg-config found for WebKit (CMakeLists.txt beside this file).
+set(webkit_library ${WEBKIT_LINK_LIBRARIES})
+list(FILTER webkit_library INCLUDE REGEX "/libwebkit2gtk-4\\.1\\.so$")
+if(NOT webkit_library)
   return()
 endif()
-execute_process(COMMAND ${CMAKE_READELF} -d ${KAVRI_WEBKIT_LIBRARY}
+execute_process(COMMAND ${CMAKE_READELF} -d ${webkit_library}
                 OUTPUT_VARIABLE webkit_dynamic ERROR_QUIET)
 string(REGEX MATCHALL "\\[libflite[^]]*\\]" flite_names "${webkit_dynamic}")
 set(flite_paths "")

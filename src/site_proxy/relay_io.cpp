@@ -41,7 +41,7 @@ asio::awaitable<bool> connect(tcp::socket& socket, const tcp::endpoint& destinat
   if (wait_error || !socket.is_open()) co_return false;
   int outcome = 0;
   socklen_t outcome_size = sizeof outcome;
-  if (::getsockopt(socket.native_handle(), SOL_SOCKET, SO_ERROR, &outcome, &outcome_size) != 0) {
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &outcome, &outcome_size) != 0) {
     co_return false;
   }
   co_return outcome == 0;
